@@ -1,0 +1,49 @@
+# Shared build rules: every target of ours compiles with the same language
+# level, warnings and floating-point contract.
+
+# Results must not depend on whether the compiler fuses multiply-adds: the
+# DSP and genetics code have exact test vectors.
+add_compile_options(-ffp-contract=off)
+
+if(TARNWICK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TARNWICK_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Our own code is warning-free; third-party headers come in as SYSTEM.
+function(tarnwick_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# tarnwick_library(name SOURCES a.cpp b.cpp [DEPS lib ...])
+# One static library per folder. With no sources yet it is an interface
+# target, so that dependants can link it before it has code.
+function(tarnwick_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    tarnwick_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tarnwick_test(name SOURCES ... DEPS ...): one GoogleTest program per folder.
+function(tarnwick_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  tarnwick_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
+endfunction()
