@@ -104,11 +104,8 @@ void kvsp_Halcyra::setParameter(int index, float value)
 {
     switch (index)
     {
-    case kPreDelay:
-        preDelay.setDelaySamples(truncateIndex(value * samplesPerMs, kIndexCeiling));
-        break;
-    case kTime:
-    {
+    case kPreDelay: preDelay.setDelaySamples(truncateIndex(value * samplesPerMs, kIndexCeiling)); break;
+    case kTime: {
         plateDecay = (value - 0.1f) / 9.799999f * 0.57f;
         const float g = std::clamp(plateDecay + 0.15f, 0.25f, 0.5f);
         tankDiffuserA.setCoefficient(g);
@@ -122,22 +119,19 @@ void kvsp_Halcyra::setParameter(int index, float value)
         ambience.setSize((value - 1.f) / 98.f);
         hall.setSize((value - 1.f) / 98.f);
         break;
-    case kContourLow:
-    {
+    case kContourLow: {
         const float dB = contourLowValues[static_cast<std::size_t>(indexSetting(value))];
         lowShelfL.setGain(dB);
         lowShelfR.setGain(dB);
         break;
     }
-    case kContourHigh:
-    {
+    case kContourHigh: {
         const float dB = contourHighValues[static_cast<std::size_t>(indexSetting(value))];
         highShelfL.setGain(dB);
         highShelfR.setGain(dB);
         break;
     }
-    case kRolloff:
-    {
+    case kRolloff: {
         const int i = indexSetting(value);
         float c;
         if (rolloffCoefficient(i, sampleRate, c))
@@ -146,8 +140,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         hall.setRolloff(i);
         break;
     }
-    case kDiffusion:
-    {
+    case kDiffusion: {
         const int i = indexSetting(value);
         tankAllpassA.setCoefficient(diffusionValues[static_cast<std::size_t>(i)]);
         tankAllpassB.setCoefficient(diffusionValues[static_cast<std::size_t>(i)]);
@@ -174,8 +167,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         muteWet = value > 0.5f;
         updateMixSmoothers();
         break;
-    case kAlgorithm:
-    {
+    case kAlgorithm: {
         const int i = indexSetting(value);
         if (i != algorithm)
         {
@@ -184,8 +176,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -331,8 +322,7 @@ void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR)
     wetR = 0.6f * (tapsA1[0] + tapsA1[2] + tapsA2[1] - tapsDA[1] - tapsB1[1] - tapsDB[0] - tapsB2[0]);
 }
 
-template <int Which>
-void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames)
+template <int Which> void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames)
 {
     for (int i = 0; i < frames; ++i)
     {
