@@ -1,6 +1,8 @@
 // Conversions of the parameter descriptor: curves, stepping, host values,
 // text both ways, flags, refusal of non-finite values and independence from
 // the process locale. Most cases use real table rows by id.
+#include "tests/params/FindParam.h"
+
 #include "plugin/params/ParamDesc.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParamLookups.h"
@@ -25,8 +27,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const ParamDesc& byId(std::uint32_t id) {
-    for (const ParamDesc& d : parameterTable())
-        if (d.id == id) return d;
+    if (const ParamDesc* d = findParam(id)) return *d;
     ADD_FAILURE() << "no parameter " << id;
     return parameterTable().front();
 }
