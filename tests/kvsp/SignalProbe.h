@@ -54,14 +54,25 @@ inline std::complex<double> dft(const std::vector<float>& x, double hz, double r
     return sum;
 }
 
-// Magnitude at hz of the Hann-windowed signal.
-inline double windowedMagnitude(const std::vector<float>& x, double hz, double rate)
+// The signal times a Hann window.
+inline std::vector<float> hann(const std::vector<float>& x)
 {
     std::vector<float> w(x.size());
     const double n = double(x.size());
     for (size_t i = 0; i < x.size(); ++i)
         w[i] = float(x[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / n)));
-    return std::abs(dft(w, hz, rate));
+    return w;
+}
+
+// The frequency of the highest windowed magnitude on a grid from lo to hi.
+inline double spectralPeak(const std::vector<float>& x, double lo, double hi, double step, double rate)
+{
+    const auto w = hann(x);
+    double best = lo, bestMag = -1.0;
+    for (double f = lo; f <= hi; f += step)
+        if (const double m = std::abs(dft(w, f, rate)); m > bestMag)
+            bestMag = m, best = f;
+    return best;
 }
 
 // The frequency of the lowest |H| of an impulse response within [lo, hi]:
