@@ -1,5 +1,7 @@
 #include "effects/kvsp/kvsp_Halcyra.h"
 
+#include "effects/kvsp/kvsp_names.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +12,6 @@ using tarnwick::dsp::halcyra::truncateIndex;
 
 namespace
 {
-
-constexpr const char* kAlgorithmNames[] = {"Plate", "Ambience", "Hall"};
 
 // Plate input all-passes, in series.
 constexpr std::array<float, 4> kPlateInputGains = {0.75f, 0.75f, 0.625f, 0.625f};
@@ -97,7 +97,8 @@ kvsp_Halcyra::~kvsp_Halcyra() = default;
 
 const char* kvsp_Halcyra::getAlgorithmName(int i)
 {
-    return i >= 0 && i < 3 ? kAlgorithmNames[i] : "";
+    const auto& names = kvsp_names::kHalcyraAlgorithms;
+    return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)] : "";
 }
 
 void kvsp_Halcyra::setParameter(int index, float value)
