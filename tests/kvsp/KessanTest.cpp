@@ -167,7 +167,7 @@ TEST(Kessan, StatefulAlgorithmsOverTime)
     EXPECT_EQ(low, -1.f);
 
     // X NOISE steps the seed even when it does not colour the sound.
-    kvsp_randSeed = 1337;
+    K::setRandSeed(1337);
     K noise;
     setUp(noise, K::kXNoise, 0, 0, 0);
     std::uint32_t seed = 1337;
@@ -176,7 +176,7 @@ TEST(Kessan, StatefulAlgorithmsOverTime)
         noise.process(0.5f);
         seed *= 16807u;
     }
-    EXPECT_EQ(static_cast<std::uint32_t>(kvsp_randSeed), seed);
+    EXPECT_EQ(static_cast<std::uint32_t>(K::randSeed()), seed);
 
     // OCTAVER with only the dry level is the input through the DC blocker.
     K octave;
@@ -266,9 +266,9 @@ TEST(Kessan, BlockPathsMatchThePerSamplePathBitForBit)
             for (int i = 0; i < kFrames; ++i)
                 inL[i] = dist(rng), inR[i] = dist(rng);
             std::vector<float> refL(kFrames), refR(kFrames);
-            kvsp_randSeed = 1337;
+            K::setRandSeed(1337);
             K::processBlockStereoPerSample(t.b[0], t.b[1], inL.data(), inR.data(), refL.data(), refR.data(), kFrames);
-            kvsp_randSeed = 1337;
+            K::setRandSeed(1337);
             std::vector<float> outL = inL, outR = inR;
             if (inPlace)
                 K::processBlockStereo(t.a[0], t.a[1], outL.data(), outR.data(), outL.data(), outR.data(), kFrames);
