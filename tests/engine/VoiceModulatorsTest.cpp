@@ -198,5 +198,44 @@ TEST_F(VoiceModulatorsFixture, RetriggeredLfoRunsOnlyWhenRead) {
     EXPECT_EQ(mods.lfo[1].fade, 0.f);
 }
 
+// Every route slot full, every per-voice source driving every destination at
+// the largest engine depth, and the control settings at their ends: the
+// modulators stay finite.
+TEST_F(VoiceModulatorsFixture, ExtremesStayFinite) {
+    ModMatrix& m = config.modMatrix;
+    m.count = ModMatrix::kMaxRoutes;
+    for (int r = 0; r < ModMatrix::kMaxRoutes; ++r)
+        m.routes[r] = {kVoiceSources[r % kNumVoiceSources], static_cast<ModDest>((r * 7) % dest::kCount),
+                       (r % 2) ? 48.f : -48.f, (r % 3) ? 5.f : -5.f};
+    m.fnInputs = 3;
+    m.seqClock = 1;
+    m.sourceMask = (1u << kNumVoiceSources) - 1;
+    m.generation = 9;
+    for (auto& l : config.lfo) {
+        l = {1e6f, 1.f, 0.999f, 1.f, 1.f, 1, 1.f, 1.f};
+    }
+    for (auto& f : config.func) f = {0.f, 1e9f, 1.f, 1, 1, 1.f};
+    config.seq.rate = 1e9f;
+    config.seq.slew = 0.f;
+    config.seq.steps.fill(1.f);
+    config.seq.gates.fill(1);
+    config.seq.direction = StepSeq::kRandom;
+    config.ccValue.fill(1.f);
+    config.pressureAttackCoef = 0.999f;
+    for (auto& e : config.env) e = {0.f, 0.f, 1.f, 0.f, -1.f, 1.f};
+    mods.beginNote(config, 1.f, 128.0);
+    for (int block = 0; block < 2000; ++block) {
+        for (int n = 0; n < 128; ++n) mods.tickEnvelopes(config);
+        mods.beginSubBlock(config, true, 1.f, 128.0);
+        float s[kNumVoiceSources];
+        mods.sourceValues(config, s);
+        float offsets[dest::kCount];
+        mods.routes.offsets(s, offsets);
+        for (float v : s) ASSERT_TRUE(std::isfinite(v)) << block;
+        for (float v : offsets) ASSERT_TRUE(std::isfinite(v)) << block;
+        if (block == 1000) mods.release(config);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::dsp
