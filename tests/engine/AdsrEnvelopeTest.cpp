@@ -61,9 +61,23 @@ TEST(AdsrEnvelope, FadeIncrementAtFortyEightKilohertz) {
     EXPECT_EQ(e.fadeIncrement(), 29826162u);
 }
 
+// Ticks while the envelope stays in its present stage; returns how many ticks
+// that took and the value at tick `probe`.
+struct StageRun {
+    int ticks = 0;
+    float atProbe = -1.f;
+};
+StageRun runStage(AdsrEnvelope& e, const AdsrEnvelope::Config& c, int probe) {
+    StageRun run;
+    const auto stage = e.stage();
+    while (e.stage() == stage && run.ticks < 100000) {
+        const float v = e.tick(c);
+        if (++run.ticks == probe) run.atProbe = v;
+    }
+    return run;
+}
+
 TEST(AdsrEnvelope, SegmentTimes) {
-    // A linear 10 ms attack completes on sample 480; a 10 ms decay to 0.5
-    // passes (1 + 0.5) / 2 halfway and lands on sustain.
     AdsrEnvelope e = prepared();
     AdsrEnvelope::Config c;
     c.attack = 0.01f;
@@ -71,45 +85,35 @@ TEST(AdsrEnvelope, SegmentTimes) {
     c.sustain = 0.5f;
     c.release = 0.01f;
     e.noteOn(c);
-    int n = 0;
-    while (e.stage() == AdsrEnvelope::kAttack) {
-        const float v = e.tick(c);
-        ++n;
-        if (n == 240) {
-            EXPECT_NEAR(v, 0.5f, 1e-5f);
-        }
+    struct Case {
+        const char* label;
+        int ticks;
+        float halfway;
+        AdsrEnvelope::Stage next;
+        float end;
+    };
+    // 10 ms segments at 48 kHz: 480 samples each, linear.
+    const Case kAttackDecay[] = {
+        {"attack", 480, 0.5f, AdsrEnvelope::kDecay, 1.f},
+        {"decay to 0.5", 480, 0.75f, AdsrEnvelope::kSustain, 0.5f},
+    };
+    for (const auto& k : kAttackDecay) {
+        const StageRun run = runStage(e, c, 240);
+        EXPECT_NEAR(run.ticks, k.ticks, 1) << k.label;
+        EXPECT_NEAR(run.atProbe, k.halfway, 1e-5f) << k.label;
+        EXPECT_EQ(e.stage(), k.next) << k.label;
+        EXPECT_EQ(e.value(), k.end) << k.label;
     }
-    EXPECT_EQ(n, 480);
-    EXPECT_EQ(e.value(), 1.f);
-    n = 0;
-    while (e.stage() == AdsrEnvelope::kDecay) {
-        const float v = e.tick(c);
-        ++n;
-        if (n == 240) {
-            EXPECT_NEAR(v, 0.75f, 1e-5f);
-        }
-        ASSERT_LT(n, 1000);
-    }
-    EXPECT_EQ(e.stage(), AdsrEnvelope::kSustain);
-    EXPECT_EQ(e.value(), 0.5f);
-    EXPECT_NEAR(n, 480, 1);
     // Sustain follows a change at once.
     c.sustain = 0.3f;
     EXPECT_EQ(e.tick(c), 0.3f);
     // Release from 0.3 over 10 ms, then idle.
     e.release(c);
-    n = 0;
-    while (e.stage() == AdsrEnvelope::kRelease) {
-        const float v = e.tick(c);
-        ++n;
-        if (n == 240) {
-            EXPECT_NEAR(v, 0.15f, 1e-5f);
-        }
-        ASSERT_LT(n, 1000);
-    }
+    const StageRun release = runStage(e, c, 240);
+    EXPECT_NEAR(release.ticks, 480, 1);
+    EXPECT_NEAR(release.atProbe, 0.15f, 1e-5f);
     EXPECT_EQ(e.stage(), AdsrEnvelope::kIdle);
     EXPECT_EQ(e.value(), 0.f);
-    EXPECT_NEAR(n, 480, 1);
     EXPECT_EQ(e.tick(c), 0.f);
 }
 
@@ -178,16 +182,9 @@ TEST(AdsrEnvelope, StealFadeIsAThreeMillisecondSmoothstep) {
     for (int i = 0; i < 100; ++i) e.tick(c);
     ASSERT_EQ(e.value(), 0.8f);
     e.beginStealFade();
-    int n = 0;
-    while (e.stage() == AdsrEnvelope::kStealFade) {
-        const float v = e.tick(c);
-        ++n;
-        if (n == 72) {
-            EXPECT_NEAR(v, 0.4f, 1e-5f);
-        }
-        ASSERT_LT(n, 1000);
-    }
-    EXPECT_EQ(n, 144);
+    const StageRun fade = runStage(e, c, 72);
+    EXPECT_NEAR(fade.atProbe, 0.4f, 1e-5f);
+    EXPECT_EQ(fade.ticks, 144);
     EXPECT_EQ(e.value(), 0.f);
     // Release is refused while fading or idle.
     e.release(c);
