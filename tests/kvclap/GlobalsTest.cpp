@@ -1,4 +1,4 @@
-#include "KvclapFixture.h"
+#include "KvclapTest.h"
 
 #include "kvclap/Globals.h"
 
@@ -14,7 +14,7 @@ namespace
 
 constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n";
 
-using GlobalsTest = TempHome;
+using GlobalsTest = KvclapTest;
 
 TEST_F(GlobalsTest, WritesSortedEscapedKeysOnTheThirdLine)
 {
