@@ -131,6 +131,18 @@ TEST_F(GlobalsTest, WithoutHomeTheStoreLivesInMemoryOnly)
     EXPECT_TRUE(fs::is_empty(home));
 }
 
+TEST_F(GlobalsTest, HomeThatIsAFileReadsNothingAndReportsWrites)
+{
+    put(home / "plain", "not a folder");
+    ::setenv("HOME", (home / "plain").c_str(), 1);
+    Globals store;
+    store.open("Tarnwick");
+    EXPECT_EQ(store.getInt("uiWidth", 1080), 1080);
+    EXPECT_FALSE(store.setString("k", "v"));
+    EXPECT_EQ(store.getString("k", ""), "v");
+    EXPECT_EQ(slurp(home / "plain"), "not a folder");
+}
+
 TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)
 {
     struct Case
