@@ -182,6 +182,24 @@ TEST(FrameRouting, RemovedFrameSilentlyLosesCaptureAndHover) {
   EXPECT_EQ(t.log, want);
 }
 
+TEST(FrameRouting, FrameDestroyedByItsOwnHandlerIsForgotten) {
+  Journal log;
+  SpyFrame root("root", log);
+  root.setReceiveChildMouseEvents(true);
+  auto scrim = std::make_unique<SpyFrame>("scrim", log);
+  root.addChild(scrim.get());
+  scrim->setBounds(0, 0, 50, 50);
+  scrim->onMouseDown += [&](const MouseEvent&) { scrim.reset(); };
+  TestWindow w(root, 100, 100);
+  w.press(10, 10);
+  w.move(20, 10);
+  w.release(20, 10);
+  EXPECT_EQ(scrim, nullptr);
+  const Journal want = {"scrim:enter(10,10)", "root:enter(10,10)[scrim]", "scrim:down(10,10)", "root:down(10,10)",
+                        "root:enter(20,10)"};
+  EXPECT_EQ(log, want) << "the listener hears the press without the dead frame; no drag or up reach anyone";
+}
+
 TEST(FrameFocus, PressesAndRequestsMoveTheKeyboardFocus) {
   Journal log;
   SpyFrame root("root", log), field("field", log), plain("plain", log), inner("inner", log);
