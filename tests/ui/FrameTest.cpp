@@ -200,6 +200,36 @@ TEST(FrameRouting, FrameDestroyedByItsOwnHandlerIsForgotten) {
   EXPECT_EQ(log, want) << "the listener hears the press without the dead frame; no drag or up reach anyone";
 }
 
+TEST(FrameRouting, RelativeModeHoldsThePointerAtThePress) {
+  Journal log;
+  SpyFrame root("root", log), knob("knob", log);
+  root.addChild(&knob);
+  knob.setBounds(10, 10, 40, 40);
+  knob.onMouseDown += [&](const MouseEvent&) {
+    knob.setMouseRelativeMode(true);
+    knob.setCursorVisible(false);
+    knob.setCursorStyle(CursorStyle::PointingHand);
+  };
+  TestWindow w(root, 100, 100);
+  w.press(20, 20);
+  EXPECT_TRUE(w.backend().relativeMode);
+  EXPECT_FALSE(w.backend().cursorVisible);
+  EXPECT_EQ(w.backend().cursorStyle, CursorStyle::PointingHand);
+  log.clear();
+  w.move(23, 18);
+  w.move(20, 20);  // the warp back arrives as an event at the press point: dropped
+  w.move(19, 20);
+  EXPECT_EQ(log, (Journal{"knob:drag(13,8)", "knob:drag(9,10)"}));
+  EXPECT_EQ(w.backend().warps, (std::vector<Point>{{20, 20}, {20, 20}}));
+  w.release(19, 20);
+  w.press(80, 80);
+  EXPECT_FALSE(w.backend().relativeMode) << "every new press ends relative mode";
+  w.release(80, 80);
+  w.press(20, 20);
+  w.window().focusLost();
+  EXPECT_FALSE(w.backend().relativeMode) << "so does losing the window focus";
+}
+
 TEST(FrameFocus, PressesAndRequestsMoveTheKeyboardFocus) {
   Journal log;
   SpyFrame root("root", log), field("field", log), plain("plain", log), inner("inner", log);
