@@ -1,6 +1,9 @@
 // Routing, capture, focus and redraw behaviour of the frame tree through the offscreen window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/ui/SpyFrame.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -303,6 +306,10 @@ TEST(FrameRedraw, DrawsOnlyWhenDueAndRetainsPixels) {
   EXPECT_EQ(child.draws, 1);
   EXPECT_EQ(hidden.draws, 0);
   EXPECT_EQ(empty.draws, 0) << "zero size never draws";
+  empty.setBounds(std::nanf(""), 0, std::numeric_limits<float>::infinity(), 10);
+  w.render();
+  EXPECT_EQ(empty.bounds(), (Bounds{0, 0, 0, 10})) << "non-finite geometry counts as zero";
+  EXPECT_EQ(empty.draws, 0);
 
   root.redraw();
   root.redraw();
