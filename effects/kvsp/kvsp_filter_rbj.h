@@ -1,0 +1,175 @@
+#pragma once
+
+#include "effects/kvsp/kvsp_filter.h"
+
+// Second-order filters after the RBJ audio-EQ cookbook. The resonance acts as
+// Q through alpha = sin(w0) * sinh(1 / (2 Q)). Coefficients are stored already
+// divided by a0 and are recomputed only when a setting changes.
+//
+// Per sample, in single precision and in this summation order:
+//   y = ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2
+// The older output sample takes a tiny offset (about 1e-12) whose sign flips
+// every sample: it keeps the feedback path away from subnormal numbers without
+// any test in the loop.
+class kvsp_filter_rbj : public kvsp_filter
+{
+public:
+    struct Coefficients
+    {
+        float a1, a2, b0, b1, b2;
+    };
+
+    kvsp_filter_rbj() : kvsp_filter(1000.f, 0.707f) {}
+
+    float process(float x) override { return step(x, true); }
+    virtual float processIgnoreDenormals(float x) { return step(x, false); }
+
+    // Zeroes the history; the denormal offset keeps its value and sign.
+    void clear() override { x1 = x2 = y1 = y2 = 0.f; }
+    // On: pass the input unchanged (history untouched). Off: clear, recompute.
+    void bypass(bool on) override;
+    void setResonanceNormalized(float n) override { setResonance(10.f * n + 1.f); }
+    // Computes w0, its cosine and sine and alpha; subclasses add coefficients.
+    void recalculate() override;
+
+    Coefficients coefficients() const { return {a1, a2, b0, b1, b2}; }
+    float lastOutput() const { return y1; }
+    float olderOutput() const { return y2; }
+
+protected:
+    // sinh(1 / (2 * 0.707)): alpha's factor at the start resonance.
+    static constexpr float kStartSinhFactor = 0.76766f;
+
+    // w0 and its cosine and sine, then alpha with the given sinh factor.
+    void computeAngle();
+    void computeAlpha(float sinhFactor) { alpha = sinW0 * sinhFactor; }
+    void setCoefficients(float nb0, float nb1, float nb2, float na0, float na1, float na2);
+
+    float step(float x, bool withOffset)
+    {
+        const float y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = withOffset ? y1 + denormalOffset : y1;
+        y1 = y;
+        denormalOffset = withOffset ? -denormalOffset : denormalOffset;
+        return y;
+    }
+
+    float a1 = 0.f, a2 = 0.f, b0 = 0.f, b1 = 0.f, b2 = 0.f;
+    float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+    float gain = 0.f;   // shelf gain in dB (shelf classes)
+    float slope = 0.5f; // shelf slope S (shelf classes)
+    float A = 1.f;      // 10^(gain / 40) (shelf classes)
+    float w0 = 0.f, cosW0 = 0.f, sinW0 = 0.f, alpha = 0.f, beta = 0.f;
+    float denormalOffset = 1e-12f;
+};
+
+class kvsp_filter_rbj_low_pass : public kvsp_filter_rbj
+{
+public:
+    kvsp_filter_rbj_low_pass();
+    void recalculate() override;
+
+private:
+    void computeCoefficients();
+};
+
+class kvsp_filter_rbj_high_pass : public kvsp_filter_rbj
+{
+public:
+    kvsp_filter_rbj_high_pass();
+    void recalculate() override;
+
+private:
+    void computeCoefficients();
+};
+
+// Constant 0 dB peak gain.
+class kvsp_filter_rbj_band_pass : public kvsp_filter_rbj
+{
+public:
+    kvsp_filter_rbj_band_pass();
+    void recalculate() override;
+    void setResonanceNormalized(float n) override { setResonance(7.f * n + 1.f); }
+
+private:
+    void computeCoefficients();
+};
+
+class kvsp_filter_rbj_notch : public kvsp_filter_rbj
+{
+public:
+    kvsp_filter_rbj_notch();
+    void recalculate() override;
+    void setResonanceNormalized(float n) override { setResonance(4.f * n + 0.2f); }
+
+private:
+    void computeCoefficients();
+};
+
+// Low-pass, high-pass or band-pass chosen at run time. A mode change clears the
+// history, since the old history belongs to a different response.
+class kvsp_filter_rbj_multimode : public kvsp_filter_rbj
+{
+public:
+    enum responseModes : int
+    {
+        kLowPass = 0,
+        kHighPass = 1,
+        kBandPass = 2,
+    };
+
+    kvsp_filter_rbj_multimode();
+    void recalculate() override;
+    void setResponseMode(responseModes newMode);
+    responseModes getResponseMode() const { return mode; }
+
+private:
+    void computeCoefficients();
+
+    responseModes mode = kLowPass;
+};
+
+// Shelving filters in the cookbook's form with beta:
+//   A = 10^(gain / 40), beta = sqrt((A^2 + 1) / S - (A - 1)^2)
+// The resonance is not used. The base computes A, w0 and beta only.
+class kvsp_filter_rbj_shelf : public kvsp_filter_rbj
+{
+public:
+    // Both store the value and recompute, without a change test.
+    void setGain(float gainDb);
+    void setSlope(float s);
+    void recalculate() override;
+
+protected:
+    void computeShelfTerms();
+};
+
+class kvsp_filter_rbj_low_shelf : public kvsp_filter_rbj_shelf
+{
+public:
+    kvsp_filter_rbj_low_shelf();
+    void recalculate() override;
+
+private:
+    void computeCoefficients();
+};
+
+class kvsp_filter_rbj_high_shelf : public kvsp_filter_rbj_shelf
+{
+public:
+    kvsp_filter_rbj_high_shelf();
+    void recalculate() override;
+
+private:
+    void computeCoefficients();
+};
+
+// The band-pass with its output scaled up as the resonance rises, so that a
+// narrower band keeps about the same loudness: y * (1.2 + 0.2 (Q - 0.8)).
+class kvsp_filter_rbj_band_pass_gain_comp : public kvsp_filter_rbj_band_pass
+{
+public:
+    float process(float x) override { return step(x, true) * (1.2f + 0.2f * (resonance - 0.8f)); }
+};

@@ -1,0 +1,69 @@
+#pragma once
+// One channel of the low-pass gate: a two-capacitor RC network whose series
+// element is the vactrol's conductance, integrated with the trapezoidal rule. In
+// "Both" mode a large series resistance makes the network a low-pass that opens
+// with the light; in "Gate" mode a small one makes it mostly an amplifier. A mode
+// change crossfades from the old circuit to the new over 5 ms. The voice owns two
+// (left and right); the left core's vactrol drives both. Audio thread only.
+
+#include "engine/Vactrol.h"
+
+namespace kv {
+
+class LpgCore {
+public:
+    static constexpr int kModeBoth = 0;
+    static constexpr int kModeGate = 2;
+    // The gate mode's input gain, which makes a fully open gate unity at the output.
+    static constexpr double kGateInputGain = 1.6788040181225603;
+
+    // rate in samples per second (1 when not positive); substeps per vactrol tick.
+    void prepare(double rate, int substeps);
+    // Integrators, crossfade and vactrol back to a dark, silent gate.
+    void reset();
+    void setParams(const VactrolParams& p);
+    // Starts a 5 ms crossfade when the mode changes.
+    void setMode(int mode);
+    int mode() const { return present.mode; }
+    // The drive used when process is given no drive array.
+    void setConstantDrive(double drive) { constantDrive = drive; }
+
+    void process(const float* in, const float* drive, float* out, int n);
+    // Runs this core and `right` on the ticks and conductance of this core's vactrol;
+    // each keeps its own integrators and input-gain smoother.
+    void processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
+                     float* outLeft, float* outRight, int n);
+    // One sample through the new and the previous circuit, crossfaded.
+    double processFading(double input, double conductance);
+
+    const Vactrol& vactrol() const { return cell; }
+    bool isFading() const { return fading; }
+
+private:
+    struct Circuit {
+        int mode = kModeBoth;
+        double seriesResistance = 5.0e6;  // ohm
+        double s1 = 0.0, s2 = 0.0;        // trapezoidal integrator states
+    };
+    static Circuit circuitFor(int mode);
+    double step(Circuit& c, double x, double g) const;
+    double processSample(double x, double g);
+    // One sample of the vactrol: ticks when due and returns the interpolated conductance.
+    double nextConductance(double drive, bool& ticked);
+    void smoothInputGain() { inputGain = kGateInputGain + (inputGain - kGateInputGain) * gainPole; }
+
+    Vactrol cell;
+    int countdown = 0;
+    Circuit present;
+    Circuit previous;
+    double halfPeriod = 0.5 / 48000.0;  // h = 0.5 / rate
+    double inputGain = 1.0;
+    double gainPole = 0.0;              // exp(-tick period / 10 ms)
+    bool fading = false;
+    double fadePosition = 0.0;
+    double fadeStep = 1.0;
+    double constantDrive = 0.0;
+    double rate = 48000.0;
+};
+
+}  // namespace kv

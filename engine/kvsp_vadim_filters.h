@@ -1,0 +1,174 @@
+#pragma once
+// The voice's multimode filter: eleven zero-delay-feedback topologies with a
+// saturator in the loop (state-variable, transistor ladder, diode ladder,
+// Sallen-Key, K35). Each voice owns two (left and right) and runs them on the
+// audio thread; coefficients change only through the setters, once per sub-block.
+//
+// Every topology keeps its saturated signal inside |tanh| / gain <= 1 and feeds it
+// through one-pole stages that are stable for any cut-off, so the output stays
+// bounded for any bounded input, however high the resonance: self-oscillation
+// settles into a limit cycle instead of running away.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "effects/kvsp/kvsp_filter.h"
+
+class kvsp_vadim_filters : public kvsp_filter
+{
+public:
+    enum FilterType : int {
+        svfLowPass = 0,
+        svfHighPass,
+        svfBandPass,
+        ladderLowPass,
+        ladderBandPass,
+        ladderHighPass,
+        diodeLowPass,
+        sallenKeyLowPass,
+        sallenKeyHighPass,
+        k35LowPass,
+        k35HighPass,
+    };
+    static constexpr int kTypeCount = 11;
+    static constexpr float kMinFrequencyHz = 20.f;
+    static constexpr float kMaxFrequencyShare = 0.45f;  // of the sample rate
+
+    kvsp_vadim_filters() : kvsp_filter(1000.f, 0.f) { recalculate(); }
+
+    void clear() override;
+    void setAudioSamplingRate(float rate) override;
+    float process(float x) override { return processInline(x); }
+
+    // Clamped to 20 Hz .. 0.45 x rate; changes under 1e-12 are ignored.
+    void setFrequency(float hz) override;
+    // Clamped to 0..1.
+    void setResonance(float r) override;
+    void recalculate() override;
+
+    // Ignored outside 0..10 or when unchanged; the states stay as they are, so a
+    // sounding note carries on through a change of topology.
+    void setFilterType(FilterType t);
+    // Clamped to 0..1; gain = 1 + 5 x drive.
+    void setDrive(float d);
+
+    FilterType getFilterType() const { return type; }
+    float getDrive() const { return drive; }
+
+    inline float processInline(float x);
+
+private:
+    // A state whose exponent field is 0 (zero or subnormal) is stored as 0; so is one
+    // whose exponent is all ones, which only a non-finite input can produce, so that
+    // a single bad sample cannot lock the filter up.
+    static float flush(float v) {
+        const std::uint32_t e = std::bit_cast<std::uint32_t>(v) & 0x7f800000u;
+        return e == 0u || e == 0x7f800000u ? 0.f : v;
+    }
+    // tanh(u x gain) / gain.
+    static float sat(float u, float gain) { return std::tanh(u * gain) / gain; }
+    // Trapezoidal one-pole: v = (in - s) G, y = s + v, s <- y + v.
+    float onePole(float in, float& s) const {
+        const float v = (in - s) * bigG;
+        const float y = s + v;
+        s = flush(y + v);
+        return y;
+    }
+    float processSvf(float x);
+    float processLadder(float x, float satGain);
+    float processSallenKey(float x);
+    float processK35(float x);
+
+    FilterType type = svfLowPass;
+    float drive = 0.f;
+    float driveGain = 1.f;
+
+    float g = 0.f;      // tan(pi f T)
+    float bigG = 0.f;   // g / (1 + g), the one-pole gain
+    float bigG2 = 0.f, bigG3 = 0.f, bigG4 = 0.f;
+    float k = 0.f;      // damping (state-variable) or feedback amount (the others)
+    float a1 = 0.f, a2 = 0.f, a3 = 0.f;  // state-variable coefficients
+
+    // States: state-variable ic1, ic2 in s[0], s[1]; ladders s[0..3];
+    // Sallen-Key s[0], s[1] and feedback; K35 a, b, c in s[0..2], its feedback
+    // high-pass in s[3] and the previous middle output in feedback.
+    float s[4] = {0.f, 0.f, 0.f, 0.f};
+    float feedback = 0.f;
+};
+
+inline float kvsp_vadim_filters::processInline(float x)
+{
+    switch (type) {
+    case svfLowPass:
+    case svfHighPass:
+    case svfBandPass:
+        return processSvf(x);
+    case ladderLowPass:
+    case ladderBandPass:
+    case ladderHighPass:
+        return processLadder(x, driveGain);
+    case diodeLowPass:
+        return processLadder(x, 1.5f * driveGain) * (1.f + 0.5f * resonance);
+    case sallenKeyLowPass:
+    case sallenKeyHighPass:
+        return processSallenKey(x);
+    case k35LowPass:
+    case k35HighPass:
+        return processK35(x);
+    }
+    return x;
+}
+
+inline float kvsp_vadim_filters::processSvf(float x)
+{
+    const float ic1 = s[0], ic2 = s[1];
+    const float u = x - ic2;
+    const float band = a1 * ic1 + a2 * u;
+    const float low = ic2 + a2 * ic1 + a3 * u;
+    s[0] = flush(sat(2.f * band - ic1, driveGain));
+    s[1] = flush(2.f * low - ic2);
+    if (type == svfLowPass) return low;
+    if (type == svfBandPass) return band;
+    return x - k * band - low;
+}
+
+inline float kvsp_vadim_filters::processLadder(float x, float satGain)
+{
+    // The stages' summed state as seen at the output, solved with the feedback in
+    // the same sample (zero-delay feedback).
+    const float sum = (bigG3 * s[0] + bigG2 * s[1] + bigG * s[2] + s[3]) / (1.f + g);
+    const float u = (x - k * sum) / (1.f + k * bigG4);
+    const float y0 = sat(u, satGain);
+    const float y1 = onePole(y0, s[0]);
+    const float y2 = onePole(y1, s[1]);
+    const float y3 = onePole(y2, s[2]);
+    const float y4 = onePole(y3, s[3]);
+    if (type == ladderBandPass) return 4.f * y2 - 8.f * y3 + 4.f * y4;
+    if (type == ladderHighPass) return y0 - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
+    return y4;
+}
+
+inline float kvsp_vadim_filters::processSallenKey(float x)
+{
+    const float xs = x + sat(k * feedback, driveGain);
+    const float y1 = onePole(xs, s[0]);
+    const float y2 = onePole(y1, s[1]);
+    const float high = xs - 2.f * y1 + y2;
+    feedback = flush(high);
+    return type == sallenKeyLowPass ? y2 : high;
+}
+
+inline float kvsp_vadim_filters::processK35(float x)
+{
+    // High-pass of the previous middle output: v = (p - sh) G, sh <- sh + 2v.
+    const float v = (feedback - s[3]) * bigG;
+    const float high = feedback - (s[3] + v);
+    s[3] = flush(s[3] + 2.f * v);
+    const float e = sat(k * high, driveGain);
+    const float ya = onePole(x, s[0]);
+    const float yb = onePole(ya + e, s[1]);
+    feedback = flush(yb);
+    const float yc = onePole(yb, s[2]);
+    return type == k35LowPass ? yc : x - 2.f * ya + yb;
+}

@@ -1,0 +1,161 @@
+#include "platform/FileIO.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+bool fail(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+    return false;
+}
+
+std::string describe(const std::filesystem::path& path, const char* what, int err)
+{
+    return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
+}
+
+// Closes a descriptor on every path out of a function.
+struct Fd
+{
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release()
+    {
+        const int r = ::close(fd);
+        fd = -1;
+        return r;
+    }
+};
+
+// Temporary names must differ between instances and threads of one process
+// that write the same target at the same time; the pid separates processes.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
+    auto name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                std::to_string(n);
+    return target.parent_path() / name;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0)
+    {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error)
+{
+    if (target.empty() || !target.has_filename())
+        return fail(error, "cannot write: no file name given");
+
+    const auto temp = temporaryBeside(target);
+    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (file.fd < 0)
+        return fail(error, describe(temp, "cannot create", errno));
+
+    auto abandon = [&](const char* what) {
+        const int err = errno;
+        if (file.fd >= 0)
+            file.release();
+        ::unlink(temp.c_str());
+        return fail(error, describe(target, what, err));
+    };
+
+    if (!writeAll(file.fd, bytes))
+        return abandon("cannot write");
+    if (::fsync(file.fd) != 0)
+        return abandon("cannot flush");
+    if (file.release() != 0)
+        return abandon("cannot close");
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return abandon("cannot replace");
+
+    // Make the rename itself durable; a failure here no longer risks the data.
+    const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    Fd folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0)
+        ::fsync(folder.fd);
+    return true;
+}
+
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
+                     std::string* error)
+{
+    // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat on
+    // the open descriptor then decides, free of races with renames.
+    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return fail(error, describe(path, "cannot open", errno));
+
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0)
+        return fail(error, describe(path, "cannot inspect", errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(error, "not a regular file: '" + path.string() + "'");
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return fail(error, "file too large: '" + path.string() + "' (" + std::to_string(st.st_size) +
+                               " bytes, limit " + std::to_string(maxBytes) + ")");
+
+    // The file may grow after fstat: read at most one byte over the cap to
+    // notice that, and stop at end of file if it shrank.
+    std::string staging;
+    staging.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    for (;;)
+    {
+        if (got == staging.size())
+        {
+            if (staging.size() > maxBytes)
+                return fail(error, "file too large: '" + path.string() + "'");
+            staging.resize(std::min(maxBytes + 1, staging.size() * 2));
+        }
+        const ssize_t n = ::read(file.fd, staging.data() + got, staging.size() - got);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return fail(error, describe(path, "cannot read", errno));
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > maxBytes)
+        return fail(error, "file too large: '" + path.string() + "'");
+    staging.resize(got);
+    out = std::move(staging);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/FileIO.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class FileIOTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("tw-fileio-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string slurp(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void put(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    // Nothing but the named entries may remain in the folder: no stray temporaries.
+    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    fs::path dir;
+};
+
+TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles)
+{
+    const auto target = dir / "settings.txt";
+    const std::string binary("a\0b\nc", 5);
+    for (const std::string& content : {std::string("first"), binary, std::string()})
+    {
+        std::string error;
+        ASSERT_TRUE(platform::writeFileAtomic(target, content, &error)) << error;
+        EXPECT_EQ(slurp(target), content);
+        EXPECT_EQ(entries(), 1u);
+    }
+}
+
+TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
+{
+    const auto blocker = dir / "plain-file";
+    put(blocker, "x");
+    const auto folderTarget = dir / "is-a-folder";
+    fs::create_directories(folderTarget / "inside");
+    put(dir / "old.txt", "old contents");
+
+    struct Case
+    {
+        const char* label;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"parent is a regular file", blocker / "settings.txt"},
+        {"parent is missing", dir / "missing" / "settings.txt"},
+        {"target is a non-empty folder", folderTarget},
+        {"no file name", dir / ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(platform::writeFileAtomic(c.target, "new", &error)) << c.label;
+        EXPECT_FALSE(error.empty()) << c.label;
+    }
+    EXPECT_TRUE(fs::is_directory(folderTarget / "inside"));
+    EXPECT_EQ(slurp(blocker), "x");
+    EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap)
+{
+    put(dir / "five", "12345");
+    put(dir / "empty", "");
+    struct Case
+    {
+        const char* label;
+        const char* name;
+        size_t cap;
+        bool ok;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"exactly at cap", "five", 5, true, "12345"},
+        {"under cap", "five", 100, true, "12345"},
+        {"one over cap", "five", 4, false, ""},
+        {"empty file", "empty", 0, true, ""},
+        {"missing", "none", 100, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string out = "untouched", error;
+        const bool ok = platform::readRegularFile(dir / c.name, c.cap, out, &error);
+        EXPECT_EQ(ok, c.ok) << c.label;
+        EXPECT_EQ(out, c.ok ? std::string(c.want) : std::string("untouched")) << c.label;
+        EXPECT_EQ(error.empty(), c.ok) << c.label;
+    }
+}
+
+TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    // A FIFO with no writer would block a plain open forever.
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {fifo, dir, fs::path("/dev/null")})
+    {
+        std::string out = "untouched", error;
+        EXPECT_FALSE(platform::readRegularFile(p, 1 << 20, out, &error)) << p;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_EQ(out, "untouched");
+    }
+}
+
+} // namespace
