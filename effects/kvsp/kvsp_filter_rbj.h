@@ -165,3 +165,11 @@ public:
 private:
     void computeCoefficients();
 };
+
+// The band-pass with its output scaled up as the resonance rises, so that a
+// narrower band keeps about the same loudness: y * (1.2 + 0.2 (Q - 0.8)).
+class kvsp_filter_rbj_band_pass_gain_comp : public kvsp_filter_rbj_band_pass
+{
+public:
+    float process(float x) override { return step(x, true) * (1.2f + 0.2f * (resonance - 0.8f)); }
+};

@@ -1,0 +1,110 @@
+#include "effects/kvsp/kvsp_filter_butterworth.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Zero and subnormal values have every exponent bit clear.
+bool isTiny(float v)
+{
+    return std::fpclassify(v) == FP_ZERO || std::fpclassify(v) == FP_SUBNORMAL;
+}
+
+} // namespace
+
+kvsp_filter_butterworth::kvsp_filter_butterworth(float frequencyHz)
+{
+    if (std::fabs(frequencyHz) >= 1e-12f)
+        frequency = frequencyHz;
+    computeTransform();
+}
+
+void kvsp_filter_butterworth::computeTransform()
+{
+    omega = 2.0 * std::numbers::pi * static_cast<double>(frequency);
+    K = omega / std::tan(std::numbers::pi * static_cast<double>(frequency) / static_cast<double>(sampleRate));
+}
+
+float kvsp_filter_butterworth::process(float x)
+{
+    const double xd = x;
+    const double y = b0 * xd + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = xd;
+    y2 = y1;
+    y1 = y;
+    return static_cast<float>(y);
+}
+
+float kvsp_filter_butterworth_first_order::process(float x)
+{
+    const double xd = x;
+    const float y = static_cast<float>(b0 * xd + b1 * x1 - a1 * y1);
+    y1 = isTiny(y) ? 0.0 : static_cast<double>(y);
+    x1 = xd;
+    return y;
+}
+
+void kvsp_filter_butterworth_first_order::bypass(bool on)
+{
+    if (on)
+    {
+        b0 = 1.0;
+        b1 = 0.0;
+        a1 = 0.0;
+        return;
+    }
+    recalculate();
+}
+
+void kvsp_filter_butterworth_first_order::recalculate()
+{
+    computeTransform();
+    a1 = (omega - K) / (K + omega);
+}
+
+void kvsp_filter_butterworth_first_order_low_pass::recalculate()
+{
+    kvsp_filter_butterworth_first_order::recalculate();
+    b0 = b1 = omega / (K + omega);
+}
+
+void kvsp_filter_butterworth_first_order_high_pass::recalculate()
+{
+    kvsp_filter_butterworth_first_order::recalculate();
+    b0 = K / (K + omega);
+    b1 = -K / (K + omega);
+}
+
+kvsp_filter_butterworth_fifth_order_low_pass::kvsp_filter_butterworth_fifth_order_low_pass()
+    : kvsp_filter(1000.f, 0.707f)
+{
+    stage1.setResonance(0.618f);
+    stage2.setResonance(1.618f);
+}
+
+void kvsp_filter_butterworth_fifth_order_low_pass::clear()
+{
+    firstOrder.clear();
+    stage1.clear();
+    stage2.clear();
+}
+
+void kvsp_filter_butterworth_fifth_order_low_pass::setFrequency(float f)
+{
+    frequency = f;
+    stage1.setFrequency(f);
+    stage2.setFrequency(f);
+    firstOrder.setFrequency(f);
+}
+
+void kvsp_filter_butterworth_fifth_order_low_pass::setAudioSamplingRate(float rate)
+{
+    kvsp_block::setAudioSamplingRate(rate);
+    stage1.setAudioSamplingRate(rate);
+    stage2.setAudioSamplingRate(rate);
+    // The first-order stage takes the rate and new coefficients but keeps its history.
+    firstOrder.kvsp_block::setAudioSamplingRate(rate);
+    firstOrder.recalculate();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// Small numeric helpers shared by the library's effect processors.
+
+// Zero and subnormal floats (exponent field all zero) become 0. Feedback and
+// filter states pass through this so that a decaying tail never lingers in the
+// slow subnormal range when flush-to-zero is off.
+inline float kvsp_flushDenormal(float x)
+{
+    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.f : x;
+}
+
+// Truncation toward zero that stays defined for every input: values beyond
+// +-2^30 (and NaN) are pinned, since converting them to int is undefined.
+inline int kvsp_truncate(float x)
+{
+    constexpr float kLimit = 1073741824.f;
+    if (!(x > -kLimit))
+        return -1073741824;
+    if (x >= kLimit)
+        return 1073741824;
+    return static_cast<int>(x);
+}

@@ -1,0 +1,200 @@
+#include "engine/AdsrEnvelope.h"
+
+#include <cmath>
+
+namespace tarnwick::dsp {
+
+namespace {
+
+constexpr double kTwoPow32 = 4294967296.0;
+constexpr double kFadeSeconds = 0.003;
+
+// Segment increment for a length of `samples` samples: 2^32 / samples rounded,
+// at least 1; a whole segment per sample when the length is at most one
+// sample (which also catches NaN).
+std::uint64_t incrementForSamples(double samples) {
+    if (!(samples > 1.0)) return AdsrEnvelope::kOne;
+    const double inc = std::round(kTwoPow32 / samples);
+    return inc < 1.0 ? 1 : static_cast<std::uint64_t>(inc);
+}
+
+float positionToUnit(std::uint64_t position) {
+    return position >= AdsrEnvelope::kOne ? 1.f : static_cast<float>(static_cast<double>(position) / kTwoPow32);
+}
+
+}  // namespace
+
+EnvelopeCurve EnvelopeCurve::fromCurve(float curve) {
+    float c = curve > -1.f ? curve : -1.f;  // NaN reads as -1
+    c = c < 1.f ? c : 1.f;
+    const float b = (c + 1.f) * 0.5f;
+    EnvelopeCurve k;
+    k.k1 = 2.f * b;
+    k.k0 = 1.f - k.k1;
+    k.k2 = k.k1 - 1.f;
+    k.k3 = 2.f * (1.f - b);
+    k.isLinear = curve == 0.f;
+    return k;
+}
+
+float EnvelopeCurve::shape(float t) const {
+    t = t > 0.f ? t : 0.f;
+    t = t < 1.f ? t : 1.f;
+    if (isLinear) return t;
+    // Solve the Bezier's x(s) = t for s (the stable root form), then y(s).
+    const float root = std::sqrt(std::fmax(0.f, 4.f * k0 * t + k1 * k1));
+    const float denominator = root + k1;
+    // At t = 0 with curve -1 both numerator and denominator are 0: the curve
+    // starts at 0.
+    const float s = denominator > 0.f ? 2.f * t / denominator : 0.f;
+    return k3 * s + k2 * s * s;
+}
+
+float EnvelopeCurve::inverse(float y) const {
+    y = y > 0.f ? y : 0.f;
+    y = y < 1.f ? y : 1.f;
+    if (isLinear) return y;
+    const float root = std::sqrt(std::fmax(0.f, 4.f * k2 * y + k3 * k3));
+    const float denominator = root + k3;
+    const float s = denominator > 0.f ? 2.f * y / denominator : 0.f;
+    const float t = k1 * s + k0 * s * s;
+    return t > 0.f ? (t < 1.f ? t : 1.f) : 0.f;
+}
+
+void AdsrEnvelope::prepare(double sampleRate) {
+    rate_ = sampleRate > 0.0 ? sampleRate : 1.0;
+    increment3ms_ = incrementForSamples(kFadeSeconds * rate_);
+    step3ms_ = static_cast<float>(1.0 / (kFadeSeconds * rate_));
+    cachedTime_ = -1.f;
+    cachedAttack_ = -1.f;
+    reset();
+}
+
+void AdsrEnvelope::reset() {
+    stage_ = kIdle;
+    value_ = 0.f;
+    position_ = 0;
+    startLevel_ = 0.f;
+    curve_ = EnvelopeCurve{};
+}
+
+std::uint64_t AdsrEnvelope::incrementFor(float seconds) {
+    if (seconds == static_cast<float>(kFadeSeconds)) return increment3ms_;
+    if (seconds != cachedTime_) {
+        cachedTime_ = seconds;
+        cachedIncrement_ = incrementForSamples(static_cast<double>(seconds) * rate_);
+    }
+    return cachedIncrement_;
+}
+
+void AdsrEnvelope::noteOn(const Config& config) {
+    curve_ = EnvelopeCurve::fromCurve(config.attackCurve);
+    stage_ = kAttack;
+    const float v = value_;
+    float t;
+    if (!(v > 0.f))
+        t = 0.f;
+    else if (v >= 1.f)
+        t = 1.f;
+    else
+        t = curve_.inverse(v);
+    position_ = t >= 1.f ? kOne : static_cast<std::uint64_t>(static_cast<double>(t) * kTwoPow32);
+}
+
+void AdsrEnvelope::release(const Config& config) {
+    if (stage_ == kIdle || stage_ == kRelease || stage_ == kStealFade) return;
+    startLevel_ = value_;
+    stage_ = kRelease;
+    position_ = 0;
+    curve_ = EnvelopeCurve::fromCurve(config.fallCurve);
+}
+
+void AdsrEnvelope::beginStealFade() {
+    startLevel_ = value_;
+    stage_ = kStealFade;
+    position_ = 0;
+}
+
+void AdsrEnvelope::stop() {
+    stage_ = kIdle;
+    value_ = 0.f;
+    position_ = 0;
+}
+
+float AdsrEnvelope::tick(const Config& config) {
+    switch (stage_) {
+        case kIdle:
+            return 0.f;
+        case kAttack: {
+            position_ += incrementFor(config.attack);
+            if (position_ > kOne) position_ = kOne;
+            const bool isComplete = position_ >= kOne;
+            const float target = isComplete ? 1.f : curve_.shape(positionToUnit(position_));
+            if (config.attack != cachedAttack_) {
+                cachedAttack_ = config.attack;
+                const double samples = static_cast<double>(config.attack) * rate_;
+                attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.f;
+            }
+            if (target - value_ > attackStep_) {
+                value_ += attackStep_;
+            } else {
+                value_ = target;
+                if (isComplete) {
+                    stage_ = kDecay;
+                    position_ = 0;
+                    curve_ = EnvelopeCurve::fromCurve(config.fallCurve);
+                }
+            }
+            return value_;
+        }
+        case kDecay: {
+            position_ += incrementFor(config.decay);
+            if (position_ < kOne) {
+                value_ = (config.sustain - 1.f) * curve_.shape(positionToUnit(position_)) + 1.f;
+            } else {
+                position_ = kOne;
+                const float diff = config.sustain - value_;
+                if (std::fabs(diff) <= step3ms_ || diff != diff) {
+                    value_ = config.sustain;
+                    stage_ = kSustain;
+                } else {
+                    value_ += diff > 0.f ? step3ms_ : -step3ms_;
+                }
+            }
+            return value_;
+        }
+        case kSustain:
+            value_ = config.sustain;
+            return value_;
+        case kRelease: {
+            position_ += incrementFor(config.release);
+            if (position_ < kOne) {
+                value_ = startLevel_ * (1.f - curve_.shape(positionToUnit(position_)));
+            } else {
+                position_ = kOne;
+                if (std::fabs(value_) <= step3ms_) {
+                    value_ = 0.f;
+                    stage_ = kIdle;
+                } else {
+                    value_ += value_ > 0.f ? -step3ms_ : step3ms_;
+                }
+            }
+            return value_;
+        }
+        case kStealFade: {
+            position_ += increment3ms_;
+            if (position_ < kOne) {
+                const float d = positionToUnit(position_);
+                value_ = startLevel_ * (1.f - (3.f - 2.f * d) * d * d);
+            } else {
+                value_ = 0.f;
+                stage_ = kIdle;
+                position_ = 0;
+            }
+            return value_;
+        }
+    }
+    return 0.f;
+}
+
+}  // namespace tarnwick::dsp

@@ -1,0 +1,194 @@
+#include "engine/FunctionGen.h"
+
+#include <cmath>
+
+namespace tarnwick::dsp {
+
+namespace {
+
+constexpr double kTwoPow32 = 4294967296.0;
+constexpr std::uint64_t kMaxBelowOne = FunctionGen::kOne - 1;
+constexpr std::uint64_t kGateHysteresis = 429497;  // about 0.0001 of the range
+constexpr double kLogTimeRange = 11.0021;          // ln(30 s / 0.5 ms)
+constexpr double kTimeRange = 59999.996;           // 30 s / 0.5 ms
+
+double clampTime(double t) {
+    t = t > FunctionGen::kMinTime ? t : FunctionGen::kMinTime;  // NaN reads as the minimum
+    return t < FunctionGen::kMaxTime ? t : FunctionGen::kMaxTime;
+}
+
+// A time moved on the logarithmic 0.5 ms .. 30 s scale, where 1 spans it all.
+double modulatedTime(double time, float modulation) {
+    if (modulation == 0.f) return time;
+    const double n = std::log(time / FunctionGen::kMinTime) / kLogTimeRange + modulation;
+    if (!(n >= 0.0)) return FunctionGen::kMinTime;
+    return FunctionGen::kMinTime * std::pow(kTimeRange, n < 1.0 ? n : 1.0);
+}
+
+// Fixed-point step per tick for a rate in segments per second.
+std::uint64_t incrementFor(double ratePerSecond, double tickRate) {
+    if (!(ratePerSecond > 0.0)) return 0;
+    const double ticks = tickRate / ratePerSecond;
+    if (!(ticks > 1.0)) return FunctionGen::kOne;
+    const double inc = std::floor(kTwoPow32 / ticks + 0.5);
+    return inc < 1.0 ? 1 : static_cast<std::uint64_t>(inc);
+}
+
+// floor(x + 0.5) limited to 0 .. 2^32 - 1 (x not positive or NaN gives 0).
+std::uint64_t roundedBelowOne(double x) {
+    if (!(x > 0.0)) return 0;
+    const double r = std::floor(x + 0.5);
+    return r >= static_cast<double>(kMaxBelowOne) ? kMaxBelowOne : static_cast<std::uint64_t>(r);
+}
+
+std::uint64_t unitToPosition(float u) {
+    if (!(u > 0.f)) return 0;
+    if (u >= 1.f) return FunctionGen::kOne;
+    return static_cast<std::uint64_t>(std::floor(static_cast<double>(u) * kTwoPow32 + 0.5));
+}
+
+}  // namespace
+
+void FunctionGen::prepare(double tickRate) {
+    tickRate_ = tickRate > 0.0 ? tickRate : 1.0;
+    reset();
+}
+
+void FunctionGen::reset() {
+    stage_ = kIdle;
+    position_ = 0;
+    output_ = 0.f;
+    endOfRise_ = 0;
+    hold_ = 0;
+    previousTrigger_ = 0;
+    a_ = 0.f;
+    b_ = 1.f;
+    d_ = 0.f;
+    e_ = 1.f;
+    isLinear_ = 1;
+    cachedResponse_ = 0.f;
+}
+
+void FunctionGen::trigger() {
+    stage_ = kRise;
+    endOfRise_ = 0;
+    hold_ = 1;
+}
+
+void FunctionGen::updateCurve(float response) {
+    cachedResponse_ = response;
+    const float c = response < -1.f ? 0.f : ((response < 1.f ? response : 1.f) + 1.f) * 0.5f;
+    a_ = 1.f - 2.f * c;
+    b_ = 2.f * c;
+    d_ = 2.f * c - 1.f;
+    e_ = 2.f * (1.f - c);
+    isLinear_ = response == 0.f;
+}
+
+// The response curve: the quadratic Bezier from (0, 0) to (1, 1) with control
+// point (c, 1 - c), read as y at x = p.
+float FunctionGen::shape(float p) const {
+    const float denominator = std::sqrt(std::fmax(0.f, 4.f * a_ * p + b_ * b_)) + b_;
+    const float x = denominator > 0.f ? 2.f * p / denominator : 0.f;
+    return e_ * x + d_ * x * x;
+}
+
+// Its inverse. At g = 0 with response +1 the formula divides 0 by 0; the
+// curve passes through the origin, so the answer is 0.
+float FunctionGen::inverseShape(float g) const {
+    const float denominator = std::sqrt(std::fmax(0.f, 4.f * d_ * g + e_ * e_)) + e_;
+    const float u = denominator > 0.f ? 2.f * g / denominator : 0.f;
+    return b_ * u + a_ * u * u;
+}
+
+void FunctionGen::tick(const Config& config, const Inputs& inputs) {
+    const float response = config.response == config.response ? config.response : 0.f;
+    if (response != cachedResponse_) updateCurve(response);
+
+    if (inputs.trigger && !previousTrigger_) trigger();
+    previousTrigger_ = inputs.trigger ? 1 : 0;
+
+    const bool hasInput = inputs.hasInput != 0;
+    const bool isCycling = (config.cycle || inputs.cycle) && !hasInput;
+
+    std::uint64_t target = kOne;
+    if (stage_ == kIdle && isCycling) {
+        stage_ = kRise;
+        endOfRise_ = 0;
+        hold_ = 0;
+    }
+    if (!hasInput) {
+        hold_ = 0;
+        if (stage_ == kFall) {
+            target = 0;
+        } else if (stage_ == kIdle) {
+            target = 0;
+            if (position_ != 0) {
+                stage_ = kFall;
+                endOfRise_ = 1;
+            }
+        }
+    } else if (!hold_) {
+        float g = inputs.input > 0.f ? inputs.input : 0.f;  // NaN reads as 0
+        g = g < 1.f ? g : 1.f;
+        target = unitToPosition(isLinear_ ? g : inverseShape(g));
+    }
+
+    const double timeScale = std::exp2(-static_cast<double>(inputs.timeMod));
+    const double riseTime = modulatedTime(clampTime(config.rise), inputs.riseMod);
+    const double fallTime = modulatedTime(clampTime(config.fall), inputs.fallMod);
+    double riseRate = timeScale / riseTime;
+    double fallRate = timeScale / fallTime;
+    if (isCycling && riseRate > 0.0 && fallRate > 0.0) {
+        const double cycle = 1.0 / riseRate + 1.0 / fallRate;
+        if (cycle < kMinCycle) {
+            riseRate *= cycle / kMinCycle;
+            fallRate *= cycle / kMinCycle;
+        }
+    }
+    const std::uint64_t riseInc = incrementFor(riseRate, tickRate_);
+    const std::uint64_t fallInc = incrementFor(fallRate, tickRate_);
+
+    if (hasInput) {
+        if (position_ > target + kGateHysteresis) endOfRise_ = 1;
+        if (position_ + kGateHysteresis < target) endOfRise_ = 0;
+        if (position_ < target)
+            position_ = target - position_ <= riseInc ? target : position_ + riseInc;
+        else if (position_ > target)
+            position_ = position_ - target <= fallInc ? target : position_ - fallInc;
+        if (position_ >= kOne) hold_ = 0;
+    } else if (stage_ == kRise) {
+        const std::uint64_t distance = position_ < kOne ? kOne - position_ : 0;
+        if (riseInc < distance) {
+            position_ += riseInc;
+        } else {
+            const double leftover = riseInc > 0 ? 1.0 - static_cast<double>(distance) / static_cast<double>(riseInc) : 0.0;
+            position_ = kOne;
+            stage_ = kFall;
+            endOfRise_ = 1;
+            if (isCycling) position_ = kOne - roundedBelowOne(leftover * static_cast<double>(fallInc));
+        }
+    } else if (stage_ == kFall) {
+        if (position_ > fallInc) {
+            position_ -= fallInc;
+        } else {
+            const double leftover = fallInc > 0 ? 1.0 - static_cast<double>(position_) / static_cast<double>(fallInc) : 0.0;
+            position_ = 0;
+            endOfRise_ = 0;
+            if (isCycling) {
+                stage_ = kRise;
+                position_ = roundedBelowOne(leftover * static_cast<double>(riseInc));
+            } else {
+                stage_ = kIdle;
+            }
+        }
+    }
+
+    const float p = position_ >= kOne ? 1.f : static_cast<float>(static_cast<double>(position_) / kTwoPow32);
+    if (isLinear_)
+        output_ = p;
+    else
+        output_ = p <= 0.f ? 0.f : p >= 1.f ? 1.f : shape(p);
+}
+
+}  // namespace tarnwick::dsp

@@ -1,0 +1,72 @@
+#pragma once
+// Rise/fall function generator with a response curve. It can be triggered, can
+// cycle, or can follow an input signal. Moved on by one tick per control step
+// (the sample rate / 16); each voice owns two, the engine bridge owns two
+// shared ones. Allocates nothing.
+//
+// Positions are fixed point: 2^32 is the top of the function (1.0).
+
+#include <cstdint>
+
+namespace tarnwick::dsp {
+
+class FunctionGen {
+public:
+    struct Config {
+        float rise = 0.1f;       // s
+        float fall = 0.4f;       // s
+        float response = 0.f;    // -1..1, 0 = linear
+        std::uint8_t cycle = 0;  // runs rise, fall, rise, ... on its own
+        std::uint8_t trig = 1;   // a note start triggers it (read by the voice, not by tick)
+        float level = 1.f;       // output scale (read by the voice and bridge, not by tick)
+    };
+
+    struct Inputs {
+        float input = 0.f;          // followed when hasInput
+        std::uint8_t hasInput = 0;  // a route feeds the input
+        float riseMod = 0.f;        // on the 0.5 ms .. 30 s log scale, 1 = whole range
+        float fallMod = 0.f;
+        float timeMod = 0.f;  // octaves slower
+        std::uint8_t trigger = 0;
+        std::uint8_t cycle = 0;
+    };
+
+    enum Stage : std::uint8_t { kIdle = 0, kRise, kFall };
+
+    static constexpr std::uint64_t kOne = std::uint64_t{1} << 32;
+    static constexpr double kMinTime = 0.0005;  // s
+    static constexpr double kMaxTime = 30.0;    // s
+    static constexpr double kMinCycle = 0.02;   // s
+
+    // Ticks per second; also resets.
+    void prepare(double tickRate);
+    // Idle at 0, gates off, linear response.
+    void reset();
+    // A trigger edge: a full rise from where the generator is.
+    void trigger();
+
+    void tick(const Config& config, const Inputs& inputs);
+
+    float output() const { return output_; }
+    bool endOfRise() const { return endOfRise_ != 0; }
+    Stage stage() const { return stage_; }
+    std::uint64_t position() const { return position_; }
+
+private:
+    void updateCurve(float response);
+    float shape(float p) const;
+    float inverseShape(float g) const;
+
+    double tickRate_ = 3000.0;
+    Stage stage_ = kIdle;
+    std::uint64_t position_ = 0;
+    float output_ = 0.f;
+    std::uint8_t endOfRise_ = 0;
+    std::uint8_t hold_ = 0;
+    std::uint8_t previousTrigger_ = 0;
+    float a_ = 0.f, b_ = 1.f, d_ = 0.f, e_ = 1.f;  // curve: A = 1 - 2c, B = 2c, D = 2c - 1, E = 2(1 - c)
+    std::uint8_t isLinear_ = 1;
+    float cachedResponse_ = 0.f;
+};
+
+}  // namespace tarnwick::dsp

@@ -1,0 +1,61 @@
+#pragma once
+// One noise source of six kinds: WHITE and PINK (both through a colour
+// filter), VELVET (sparse random impulses), DIGITAL (a clocked shift
+// register), CRACKLE (random decaying clicks) and METAL (six detuned
+// squares). Each voice has two, for the stereo width control. Per oversampled
+// sample; seeded explicitly, so the same seed gives the same noise.
+
+#include <array>
+#include <cstdint>
+
+namespace kv {
+
+class NoiseGen {
+public:
+    enum Type : std::int32_t { kWhite = 0, kPink, kVelvet, kDigital, kCrackle, kMetal };
+
+    // Oversampled rate (1 when not positive); derived values become stale.
+    void prepare(double sampleRate);
+    // Type clamped to 0..5 and colour 0..1; derived values are recomputed at
+    // the next process when the type changes or the colour moves by 1e-4.
+    void setType(std::int32_t type);
+    void setColor(float color);
+    // Seeds the random state, the shift register and the metal phases.
+    void seed(std::uint32_t seed);
+
+    void refreshDerived();
+    float process();
+
+private:
+    std::uint32_t nextState();
+    float uniform() { return static_cast<float>(nextState() >> 8) * (1.f / 16777216.f); }
+    float bipolar() { return 2.f * uniform() - 1.f; }
+    float colourFilter(float x);
+
+    double rate_ = 48000.0;
+    double period_ = 1.0 / 48000.0;
+    Type type_ = kWhite;
+    float color_ = 0.5f;
+    bool isStale_ = true;
+    std::uint32_t state_ = 0x9E3779B9u;
+    float filterCoef_ = 1.f;
+    float lowState_ = 0.f;
+    float highState_ = 0.f;
+    float pink_[3] = {};
+    int velvetPeriod_ = 1;
+    int velvetCountdown_ = 0;
+    int velvetImpulse_ = 0;
+    float velvetSign_ = 1.f;
+    float velvetAmplitude_ = 1.f;
+    double digitalPhase_ = 0.0;
+    double digitalStep_ = 1.0;
+    std::uint32_t digitalRegister_ = 1;
+    float digitalValue_ = -0.577f;
+    float crackleProbability_ = 0.f;
+    float crackleDecay_ = 0.f;  // exp(-22527.408 / rate)
+    float crackleValue_ = 0.f;
+    std::array<float, 6> metalPhase_{};
+    std::array<float, 6> metalStep_{};
+};
+
+}  // namespace kv

@@ -1,0 +1,299 @@
+#include "engine/Operators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tarnwick::dsp {
+
+float fold(float x, Fold kind, float amount) {
+    if (!(amount > 0.f)) return x;
+    const float e = (3.f * amount + 1.f) * x;
+    float f;
+    if (kind == Fold::kSoftClip) {
+        f = e >= 1.f ? 1.f : e <= -1.f ? -1.f : 1.5f * (e - e * e * e / 3.f);
+    } else if (kind == Fold::kAsymmetric && e < 0.f) {
+        const float g = std::floor((2.f * e - 1.f) / 4.f);
+        f = (std::fabs(2.f * e - 1.f - 4.f * g - 2.f) - 1.f) * 0.5f;
+    } else {
+        const float g = std::floor((e - 1.f) / 4.f);
+        f = std::fabs(e - 1.f - 4.f * g - 2.f) - 1.f;
+    }
+    return x + amount * (f - x);
+}
+
+namespace {
+
+// Phase-modulation products. The public one-sample functions take whatever
+// they are given and round with the clamping conversion; the block kernel
+// bounds its inputs once per block and uses the plain one. Both round the same
+// way, so their results agree wherever both are defined.
+inline float regenProduct(const Op& op4, float regen) {
+    return op4.level * ((op4.previous + op4.beforePrevious) * 0.5f) * regen * kTwoPow32;
+}
+inline float modulationProduct(float level, float crossMod, float out) { return level * crossMod * kTwoPow32 * out; }
+
+// Levels and scales are limited to 0..1 (NaN reads as 0) before use, which
+// bounds every phase-modulation product by 2^32.
+inline float clampUnit(float x) {
+    x = x > 0.f ? x : 0.f;
+    return x < 1.f ? x : 1.f;
+}
+inline float clampSigned(float x) {
+    if (x != x) return 0.f;
+    x = x > -1.f ? x : -1.f;
+    return x < 1.f ? x : 1.f;
+}
+
+}  // namespace
+
+float evalOps(Op* ops, const AlgoGraph& graph, float crossMod, float* outs, float regen) {
+    std::uint32_t amounts[kNumOperators] = {};
+    for (int i = 0; i < kNumOperators; ++i) {
+        Op& op = ops[i];
+        std::uint32_t sum = 0;
+        for (int k = kDestBegin[static_cast<unsigned>(i)]; k < kDestBegin[static_cast<unsigned>(i) + 1]; ++k) {
+            const int e = kEdgesByDest[static_cast<unsigned>(k)];
+            if (graph.hasEdge(e)) sum += amounts[kEdges[static_cast<unsigned>(e)].source];
+        }
+        if (i == kNumOperators - 1 && regen > 0.f) sum += roundToPhase(regenProduct(op, regen));
+        const float out = warpOsc(phaseToFloat(sum + op.phase), op.warp);
+        op.phase += op.increment;
+        if (graph.isModulator(i)) amounts[i] = roundToPhase(modulationProduct(op.level, crossMod, out));
+        outs[i] = out;
+    }
+    Op& last = ops[kNumOperators - 1];
+    last.beforePrevious = last.previous;
+    last.previous = outs[kNumOperators - 1];
+    return outs[kNumOperators - 1];
+}
+
+void evalGraphStereo(Op* ops, const AlgoGraph& graph, float crossMod, Fold kind, float foldAmount, float* outs,
+                     float regen, const float* gainL, const float* gainR, float& left, float& right) {
+    evalOps(ops, graph, crossMod, outs, regen);
+    left = 0.f;
+    right = 0.f;
+    for (int i = 0; i < kNumOperators; ++i) {
+        if (!graph.isCarrier(i)) continue;
+        const float v = fold(outs[i], kind, foldAmount) * ops[i].level;
+        left += gainL[i] * v;
+        right += gainR[i] * v;
+    }
+}
+
+void carrierGains(AlgoGraph graph, float spread, float* gainL, float* gainR) {
+    for (int i = 0; i < kNumOperators; ++i) gainL[i] = gainR[i] = 1.f;
+    const int n = graph.carrierCount();
+    if (n <= 1 || !(spread > 0.f)) return;
+    const double s = std::min(static_cast<double>(spread), 1.0);
+    int k = 0;
+    for (int i = 0; i < kNumOperators; ++i) {
+        if (!graph.isCarrier(i)) continue;
+        const double angle = ((2.0 * k / (n - 1) - 1.0) * s + 1.0) * std::numbers::pi / 4.0;
+        gainL[i] = static_cast<float>(std::cos(angle) * std::numbers::sqrt2);
+        gainR[i] = static_cast<float>(std::sin(angle) * std::numbers::sqrt2);
+        ++k;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Block kernel. Operator-major: each operator runs over the whole chunk before
+// the next, reading its modulators' amounts from scratch arrays. Within a
+// sample the arithmetic is exactly that of evalOps, so results match the
+// reference bit for bit; only the order of independent work changes. Operator
+// 4 with regeneration depends on its own last two outputs and runs sample by
+// sample.
+
+namespace {
+
+constexpr int kChunk = 128;
+
+struct Ramp {
+    float start;
+    float step;
+    float at(int n) const { return start + step * static_cast<float>(n + 1); }
+};
+
+struct Scratch {
+    alignas(64) std::uint32_t amounts[kNumOperators][kChunk];
+    alignas(64) float outs[kNumOperators][kChunk];
+    alignas(64) std::uint32_t sums[kChunk];
+};
+
+// Sum of the modulation amounts into operator i for n samples.
+inline const std::uint32_t* gatherSums(const Scratch& s, std::uint32_t* sums, AlgoGraph graph, int i, int n) {
+    const std::uint32_t* src[3];
+    int count = 0;
+    for (int k = kDestBegin[static_cast<unsigned>(i)]; k < kDestBegin[static_cast<unsigned>(i) + 1]; ++k) {
+        const int e = kEdgesByDest[static_cast<unsigned>(k)];
+        if (graph.hasEdge(e)) src[count++] = s.amounts[kEdges[static_cast<unsigned>(e)].source];
+    }
+    switch (count) {
+        case 0: std::fill(sums, sums + n, 0u); break;
+        case 1: return src[0];
+        case 2:
+            for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j];
+            break;
+        default:
+            for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j] + src[2][j];
+            break;
+    }
+    return sums;
+}
+
+// One operator without feedback over n samples, starting at sample offset
+// base of the block (for the level ramp).
+template <int Kind, bool IsModulator, bool IsRamp>
+void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                 std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
+    std::uint32_t phase = op.phase;
+    const std::uint32_t inc = op.increment;
+    const float warp = op.warp;
+    const float constantScale = level.start * crossMod * kTwoPow32;
+    for (int j = 0; j < n; ++j) {
+        float c = static_cast<float>(sums[j] + phase) * (kTwoPowMinus32 * 4.f);
+        const float out = detail::warpQuarter<Kind>(c, warp);
+        phase += inc;
+        outs[j] = out;
+        if constexpr (IsModulator) {
+            if constexpr (IsRamp)
+                amounts[j] = detail::roundToPhaseBounded(modulationProduct(level.at(base + j), crossMod, out));
+            else
+                amounts[j] = detail::roundToPhaseBounded(constantScale * out);
+        }
+    }
+    op.phase = phase;
+}
+
+template <bool IsModulator, bool IsRamp>
+void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
+                     Ramp level, float crossMod) {
+    if (op.warp < 0.f)
+        runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+    else if (op.warp > 0.f)
+        runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+    else
+        runOperator<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+}
+
+// Operator 4 with regeneration: each sample reads its own last two outputs.
+void runFeedbackOperator(Op& op, const std::uint32_t* sums, float* outs, int n, int base, Ramp level, float regen) {
+    for (int j = 0; j < n; ++j) {
+        op.level = level.at(base + j);
+        const std::uint32_t sum = sums[j] + detail::roundToPhaseBounded(regenProduct(op, regen));
+        const float out = warpOsc(phaseToFloat(sum + op.phase), op.warp);
+        op.phase += op.increment;
+        outs[j] = out;
+        op.beforePrevious = op.previous;
+        op.previous = out;
+    }
+}
+
+// Limits every level, scale and history value to its range (NaN reads as
+// 0), so that no product in the sample loop can leave +-2^33.
+OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
+    OpBlockParams p = in;
+    p.crossMod = clampUnit(p.crossMod);
+    p.regen = clampUnit(p.regen);
+    p.foldAmount = clampUnit(p.foldAmount);
+    for (int i = 0; i < kNumOperators; ++i) {
+        const auto u = static_cast<unsigned>(i);
+        p.targetLevel[u] = clampUnit(p.targetLevel[u]);
+        ops[u].level = clampUnit(ops[u].level);
+        ops[u].warp = clampSigned(ops[u].warp);
+    }
+    Op& last = ops[kNumOperators - 1];
+    last.previous = clampSigned(last.previous);
+    last.beforePrevious = clampSigned(last.beforePrevious);
+    return p;
+}
+
+}  // namespace
+
+void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
+    const OpBlockParams params = sanitize(ops, unsafeParams);
+    const AlgoGraph graph = params.graph;
+    Ramp ramps[kNumOperators];
+    for (int i = 0; i < kNumOperators; ++i) {
+        const float start = ops[static_cast<unsigned>(i)].level;
+        ramps[i] = {start, frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
+    }
+    const bool hasFeedback = params.regen > 0.f;
+    Scratch s;
+    for (int base = 0; base < frames; base += kChunk) {
+        const int n = std::min(kChunk, frames - base);
+        for (int i = 0; i < kNumOperators; ++i) {
+            Op& op = ops[static_cast<unsigned>(i)];
+            const std::uint32_t* sums = gatherSums(s, s.sums, graph, i, n);
+            if (i == kNumOperators - 1 && hasFeedback) {
+                runFeedbackOperator(op, sums, s.outs[i], n, base, ramps[i], params.regen);
+                continue;
+            }
+            const bool isRamp = ramps[i].step != 0.f;
+            if (graph.isModulator(i)) {
+                if (isRamp)
+                    runOperatorWarp<true, true>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
+                else
+                    runOperatorWarp<true, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
+            } else {
+                runOperatorWarp<false, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
+            }
+            if (i == kNumOperators - 1 && n > 0) {
+                op.beforePrevious = n > 1 ? s.outs[i][n - 2] : op.previous;
+                op.previous = s.outs[i][n - 1];
+            }
+        }
+        // Carriers: fold, level and pan, summed in operator order.
+        std::fill(left + base, left + base + n, 0.f);
+        std::fill(right + base, right + base + n, 0.f);
+        for (int i = 0; i < kNumOperators; ++i) {
+            if (!graph.isCarrier(i)) continue;
+            const float* outs = s.outs[i];
+            const float gl = params.gainL[static_cast<unsigned>(i)];
+            const float gr = params.gainR[static_cast<unsigned>(i)];
+            const Ramp r = ramps[i];
+            float* __restrict l = left + base;
+            float* __restrict rr = right + base;
+            if (params.foldAmount > 0.f) {
+                for (int j = 0; j < n; ++j) {
+                    const float v = fold(outs[j], params.foldKind, params.foldAmount) * r.at(base + j);
+                    l[j] += gl * v;
+                    rr[j] += gr * v;
+                }
+            } else if (r.step != 0.f) {
+                for (int j = 0; j < n; ++j) {
+                    const float v = outs[j] * r.at(base + j);
+                    l[j] += gl * v;
+                    rr[j] += gr * v;
+                }
+            } else {
+                for (int j = 0; j < n; ++j) {
+                    const float v = outs[j] * r.start;
+                    l[j] += gl * v;
+                    rr[j] += gr * v;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
+}
+
+void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
+    const OpBlockParams params = sanitize(ops, unsafeParams);
+    float start[kNumOperators];
+    float step[kNumOperators];
+    for (int i = 0; i < kNumOperators; ++i) {
+        start[i] = ops[static_cast<unsigned>(i)].level;
+        step[i] = frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start[i]) / static_cast<float>(frames) : 0.f;
+    }
+    float outs[kNumOperators];
+    for (int n = 0; n < frames; ++n) {
+        for (int i = 0; i < kNumOperators; ++i)
+            ops[static_cast<unsigned>(i)].level = start[i] + step[i] * static_cast<float>(n + 1);
+        evalGraphStereo(ops.data(), params.graph, params.crossMod, params.foldKind, params.foldAmount, outs,
+                        params.regen, params.gainL.data(), params.gainR.data(), left[n], right[n]);
+    }
+    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
+}
+
+}  // namespace tarnwick::dsp

@@ -1,0 +1,176 @@
+#pragma once
+// The four phase-modulation operators of a voice: the wave shaper over the
+// shared sine table, the carrier fold, one-sample evaluation of the algorithm
+// graph, carrier stereo spread, and the block kernel that renders a run of
+// samples with the per-block work hoisted out of the sample loop.
+//
+// Phases are u32 fixed point: 2^32 is one cycle, and they wrap by overflow.
+// Phase-modulation amounts are u32 in the same unit, added modulo 2^32, so a
+// modulator at level 1 with cross-mod 1 swings its target by up to +-1 cycle.
+// Every product that can exceed 32 bits is formed in 64 bits and wrapped.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/AlgoGraph.h"
+#include "engine/Tables.h"
+
+namespace tarnwick::dsp {
+
+enum class Fold : std::int32_t { kSymmetric = 0, kAsymmetric = 1, kSoftClip = 2 };
+
+// Fold kind from the configuration's integer; unknown values read as symmetric.
+constexpr Fold foldFromInt(std::int32_t v) {
+    return v == 1 ? Fold::kAsymmetric : v == 2 ? Fold::kSoftClip : Fold::kSymmetric;
+}
+
+struct Op {
+    std::uint32_t phase = 0;      // one cycle = 2^32
+    std::uint32_t increment = 0;  // phase step per oversampled sample
+    float level = 0.f;            // 0..1, after the level curve
+    float warp = 0.f;             // -1..1
+    float previous = 0.f;         // last output (operator 4 feedback)
+    float beforePrevious = 0.f;   // output before that
+};
+
+using OpBank = std::array<Op, kNumOperators>;
+
+inline constexpr float kTwoPow32 = 4294967296.f;
+inline constexpr float kTwoPowMinus32 = 1.f / 4294967296.f;
+
+// Nearest integer, halves away from zero, wrapped to 32 bits. x is clamped to
+// +-2^40 first (NaN reads as -2^40), so the conversion is always defined.
+inline std::uint32_t roundToPhase(float x) {
+    constexpr double kLimit = 1099511627776.0;  // 2^40
+    double d = static_cast<double>(x);
+    d = d > -kLimit ? d : -kLimit;
+    d = d < kLimit ? d : kLimit;
+    // A float's value plus 0.5 is exact in double, so truncation rounds exactly.
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(d + std::copysign(0.5, d)));
+}
+
+namespace detail {
+// roundToPhase for a value known to lie within +-2^62 (the block kernel bounds
+// its scales once per block).
+inline std::uint32_t roundToPhaseBounded(float x) {
+    const double d = static_cast<double>(x);
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(d + std::copysign(0.5, d)));
+}
+}  // namespace detail
+
+// A phase step given in phase units per sample as a double (note frequency x
+// ratio x 2^32 / rate can exceed 2^32 for high keys and ratios): rounded to
+// the nearest integer in 64 bits and wrapped to 32, so a step of more than a
+// cycle aliases as the sampled signal does. Non-finite or absurd values
+// (beyond 2^62) give 0.
+inline std::uint32_t wrapIncrement(double x) {
+    if (!(x > -0x1p62 && x < 0x1p62)) return 0;
+    return static_cast<std::uint32_t>(std::llround(x));
+}
+
+// Phase in cycles (0..1) of a u32 phase.
+inline float phaseToFloat(std::uint32_t phase) { return static_cast<float>(phase) * kTwoPowMinus32; }
+
+namespace detail {
+// 2/pi x asin(f) for f in 0..1, asin = pi/2 - acos with a polynomial acos.
+inline float asinNormalised(float f) {
+    const float root = __builtin_sqrtf(1.f - f);
+    const float poly =
+        1.5707963f +
+        f * (-0.2145988f +
+             f * (0.08897899f +
+                  f * (-0.050174303f + f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+    return (1.5707963f - root * poly) * 0.63661977f;
+}
+
+// The table sine at a position f in 0..1 of the first quarter (f x 1024).
+// f must lie in [0, 1]; no clamping.
+inline float sineQuarterAt(float f) {
+    const float position = f * 1024.f;
+    const int i = static_cast<int>(position);
+    const float frac = position - static_cast<float>(i);
+    const float a = kSineTable[static_cast<unsigned>(i)];
+    const float b = kSineTable[static_cast<unsigned>(i) + 1];
+    return a + frac * (b - a);
+}
+
+// Sign of the half cycle as a float bit mask: bit 1 of the quarter index q.
+inline float applyHalfSign(float v, int q) {
+    const std::uint32_t bits = __builtin_bit_cast(std::uint32_t, v) ^ ((static_cast<std::uint32_t>(q) & 2u) << 30);
+    return __builtin_bit_cast(float, bits);
+}
+
+// The wave for one warp direction: Kind 0 plain sine, -1 toward triangle,
+// +1 toward pulse. c is the phase in quarter cycles, 0..4.
+template <int Kind>
+inline float warpQuarter(float c, float warp) {
+    const int q = static_cast<int>(c);
+    float f = c - static_cast<float>(q);
+    // Mirror odd quarters without a branch: f + (1 - 2f) is exactly 1 - f,
+    // since f is a multiple of 2^-22 in [0, 1).
+    f = f + static_cast<float>(q & 1) * (1.f - 2.f * f);
+    if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
+    if constexpr (Kind > 0) f = warp * sineQuarterAt(f) + (1.f - warp) * f;
+    if constexpr (Kind != 0) {
+        // Rounding can leave the warped position a hair outside the quarter.
+        f = f > 0.f ? f : 0.f;
+        f = f < 1.f ? f : 1.f;
+    }
+    return applyHalfSign(sineQuarterAt(f), q);
+}
+}  // namespace detail
+
+// Wave shaper over the sine table: warp 0 is a sine, -1 a triangle, +1 the
+// sine of a sine (flattened, pulse-like). phase 0..1 (clamped), result -1..1.
+inline float warpOsc(float phase, float warp) {
+    float c = phase * 4.f;
+    c = c > 0.f ? c : 0.f;  // also maps NaN to 0
+    c = c < 4.f ? c : 4.f;
+    if (warp < 0.f) return detail::warpQuarter<-1>(c, warp);
+    if (warp > 0.f) return detail::warpQuarter<1>(c, warp);
+    return detail::warpQuarter<0>(c, 0.f);
+}
+
+// Carrier fold with drive amount 0..1: symmetric triangle fold, asymmetric
+// fold (the negative half folds at half the threshold) or soft clip.
+float fold(float x, Fold kind, float amount);
+
+// One sample of the four operators in index order: phase modulation along the
+// graph's edges, operator 4 self-feedback, phases advanced. outs receives the
+// four outputs; returns operator 4's.
+float evalOps(Op* ops, const AlgoGraph& graph, float crossMod, float* outs, float regen);
+
+// evalOps, then each carrier folded, scaled by its level and panned.
+void evalGraphStereo(Op* ops, const AlgoGraph& graph, float crossMod, Fold kind, float foldAmount, float* outs,
+                     float regen, const float* gainL, const float* gainR, float& left, float& right);
+
+// Stereo gains of the carriers: 1 on both sides, or with n > 1 carriers and
+// spread s > 0 carrier k (in operator order) sits at angle
+// ((2k / (n - 1) - 1) s + 1) pi/4 with gains cos and sin times sqrt 2.
+// Non-carriers get 1 as well (they are never summed).
+void carrierGains(AlgoGraph graph, float spread, float* gainL, float* gainR);
+
+// Per-block settings of the block kernel.
+struct OpBlockParams {
+    AlgoGraph graph{};
+    float crossMod = 0.f;  // 0..1
+    float regen = 0.f;     // 0..1
+    Fold foldKind = Fold::kSymmetric;
+    float foldAmount = 0.f;  // 0..1
+    // Levels to reach by the block's last sample; the kernel ramps each
+    // operator's level from ops[i].level and stores the target back. Set
+    // ops[i].level to the target beforehand for a constant level.
+    std::array<float, kNumOperators> targetLevel{};
+    std::array<float, kNumOperators> gainL{1.f, 1.f, 1.f, 1.f};
+    std::array<float, kNumOperators> gainR{1.f, 1.f, 1.f, 1.f};
+};
+
+// Renders frames samples of carrier output into left and right (written, not
+// added). Warps are taken from ops and held for the block. Sample n uses level
+// start + (target - start) (n + 1) / frames. Bit-identical to
+// renderOperatorsReference, which steps evalGraphStereo sample by sample.
+void renderOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
+void renderOperatorsReference(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
+
+}  // namespace tarnwick::dsp

@@ -1,0 +1,87 @@
+#include "engine/SubOsc.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kv {
+
+namespace {
+constexpr float kOutputGain = 0.70710677f;
+constexpr float kRootThree = 1.7320508f;
+
+// The sub's own phase (0..1) from operator 1's phase and the divider state.
+float subPhaseFor(SubOsc::Type type, std::uint8_t bit1, std::uint8_t bit2, float operatorPhase) {
+    if (type == SubOsc::kOctaveSquare) return (operatorPhase + (bit1 ? 0.f : 1.f)) * 0.5f;
+    const int quarter = (bit1 + 2 * (1 - bit2)) ^ (type == SubOsc::kTwoOctavePulse ? 2 : 0);
+    return (operatorPhase + static_cast<float>(quarter)) * 0.25f;
+}
+
+// A triangle with the duty and phase of the sub's square or pulse.
+float triangleFor(SubOsc::Type type, float l) {
+    if (type == SubOsc::kTwoOctavePulse) {
+        if (l < 0.125f) return 8.f * l;
+        if (l < 0.25f) return 1.f - 8.f * (l - 0.125f);
+        if (l < 0.625f) return (l - 0.25f) / -0.375f;
+        return (l - 0.625f) / 0.375f - 1.f;
+    }
+    if (l < 0.25f) return 4.f * l;
+    if (l < 0.5f) return 1.f - 4.f * (l - 0.25f);
+    if (l < 0.75f) return -4.f * (l - 0.5f);
+    return 4.f * (l - 0.75f) - 1.f;
+}
+}  // namespace
+
+void SubOsc::prepare(double sampleRate) {
+    rate_ = sampleRate > 0.0 ? sampleRate : 1.0;
+    pole_ = static_cast<float>(std::exp(-2.0 * std::numbers::pi * 20000.0 / rate_));
+    smoothing_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate_)));
+    reset();
+}
+
+void SubOsc::reset() {
+    type_ = pendingType_;
+    bit1_ = 0;
+    bit2_ = 0;
+    level_ = -1.f;
+    correction_ = 0.f;
+    subPhase_ = subPhaseFor(type_, bit1_, bit2_, 0.f);
+    lowPass_ = 0.f;
+}
+
+float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) {
+    const float previous = level_;
+    float correctionNow = 0.f;
+    float correctionNext = 0.f;
+    if (wrapped) {
+        type_ = pendingType_;
+        const std::uint8_t wasBit1 = bit1_;
+        bit1_ ^= 1;
+        if (wasBit1) bit2_ ^= 1;
+        float next;
+        switch (type_) {
+            case kTwoOctaveSquare: next = bit2_ ? 1.f : -1.f; break;
+            case kTwoOctavePulse: next = (wasBit1 && !bit2_) ? 1.f : -1.f; break;
+            default: next = bit1_ ? 1.f : -1.f; break;
+        }
+        const float h = next - previous;
+        if (h != 0.f) {
+            float a = wrapFraction > 0.f ? wrapFraction : 0.f;  // NaN reads as 0
+            a = a < 0.999999f ? a : 0.999999f;
+            correctionNow = a * a * h * 0.5f;
+            correctionNext = h * 0.5f * (2.f * a - a * a - 1.f);
+        }
+        level_ = next;
+    }
+    float value = previous + correction_ + correctionNow;
+    correction_ = correctionNext;
+
+    warp_ += (warpTarget_ - warp_) * smoothing_;
+    if (warp_ != 0.f) value += warp_ * (kRootThree * triangleFor(type_, subPhase_) - value);
+    subPhase_ = subPhaseFor(type_, bit1_, bit2_, operatorPhase);
+
+    lowPass_ = value + pole_ * (lowPass_ - value);
+    smoothedLevel_ += (levelTarget_ - smoothedLevel_) * smoothing_;
+    return lowPass_ * smoothedLevel_ * kOutputGain;
+}
+
+}  // namespace kv

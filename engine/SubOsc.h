@@ -1,0 +1,50 @@
+#pragma once
+// The sub oscillator: divides operator 1's cycle into a square one or two
+// octaves down, or a quarter-duty pulse two octaves down. Steps are band
+// limited with a two-sample correction (so the output runs one sample late),
+// a warp bends the square toward a triangle of the same duty, and a one-pole
+// low-pass at 20 kHz smooths what is left. Per voice, per oversampled sample.
+
+#include <cstdint>
+
+namespace kv {
+
+class SubOsc {
+public:
+    enum Type : std::int32_t { kOctaveSquare = 0, kTwoOctaveSquare = 1, kTwoOctavePulse = 2 };
+
+    // Oversampled rate (1 when not positive); also resets.
+    void prepare(double sampleRate);
+    // Divider bits, levels, corrections, phase and filter back to the start.
+    void reset();
+
+    // Settings pushed once per sub-block; the type takes effect at the next
+    // wrap of operator 1, level and warp glide over 5 ms.
+    void setType(std::int32_t type) { pendingType_ = type == 1 ? kTwoOctaveSquare : type == 2 ? kTwoOctavePulse : kOctaveSquare; }
+    void setLevel(float level) { levelTarget_ = level; }
+    void setWarp(float warp) { warpTarget_ = warp; }
+
+    // wrapped: operator 1 completed a cycle since the last sample;
+    // wrapFraction: how many samples ago (0..1); operatorPhase: operator 1's
+    // phase now, 0..1.
+    float tick(bool wrapped, float wrapFraction, float operatorPhase);
+
+private:
+    double rate_ = 48000.0;
+    Type pendingType_ = kOctaveSquare;
+    Type type_ = kOctaveSquare;
+    std::uint8_t bit1_ = 0;
+    std::uint8_t bit2_ = 0;
+    float level_ = -1.f;       // naive output, +-1
+    float correction_ = 0.f;   // carried into the next sample
+    float subPhase_ = 0.5f;    // position within the sub's own period, 0..1
+    float lowPass_ = 0.f;
+    float pole_ = 0.f;         // exp(-2 pi 20 kHz / rate)
+    float warpTarget_ = 0.f;
+    float warp_ = 0.f;
+    float levelTarget_ = 0.f;
+    float smoothedLevel_ = 0.f;
+    float smoothing_ = 1.f;  // 1 - exp(-1 / (5 ms x rate))
+};
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+# Writes a C++ source that holds files as ui::EmbeddedFile records.
+# Run as: cmake -DOUT=file.cpp -DHEADER=resources/x.h -DNAMESPACE=a::b -DENTRIES="symbol=path;..." -P embed.cmake
+# Reads only the files named in ENTRIES (all inside the repository).
+set(text "// Generated at build time from files in resources/; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
+set(records "")
+foreach(entry IN LISTS ENTRIES)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 symbol)
+  list(GET pair 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND text "const unsigned char k${symbol}[${size} + 1] = {\n${bytes}0};\n")
+  string(APPEND records "const ui::EmbeddedFile ${symbol} = {\"${symbol}\", k${symbol}, ${size}};\n")
+endforeach()
+string(APPEND text "}  // namespace\n\n${records}}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

@@ -1,0 +1,242 @@
+#include "engine/Operators.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace tarnwick::dsp {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(SineTable, MatchesSineWithGuardPoints) {
+    for (int i = 0; i < kSineTableSize + 2; ++i)
+        ASSERT_EQ(kSineTable[i], static_cast<float>(std::sin(2.0 * kPi * i / kSineTableSize))) << i;
+    // Interpolation between entries stays within the table's own error.
+    for (int i = 0; i <= 40960; ++i) {
+        const float pos = static_cast<float>(i) * 0.1f;
+        ASSERT_NEAR(sineTableAt(pos), std::sin(2.0 * kPi * pos / kSineTableSize), 2e-6) << pos;
+    }
+}
+
+TEST(WarpOsc, ShapesAcrossTheCycle) {
+    for (int i = 0; i <= 1000; ++i) {
+        const double p = i / 1000.0;
+        const float phase = static_cast<float>(p);
+        // warp 0: the sine.
+        ASSERT_NEAR(warpOsc(phase, 0.f), std::sin(2 * kPi * p), 2e-6) << p;
+        // warp -1: a triangle with peak 1 at a quarter cycle.
+        const double tri = p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
+        ASSERT_NEAR(warpOsc(phase, -1.f), tri, 2e-5) << p;
+        // warp +1: the sine of a sine over each quarter.
+        const double q = std::fmod(4 * p, 1.0);
+        const int quarter = static_cast<int>(4 * p);
+        const double f = (quarter & 1) ? 1 - q : q;
+        const double pulse = std::sin(kPi / 2 * std::sin(kPi / 2 * f)) * ((quarter & 2) ? -1 : 1);
+        ASSERT_NEAR(warpOsc(phase, 1.f), pulse, 2e-5) << p;
+    }
+    struct Case {
+        const char* label;
+        float phase, warp, want;
+    };
+    const Case kCases[] = {
+        {"peak", 0.25f, 0.f, 1.f},          {"trough", 0.75f, 0.f, -1.f},
+        {"wrap point", 1.f, 0.f, 0.f},      {"triangle peak", 0.25f, -1.f, 1.f},
+        {"half triangle", 0.125f, -0.5f, 0.6087614f},
+        {"eighth, pulse", 0.125f, 1.f, 0.8960189f},
+        {"below range clamps", -3.f, 0.f, 0.f}, {"NaN phase", std::nanf(""), 0.3f, 0.f},
+    };
+    for (const auto& c : kCases) EXPECT_NEAR(warpOsc(c.phase, c.warp), c.want, 2e-5) << c.label;
+}
+
+TEST(Fold, Cases) {
+    struct Case {
+        const char* label;
+        float x;
+        Fold kind;
+        float amount, want;
+    };
+    constexpr Case kCases[] = {
+        {"amount 0 leaves the carrier", 0.9f, Fold::kSoftClip, 0.f, 0.9f},
+        {"negative amount leaves it", 0.9f, Fold::kSymmetric, -1.f, 0.9f},
+        {"soft clip, e = 2 saturates", 0.5f, Fold::kSoftClip, 1.f, 1.f},
+        {"soft clip, e = -2", -0.5f, Fold::kSoftClip, 1.f, -1.f},
+        {"soft clip, e = 0.5", 0.2f, Fold::kSoftClip, 0.5f, 0.2f + 0.5f * (1.5f * (0.5f - 0.125f / 3.f) - 0.2f)},
+        {"symmetric, identity inside", 0.4f, Fold::kSymmetric, 0.25f, 0.475f},
+        {"symmetric, e = 2 reflects to 0", 0.5f, Fold::kSymmetric, 1.f, 0.f},
+        {"symmetric, e = 3 reflects to -1", 0.75f, Fold::kSymmetric, 1.f, -1.f},
+        {"symmetric, e = -3 reflects to 1", -0.75f, Fold::kSymmetric, 1.f, 1.f},
+        {"asymmetric, positive as symmetric", 0.75f, Fold::kAsymmetric, 1.f, -1.f},
+        {"asymmetric, e = -0.5 at the threshold", -0.125f, Fold::kAsymmetric, 1.f, -0.5f},
+        {"asymmetric, e = -1 folds back to 0", -0.25f, Fold::kAsymmetric, 1.f, 0.f},
+    };
+    for (const auto& c : kCases) EXPECT_NEAR(fold(c.x, c.kind, c.amount), c.want, 1e-6f) << c.label;
+}
+
+TEST(CarrierGains, SpreadFansCarriersAcrossTheField) {
+    constexpr float r2 = 1.41421356f;
+    struct Case {
+        const char* label;
+        std::uint16_t graph;
+        float spread;
+        float left[4], right[4];
+    };
+    const float c8 = static_cast<float>(std::cos(kPi / 8) * std::numbers::sqrt2);
+    const float s8 = static_cast<float>(std::sin(kPi / 8) * std::numbers::sqrt2);
+    const Case kCases[] = {
+        {"four carriers", 0xF00, 1.f, {r2, 1.2247449f, 0.70710677f, 0.f}, {0.f, 0.70710677f, 1.2247449f, r2}},
+        {"three carriers (2, 3, 4)", 0xE01, 1.f, {1.f, r2, 1.f, 0.f}, {1.f, 0.f, 1.f, r2}},
+        {"two carriers (2, 4)", 0xA21, 1.f, {1.f, r2, 1.f, 0.f}, {1.f, 0.f, 1.f, r2}},
+        {"two carriers, half spread", 0xC19, 0.5f, {1.f, 1.f, c8, s8}, {1.f, 1.f, s8, c8}},
+        {"one carrier ignores spread", 0x829, 1.f, {1.f, 1.f, 1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}},
+        {"no spread", 0xF00, 0.f, {1.f, 1.f, 1.f, 1.f}, {1.f, 1.f, 1.f, 1.f}},
+    };
+    for (const auto& c : kCases) {
+        float l[4], r[4];
+        carrierGains(AlgoGraph::fromCode(c.graph), c.spread, l, r);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(l[i], c.left[i], 1e-6f) << c.label << " op " << i + 1;
+            EXPECT_NEAR(r[i], c.right[i], 1e-6f) << c.label << " op " << i + 1;
+        }
+    }
+}
+
+TEST(EvalOps, ModulationFollowsTheGraph) {
+    struct Case {
+        const char* label;
+        std::uint16_t graph;
+        float crossMod, regen;
+        float want[4];
+    };
+    // Operator 1 starts at a quarter cycle (output 1) at level 0.5; every
+    // other operator at phase 0 (output 0 unless modulated). With cross-mod
+    // 0.5 an edge from operator 1 moves its target by a quarter cycle.
+    const Case kCases[] = {
+        {"no edges", 0xF00, 0.5f, 0.f, {1.f, 0.f, 0.f, 0.f}},
+        {"1>2", 0xE01, 0.5f, 0.f, {1.f, 1.f, 0.f, 0.f}},
+        {"1>2 1>3 1>4", 0xE07, 0.5f, 0.f, {1.f, 1.f, 1.f, 1.f}},
+        {"1>2 2>3: 2 sits at 0 level", 0xC19, 0.5f, 0.f, {1.f, 1.f, 0.f, 0.f}},
+        {"cross-mod 0 cuts every edge", 0xE07, 0.f, 0.f, {1.f, 0.f, 0.f, 0.f}},
+        {"regeneration from op 4's history", 0xF00, 0.f, 0.25f, {1.f, 0.f, 0.f, 1.f}},
+    };
+    for (const auto& c : kCases) {
+        Op ops[4];
+        ops[0].phase = 1u << 30;
+        ops[0].level = 0.5f;
+        ops[3].level = 1.f;
+        ops[3].previous = ops[3].beforePrevious = 1.f;
+        for (auto& op : ops) op.increment = 1000;
+        float outs[4];
+        const float last = evalOps(ops, AlgoGraph::fromCode(c.graph), c.crossMod, outs, c.regen);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(outs[i], c.want[i], 1e-6f) << c.label << " op " << i + 1;
+        EXPECT_EQ(last, outs[3]);
+        EXPECT_EQ(ops[0].phase, (1u << 30) + 1000u) << c.label;
+        EXPECT_EQ(ops[3].previous, outs[3]);
+        EXPECT_EQ(ops[3].beforePrevious, 1.f);
+    }
+}
+
+TEST(PhaseArithmetic, RoundsHalfAwayAndWraps) {
+    struct Case {
+        double x;
+        std::uint32_t want;
+    };
+    const Case kCases[] = {
+        {0.5, 1u}, {-0.5, 0xFFFFFFFFu}, {1.49, 1u}, {4294967296.0, 0u}, {4294967297.0, 1u},
+        {-1.0, 0xFFFFFFFFu}, {2.0e10, static_cast<std::uint32_t>(20000000000ull)},
+        {std::nan(""), 0u}, {HUGE_VAL, 0u}, {-HUGE_VAL, 0u},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(wrapIncrement(c.x), c.want) << c.x;
+    EXPECT_EQ(roundToPhase(0.5f), 1u);
+    EXPECT_EQ(roundToPhase(-0.5f), 0xFFFFFFFFu);
+    EXPECT_EQ(roundToPhase(kTwoPow32), 0u);
+    EXPECT_EQ(roundToPhase(-kTwoPow32), 0u);
+    EXPECT_EQ(roundToPhase(std::nanf("")), 0u);  // -2^40 wraps to 0
+    EXPECT_EQ(roundToPhase(INFINITY), 0u);
+}
+
+// The block kernel against the sample-by-sample reference, bit for bit, over
+// every factory graph, warp direction, fold kind, level ramps, feedback and
+// block lengths that cross the kernel's internal chunk.
+TEST(RenderOperators, MatchesReferenceExactly) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const float warps[] = {0.f, -0.7f, 0.6f, -1.f, 1.f};
+    const int lengths[] = {1, 16, 37, 128, 300};
+    for (int g = 0; g < kNumFactoryGraphs; ++g) {
+        for (int variant = 0; variant < 12; ++variant) {
+            OpBank a{};
+            for (int i = 0; i < 4; ++i) {
+                a[i].phase = anyPhase(rng);
+                a[i].increment = anyPhase(rng) >> (4 + i * 3);
+                a[i].level = unit(rng);
+                a[i].warp = warps[(variant + i) % 5];
+            }
+            OpBank b = a;
+            OpBlockParams p;
+            p.graph = AlgoGraph::fromCode(factoryGraph(g));
+            p.crossMod = unit(rng);
+            p.regen = (variant % 3 == 0) ? 0.f : unit(rng);
+            p.foldKind = foldFromInt(variant % 3);
+            p.foldAmount = (variant % 4 == 1) ? 0.f : unit(rng);
+            carrierGains(p.graph, unit(rng), p.gainL.data(), p.gainR.data());
+            for (int block = 0; block < 3; ++block) {
+                const int frames = lengths[(variant + block) % 5];
+                for (int i = 0; i < 4; ++i) p.targetLevel[i] = (variant % 2) ? a[i].level : unit(rng);
+                std::vector<float> la(frames), ra(frames), lb(frames), rb(frames);
+                renderOperators(a, p, frames, la.data(), ra.data());
+                renderOperatorsReference(b, p, frames, lb.data(), rb.data());
+                const std::string where = describe(p.graph) + " variant " + std::to_string(variant) +
+                                          " block " + std::to_string(block);
+                ASSERT_EQ(0, std::memcmp(la.data(), lb.data(), sizeof(float) * frames)) << where;
+                ASSERT_EQ(0, std::memcmp(ra.data(), rb.data(), sizeof(float) * frames)) << where;
+                ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(a))) << where;
+            }
+        }
+    }
+}
+
+// Everything at its extreme: top key with the largest ratio at 48 kHz (an
+// increment beyond 2^32), full level, cross-mod and regeneration, full fold of
+// each kind, both warp ends. The output stays finite and bounded.
+TEST(RenderOperators, ExtremesStayFinite) {
+    const double increment = std::exp2((127 - 69) / 12.0) * 440.0 * 18.0 * 4294967296.0 / 48000.0;
+    ASSERT_GT(increment, 4294967296.0);
+    for (int g = 0; g < kNumFactoryGraphs; ++g) {
+        for (int kind = 0; kind < 3; ++kind) {
+            for (float warp : {-1.f, 0.f, 1.f}) {
+                OpBank ops{};
+                for (int i = 0; i < 4; ++i) {
+                    ops[i].increment = wrapIncrement(increment * (i + 1));
+                    ops[i].level = 1.f;
+                    ops[i].warp = warp;
+                }
+                OpBlockParams p;
+                p.graph = AlgoGraph::fromCode(factoryGraph(g));
+                p.crossMod = 1.f;
+                p.regen = 1.f;
+                p.foldKind = foldFromInt(kind);
+                p.foldAmount = 1.f;
+                p.targetLevel = {1.f, 1.f, 1.f, 1.f};
+                carrierGains(p.graph, 1.f, p.gainL.data(), p.gainR.data());
+                float left[128], right[128];
+                for (int block = 0; block < 40; ++block) {
+                    renderOperators(ops, p, 128, left, right);
+                    for (int n = 0; n < 128; ++n) {
+                        ASSERT_TRUE(std::isfinite(left[n]) && std::isfinite(right[n])) << describe(p.graph);
+                        ASSERT_LE(std::fabs(left[n]), 4 * 1.5f) << describe(p.graph);
+                        ASSERT_LE(std::fabs(right[n]), 4 * 1.5f) << describe(p.graph);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::dsp

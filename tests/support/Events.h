@@ -1,0 +1,60 @@
+#pragma once
+// Event lists as a host hands them to process() and params flush: an input
+// list sorted by time, and an output list that keeps copies of everything
+// the plug-in pushes. Host-side helpers: they allocate freely.
+
+#include "clap/Clap.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace testhost
+{
+
+class InputEvents
+{
+public:
+    InputEvents();
+    // Copies the event in; events stay sorted by time, equal times in the
+    // order added.
+    void add(const clap_event_header_t& event);
+    void clear() { events.clear(); }
+    uint32_t size() const { return static_cast<uint32_t>(events.size()); }
+    const clap_input_events_t* list() const { return &record; }
+
+private:
+    std::vector<std::vector<uint8_t>> events;
+    clap_input_events_t record{};
+};
+
+class OutputEvents
+{
+public:
+    // `capacity`: how many events the list takes before refusing more.
+    explicit OutputEvents(size_t capacity = SIZE_MAX);
+    const clap_output_events_t* list() const { return &record; }
+    size_t size() const { return events.size(); }
+    const clap_event_header_t& at(size_t i) const
+    {
+        return *reinterpret_cast<const clap_event_header_t*>(events[i].data());
+    }
+    template <typename Event>
+    Event as(size_t i) const
+    {
+        Event e;
+        std::memcpy(&e, events[i].data(), sizeof e);
+        return e;
+    }
+    void clear() { events.clear(); }
+
+private:
+    size_t capacity;
+    std::vector<std::vector<uint8_t>> events;
+    clap_output_events_t record{};
+};
+
+clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int32_t noteId = -1,
+                            int16_t channel = 0, int16_t port = 0);
+
+} // namespace testhost

@@ -1,0 +1,30 @@
+#pragma once
+// A window backend with no screen: it keeps what the frames asked of the platform
+// (cursor, relative mode, clipboard, pointer warps) for tests and tools to read.
+#include <string>
+#include <vector>
+
+#include "ui/WindowBackend.h"
+
+namespace ui::offscreen {
+
+class OffscreenBackend : public WindowBackend {
+public:
+  void present(cairo_surface_t*, const std::vector<DeviceRect>& rects) override;
+  void setCursorStyle(CursorStyle s) override { cursorStyle = s; }
+  void setCursorVisible(bool v) override { cursorVisible = v; }
+  void setMouseRelativeMode(bool r) override { relativeMode = r; }
+  void warpPointer(Point p) override { warps.push_back(p); }
+  std::string readClipboardText() override { return clipboard; }
+  void setClipboardText(const std::string& t) override { clipboard = t; }
+
+  CursorStyle cursorStyle = CursorStyle::Arrow;
+  bool cursorVisible = true;
+  bool relativeMode = false;
+  std::string clipboard;
+  std::vector<Point> warps;
+  int presentCount = 0;
+  std::vector<DeviceRect> lastPresented;
+};
+
+}  // namespace ui::offscreen
