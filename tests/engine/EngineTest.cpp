@@ -292,6 +292,49 @@ TEST(EngineMono, RetriggerRestartsTheEnvelopes) {
     for (int i = 1; i < kNumVoices; ++i) EXPECT_FALSE(rig.engine->voice(i).isBusy());
 }
 
+// Per-note expression as the note's sources read it: the first timbre and wheel
+// values land at once, later ones are glided to (read after settling), relative
+// kinds count MIDI steps from the note's first value (64 down, 63 up to full).
+TEST(EngineExpression, KindsReachTheNoteSources) {
+    using K = Engine::Expression;
+    struct Step {
+        K kind;
+        float value;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Step> steps;
+        bool settle;
+        int source;
+        float want;
+    };
+    const Case kCases[] = {
+        {"bend", {{K::kPitchBend, -0.5f}}, false, 10, -0.5f},
+        {"tuning reads as bend over the range", {{K::kTuning, 12.f}}, false, 10, 0.25f},
+        {"tuning beyond the range", {{K::kTuning, -96.f}}, false, 10, -1.f},
+        {"pressure clamped below", {{K::kPressure, -3.f}}, true, 11, 0.f},
+        {"timbre at once", {{K::kTimbre, 0.3f}}, false, 12, 0.3f},
+        {"timbre clamped", {{K::kTimbre, 4.f}}, false, 12, 1.f},
+        {"later timbre only sets the target", {{K::kTimbre, 0.3f}, {K::kTimbre, 0.9f}}, false, 12, 0.3f},
+        {"later timbre glides there", {{K::kTimbre, 0.3f}, {K::kTimbre, 0.9f}}, true, 12, 0.9f},
+        {"relative timbre: first value reads 0", {{K::kTimbreRelative, 0.5f}}, false, 12, 0.f},
+        {"relative timbre 63 steps up", {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f + 63.f / 127.f}}, true, 12, 1.f},
+        {"relative timbre 32 steps down", {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f - 32.f / 127.f}}, true, 12, -0.5f},
+        {"wheel at once", {{K::kWheel, 0.8f}}, false, 13, 0.8f},
+        {"relative wheel 64 steps down", {{K::kWheelRelative, 1.f}, {K::kWheelRelative, 1.f - 64.f / 127.f}}, true, 13, -1.f},
+    };
+    for (const auto& c : kCases) {
+        Rig rig;
+        rig.on(60);
+        for (const Step& s : c.steps) rig.engine->setNoteExpression(-1, 0, 0, 60, s.kind, s.value);
+        if (c.settle) rig.run(1.0);
+        float values[kNumVoiceSources], velocity = 0.f, note = 0.f;
+        ASSERT_TRUE(rig.engine->displaySources(values, velocity, note));
+        EXPECT_NEAR(values[c.source], c.want, 1e-4f) << c.label;
+        EXPECT_NEAR(note, (60.0 - 69.0 + 9.0) / 60.0, 1e-6) << c.label;
+    }
+}
+
 // A tuning in which no key plays: every note-on is answered by a note end.
 struct SilentTuning final : Tuning {
     double semitones(int key, int) const override { return key - 69.0; }
