@@ -1,5 +1,7 @@
 #include "effects/kvsp/kvsp_Halcyra.h"
 
+#include "effects/kvsp/kvsp_names.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +12,6 @@ using tarnwick::dsp::halcyra::truncateIndex;
 
 namespace
 {
-
-constexpr const char* kAlgorithmNames[] = {"Plate", "Ambience", "Hall"};
 
 // Plate input all-passes, in series.
 constexpr std::array<float, 4> kPlateInputGains = {0.75f, 0.75f, 0.625f, 0.625f};
@@ -97,18 +97,16 @@ kvsp_Halcyra::~kvsp_Halcyra() = default;
 
 const char* kvsp_Halcyra::getAlgorithmName(int i)
 {
-    return i >= 0 && i < 3 ? kAlgorithmNames[i] : "";
+    const auto& names = kvsp_names::kHalcyraAlgorithms;
+    return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)] : "";
 }
 
 void kvsp_Halcyra::setParameter(int index, float value)
 {
     switch (index)
     {
-    case kPreDelay:
-        preDelay.setDelaySamples(truncateIndex(value * samplesPerMs, kIndexCeiling));
-        break;
-    case kTime:
-    {
+    case kPreDelay: preDelay.setDelaySamples(truncateIndex(value * samplesPerMs, kIndexCeiling)); break;
+    case kTime: {
         plateDecay = (value - 0.1f) / 9.799999f * 0.57f;
         const float g = std::clamp(plateDecay + 0.15f, 0.25f, 0.5f);
         tankDiffuserA.setCoefficient(g);
@@ -122,22 +120,19 @@ void kvsp_Halcyra::setParameter(int index, float value)
         ambience.setSize((value - 1.f) / 98.f);
         hall.setSize((value - 1.f) / 98.f);
         break;
-    case kContourLow:
-    {
+    case kContourLow: {
         const float dB = contourLowValues[static_cast<std::size_t>(indexSetting(value))];
         lowShelfL.setGain(dB);
         lowShelfR.setGain(dB);
         break;
     }
-    case kContourHigh:
-    {
+    case kContourHigh: {
         const float dB = contourHighValues[static_cast<std::size_t>(indexSetting(value))];
         highShelfL.setGain(dB);
         highShelfR.setGain(dB);
         break;
     }
-    case kRolloff:
-    {
+    case kRolloff: {
         const int i = indexSetting(value);
         float c;
         if (rolloffCoefficient(i, sampleRate, c))
@@ -146,8 +141,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         hall.setRolloff(i);
         break;
     }
-    case kDiffusion:
-    {
+    case kDiffusion: {
         const int i = indexSetting(value);
         tankAllpassA.setCoefficient(diffusionValues[static_cast<std::size_t>(i)]);
         tankAllpassB.setCoefficient(diffusionValues[static_cast<std::size_t>(i)]);
@@ -174,8 +168,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         muteWet = value > 0.5f;
         updateMixSmoothers();
         break;
-    case kAlgorithm:
-    {
+    case kAlgorithm: {
         const int i = indexSetting(value);
         if (i != algorithm)
         {
@@ -184,8 +177,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -331,8 +323,7 @@ void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR)
     wetR = 0.6f * (tapsA1[0] + tapsA1[2] + tapsA2[1] - tapsDA[1] - tapsB1[1] - tapsDB[0] - tapsB2[0]);
 }
 
-template <int Which>
-void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames)
+template <int Which> void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames)
 {
     for (int i = 0; i < frames; ++i)
     {

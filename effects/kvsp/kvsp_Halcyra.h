@@ -45,9 +45,9 @@ public:
         kContourHigh = 4,
         kRolloff = 5,
         kDiffusion = 6,
-        kGain = 7,       // dB
-        kMix = 8,        // 0 dry to 1 wet
-        kMuteInput = 9,  // on above 0.5
+        kGain = 7,      // dB
+        kMix = 8,       // 0 dry to 1 wet
+        kMuteInput = 9, // on above 0.5
         kMuteWet = 10,
         kAlgorithm = 11, // 0 plate, 1 ambience, 2 hall
     };
@@ -85,6 +85,7 @@ public:
 
     int getAlgorithm() const { return algorithm; }
     bool isFlushPending() const { return flushPending; }
+    float getPlateSize() const { return plateSize; }
     float getPlateDecay() const { return plateDecay; }
     float getDryLevel() const { return dryLevel; }
     float getWetLevel() const { return wetLevel; }
@@ -105,8 +106,7 @@ public:
     const HallVerb& getHall() const { return hall; }
 
 private:
-    template <int Which>
-    void render(const float* inL, const float* inR, float* outL, float* outR, int frames);
+    template <int Which> void render(const float* inL, const float* inR, float* outL, float* outR, int frames);
     void processPlate(float x, float& wetL, float& wetR);
     void applyPlateSize(float x);
     void applyPlateInputTimes();

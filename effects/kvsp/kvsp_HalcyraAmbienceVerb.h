@@ -11,9 +11,11 @@
 
 #include <array>
 
-namespace tarnwick::dsp::halcyra {
+namespace tarnwick::dsp::halcyra
+{
 
-class AmbienceVerb {
+class AmbienceVerb
+{
 public:
     static constexpr int kLines = 4;
     static constexpr int kEarlyLines = 16;

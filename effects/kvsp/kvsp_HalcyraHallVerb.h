@@ -10,15 +10,16 @@
 
 #include <array>
 
-namespace tarnwick::dsp::halcyra {
+namespace tarnwick::dsp::halcyra
+{
 
-class HallVerb {
+class HallVerb
+{
 public:
     static constexpr int kLines = 8;
 
     // Nominal network line lengths in ms, before the size factor.
-    static constexpr std::array<float, kLines> kLineTimes = {41.7f, 49.3f, 58.1f, 67.9f,
-                                                             79.3f, 92.7f, 108.1f, 126.7f};
+    static constexpr std::array<float, kLines> kLineTimes = {41.7f, 49.3f, 58.1f, 67.9f, 79.3f, 92.7f, 108.1f, 126.7f};
 
     HallVerb();
     HallVerb(const HallVerb&) = delete;

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <functional>
 
-thread_local std::int32_t kvsp_randSeed __attribute__((tls_model("initial-exec"))) = 1337;
-
 namespace {
+
+// The noise generator's state, shared by every distortion on one thread (the
+// two channels of a stereo pair draw from it in turn). Initial-exec TLS: the
+// slot exists from the thread's start, so the first draw on the audio thread
+// never makes the loader allocate this library's thread block.
+thread_local std::int32_t kvsp_randSeed __attribute__((tls_model("initial-exec"))) = 1337;
 
 // Display names of the algorithms and labels of their three knobs; "-" marks
 // a knob the algorithm does not read.
@@ -578,6 +582,16 @@ void kvsp_Kessan::processBlockStereo(kvsp_Kessan& left, kvsp_Kessan& right, cons
     case kNerdRage: processPair<kNerdRage>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
     default: processPair<kThru>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
     }
+}
+
+std::int32_t kvsp_Kessan::randSeed()
+{
+    return kvsp_randSeed;
+}
+
+void kvsp_Kessan::setRandSeed(std::int32_t seed)
+{
+    kvsp_randSeed = seed;
 }
 
 const char* kvsp_Kessan::getAlgorithmName(int alg)

@@ -14,8 +14,7 @@ using tarnwick::dsp::halcyra::AmbienceVerb;
 using tarnwick::dsp::halcyra::HallVerb;
 
 // Stereo answer of an algorithm to an impulse followed by a little noise.
-template <typename Verb>
-std::vector<float> render(Verb& verb, int frames)
+template <typename Verb> std::vector<float> render(Verb& verb, int frames)
 {
     std::vector<float> out;
     std::uint32_t seed = 7;
@@ -136,8 +135,7 @@ TEST(HalcyraAlgorithms, DiffusionSetsStagesOrInputGains)
 
 // Setting the rate a verb already runs at, or reaching a rate through
 // another one, gives the same sound: same lengths, same channels.
-template <typename Verb>
-void expectRateHistoryInaudible(const char* label)
+template <typename Verb> void expectRateHistoryInaudible(const char* label)
 {
     auto fresh = std::make_unique<Verb>();
     auto reset = std::make_unique<Verb>();

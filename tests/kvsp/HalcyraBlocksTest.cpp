@@ -14,8 +14,7 @@ namespace
 using namespace tarnwick::dsp::halcyra;
 
 // Frames of a block's answer to a unit impulse.
-template <typename F>
-std::vector<float> impulseResponse(int frames, F&& process)
+template <typename F> std::vector<float> impulseResponse(int frames, F&& process)
 {
     std::vector<float> out(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
@@ -38,8 +37,8 @@ TEST(HalcyraBlocks, FlushZeroesExactlyTheSubnormalRange)
         float in, want;
     };
     const Case cases[] = {
-        {0.f, 0.f},          {-0.f, 0.f},          {1e-39f, 0.f},    {-1e-40f, 0.f},
-        {FLT_MIN, FLT_MIN},  {-FLT_MIN, -FLT_MIN}, {1e-12f, 1e-12f}, {1.f, 1.f},
+        {0.f, 0.f},         {-0.f, 0.f},          {1e-39f, 0.f},    {-1e-40f, 0.f},
+        {FLT_MIN, FLT_MIN}, {-FLT_MIN, -FLT_MIN}, {1e-12f, 1e-12f}, {1.f, 1.f},
     };
     for (const auto& c : cases)
     {
@@ -58,10 +57,10 @@ TEST(HalcyraBlocks, TimesBecomeSamplesByTruncationOrRounding)
         long truncated, rounded;
     };
     const Case cases[] = {
-        {44100.f, 2.f, 88, 88},    // 88.2
-        {44100.f, 2.01f, 88, 89},  // 88.641
-        {44100.f, 0.02f, 0, 1},    // 0.882
-        {48000.f, 1.f, 48, 48},    // exact
+        {44100.f, 2.f, 88, 88},     // 88.2
+        {44100.f, 2.01f, 88, 89},   // 88.641
+        {44100.f, 0.02f, 0, 1},     // 0.882
+        {48000.f, 1.f, 48, 48},     // exact
         {96000.f, 4.77f, 457, 458}, // 457.92
     };
     for (const auto& c : cases)
@@ -344,8 +343,7 @@ TEST(HalcyraBlocks, SineOscillator)
 }
 
 // Magnitude of a filter at DC and at Nyquist, after it settles.
-template <typename Filter>
-std::pair<double, double> dcAndNyquist(Filter& f)
+template <typename Filter> std::pair<double, double> dcAndNyquist(Filter& f)
 {
     float y = 0.f;
     for (int i = 0; i < 20000; ++i)
@@ -380,7 +378,7 @@ TEST(HalcyraBlocks, ShelfGains)
         double dc, nyquist, tol;
     };
     const Case cases[] = {
-        {CmooreShelf::kLowShelf, 6.f, -1.995, 1.0, 0.1},     // about s at DC, inverted
+        {CmooreShelf::kLowShelf, 6.f, -1.995, 1.0, 0.1}, // about s at DC, inverted
         {CmooreShelf::kLowShelf, -6.f, -0.501, 1.0, 0.05},
         {CmooreShelf::kHighShelf, -12.f, 1.0, 0.251, 0.01}, // 1 at DC, about s at Nyquist
         {CmooreShelf::kHighShelf, -6.f, 1.0, 0.501, 0.02},

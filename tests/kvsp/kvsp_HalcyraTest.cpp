@@ -151,8 +151,14 @@ TEST(Halcyra, IndexSettingsRoundHalfUpWithinTheirRange)
         float value, lowDb;
     };
     const Case cases[] = {
-        {0.49f, -6.f}, {0.5f, 0.f}, {1.49f, 0.f}, {1.5f, 6.f}, {7.f, 6.f}, {-1.f, -6.f},
-        {std::numeric_limits<float>::quiet_NaN(), -6.f}, {std::numeric_limits<float>::infinity(), 6.f},
+        {0.49f, -6.f},
+        {0.5f, 0.f},
+        {1.49f, 0.f},
+        {1.5f, 6.f},
+        {7.f, 6.f},
+        {-1.f, -6.f},
+        {std::numeric_limits<float>::quiet_NaN(), -6.f},
+        {std::numeric_limits<float>::infinity(), 6.f},
     };
     for (const auto& c : cases)
     {
@@ -210,10 +216,10 @@ TEST(Halcyra, PlateDecayAndTankDiffusionFollowTheTime)
         float seconds, decay, diffusion;
     };
     const Case cases[] = {
-        {0.1f, 0.f, 0.25f},     // no recirculation; diffusion at its floor
+        {0.1f, 0.f, 0.25f}, // no recirculation; diffusion at its floor
         {2.f, 0.11051f, 0.26051f},
         {5.f, 0.285f, 0.435f},
-        {9.9f, 0.57f, 0.5f},    // diffusion at its ceiling
+        {9.9f, 0.57f, 0.5f}, // diffusion at its ceiling
     };
     for (const auto& c : cases)
     {
@@ -245,8 +251,8 @@ TEST(Halcyra, PreDelayIsTruncatedAndLimitedToItsLine)
         long samples;
     };
     const Case cases[] = {
-        {44100.f, 0.f, 0}, {44100.f, 10.f, 441}, {48000.f, 100.5f, 4824}, {48000.f, 0.01f, 0},
-        {44100.f, 200.f, 8820}, {44100.f, 1000.f, 8823}, // capacity 8824 after the rate call
+        {44100.f, 0.f, 0},   {44100.f, 10.f, 441},   {48000.f, 100.5f, 4824},
+        {48000.f, 0.01f, 0}, {44100.f, 200.f, 8820}, {44100.f, 1000.f, 8823}, // capacity 8824 after the rate call
     };
     for (const auto& c : cases)
     {
@@ -302,8 +308,8 @@ TEST(Halcyra, PlateImpulseReachesTheEarliestTapsFirst)
     {
         float rate, size, preDelayMs;
     };
-    const Case cases[] = {{44100.f, 1.f, 0.f}, {48000.f, 50.f, 0.f}, {96000.f, 99.f, 0.f},
-                          {192000.f, 20.f, 0.f}, {48000.f, 50.f, 10.f}};
+    const Case cases[] = {
+        {44100.f, 1.f, 0.f}, {48000.f, 50.f, 0.f}, {96000.f, 99.f, 0.f}, {192000.f, 20.f, 0.f}, {48000.f, 50.f, 10.f}};
     for (const auto& c : cases)
     {
         auto verb = makeReverb(c.rate, {.preDelayMs = c.preDelayMs, .size = c.size});
@@ -366,6 +372,33 @@ TEST(Halcyra, SoundDoesNotDependOnEarlierSizesAndRates)
     }
 }
 
+// Sizes and times swept while the reverb runs, at the highest host rate:
+// every line and tap stays inside its buffer.
+TEST(Halcyra, SweepingSizeAndTimeWhileRunning)
+{
+    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})
+    {
+        auto verb = makeReverb(768000.f, {.algorithm = which});
+        Noise noise;
+        float l[16], r[16];
+        for (int block = 0; block < 4000; ++block)
+        {
+            const float phase = float(block % 400) / 399.f;
+            verb->setParameter(kvsp_Halcyra::kSize, block % 800 < 400 ? 1.f + 98.f * phase : 99.f - 98.f * phase);
+            verb->setParameter(kvsp_Halcyra::kTime, 0.1f + 9.8f * phase);
+            verb->setParameter(kvsp_Halcyra::kPreDelay, 200.f * phase);
+            for (int i = 0; i < 16; ++i)
+                l[i] = r[i] = noise.next();
+            verb->processStereoBlock(l, r, l, r, 16);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << which;
+        }
+        EXPECT_GE(verb->getTankDiffuserB().getCapacity(), verb->getTankDiffuserB().getLength());
+        EXPECT_EQ(verb->getTankDelayB1().getTapSamples(0),
+                  std::lround(8.94 * 0.8 * ((2.25 * (verb->getPlateSize() - 1.0) / 98.0 + 0.25) * 2.4 + 0.1) * 768.0));
+    }
+}
+
 // Sixty seconds of full-scale noise at the longest time, the largest size,
 // the brightest rolloff, the densest diffusion and the strongest contour
 // (thirty at 192 kHz: still three times the decay time, and half the run
@@ -374,7 +407,7 @@ TEST(Halcyra, SoundDoesNotDependOnEarlierSizesAndRates)
 float noiseSeconds(float rate)
 {
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-    return rate > 100000.f ? 30.f : 60.f;
+    return rate > 400000.f ? 4.f : rate > 100000.f ? 30.f : 60.f;
 #else
     (void)rate;
     return 5.f; // unoptimised or instrumented builds: a shorter run
@@ -388,8 +421,14 @@ class HalcyraNoise : public ::testing::TestWithParam<std::tuple<int, float>>
 TEST_P(HalcyraNoise, StaysFiniteBoundedAndNormal)
 {
     const auto [which, rate] = GetParam();
-    auto verb = makeReverb(rate, {.algorithm = which, .preDelayMs = 200.f, .time = 9.9f, .size = 99.f,
-                                  .contourLow = 2.f, .contourHigh = 2.f, .rolloff = 2.f, .diffusion = 2.f});
+    auto verb = makeReverb(rate, {.algorithm = which,
+                                  .preDelayMs = 200.f,
+                                  .time = 9.9f,
+                                  .size = 99.f,
+                                  .contourLow = 2.f,
+                                  .contourHigh = 2.f,
+                                  .rolloff = 2.f,
+                                  .diffusion = 2.f});
     const long frames = long(noiseSeconds(rate) * rate);
     Noise noise;
     float l[16], r[16], outL[16], outR[16];
@@ -419,7 +458,7 @@ TEST_P(HalcyraNoise, StaysFiniteBoundedAndNormal)
 INSTANTIATE_TEST_SUITE_P(EveryAlgorithmAndRate, HalcyraNoise,
                          ::testing::Combine(::testing::Values(kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience,
                                                               kvsp_Halcyra::kHall),
-                                            ::testing::Values(44100.f, 48000.f, 96000.f, 192000.f)),
+                                            ::testing::Values(44100.f, 48000.f, 96000.f, 192000.f, 768000.f)),
                          [](const auto& info) {
                              return std::string(kvsp_Halcyra::getAlgorithmName(std::get<0>(info.param))) +
                                     std::to_string(int(std::get<1>(info.param)));
