@@ -56,7 +56,10 @@ TEST(RigThreads, TuningPublicationsArriveWhole) {
         dsp::TableTuning table;
         bool active = false;
         double last = -1.0;
-        while (!done.load(std::memory_order_acquire)) {
+        // One more round after the writer is done, so the last publication
+        // is taken even when the writer finished before this thread started.
+        for (bool finished = false; !finished;) {
+            finished = done.load(std::memory_order_acquire);
             if (!rig.takeTuning(table, active)) continue;
             taken.fetch_add(1, std::memory_order_relaxed);
             // Every key of one publication carries the same offset, and
@@ -103,9 +106,13 @@ TEST(RigThreads, RingKeepsOrderAcrossThreads) {
     for (std::uint32_t i = 0; i < kRounds; ++i) rig.setFromUi(param_id::kMasterLevel, 100.0 * i / kRounds);
     done.store(true, std::memory_order_release);
     consumer.join();
-    EXPECT_EQ(sink.failures, 0);  // drops are allowed when full, reordering is not
-    EXPECT_GT(sink.received, 0);
-    EXPECT_EQ(sink.last, 100.0 * (kRounds - 1) / kRounds);
+    // Drained, the ring takes the next edit; drops are allowed while it is
+    // full, reordering never.
+    rig.setFromUi(param_id::kMasterLevel, 100.0);
+    rig.flushToHost(&sink);
+    EXPECT_EQ(sink.failures, 0);
+    EXPECT_GT(sink.received, 1);
+    EXPECT_EQ(sink.last, 100.0);
 }
 
 }  // namespace
