@@ -8,7 +8,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr unsigned kDestinationCount = 40;  // ModDest 40 means none
+constexpr unsigned kDestinationCount = dsp::dest::kCount;
 
 struct DestinationRow {
     std::uint32_t (*idFunction)(int);  // per-instance id, or null
@@ -68,7 +68,7 @@ constexpr std::uint32_t rowId(const DestinationRow& row) {
     return row.idFunction != nullptr ? row.idFunction(row.instance) : row.paramId;
 }
 
-unsigned index(dsp::ModDest dest) { return static_cast<unsigned>(dest); }
+unsigned index(dsp::ModDest dest) { return dest; }
 
 }  // namespace
 
@@ -76,7 +76,8 @@ dsp::ModDest destinationForParam(std::uint32_t paramId) {
     if (paramId != param_id::kInvalid)
         for (unsigned d = 0; d < kDestinationCount; ++d)
             if (rowId(kDestinations[d]) == paramId) return static_cast<dsp::ModDest>(d);
-    return static_cast<dsp::ModDest>(kDestinationCount);
+    static_assert(dsp::dest::kNone == kDestinationCount);
+    return dsp::dest::kNone;
 }
 
 std::uint32_t paramForDestination(dsp::ModDest dest) {
