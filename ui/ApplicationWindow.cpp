@@ -150,4 +150,9 @@ void ApplicationWindow::closeApplication() {
 
 Bounds ApplicationWindow::displaySize() { return x11::screenSize(); }
 
+float ApplicationWindow::platformDpiScale() {
+  const float scale = x11::resourceDpiScale();
+  return scale > 0.f ? scale : 1.f;
+}
+
 }  // namespace ui

@@ -66,8 +66,10 @@ public:
   static void runEventLoop();
   static void closeApplication();
 
-  // The largest screen's size in logical pixels; 0 x 0 when no display is known.
+  // The screen's size in logical pixels; 0 x 0 when no display is known.
   static Bounds displaySize();
+  // The DPI scale the platform suggests (on X11 the resource DPI / 96); 1 when it suggests none.
+  static float platformDpiScale();
 
 private:
   bool open(std::uintptr_t parent);

@@ -202,12 +202,26 @@ float dpiScaleFromResources(std::string_view resources) {
   return 0.f;
 }
 
+namespace {
+float resourceScaleOf(Display* d) {
+  const char* resources = XResourceManagerString(d);
+  return resources ? dpiScaleFromResources(resources) : 0.f;
+}
+}  // namespace
+
+float resourceDpiScale() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0.f;
+  const float scale = resourceScaleOf(d);
+  XCloseDisplay(d);
+  return scale;
+}
+
 Bounds screenSize() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return {};
   const int screen = DefaultScreen(d);
-  const char* resources = XResourceManagerString(d);
-  float dpi = resources ? dpiScaleFromResources(resources) : 0.f;
+  float dpi = resourceScaleOf(d);
   if (dpi <= 0.f) dpi = 1.f;
   const Bounds size{0.f, 0.f, static_cast<float>(DisplayWidth(d, screen)) / dpi,
                     static_cast<float>(DisplayHeight(d, screen)) / dpi};
@@ -344,8 +358,7 @@ bool X11Window::State::create(std::uintptr_t parent, std::string* error) {
   }
 
   if (dpi <= 0.f) {
-    const char* resources = XResourceManagerString(display);
-    dpi = resources ? dpiScaleFromResources(resources) : 0.f;
+    dpi = resourceScaleOf(display);
     if (dpi <= 0.f) dpi = 1.f;
   }
   const float width = root.width() > 0.f ? root.width() : 1.f;
@@ -615,8 +628,10 @@ bool X11Window::State::waitForEvent(int type, XEvent& out, int timeoutMs) {
 
 std::string X11Window::State::readClipboardText() {
   if (!usable() || xidGone) return {};
-  if (ownsClipboard) return clipboardText;
   ErrorTrap trap(display);
+  // A SelectionClear may still wait in the queue: the server knows who owns it now.
+  ownsClipboard = ownsClipboard && XGetSelectionOwner(display, clipboard) == xid;
+  if (ownsClipboard) return clipboardText;
   for (Atom target : {utf8String, static_cast<Atom>(XA_STRING)}) {
     XDeleteProperty(display, xid, transferProperty);
     XConvertSelection(display, clipboard, target, transferProperty, xid, CurrentTime);
@@ -818,7 +833,8 @@ void X11Window::State::handle(XEvent& e) {
       break;
     case SelectionRequest: answerSelectionRequest(e.xselectionrequest); break;
     case SelectionClear:
-      if (e.xselectionclear.selection == clipboard) ownsClipboard = false;
+      // An old clear may arrive after this window took the selection back.
+      if (e.xselectionclear.selection == clipboard) ownsClipboard = XGetSelectionOwner(display, clipboard) == xid;
       break;
     default: break;
   }

@@ -68,6 +68,9 @@ private:
 // The default screen's size in logical pixels at the X resource DPI; 0 x 0 without a display.
 Bounds screenSize();
 
+// The display's resource DPI scale (Xft.dpi / 96); 0 without a display or without the resource.
+float resourceDpiScale();
+
 // The DPI scale a resource string gives (Xft.dpi / 96); 0 when it names none or an unusable value.
 float dpiScaleFromResources(std::string_view resources);
 
