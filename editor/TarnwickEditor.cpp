@@ -1,6 +1,7 @@
 #include "editor/TarnwickEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "resources/Fonts.h"
 #include "ui/Canvas.h"
@@ -16,12 +17,14 @@ constexpr unsigned kMarkColour = 0xffe0a040;
 constexpr unsigned kKeyColour = 0xff40a0e0;
 }  // namespace
 
-// Stands where the pages will be: the product name, a ring where the pointer last
-// pressed and a bar that changes colour with every key, so that a person (or a test)
-// can see the window draw and answer input.
+// Stands where the pages will be: the product name, a dot where the pointer last
+// pressed, a bar that changes colour with every key, and a resize corner, so that a
+// person (or a test) can see the window draw, answer input and ask for a new size.
 class TarnwickEditor::Placeholder final : public ui::Frame {
 public:
-  Placeholder() : ui::Frame("editor_placeholder") { setAcceptsKeystrokes(true); }
+  explicit Placeholder(TarnwickEditor& owner) : ui::Frame("editor_placeholder"), editor(owner) {
+    setAcceptsKeystrokes(true);
+  }
 
   void draw(ui::Canvas& canvas) override {
     const float s = height() / kDesignHeight;
@@ -31,6 +34,9 @@ public:
     canvas.roundedRectangleBorder(16.f * s, 16.f * s, width() - 32.f * s, height() - 56.f * s, 12.f * s, 2.f * s);
     canvas.setColor((keyCount % 2) ? kKeyColour : kTitleColour);
     canvas.fill(0.f, height() - 12.f * s, width(), 12.f * s);
+    const float grip = kGripSize * s;
+    canvas.setColor(kTitleColour);
+    canvas.triangle(width(), height() - grip, width(), height(), width() - grip, height());
     if (pressed) {
       const float d = 40.f * s;
       canvas.setColor(kMarkColour);
@@ -39,10 +45,23 @@ public:
   }
 
   void mouseDown(const ui::MouseEvent& e) override {
+    const float grip = kGripSize * height() / kDesignHeight;
+    dragging = e.position.x >= width() - grip && e.position.y >= height() - grip;
+    if (dragging) {
+      dragStartWidth = editor.width();
+      dragStartX = e.windowPosition.x;
+      return;
+    }
     pressed = true;
     lastPress = e.position;
     redraw();
   }
+
+  void mouseDrag(const ui::MouseEvent& e) override {
+    if (dragging) editor.resizeFromGrip(dragStartWidth + e.windowPosition.x - dragStartX);
+  }
+
+  void mouseUp(const ui::MouseEvent&) override { dragging = false; }
 
   bool keyPress(const ui::KeyEvent&) override {
     ++keyCount;
@@ -51,13 +70,19 @@ public:
   }
 
 private:
+  static constexpr float kGripSize = 28.f;
+
+  TarnwickEditor& editor;
+  bool dragging = false;
+  float dragStartWidth = 0.f;
+  float dragStartX = 0.f;
   bool pressed = false;
   ui::Point lastPress;
   int keyCount = 0;
 };
 
 TarnwickEditor::TarnwickEditor(EditorContext context)
-    : ui::ApplicationWindow("tarnwick_editor"), services(std::move(context)), placeholder(std::make_unique<Placeholder>()) {
+    : ui::ApplicationWindow("tarnwick_editor"), services(std::move(context)), placeholder(std::make_unique<Placeholder>(*this)) {
   setTitle("Tarnwick");
   addChild(placeholder.get());
 
@@ -83,6 +108,12 @@ void TarnwickEditor::draw(ui::Canvas& canvas) {
 void TarnwickEditor::resized() { placeholder->setBounds(0.f, 0.f, width(), height()); }
 
 void TarnwickEditor::timerCallback() {}
+
+void TarnwickEditor::resizeFromGrip(float wantedWidth) {
+  if (!std::isfinite(wantedWidth)) return;
+  const float w = std::clamp(wantedWidth, kMinWidth, kMaxWidth);
+  resizeWindow(w, std::trunc(w / kAspect));
+}
 
 std::unique_ptr<TarnwickEditor> createEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& meters,
                                              const MidiActivity& activity, UiNoteQueue& noteQueue,

@@ -48,6 +48,9 @@ public:
   static constexpr float kDesignHeight = 750.f;
   static constexpr int kRefreshMs = 33;
   static constexpr unsigned kBackground = 0xff0d0d07;
+  static constexpr float kMinWidth = 500.f;
+  static constexpr float kMaxWidth = 2000.f;
+  static constexpr float kAspect = 1.44f;
 
   explicit TarnwickEditor(EditorContext context);
   ~TarnwickEditor() override;
@@ -55,6 +58,10 @@ public:
   const EditorContext& context() const { return services; }
   // Design units to logical pixels.
   float pixelScale() const { return height() / kDesignHeight; }
+
+  // The resize grip's wish: width clamped to 500..2000, height = width / 1.44 truncated.
+  // Attached to a host's window, the host is asked first (ApplicationWindow::resizeWindow).
+  void resizeFromGrip(float wantedWidth);
 
   void draw(ui::Canvas& canvas) override;
   void resized() override;

@@ -68,7 +68,7 @@ bool startServer(std::string* error)
         return fail("no pipe for Xvfb");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string writeEnd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "1280x1024x24",
+    const char* argv[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "2560x1600x24",
                           "-nolisten", "tcp", "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -795,8 +795,13 @@ void X11Window::State::handle(XEvent& e) {
       break;
     }
     case MotionNotify: {
-      // Only the latest position of a burst matters.
-      while (XCheckTypedWindowEvent(display, xid, MotionNotify, &e)) {
+      // Only the latest of a run of movements matters; a press or release after it must
+      // keep its place, so the run stops at the first other event.
+      while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent next{};
+        XPeekEvent(display, &next);
+        if (next.type != MotionNotify || next.xmotion.window != xid) break;
+        XNextEvent(display, &e);
       }
       win->mouseMove(logical(e.xmotion.x, e.xmotion.y), modifiersOf(e.xmotion.state));
       break;
