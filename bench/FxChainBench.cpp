@@ -16,15 +16,19 @@ namespace id = tarnwick::param_id;
 // demanding setting (hall reverb at full size and time, ensemble chorus,
 // saturated delay with a swinging time, the tube clipper, both phasers with
 // twelve stages).
-void BM_FxChainAllOn(benchmark::State& state)
+//
+// With state.range(0) = 0 every effect stays bypassed and asleep instead: what
+// the rack costs when it does nothing (reading its 85 parameters per block).
+void BM_FxChain(benchmark::State& state)
 {
     kvspbench::setFlushToZero();
     tarnwick::ParameterRig rig;
     auto set = [&rig](std::uint32_t parameterId, double plain) {
         rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
     };
+    const bool allOn = state.range(0) != 0;
     for (int e = 0; e < 6; ++e)
-        set(static_cast<std::uint32_t>(5000 + 32 * e), 0.0);
+        set(static_cast<std::uint32_t>(5000 + 32 * e), allOn ? 0.0 : 1.0);
     set(id::kBrannockDepth, 100);
     set(id::kEchTimeL, 900);
     set(id::kEchTimeR, 700);
@@ -48,6 +52,7 @@ void BM_FxChainAllOn(benchmark::State& state)
     tarnwick::FxChain chain(rig);
     chain.prepare(kvspbench::kSampleRate, kvspbench::kBlockFrames);
     chain.refresh();
+    state.SetLabel(allOn ? "all six on" : "all bypassed");
 
     std::array<float, 48000> sourceL{}, sourceR{};
     int phase = 0;
@@ -66,6 +71,6 @@ void BM_FxChainAllOn(benchmark::State& state)
     }
     kvspbench::reportPerFrame(state);
 }
-BENCHMARK(BM_FxChainAllOn);
+BENCHMARK(BM_FxChain)->Arg(1)->Arg(0);
 
 } // namespace
