@@ -57,8 +57,8 @@ void runBlocks(benchmark::State& state, Fx& fx)
         pos = (pos + kBlock) % kSignalFrames;
     }
     // Seconds per stereo frame, printed with an SI prefix ("25.1n" = 25.1 ns).
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double frames = double(state.iterations()) * kBlock;
+    state.counters["per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // routing: 0 parallel from the left, 1 series, 2 B from the right.

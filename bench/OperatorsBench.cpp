@@ -1,5 +1,5 @@
-// The operator block kernel: one voice's four operators over a 16-frame
-// sub-block at 1x oversampling, reported per operator-sample.
+// The operator block kernel: one voice's four operators over one sub-block
+// (16 frames at 1x, 128 at 8x), reported per operator-sample.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,8 @@ namespace {
 using namespace tarnwick::dsp;
 
 void runBlock(benchmark::State& state, std::uint16_t graph, float warp, float regen, float foldAmount) {
-    constexpr int kFrames = 16;
+    // A sub-block of 16 host frames at the oversampling factor given as the argument.
+    const int kFrames = 16 * static_cast<int>(state.range(0));
     OpBank ops{};
     for (int i = 0; i < kNumOperators; ++i) {
         ops[i].increment = wrapIncrement(440.0 * (i + 1) * 4294967296.0 / 48000.0);
@@ -24,7 +25,7 @@ void runBlock(benchmark::State& state, std::uint16_t graph, float warp, float re
     p.foldAmount = foldAmount;
     p.targetLevel = {0.8f, 0.8f, 0.8f, 0.8f};
     carrierGains(p.graph, 0.5f, p.gainL.data(), p.gainR.data());
-    float left[kFrames], right[kFrames];
+    float left[128], right[128];
     for (auto _ : state) {
         renderOperators(ops, p, kFrames, left, right);
         benchmark::DoNotOptimize(left);
@@ -39,9 +40,9 @@ void BM_OperatorsFourCarriers(benchmark::State& s) { runBlock(s, factoryGraph(0)
 void BM_OperatorsStackRegen(benchmark::State& s) { runBlock(s, factoryGraph(9), 0.f, 0.5f, 0.f); }
 void BM_OperatorsStackWarpFold(benchmark::State& s) { runBlock(s, factoryGraph(5), -0.5f, 0.f, 0.5f); }
 
-BENCHMARK(BM_OperatorsStack);
-BENCHMARK(BM_OperatorsFourCarriers);
-BENCHMARK(BM_OperatorsStackRegen);
-BENCHMARK(BM_OperatorsStackWarpFold);
+BENCHMARK(BM_OperatorsStack)->Arg(1)->Arg(8);
+BENCHMARK(BM_OperatorsFourCarriers)->Arg(1)->Arg(8);
+BENCHMARK(BM_OperatorsStackRegen)->Arg(1)->Arg(8);
+BENCHMARK(BM_OperatorsStackWarpFold)->Arg(1)->Arg(8);
 
 }  // namespace

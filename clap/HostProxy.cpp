@@ -93,6 +93,7 @@ const void* HostProxy::getExtension(const char* id) const
 
 void HostProxy::report(clap_log_severity severity, const char* what) const
 {
+    slips.fetch_add(1, std::memory_order_relaxed);
     log(severity, what);
     if (misbehaviourPolicy == MisbehaviourPolicy::Terminate)
     {

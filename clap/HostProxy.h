@@ -11,6 +11,9 @@
 #include "clap/Clap.h"
 #include "clap/Misbehaviour.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace clap
 {
 
@@ -36,6 +39,9 @@ public:
     // audio thread, where nothing may be formatted or allocated.
     void hostMisbehaving(const char* what) const;
     void pluginMisbehaving(const char* what) const;
+    // How many broken rules were reported; before init there is no host log
+    // to tell, so this is the only trace of a slip that came that early.
+    uint32_t misbehaviourCount() const { return slips.load(std::memory_order_relaxed); }
 
     // [any thread] core requests
     void requestRestart() const;
@@ -103,6 +109,7 @@ private:
 
     const clap_host_t* host;
     MisbehaviourPolicy misbehaviourPolicy;
+    mutable std::atomic<uint32_t> slips{0};
 
     const clap_host_log_t* hostLog = nullptr;
     const clap_host_thread_check_t* threadCheck = nullptr;

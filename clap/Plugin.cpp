@@ -138,7 +138,7 @@ struct Trampolines
             p->host.hostMisbehaving("destroy() called while active");
             guardedVoid(*p, [&] { p->deactivate(); });
         }
-        guardedVoid(*p, [&] { delete p; });
+        delete p; // destructors do not throw
     }
 
     static bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t minFrames,

@@ -9,20 +9,24 @@ namespace {
 constexpr double kTwoPow32 = 4294967296.0;
 constexpr std::uint64_t kMaxBelowOne = FunctionGen::kOne - 1;
 constexpr std::uint64_t kGateHysteresis = 429497;  // about 0.0001 of the range
-constexpr double kLogTimeRange = 11.0021;          // ln(30 s / 0.5 ms)
-constexpr double kTimeRange = 59999.996;           // 30 s / 0.5 ms
+constexpr float kLogTimeRange = 11.0021f;          // ln(30 s / 0.5 ms)
+constexpr float kTimeRange = 59999.996f;           // 30 s / 0.5 ms
+constexpr float kMinTimeF = static_cast<float>(FunctionGen::kMinTime);
+constexpr float kMaxTimeF = static_cast<float>(FunctionGen::kMaxTime);
 
-double clampTime(double t) {
-    t = t > FunctionGen::kMinTime ? t : FunctionGen::kMinTime;  // NaN reads as the minimum
-    return t < FunctionGen::kMaxTime ? t : FunctionGen::kMaxTime;
+// Times and rates are single precision, so a rise of 0.1 s is a rate of
+// exactly 10 per second.
+float clampTime(float t) {
+    t = t > kMinTimeF ? t : kMinTimeF;  // NaN reads as the minimum
+    return t < kMaxTimeF ? t : kMaxTimeF;
 }
 
 // A time moved on the logarithmic 0.5 ms .. 30 s scale, where 1 spans it all.
-double modulatedTime(double time, float modulation) {
+float modulatedTime(float time, float modulation) {
     if (modulation == 0.f) return time;
-    const double n = std::log(time / FunctionGen::kMinTime) / kLogTimeRange + modulation;
-    if (!(n >= 0.0)) return FunctionGen::kMinTime;
-    return FunctionGen::kMinTime * std::pow(kTimeRange, n < 1.0 ? n : 1.0);
+    const float n = std::log(time / kMinTimeF) / kLogTimeRange + modulation;
+    if (!(n >= 0.f)) return kMinTimeF;
+    return kMinTimeF * std::pow(kTimeRange, n < 1.f ? n : 1.f);
 }
 
 // Fixed-point step per tick for a rate in segments per second.
@@ -134,16 +138,17 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
         target = unitToPosition(isLinear_ ? g : inverseShape(g));
     }
 
-    const double timeScale = std::exp2(-static_cast<double>(inputs.timeMod));
-    const double riseTime = modulatedTime(clampTime(config.rise), inputs.riseMod);
-    const double fallTime = modulatedTime(clampTime(config.fall), inputs.fallMod);
-    double riseRate = timeScale / riseTime;
-    double fallRate = timeScale / fallTime;
-    if (isCycling && riseRate > 0.0 && fallRate > 0.0) {
-        const double cycle = 1.0 / riseRate + 1.0 / fallRate;
-        if (cycle < kMinCycle) {
-            riseRate *= cycle / kMinCycle;
-            fallRate *= cycle / kMinCycle;
+    const float timeScale = std::exp2(-inputs.timeMod);
+    const float riseTime = modulatedTime(clampTime(config.rise), inputs.riseMod);
+    const float fallTime = modulatedTime(clampTime(config.fall), inputs.fallMod);
+    float riseRate = timeScale / riseTime;
+    float fallRate = timeScale / fallTime;
+    constexpr float kMinCycleF = static_cast<float>(kMinCycle);
+    if (isCycling && riseRate > 0.f && fallRate > 0.f) {
+        const float cycle = 1.f / riseRate + 1.f / fallRate;
+        if (cycle < kMinCycleF) {
+            riseRate *= cycle / kMinCycleF;
+            fallRate *= cycle / kMinCycleF;
         }
     }
     const std::uint64_t riseInc = incrementFor(riseRate, tickRate_);

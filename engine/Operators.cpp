@@ -128,8 +128,9 @@ inline const std::uint32_t* gatherSums(const Scratch& s, std::uint32_t* sums, Al
         const int e = kEdgesByDest[static_cast<unsigned>(k)];
         if (graph.hasEdge(e)) src[count++] = s.amounts[kEdges[static_cast<unsigned>(e)].source];
     }
+    static constexpr std::uint32_t kNoModulation[kChunk] = {};
     switch (count) {
-        case 0: std::fill(sums, sums + n, 0u); break;
+        case 0: return kNoModulation;
         case 1: return src[0];
         case 2:
             for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j];
@@ -165,6 +166,86 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
     op.phase = phase;
 }
 
+// Four samples at a time for the plain sine, with GCC/Clang vector types.
+// Every step is the scalar step lane by lane, in the same order and with the
+// same rounding, so the results stay bit-identical:
+//  - u32 to float as (high 16 bits) x 65536 + (low 16 bits): both parts and
+//    the product are exact, so the single rounding of the sum is the correctly
+//    rounded conversion;
+//  - halves-away rounding of a modulation product x (|x| <= 2^32) as
+//    65536 trunc(x / 65536) + round(remainder), where the remainder is exact.
+namespace simd {
+using v4f = float __attribute__((vector_size(16)));
+using v4i = std::int32_t __attribute__((vector_size(16)));
+using v4u = std::uint32_t __attribute__((vector_size(16)));
+
+inline v4f toFloat(v4u x) {
+    const v4i high = (v4i)(x >> 16);
+    const v4i low = (v4i)(x & 0xFFFFu);
+    return __builtin_convertvector(high, v4f) * 65536.f + __builtin_convertvector(low, v4f);
+}
+
+inline v4f sineOfQuarters(v4f c) {
+    const v4i q = __builtin_convertvector(c, v4i);
+    v4f f = c - __builtin_convertvector(q, v4f);
+    const v4f odd = __builtin_convertvector(q & 1, v4f);
+    f = f + odd * (1.f - 2.f * f);
+    const v4f position = f * 1024.f;
+    const v4i index = __builtin_convertvector(position, v4i);
+    const v4f frac = position - __builtin_convertvector(index, v4f);
+    alignas(16) std::int32_t at[4];
+    __builtin_memcpy(at, &index, sizeof(at));
+    const SinePair& p0 = kSineQuarterPairs[static_cast<unsigned>(at[0])];
+    const SinePair& p1 = kSineQuarterPairs[static_cast<unsigned>(at[1])];
+    const SinePair& p2 = kSineQuarterPairs[static_cast<unsigned>(at[2])];
+    const SinePair& p3 = kSineQuarterPairs[static_cast<unsigned>(at[3])];
+    const v4f a = {p0.value, p1.value, p2.value, p3.value};
+    const v4f d = {p0.delta, p1.delta, p2.delta, p3.delta};
+    const v4f value = a + frac * d;
+    return (v4f)((v4u)value ^ ((v4u)(q & 2) << 30));
+}
+
+inline v4u roundToPhase(v4f x) {
+    const v4i high = __builtin_convertvector(x * (1.f / 65536.f), v4i);
+    const v4f rest = x - __builtin_convertvector(high, v4f) * 65536.f;
+    const v4i whole = __builtin_convertvector(rest, v4i);
+    const v4f frac = rest - __builtin_convertvector(whole, v4f);
+    const v4i adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
+    return ((v4u)high << 16) + (v4u)whole + (v4u)adjust;
+}
+
+template <bool IsModulator, bool IsRamp>
+void runSine(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs, std::uint32_t* __restrict amounts,
+             int n, int base, Ramp level, float crossMod) {
+    const std::uint32_t inc = op.increment;
+    v4u phase = {op.phase, op.phase + inc, op.phase + 2 * inc, op.phase + 3 * inc};
+    const std::uint32_t step = 4 * inc;
+    const float constantScale = level.start * crossMod * kTwoPow32;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        v4u sum;
+        __builtin_memcpy(&sum, sums + j, sizeof(sum));
+        const v4f out = sineOfQuarters(toFloat(sum + phase) * (kTwoPowMinus32 * 4.f));
+        phase += step;
+        __builtin_memcpy(outs + j, &out, sizeof(out));
+        if constexpr (IsModulator) {
+            v4f product;
+            if constexpr (IsRamp) {
+                const v4i count = {base + j + 1, base + j + 2, base + j + 3, base + j + 4};
+                const v4f levels = level.start + level.step * __builtin_convertvector(count, v4f);
+                product = levels * crossMod * kTwoPow32 * out;
+            } else {
+                product = constantScale * out;
+            }
+            const v4u amount = roundToPhase(product);
+            __builtin_memcpy(amounts + j, &amount, sizeof(amount));
+        }
+    }
+    op.phase = phase[0];
+    if (j < n) runOperator<0, IsModulator, IsRamp>(op, sums + j, outs + j, amounts + j, n - j, base + j, level, crossMod);
+}
+}  // namespace simd
+
 template <bool IsModulator, bool IsRamp>
 void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
                      Ramp level, float crossMod) {
@@ -173,7 +254,7 @@ void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32
     else if (op.warp > 0.f)
         runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else
-        runOperator<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runSine<IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
 }
 
 // Operator 4 with regeneration: each sample reads its own last two outputs.

@@ -7,10 +7,10 @@ namespace tarnwick::dsp {
 namespace {
 
 constexpr double kTwoPow32 = 4294967296.0;
-constexpr double kMinRate = 0.05;  // Hz
-constexpr double kMaxRate = 50.0;  // Hz
+constexpr float kMinRate = 0.05f;  // Hz
+constexpr float kMaxRate = 50.f;   // Hz
 
-double clampRate(double r) {
+float clampRate(float r) {
     r = r > kMinRate ? r : kMinRate;  // NaN reads as the minimum
     return r < kMaxRate ? r : kMaxRate;
 }
@@ -87,8 +87,8 @@ void StepSeq::move(const Config& config, int length) {
 
 void StepSeq::advanceInternal(const Config& config, const Inputs& inputs, int length) {
     previousClock_ = inputs.clock ? 1 : 0;
-    double rate = clampRate(config.rate);
-    rate = clampRate(rate * std::exp2(static_cast<double>(inputs.rateMod)));
+    float rate = clampRate(config.rate);
+    rate = clampRate(rate * std::exp2(inputs.rateMod));
     const double ticksPerStep = tickRate_ / rate;
     std::uint64_t increment = kOne;
     if (ticksPerStep > 1.0) {

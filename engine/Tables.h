@@ -13,6 +13,17 @@ inline constexpr int kSineTableSize = 4096;
 // position in [0, 4096] never reads past the end. Filled before main() runs.
 extern const std::array<float, kSineTableSize + 2> kSineTable;
 
+// The first quarter of kSineTable (entries 0..1024) with each entry's
+// difference to the next beside it, so that interpolating costs one load and
+// one multiply-add: value + frac x delta equals the interpolation of
+// kSineTable bit for bit.
+struct SinePair {
+    float value;
+    float delta;  // kSineTable[i + 1] - kSineTable[i]
+};
+inline constexpr int kSineQuarterSize = kSineTableSize / 4;
+extern const std::array<SinePair, kSineQuarterSize + 1> kSineQuarterPairs;
+
 // Linear interpolation of kSineTable at a table position, clamped to
 // [0, 4096]. Used over the first quarter (0..1024) by the operators.
 inline float sineTableAt(float position) {

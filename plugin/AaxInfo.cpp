@@ -21,8 +21,8 @@ const clap_aax_info_t kInfo = {
     nullptr, // no MIDI output node
     0xFFFF,  // all sixteen MIDI channels in
     0,
-    [] { return getAaxStemConfigCount(); },
-    [](uint32_t index) { return getAaxStemConfig(index); },
+    getAaxStemConfigCount,
+    getAaxStemConfig,
 };
 
 const clap_plugin_factory_as_aax_t kAaxFactory = {

@@ -1,8 +1,9 @@
 # Writes a C++ source that holds files as ui::EmbeddedFile records.
-# Run as: cmake -DOUT=file.cpp -DHEADER=resources/x.h -DNAMESPACE=a::b -DENTRIES="symbol=path;..." -P embed.cmake
+# Run as: cmake -DOUT=file.cpp -DHEADER=resources/x.h -DNAMESPACE=a::b -DENTRIES="symbol=path|..." -P embed.cmake
 # Reads only the files named in ENTRIES (all inside the repository).
 set(text "// Generated at build time from files in resources/; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
 set(records "")
+string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
 foreach(entry IN LISTS ENTRIES)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 symbol)

@@ -5,4 +5,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNWICK_BUILD_DIR:-$root/build}"
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${TARNWICK_JOBS:-$(nproc)}"

@@ -434,4 +434,84 @@ void Canvas::svgTinted(const Svg& s, float x, float y, float width, float height
   drawSvg(s, &b, x, y, width, height);
 }
 
+void Canvas::stretch(cairo_surface_t* pixels, float x, float y, float width, float height) {
+  if (!pixels || width <= 0.f || height <= 0.f) return;
+  const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+  if (w <= 0 || h <= 0) return;
+  const Color c = current().brush.from;
+  cairo_pattern_t* image = cairo_pattern_create_for_surface(pixels);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, w / static_cast<double>(width), h / static_cast<double>(height));
+  cairo_matrix_translate(&m, -x, -y);
+  cairo_pattern_set_matrix(image, &m);
+  cairo_pattern_set_filter(image, CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(image, CAIRO_EXTEND_PAD);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, width, height);
+  cairo_clip(cr);
+  const bool white = c.red >= 1.f && c.green >= 1.f && c.blue >= 1.f;
+  if (!white) {
+    // Multiply the colours inside a group, then put the image's own alpha back.
+    cairo_push_group(cr);
+    cairo_set_source(cr, image);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+    cairo_set_source_rgb(cr, c.red, c.green, c.blue);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+    cairo_set_source(cr, image);
+    cairo_paint(cr);
+    cairo_pop_group_to_source(cr);
+  } else {
+    cairo_set_source(cr, image);
+  }
+  cairo_set_operator(cr, toOperator(current().blend));
+  cairo_paint_with_alpha(cr, c.alpha);
+  cairo_restore(cr);
+  cairo_pattern_destroy(image);
+  drawn = true;
+}
+
+void Canvas::image(const Image& img, float x, float y, float width, float height) {
+  if (!img.isValid()) return;
+  // Stretch to whole device pixels, halves away from zero.
+  const float w = std::round(width * dpi) / dpi, h = std::round(height * dpi) / dpi;
+  stretch(img.pixels(), x, y, w, h);
+}
+
+cairo_surface_t* renderShader(const Shader& shader, int width, int height, float time, const ShaderValues& values) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const Point size{static_cast<float>(width), static_cast<float>(height)};
+  const auto channel = [](float v) {
+    if (!(v > 0.f)) return 0u;  // also NaN
+    return v >= 1.f ? 255u : static_cast<unsigned>(v * 255.f + 0.5f);
+  };
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < width; ++x) {
+      const Color c = shader({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}, size, time, values);
+      const unsigned a = channel(c.alpha);
+      const auto pre = [&](float v) { return channel(v) * a / 255u; };
+      row[x] = a << 24 | pre(c.red) << 16 | pre(c.green) << 8 | pre(c.blue);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+void Canvas::shader(const Shader& program, const ShaderValues& values, float x, float y, float width, float height,
+                    int divisor) {
+  if (!program || width <= 0.f || height <= 0.f) return;
+  divisor = std::max(divisor, 1);
+  const int w = static_cast<int>(std::ceil(width * dpi / static_cast<float>(divisor)));
+  const int h = static_cast<int>(std::ceil(height * dpi / static_cast<float>(divisor)));
+  if (w > 8192 || h > 8192) return;
+  cairo_surface_t* pixels = renderShader(program, w, h, static_cast<float>(seconds), values);
+  stretch(pixels, x, y, width, height);
+  cairo_surface_destroy(pixels);
+}
+
 }  // namespace ui

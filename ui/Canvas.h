@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "ui/Font.h"
+#include "ui/Image.h"
 #include "ui/Geometry.h"
 #include "ui/Path.h"
+#include "ui/Shader.h"
 #include "ui/Svg.h"
 #include "ui/Text.h"
 
@@ -23,6 +25,9 @@ enum class BlendMode { Alpha, Add, Multiply };
 
 // How text sits in its box: upright, or turned a quarter turn to read upward or downward.
 enum class TextDirection { Up, ReadUpward, ReadDownward };
+
+// Runs a shader over a width x height grid of pixels into a new ARGB32 surface (the caller destroys it).
+cairo_surface_t* renderShader(const Shader& shader, int width, int height, float time, const ShaderValues& values);
 
 class Canvas {
 public:
@@ -78,6 +83,14 @@ public:
   void svg(const Svg& svg, float x, float y, float width, float height);
   // The document tinted with the current brush.
   void svgTinted(const Svg& svg, float x, float y, float width, float height);
+
+  // An image stretched to the box rounded to whole device pixels, multiplied by the current colour.
+  void image(const Image& image, float x, float y, float width, float height);
+  // Pixels (ARGB32) stretched over the box with smooth filtering, multiplied by the current colour.
+  void stretch(cairo_surface_t* pixels, float x, float y, float width, float height);
+  // A CPU shader over the box at 1 / `divisor` of the device resolution, multiplied by the current colour.
+  void shader(const Shader& shader, const ShaderValues& values, float x, float y, float width, float height,
+              int divisor = 4);
 
   cairo_t* context() { return cr; }
 

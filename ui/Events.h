@@ -53,7 +53,7 @@ struct MouseEvent {
   float preciseWheelDeltaY = 0.f;
   bool wheelReversed = false;  // the platform reports a natural-scrolling direction
   int pointerId = 0;           // stays the same from a press through its drags to its release; 0 = mouse
-  Frame* frame = nullptr;      // the frame that was hit
+  Frame* frame = nullptr;      // the frame that was hit; null for listeners once it was destroyed
 
   bool isLeftButton() const { return button == kMouseButtonLeft; }
   bool isRightButton() const { return button == kMouseButtonRight; }

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/Palette.h"
 
@@ -77,7 +78,9 @@ Frame* Frame::findByName(std::string_view name) {
 }
 
 void Frame::setBounds(float x, float y, float width, float height) {
-  const Bounds next{x, y, std::max(width, 0.f), std::max(height, 0.f)};
+  // Non-finite geometry would reach pixel rounding; it counts as zero.
+  const auto finite = [](float v) { return std::isfinite(v) ? v : 0.f; };
+  const Bounds next{finite(x), finite(y), std::max(finite(width), 0.f), std::max(finite(height), 0.f)};
   if (next == rect) return;
   const bool sizeChanged = next.width != rect.width || next.height != rect.height;
   invalidateOwnRect();

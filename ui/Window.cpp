@@ -223,6 +223,7 @@ MouseEvent Window::makeEvent(Point p, int modifiers) const {
   e.buttonState = buttonState;
   e.repeatClickCount = clickCount;
   e.isTouch = (buttonState & kMouseButtonTouch) != 0;
+  e.pointerId = pointer;
   return e;
 }
 
@@ -239,6 +240,7 @@ void Window::deliver(Frame* target, MouseEvent e, MouseList list) {
   }
   const std::size_t end = dispatchChain.size();
   for (std::size_t i = base; i < end; ++i) {
+    if (!dispatchChain[base]) e.frame = nullptr;  // the hit frame is gone: listeners still hear the event
     if (Frame* f = dispatchChain[i]) (f->*list).callback(e);
   }
   dispatchChain.resize(base);
@@ -287,6 +289,7 @@ void Window::mouseDown(MouseButton button, Point p, int modifiers, bool touch) {
     return;
   }
   buttonState = button | (touch ? kMouseButtonTouch : 0);
+  pointer = touch ? 1 : 0;
   Frame* hit = hitTest(p);
   MouseEvent e = makeEvent(p, modifiers);
   setHovered(hit, e);
@@ -310,7 +313,6 @@ void Window::mouseDown(MouseButton button, Point p, int modifiers, bool touch) {
   captured = hit;
   pressPosition = p;
   e.button = button;
-  e.pointerId = touch ? 1 : 0;
   deliver(captured, e, &Frame::onMouseDown);
 }
 

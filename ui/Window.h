@@ -103,6 +103,7 @@ private:
   Frame* focused = nullptr;
   std::vector<Frame*> dispatchChain;  // frames an event is being delivered to; detached ones become null
   int buttonState = 0;
+  int pointer = 0;  // id of the pointer that pressed: 0 the mouse, 1 touch
   int clickCount = 0;
   std::int64_t lastPressMs = 0;
   bool movedSincePress = true;

@@ -9,12 +9,6 @@
 #include <array>
 #include <cstdint>
 
-// The noise generator's state, shared by every distortion on one thread (the
-// two channels of a stereo pair draw from it in turn). Initial-exec TLS: the
-// slot exists from the thread's start, so the first draw on the audio thread
-// never makes the loader allocate the thread's block for this library.
-extern thread_local std::int32_t kvsp_randSeed __attribute__((tls_model("initial-exec")));
-
 // Mono distortion with fourteen algorithms, three knobs whose meaning depends
 // on the algorithm, input and output gain in dB and a dry/wet mix. The effect
 // wrapper owns one per channel, sets both alike and runs them as a pair with
@@ -111,6 +105,11 @@ public:
     // the four-sample path is held to.
     static void processBlockStereoPerSample(kvsp_Kessan& left, kvsp_Kessan& right, const float* leftIn,
                                             const float* rightIn, float* leftOut, float* rightOut, int count);
+
+    // The noise generator's state (kvsp_randSeed): one per thread, starting at
+    // 1337, shared by every distortion on that thread.
+    static std::int32_t randSeed();
+    static void setRandSeed(std::int32_t seed);
 
     static const char* getAlgorithmName(int algorithm);
     static const char* getKnobName(int algorithm, int knob);

@@ -1,17 +1,14 @@
 #include "effects/kvsp/kvsp_Lunesse.h"
 
+#include "effects/kvsp/kvsp_names.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-constexpr std::array<const char*, kvsp_Lunesse::kModeCount> kModeNames = {
-    "Flanger",    // 0
-    "Chorus",     // 1
-    "Diffusor",   // 2
-    "Freq Shift", // 3
-};
+static_assert(kvsp_names::kLunesseModes.size() == kvsp_Lunesse::kModeCount);
 
 // Hilbert pair pole frequencies in Hz, two per section: sections 1-3 form the
 // I chain, 4-6 the Q chain. The poles of the two chains interleave.
@@ -370,7 +367,7 @@ kvsp_Lunesse::kvsp_Lunesse()
 
 const char* kvsp_Lunesse::getModeName(int mode)
 {
-    return mode >= 0 && mode < kModeCount ? kModeNames[size_t(mode)] : "";
+    return mode >= 0 && mode < kModeCount ? kvsp_names::kLunesseModes[size_t(mode)] : "";
 }
 
 void kvsp_Lunesse::updateFlangeFeedbackGain()

@@ -1,4 +1,4 @@
-#include "KvclapFixture.h"
+#include "KvclapTest.h"
 
 #include "kvclap/Globals.h"
 
@@ -14,7 +14,7 @@ namespace
 
 constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n";
 
-using GlobalsTest = TempHome;
+using GlobalsTest = KvclapTest;
 
 TEST_F(GlobalsTest, WritesSortedEscapedKeysOnTheThirdLine)
 {
@@ -129,6 +129,18 @@ TEST_F(GlobalsTest, WithoutHomeTheStoreLivesInMemoryOnly)
     EXPECT_TRUE(store.setString("k", "v"));
     EXPECT_EQ(store.getString("k", ""), "v");
     EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(GlobalsTest, HomeThatIsAFileReadsNothingAndReportsWrites)
+{
+    put(home / "plain", "not a folder");
+    ::setenv("HOME", (home / "plain").c_str(), 1);
+    Globals store;
+    store.open("Tarnwick");
+    EXPECT_EQ(store.getInt("uiWidth", 1080), 1080);
+    EXPECT_FALSE(store.setString("k", "v"));
+    EXPECT_EQ(store.getString("k", ""), "v");
+    EXPECT_EQ(slurp(home / "plain"), "not a folder");
 }
 
 TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)

@@ -1,11 +1,11 @@
-#include "KvclapFixture.h"
+#include "KvclapTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 
-using PathsTest = TempHome;
+using PathsTest = KvclapTest;
 
 TEST_F(PathsTest, FoldersFollowHome)
 {

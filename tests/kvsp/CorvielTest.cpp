@@ -62,7 +62,9 @@ TEST(CorvielPhasor, FrequencyTableFollowsTheSweepCurve)
         int index;
         float hz;
     };
-    constexpr Case kCases[] = {{0, 216.50643f}, {1000, 1122.1f}, {2000, 3350.834f}, {3000, 7344.1f}, {4000, 11390.7734375f}};
+    constexpr Case kCases[] = {
+        {0, 216.50643f}, {1000, 1122.1f}, {2000, 3350.834f}, {3000, 7344.1f}, {4000, 11390.7734375f},
+    };
     for (const auto& c : kCases)
         EXPECT_NEAR(p.frequencyTable[c.index], c.hz, 0.05f) << c.index;
 }
@@ -308,6 +310,29 @@ TEST(Corviel, SweepRangesByShapeAndMirroredB)
     EXPECT_LE(hi, 0.f);
     EXPECT_LT(lo, -0.9f);
     EXPECT_GE(lo, -0.999f);
+}
+
+TEST(Corviel, ExtremeSettingsNeitherHangNorLeaveTheTable)
+{
+    // Far outside what the phaser slot passes: rates that would wrap the
+    // generators forever, depths that would index past the frequency table,
+    // routings beyond int. Non-finite values are ignored.
+    auto c = prepared(48000.f);
+    for (auto [i, v] : {std::pair{0, 1e30f}, {3, -1e30f}, {7, 1e6f}, {13, -1e6f}, {12, 1e30f}, {15, -1e30f},
+                        {5, 1.f}, {10, 1.f}, {8, std::nanf("")}, {14, INFINITY}})
+        c.setParameter(i, v);
+    EXPECT_EQ(c.getParameter(8), 0.f);
+    EXPECT_EQ(c.getParameter(14), 0.f);
+    const auto in = noise(4800, 41);
+    std::vector<float> l, r;
+    run(c, in, in, l, r, 16);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+    for (int which : {0, 1})
+    {
+        EXPECT_GE(c.phaser(which).frequency, c.phaser(which).frequencyTable.front());
+        EXPECT_LE(c.phaser(which).frequency, c.phaser(which).frequencyTable.back());
+    }
 }
 
 } // namespace

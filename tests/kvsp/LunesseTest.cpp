@@ -195,7 +195,9 @@ TEST(LunesseFlanger, FeedbackConstants)
         float invert;
         float target;
     };
-    constexpr Case kCases[] = {{-60.f, 1.f, -0.001f}, {-6.1f, 1.f, -0.49545f}, {-6.1f, 0.f, 0.49545f}, {-28.f, 0.f, 0.039811f}};
+    constexpr Case kCases[] = {
+        {-60.f, 1.f, -0.001f}, {-6.1f, 1.f, -0.49545f}, {-6.1f, 0.f, 0.49545f}, {-28.f, 0.f, 0.039811f},
+    };
     for (const auto& c : kCases)
     {
         auto fx = prepared(48000.f, {{5, c.db}, {6, c.invert}});
@@ -406,6 +408,29 @@ TEST(Lunesse, DelaysStayInsideTheirBuffersAtHighRates)
             EXPECT_GT(longest[2], std::int64_t(0.035f * c.rate)) << c.rate;
         }
     }
+}
+
+TEST(Lunesse, ExtremeSettingsStayFiniteAndInsideTheBuffers)
+{
+    // Far outside what the modulation slot passes: huge or negative rates and
+    // times; non-finite values are ignored.
+    auto fx = prepared(48000.f, {{2, 1e30f}, {1, 1e6f}, {3, -1e9f}, {4, 1e9f}, {8, -5.f}, {9, 1e9f}, {14, 1e30f},
+                                 {15, 1e9f}, {20, -1.f}, {21, 1e9f}, {19, 1e9f}, {10, std::nanf("")}, {5, INFINITY}});
+    const auto in = noise(4800, 8);
+    for (float mode : {0.f, 1.f, 2.f, 3.f})
+        for (float ensemble : {0.f, 1.f})
+        {
+            fx->setParameter(0, mode);
+            fx->setParameter(12, ensemble);
+            const auto out = run(*fx, in, in);
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << mode << " " << i;
+            for (int v = 0; v < 6; ++v)
+                ASSERT_LE(fx->getChorusVoice(v).delay, Lunesse::kChorusLineSize - 2);
+            for (int s = 0; s < 10; ++s)
+                ASSERT_LE(fx->getVaporStage(s).line.delay, Lunesse::kDiffuserLineSize - 2);
+        }
+    EXPECT_NEAR(fx->getFlangerFeedbackTarget(), 0.039811f, 2e-5f) << "the infinite feedback level was ignored";
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Routing, capture, focus and redraw behaviour of the frame tree through the offscreen window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/ui/SpyFrame.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -182,6 +185,54 @@ TEST(FrameRouting, RemovedFrameSilentlyLosesCaptureAndHover) {
   EXPECT_EQ(t.log, want);
 }
 
+TEST(FrameRouting, FrameDestroyedByItsOwnHandlerIsForgotten) {
+  Journal log;
+  SpyFrame root("root", log);
+  root.setReceiveChildMouseEvents(true);
+  auto scrim = std::make_unique<SpyFrame>("scrim", log);
+  root.addChild(scrim.get());
+  scrim->setBounds(0, 0, 50, 50);
+  scrim->onMouseDown += [&](const MouseEvent&) { scrim.reset(); };
+  TestWindow w(root, 100, 100);
+  w.press(10, 10);
+  w.move(20, 10);
+  w.release(20, 10);
+  EXPECT_EQ(scrim, nullptr);
+  const Journal want = {"scrim:enter(10,10)", "root:enter(10,10)[scrim]", "scrim:down(10,10)", "root:down(10,10)",
+                        "root:enter(20,10)"};
+  EXPECT_EQ(log, want) << "the listener hears the press without the dead frame; no drag or up reach anyone";
+}
+
+TEST(FrameRouting, RelativeModeHoldsThePointerAtThePress) {
+  Journal log;
+  SpyFrame root("root", log), knob("knob", log);
+  root.addChild(&knob);
+  knob.setBounds(10, 10, 40, 40);
+  knob.onMouseDown += [&](const MouseEvent&) {
+    knob.setMouseRelativeMode(true);
+    knob.setCursorVisible(false);
+    knob.setCursorStyle(CursorStyle::PointingHand);
+  };
+  TestWindow w(root, 100, 100);
+  w.press(20, 20);
+  EXPECT_TRUE(w.backend().relativeMode);
+  EXPECT_FALSE(w.backend().cursorVisible);
+  EXPECT_EQ(w.backend().cursorStyle, CursorStyle::PointingHand);
+  log.clear();
+  w.move(23, 18);
+  w.move(20, 20);  // the warp back arrives as an event at the press point: dropped
+  w.move(19, 20);
+  EXPECT_EQ(log, (Journal{"knob:drag(13,8)", "knob:drag(9,10)"}));
+  EXPECT_EQ(w.backend().warps, (std::vector<Point>{{20, 20}, {20, 20}}));
+  w.release(19, 20);
+  w.press(80, 80);
+  EXPECT_FALSE(w.backend().relativeMode) << "every new press ends relative mode";
+  w.release(80, 80);
+  w.press(20, 20);
+  w.window().focusLost();
+  EXPECT_FALSE(w.backend().relativeMode) << "so does losing the window focus";
+}
+
 TEST(FrameFocus, PressesAndRequestsMoveTheKeyboardFocus) {
   Journal log;
   SpyFrame root("root", log), field("field", log), plain("plain", log), inner("inner", log);
@@ -255,6 +306,10 @@ TEST(FrameRedraw, DrawsOnlyWhenDueAndRetainsPixels) {
   EXPECT_EQ(child.draws, 1);
   EXPECT_EQ(hidden.draws, 0);
   EXPECT_EQ(empty.draws, 0) << "zero size never draws";
+  empty.setBounds(std::nanf(""), 0, std::numeric_limits<float>::infinity(), 10);
+  w.render();
+  EXPECT_EQ(empty.bounds(), (Bounds{0, 0, 0, 10})) << "non-finite geometry counts as zero";
+  EXPECT_EQ(empty.draws, 0);
 
   root.redraw();
   root.redraw();

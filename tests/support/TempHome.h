@@ -1,8 +1,6 @@
 #pragma once
-// A private HOME for each test, so the settings store and the folder rules
-// never touch the real one.
-
-#include "kvclap/kv_Paths.h"
+// A gtest fixture giving each test a private, empty HOME, so the settings store and the folder rules never touch
+// the real one. Header-only: test programs link gtest, the library does not.
 
 #include <gtest/gtest.h>
 
@@ -21,16 +19,14 @@ protected:
         if (const char* h = std::getenv("HOME"))
             savedHome = h;
         home = std::filesystem::temp_directory_path() /
-               ("tw-kvclap-" + std::to_string(::getpid()) + "-" +
+               ("tw-home-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(home);
         std::filesystem::create_directories(home);
         ::setenv("HOME", home.c_str(), 1);
-        kvclap::setProductRootOverride({});
     }
     void TearDown() override
     {
-        kvclap::setProductRootOverride({});
         if (savedHome)
             ::setenv("HOME", savedHome->c_str(), 1);
         else

@@ -1,0 +1,640 @@
+#include "engine/Voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tarnwick::dsp {
+
+namespace {
+
+constexpr double kStalePitch = std::numeric_limits<double>::quiet_NaN();
+
+// Clamps with NaN landing on the lower limit.
+float clampTo(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+float clamp01(float v) { return clampTo(v, 0.f, 1.f); }
+
+// Share of the gate's input that reaches its output when the cell reads r ohm and
+// the circuit is fully charged: the cell against the 2 x 2500 ohm divider. Below
+// the cell's 1000 ohm floor the law stops at 5000 / 7000.
+double gateTransfer(double r) { return r < kv::kLpgRfMin ? 0.7142857142857143 : 5000.0 / (2.0 * r + 5000.0); }
+
+// Cell resistance for a steady LED drive, capped at the dark resistance.
+double steadyResistance(double drive, double darkResistance) {
+    return std::min(darkResistance, kv::Vactrol::resistanceFor(std::exp(drive / kv::Vactrol::kLedConstant) * 1.0e-5));
+}
+
+// d = (value - first) x 127 in MIDI steps, scaled so that 0 and 1 reach -1 and +1
+// from the middle of a 7-bit controller.
+float relativeExpression(float value, float first) {
+    float d = (value - first) * 127.f;
+    d = d <= 0.f ? d / 64.f : d / 63.f;
+    return clampTo(d, -1.f, 1.f);
+}
+
+}  // namespace
+
+void Voice::prepare(double oversampledRate, int frames, double controlRate, int index) {
+    rate = oversampledRate > 0.0 ? oversampledRate : 1.0;
+    maxFrames = std::clamp(frames, 1, 4096);
+    mods.prepare(rate, controlRate, index);
+    lpgLeft.prepare(rate, maxFrames);
+    lpgRight.prepare(rate, maxFrames);
+    rampLength = static_cast<int>(0.005 * rate);
+    fadeLength = std::max(1, static_cast<int>(0.01 * rate));
+    tailLength = static_cast<int>(0.5 * rate * cachedResponse);
+    filterLeft.setAudioSamplingRate(static_cast<float>(rate));
+    filterRight.setAudioSamplingRate(static_cast<float>(rate));
+    subNoise.prepare(rate);
+    reset();
+}
+
+void Voice::reset() {
+    ops = OpBank{};
+    mods.reset();
+    offsets.fill(0.f);
+    targetPitch = glide = pitchOfNote = notePitchOffset = 0.0;
+    cachedPitch = kStalePitch;
+    baseIncrement = 0.0;
+    note = NoteId{};
+    isActive = false;
+    noteStamp = 0;
+    noteVelocity = 0.f;
+    pending = Pending{};
+    filterLeft.clear();
+    filterRight.clear();
+    isFilterOn = false;
+    isFilterMono = true;
+    isFilterRightStale = false;
+    lpgLeft.reset();
+    lpgRight.reset();
+    isLpgMono = true;
+    isLpgRightStale = false;
+    tailCounter = 0;
+    makeupCurrent = makeupTarget = 1.f;
+    makeupStep = 0.f;
+    makeupHold = 0;
+    subNoise.resetSub();
+    noteEndCount_ = 0;
+}
+
+VoiceSnapshot Voice::snapshot() const {
+    const AdsrEnvelope& e = mods.env[0];
+    VoiceSnapshot s;
+    s.envelopeIdle = e.stage() == AdsrEnvelope::kIdle;
+    s.releasing = e.stage() == AdsrEnvelope::kRelease || e.stage() == AdsrEnvelope::kStealFade;
+    s.envelopeLevel = e.value();
+    s.hasPending = pending.isActive;
+    s.tailCounter = tailCounter;
+    s.stamp = noteStamp;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Note calls
+
+void Voice::setVelocityGains(const EngineConfig& config) {
+    vcaVelocity = config.velocityAmount * (noteVelocity - 1.f) + 1.f;
+    lpgVelocity = config.lpgVelocityAmount * (noteVelocity - 1.f) + 1.f;
+}
+
+void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint64_t stamp,
+                      const EngineConfig& config) {
+    const bool isFresh = mods.env[0].stage() == AdsrEnvelope::kIdle && tailCounter <= 0;
+    note = id;
+    targetPitch = glide = pitchOfNote = pitch;
+    notePitchOffset = 0.0;
+    noteStamp = stamp;
+    isActive = true;
+    noteVelocity = clamp01(velocity);
+    setVelocityGains(config);
+    refreshLpgMakeup(config);
+    if (cachedStage != kOutputVca) tailCounter = tailLength;
+    if (isFresh) {
+        // A silent voice starts from phase 0; a sounding one keeps its phases so
+        // that a retrigger or steal does not click.
+        for (Op& op : ops) {
+            op.phase = 0;
+            op.previous = op.beforePrevious = 0.f;
+        }
+        subNoise.resetSub();
+        filterLeft.clear();
+        filterRight.clear();
+        isFilterMono = true;
+        isFilterRightStale = false;
+    }
+    cachedPitch = kStalePitch;
+    mods.beginNote(config, noteVelocity, pitch);
+}
+
+void Voice::setPending(const NoteId& id, double pitch, float velocity, std::uint64_t stamp) {
+    pending.isActive = true;
+    pending.isReleased = false;
+    pending.id = id;
+    pending.pitch = pitch;
+    pending.velocity = velocity;
+    pending.stamp = stamp;
+    pending.timbre = LatchedExpression{};
+    pending.wheel = LatchedExpression{};
+    mods.beginStealFade();
+}
+
+void Voice::latchPendingExpression(ExpressionKind kind, float value) {
+    const bool isTimbre = kind == ExpressionKind::kTimbre || kind == ExpressionKind::kTimbreRelative;
+    const bool isWheel = kind == ExpressionKind::kWheel || kind == ExpressionKind::kWheelRelative;
+    if (!isTimbre && !isWheel) return;
+    LatchedExpression& slot = isTimbre ? pending.timbre : pending.wheel;
+    if (!slot.isSet) slot.first = value;
+    slot.isSet = true;
+    slot.isRelative = kind == ExpressionKind::kTimbreRelative || kind == ExpressionKind::kWheelRelative;
+    slot.value = value;
+}
+
+void Voice::stop() {
+    mods.stop();
+    pending.isActive = false;
+    tailCounter = 0;
+    endNote();
+}
+
+void Voice::switchLegato(const NoteId& id, double pitch, float velocity, std::uint64_t stamp,
+                         const EngineConfig& config) {
+    note = id;
+    targetPitch = pitchOfNote = pitch;
+    noteStamp = stamp;
+    noteVelocity = clamp01(velocity);
+    setVelocityGains(config);
+    refreshLpgMakeup(config);
+    cachedPitch = kStalePitch;
+}
+
+void Voice::applyTimbre(float v) {
+    NoteExpression& x = mods.expression;
+    x.timbreTarget = v;
+    if (!x.timbreSet) x.timbre = v;
+    x.timbreSet = true;
+}
+
+void Voice::applyWheel(float v) {
+    NoteExpression& x = mods.expression;
+    x.wheelTarget = v;
+    if (!x.wheelSet) x.wheel = v;
+    x.wheelSet = true;
+}
+
+void Voice::applyExpression(ExpressionKind kind, float value, const EngineConfig& config) {
+    NoteExpression& x = mods.expression;
+    switch (kind) {
+    case ExpressionKind::kPitchBend:
+        x.hasPerNote = true;
+        x.bend = value;
+        notePitchOffset = static_cast<double>(value) * config.noteBendRange;
+        cachedPitch = kStalePitch;
+        break;
+    case ExpressionKind::kTuning:
+        x.hasPerNote = true;
+        notePitchOffset = value;
+        x.bend = config.noteBendRange > 0.0
+                     ? clampTo(static_cast<float>(value / config.noteBendRange), -1.f, 1.f)
+                     : 0.f;
+        cachedPitch = kStalePitch;
+        break;
+    case ExpressionKind::kPressure:
+        x.hasPerNote = true;
+        x.pressureTarget = clamp01(value);
+        break;
+    case ExpressionKind::kTimbre:
+        x.hasPerNote = true;
+        applyTimbre(clampTo(value, -1.f, 1.f));
+        break;
+    case ExpressionKind::kWheel:
+        applyWheel(clampTo(value, -1.f, 1.f));
+        break;
+    case ExpressionKind::kTimbreRelative:
+        x.hasPerNote = true;
+        if (!x.hasTimbreFirst) {
+            x.hasTimbreFirst = true;
+            x.timbreFirst = value;
+        }
+        applyTimbre(relativeExpression(value, x.timbreFirst));
+        break;
+    case ExpressionKind::kWheelRelative:
+        if (!x.hasWheelFirst) {
+            x.hasWheelFirst = true;
+            x.wheelFirst = value;
+        }
+        applyWheel(relativeExpression(value, x.wheelFirst));
+        break;
+    }
+}
+
+void Voice::addNotePitchOffset(double semitones) {
+    if (semitones == 0.0) return;
+    notePitchOffset += semitones;
+    cachedPitch = kStalePitch;
+}
+
+void Voice::setGlidePitch(double semitones) {
+    glide = semitones;
+    cachedPitch = kStalePitch;
+}
+
+void Voice::endNote() {
+    if (!isActive) return;
+    if (noteEndCount_ < kNoteEndCapacity) noteEnds[static_cast<std::size_t>(noteEndCount_++)] = note;
+    isActive = false;
+}
+
+// ---------------------------------------------------------------------------
+// Control step
+
+void Voice::loadOperators(const EngineConfig& config) {
+    if (mods.routes.isActive()) {
+        float sources[kNumVoiceSources];
+        mods.sourceValues(config, sources);
+        mods.routes.offsets(sources, offsets.data());
+        for (int i = 0; i < kNumOperators; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            ops[u].level = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
+            ops[u].warp = clampTo(config.opWarpBase[u] + offsets[dest::kOpWarp + u], -1.f, 1.f);
+        }
+        const auto with = [&](float value, ModDest d) { return clamp01(value + offsets[d]); };
+        crossMod = with(config.crossMod, dest::kCrossMod);
+        regen = with(config.regen, dest::kRegen);
+        spread = with(config.spread, dest::kSpread);
+        foldAmount = with(config.foldAmount, dest::kFoldAmount);
+        subLevel = with(config.subLevel, dest::kSubLevel);
+        subWarp = with(config.subWarp, dest::kSubWarp);
+        noiseLevel = with(config.noiseLevel, dest::kNoiseLevel);
+        noiseColor = with(config.noiseColor, dest::kNoiseColor);
+        noiseWidth = with(config.noiseWidth, dest::kNoiseWidth);
+        filterFreq = with(config.filterFreq, dest::kFilterFreq);
+        filterQ = with(config.filterQ, dest::kFilterQ);
+        filterDrive = with(config.filterDrive, dest::kFilterDrive);
+    } else {
+        offsets.fill(0.f);
+        for (int i = 0; i < kNumOperators; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            ops[u].level = config.opLevelCurved[u];
+            ops[u].warp = config.opWarp[u];
+        }
+        crossMod = config.crossMod;
+        regen = config.regen;
+        spread = config.spread;
+        foldAmount = config.foldAmount;
+        subLevel = config.subLevel;
+        subWarp = config.subWarp;
+        noiseLevel = config.noiseLevel;
+        noiseColor = config.noiseColor;
+        noiseWidth = config.noiseWidth;
+        filterFreq = config.filterFreq;
+        filterQ = config.filterQ;
+        filterDrive = config.filterDrive;
+    }
+    block.graph = config.graph;
+    block.crossMod = crossMod;
+    block.regen = regen;
+    block.foldKind = foldFromInt(config.foldMode);
+    block.foldAmount = foldAmount;
+    for (int i = 0; i < kNumOperators; ++i)
+        block.targetLevel[static_cast<std::size_t>(i)] = ops[static_cast<std::size_t>(i)].level;
+}
+
+bool Voice::pitchScales(const EngineConfig& config, double* scales) const {
+    if (!mods.routes.isActive()) return false;
+    for (int i = 0; i < kNumOperators; ++i) {
+        const float o = offsets[dest::kOpPitch + static_cast<std::size_t>(i)];
+        if (o != 0.f) scales[i] = std::exp2(static_cast<double>(o) / 12.0);
+    }
+    const float m = offsets[dest::kDetune];
+    if (m != 0.f) {
+        // Replace the bridge's unmodulated detune factor 2^(-k detune^2 / 12) of
+        // operators 2..4 (k = 5, 10, 15) by the modulated one.
+        const double amount = std::clamp(config.detune + m, 0.0, 1.0);
+        const double modulated = amount * amount;
+        const double plain = config.detune * config.detune;
+        for (int i = 1; i < kNumOperators; ++i) {
+            if (!config.opTracksKey[static_cast<std::size_t>(i)]) continue;
+            const double k = 5.0 * i;
+            scales[i] *= std::exp2(-k * modulated / 12.0) / std::exp2(-k * plain / 12.0);
+        }
+    }
+    bool any = false;
+    for (int i = 0; i < kNumOperators; ++i) any = any || scales[i] != 1.0;
+    return any;
+}
+
+void Voice::updatePitch(const EngineConfig& config, const double* scales, bool useScales) {
+    const double p = glide + config.pitchOffset + notePitchOffset;
+    if (!(p == cachedPitch)) {
+        baseIncrement = std::exp2(p / 12.0) * 440.0 * config.phasePerHz;
+        cachedPitch = p;
+    }
+    for (int i = 0; i < kNumOperators; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        double x = config.opTracksKey[u] ? baseIncrement * config.opRatio[u]
+                                         : static_cast<double>(config.opFixedIncrement[u]);
+        if (useScales) x *= scales[i];
+        ops[u].increment = wrapIncrement(x);
+    }
+}
+
+void Voice::setupFilter(const EngineConfig& config) {
+    const std::int32_t type = config.filterType;
+    if (type < 1 || type > kvsp_vadim_filters::kTypeCount) {
+        isFilterOn = false;
+        return;
+    }
+    if (!isFilterOn) {
+        filterLeft.clear();
+        filterRight.clear();
+        isFilterMono = true;
+        isFilterRightStale = false;
+        isFilterOn = true;
+    }
+    // 20 Hz x 1000^value: 20 Hz to 20 kHz.
+    const float hz = 20.f * std::exp2(filterFreq * 9.96578428f);
+    const auto t = static_cast<kvsp_vadim_filters::FilterType>(type - 1);
+    for (kvsp_vadim_filters* f : {&filterLeft, &filterRight}) {
+        f->setFilterType(t);
+        f->setFrequency(hz);
+        f->setResonance(filterQ);
+        f->setDrive(filterDrive);
+    }
+}
+
+void Voice::applyLatched(const LatchedExpression& latched, bool isTimbre, const EngineConfig& config) {
+    if (!latched.isSet) return;
+    NoteExpression& x = mods.expression;
+    if (latched.isRelative) {
+        // Relative values count from the first one latched while the note waited.
+        (isTimbre ? x.hasTimbreFirst : x.hasWheelFirst) = true;
+        (isTimbre ? x.timbreFirst : x.wheelFirst) = latched.first;
+    }
+    const ExpressionKind kind = isTimbre ? (latched.isRelative ? ExpressionKind::kTimbreRelative : ExpressionKind::kTimbre)
+                                         : (latched.isRelative ? ExpressionKind::kWheelRelative : ExpressionKind::kWheel);
+    applyExpression(kind, latched.value, config);
+}
+
+void Voice::takeoverPending(const EngineConfig& config, double* scales, bool& useScales) {
+    endNote();
+    const Pending next = pending;
+    beginNote(next.id, next.pitch, next.velocity, next.stamp, config);
+    pending.isActive = false;
+    applyLatched(next.timbre, true, config);
+    applyLatched(next.wheel, false, config);
+    if (next.isReleased) mods.release(config);
+    loadOperators(config);
+    for (int i = 0; i < kNumOperators; ++i) scales[i] = 1.0;
+    useScales = pitchScales(config, scales);
+    updatePitch(config, scales, useScales);
+}
+
+// ---------------------------------------------------------------------------
+// Output stage
+
+void Voice::syncOutputStage(const EngineConfig& config) {
+    const std::int32_t stage =
+        config.outputStage == kOutputLpgGate || config.outputStage == kOutputLpgBoth ? config.outputStage : kOutputVca;
+    if (stage == kOutputVca) {
+        tailCounter = 0;
+        cachedStage = kOutputVca;
+        return;
+    }
+    if (stage == cachedStage && config.responseScale == cachedResponse) return;
+    const int mode = stage == kOutputLpgGate ? kv::LpgCore::kModeGate : kv::LpgCore::kModeBoth;
+    kv::VactrolParams params;
+    params.substeps = maxFrames;
+    params.responseScale = config.responseScale;
+    for (kv::LpgCore* core : {&lpgLeft, &lpgRight}) {
+        core->setMode(mode);
+        core->setParams(params);
+    }
+    const float response = lpgLeft.vactrol().params().responseScale;
+    tailLength = static_cast<int>(0.5 * rate * response);
+    const std::int32_t previous = cachedStage;
+    cachedStage = stage;
+    cachedResponse = config.responseScale;
+    if (previous == kOutputVca) tailCounter = tailLength;
+    if (stage != previous) {
+        makeupCurrent = 1.f;
+        makeupHold = rampLength;
+        refreshLpgMakeup(config);
+    }
+}
+
+void Voice::refreshLpgMakeup(const EngineConfig& config) {
+    const float ramp = static_cast<float>(std::max(1, rampLength));
+    if (cachedStage != kOutputLpgGate) {
+        makeupTarget = 1.f;
+        makeupStep = (makeupTarget - makeupCurrent) / ramp;
+        return;
+    }
+    // A soft note drives the cell less, and the cell's law would make it quieter
+    // than its velocity says; the make-up brings it back to the velocity gain.
+    const double dark = lpgLeft.vactrol().params().darkResistance;
+    const double top = static_cast<double>(config.envLevel[0]) * 10.0;
+    const double full = gateTransfer(steadyResistance(top, dark));
+    const double forNote = gateTransfer(steadyResistance(top * lpgVelocity, dark));
+    const double now = gateTransfer(1.0 / lpgLeft.vactrol().presentConductance());
+    makeupTarget = static_cast<float>(full * lpgVelocity / std::max(now, forNote));
+    makeupStep = (makeupTarget - makeupCurrent) / ramp;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+int Voice::tickEnvelopes(int begin, int end, const EngineConfig& config, Event& event) {
+    AdsrEnvelope& e1 = mods.env[0];
+    AdsrEnvelope& e2 = mods.env[1];
+    for (int j = begin; j < end; ++j) {
+        if (e1.stage() == AdsrEnvelope::kIdle) {
+            event = pending.isActive ? Event::kTakeover : Event::kNoteOver;
+            return j - begin;
+        }
+        envelope1[static_cast<std::size_t>(j)] = e1.tick(config.env[0]);
+        e2.tick(config.env[1]);
+    }
+    return end - begin;
+}
+
+int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event) {
+    AdsrEnvelope& e1 = mods.env[0];
+    AdsrEnvelope& e2 = mods.env[1];
+    const float driveScale = config.envLevel[0];
+    for (int j = begin; j < end; ++j) {
+        if (e1.stage() == AdsrEnvelope::kIdle) {
+            if (pending.isActive) {
+                event = Event::kTakeover;
+                return j - begin;
+            }
+            endNote();
+            if (--tailCounter < 1) {
+                tailCounter = 0;
+                event = Event::kNoteOver;
+                return j - begin;
+            }
+        }
+        const float e = e1.tick(config.env[0]);
+        e2.tick(config.env[1]);
+        if (makeupHold > 0) {
+            --makeupHold;
+        } else if (makeupCurrent != makeupTarget) {
+            makeupCurrent += makeupStep;
+            const bool isPast = makeupStep >= 0.f ? makeupCurrent >= makeupTarget : makeupCurrent <= makeupTarget;
+            if (isPast) makeupCurrent = makeupTarget;
+        }
+        const float fade =
+            tailCounter < fadeLength ? static_cast<float>(tailCounter) / static_cast<float>(fadeLength) : 1.f;
+        const auto u = static_cast<std::size_t>(j);
+        gateGain[u] = makeupCurrent * fade;
+        gateDrive[u] = e * driveScale * lpgVelocity * 10.f;
+    }
+    return end - begin;
+}
+
+void Voice::generate(int begin, int count) {
+    float* left = &sigLeft[static_cast<std::size_t>(begin)];
+    float* right = &sigRight[static_cast<std::size_t>(begin)];
+    // Operator 1 is never modulated, so its phase simply steps by its increment:
+    // the sub oscillator can follow it after the operators ran as a block.
+    std::uint32_t phase = ops[0].phase;
+    const std::uint32_t increment = ops[0].increment;
+    renderOperators(ops, block, count, left, right);
+    for (int j = 0; j < count; ++j) {
+        const std::uint32_t next = phase + increment;
+        const StereoPair add = subNoise.process(phase, next, increment);
+        left[j] += add.left;
+        right[j] += add.right;
+        phase = next;
+    }
+}
+
+void Voice::filterSegment(int begin, int count) {
+    if (!isFilterOn) return;
+    float* left = &sigLeft[static_cast<std::size_t>(begin)];
+    float* right = &sigRight[static_cast<std::size_t>(begin)];
+    int j = 0;
+    if (isFilterMono) {
+        // While both sides are identical only the left filter runs.
+        for (; j < count && left[j] == right[j]; ++j) left[j] = right[j] = filterLeft.processInline(left[j]);
+        if (j > 0) isFilterRightStale = true;
+        if (j == count) return;
+        isFilterMono = false;
+        if (isFilterRightStale) filterRight = filterLeft;
+        isFilterRightStale = false;
+    }
+    for (; j < count; ++j) {
+        left[j] = filterLeft.processInline(left[j]);
+        right[j] = filterRight.processInline(right[j]);
+    }
+}
+
+void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
+    const auto b = static_cast<std::size_t>(begin);
+    const float* inLeft = &sigLeft[b];
+    const float* inRight = &sigRight[b];
+    const float* drive = &gateDrive[b];
+    const float* gain = &gateGain[b];
+    float* outLeft = &gateLeft[b];
+    if (isLpgMono && std::equal(inLeft, inLeft + count, inRight)) {
+        lpgLeft.process(inLeft, drive, outLeft, count);
+        isLpgRightStale = true;
+        for (int j = 0; j < count; ++j) {
+            const float v = outLeft[j] * gain[j];
+            mixLeft[begin + j] += v;
+            mixRight[begin + j] += v;
+        }
+        return;
+    }
+    isLpgMono = false;
+    if (isLpgRightStale) lpgRight = lpgLeft;
+    isLpgRightStale = false;
+    float* outRight = &gateRight[b];
+    lpgLeft.processPair(lpgRight, inLeft, inRight, drive, outLeft, outRight, count);
+    for (int j = 0; j < count; ++j) {
+        mixLeft[begin + j] += outLeft[j] * gain[j];
+        mixRight[begin + j] += outRight[j] * gain[j];
+    }
+}
+
+void Voice::renderVca(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
+                      bool useScales) {
+    updatePitch(config, scales, useScales);
+    int done = 0;
+    while (done < frames) {
+        Event event = Event::kNone;
+        const int n = tickEnvelopes(done, frames, config, event);
+        if (n > 0) {
+            generate(done, n);
+            filterSegment(done, n);
+            const float level = config.envLevel[0];
+            for (int j = done; j < done + n; ++j) {
+                const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
+                mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
+                mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
+            }
+        }
+        done += n;
+        if (event == Event::kTakeover) {
+            takeoverPending(config, scales, useScales);
+        } else if (event == Event::kNoteOver) {
+            endNote();
+            break;
+        }
+    }
+}
+
+void Voice::renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
+                      bool useScales) {
+    updatePitch(config, scales, useScales);
+    int done = 0;
+    while (done < frames) {
+        Event event = Event::kNone;
+        const int end = std::min(frames, done + kLpgChunk);
+        const int n = tickEnvelopesGated(done, end, config, event);
+        if (n > 0) {
+            generate(done, n);
+            filterSegment(done, n);
+            gateSegment(done, n, mixLeft, mixRight);
+        }
+        done += n;
+        if (event == Event::kTakeover) takeoverPending(config, scales, useScales);
+        else if (event == Event::kNoteOver) break;
+    }
+}
+
+void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
+    if (frames <= 0) return;
+    mods.beginSubBlock(config, isActive, noteVelocity, pitchOfNote);
+
+    if (std::fabs(targetPitch - glide) >= 0.01) {
+        glide += (targetPitch - glide) * static_cast<double>(config.glideCoef);
+        cachedPitch = kStalePitch;
+    } else {
+        glide = targetPitch;
+    }
+
+    loadOperators(config);
+    carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());
+    subNoise.configure(config.subType, subLevel, subWarp, config.noiseType, noiseLevel, noiseColor, noiseWidth);
+    setupFilter(config);
+
+    double scales[kNumOperators] = {1.0, 1.0, 1.0, 1.0};
+    bool useScales = pitchScales(config, scales);
+    syncOutputStage(config);
+
+    // The scratch holds one sub-block; a longer call renders in pieces with the
+    // same control values.
+    for (int offset = 0; offset < frames && isBusy(); offset += kMaxFrames) {
+        const int n = std::min(kMaxFrames, frames - offset);
+        if (cachedStage == kOutputVca)
+            renderVca(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
+        else
+            renderLpg(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
+    }
+
+    if (mods.env[0].stage() == AdsrEnvelope::kIdle && !pending.isActive) endNote();
+}
+
+}  // namespace tarnwick::dsp

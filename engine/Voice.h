@@ -1,0 +1,211 @@
+#pragma once
+// One of the engine's eight voices: four operators on the algorithm graph, sub
+// oscillator and noise, the filter pair and the output stage (VCA or low-pass
+// gate), driven by its modulators. Owned by the engine, which calls the note
+// members and render on the audio thread; nothing here allocates.
+//
+// A sub-block renders in segments: envelope 1 is ticked ahead until the first
+// sample where it is idle (a takeover starts or the note ends there), the
+// operators render that run as one block, then sub and noise, the filter and the
+// output stage follow over the same run. Every stage is causal and keeps its own
+// state, so this gives the same result as stepping the whole chain sample by
+// sample.
+
+#include <array>
+#include <cstdint>
+
+#include "engine/EngineConfig.h"
+#include "engine/LpgCore.h"
+#include "engine/NoteId.h"
+#include "engine/Operators.h"
+#include "engine/SubAndNoise.h"
+#include "engine/VoiceAllocation.h"
+#include "engine/VoiceModulators.h"
+#include "engine/kvsp_vadim_filters.h"
+
+namespace tarnwick::dsp {
+
+// Kinds of per-note expression.
+enum class ExpressionKind : std::int32_t {
+    kPitchBend = 0,       // -1..1 of the note bend range
+    kTuning = 1,          // semitones
+    kPressure = 2,        // 0..1
+    kTimbre = 3,          // -1..1
+    kWheel = 4,           // -1..1
+    kTimbreRelative = 5,  // 0..1, relative to the note's first value
+    kWheelRelative = 6,   // 0..1, relative to the note's first value
+};
+
+// Output stages.
+enum OutputStage : std::int32_t { kOutputVca = 0, kOutputLpgGate = 1, kOutputLpgBoth = 2 };
+
+class Voice {
+public:
+    static constexpr int kNoteEndCapacity = 4;
+    // Oversampled samples of one sub-block at most: 16 host frames at 8 times.
+    static constexpr int kMaxFrames = 128;
+    // The gate path works in runs of this many samples.
+    static constexpr int kLpgChunk = 64;
+
+    // oversampledRate (1 when not positive), maxFrames per render (the vactrol's
+    // tick period), controlRate (sub-blocks per second), index 0..7. Then reset.
+    void prepare(double oversampledRate, int maxFrames, double controlRate, int index);
+    // Silence: operators, envelopes, per-note state, queues, filters and gates.
+    void reset();
+    void setNoiseSeed(std::uint32_t seed) { subNoise.setNoiseSeed(seed); }
+
+    // --- Note calls (from the engine) -------------------------------------
+
+    void beginNote(const NoteId& id, double pitch, float velocity, std::uint64_t stamp, const EngineConfig& config);
+    // Steals this voice for a later note: both envelopes fade out over 3 ms and the
+    // note starts when envelope 1 is idle. Latched expressions are forgotten.
+    void setPending(const NoteId& id, double pitch, float velocity, std::uint64_t stamp);
+    void clearPending() { pending.isActive = false; }
+    // The pending note will go into release as soon as it starts.
+    void markPendingReleased() { pending.isReleased = true; }
+    // Latches a timbre or wheel expression (kinds 3..6) for the pending note.
+    void latchPendingExpression(ExpressionKind kind, float value);
+    void releaseEnvelopes(const EngineConfig& config) { mods.release(config); }
+    // Stops at once: envelopes idle, generators and sequencer reset, pending
+    // cleared, gate tail over; the sounding note's end is queued.
+    void stop();
+    // Switches the sounding note without restarting the envelopes; the glide
+    // carries on from where it is.
+    void switchLegato(const NoteId& id, double pitch, float velocity, std::uint64_t stamp, const EngineConfig& config);
+    void applyExpression(ExpressionKind kind, float value, const EngineConfig& config);
+    void setNoteMod(ModDest d, float value) { mods.routes.setNoteMod(d, value); }
+    void addNotePitchOffset(double semitones);
+    void setTargetPitch(double semitones) { targetPitch = semitones; }
+    double glidePitch() const { return glide; }
+    void setGlidePitch(double semitones);
+
+    // Renders frames oversampled samples and adds them into the mix.
+    void render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
+
+    // --- State the engine reads --------------------------------------------
+
+    bool isBusy() const {
+        return mods.env[0].stage() != AdsrEnvelope::kIdle || pending.isActive || tailCounter > 0;
+    }
+    VoiceSnapshot snapshot() const;
+    const NoteId& noteId() const { return note; }
+    bool isNoteActive() const { return isActive; }
+    std::uint64_t stamp() const { return noteStamp; }
+    double notePitch() const { return pitchOfNote; }
+    float velocity() const { return noteVelocity; }
+    bool hasPending() const { return pending.isActive; }
+    const NoteId& pendingNote() const { return pending.id; }
+    const AdsrEnvelope& envelope(int i) const { return mods.env[static_cast<std::size_t>(i)]; }
+    int tail() const { return tailCounter; }
+    float vcaVelocityGain() const { return vcaVelocity; }
+    float makeupGain() const { return makeupCurrent; }
+    void sourceValues(const EngineConfig& config, float* out) const { mods.sourceValues(config, out); }
+
+    int noteEndCount() const { return noteEndCount_; }
+    const NoteId& noteEnd(int i) const { return noteEnds[static_cast<std::size_t>(i)]; }
+    void clearNoteEnds() { noteEndCount_ = 0; }
+
+private:
+    struct LatchedExpression {
+        bool isSet = false;
+        bool isRelative = false;
+        float value = 0.f;
+        float first = 0.f;  // the first latched value: the base of relative values
+    };
+    struct Pending {
+        bool isActive = false;
+        bool isReleased = false;
+        NoteId id{};
+        double pitch = 0.0;
+        float velocity = 0.f;
+        std::uint64_t stamp = 0;
+        LatchedExpression timbre;
+        LatchedExpression wheel;
+    };
+    // Why envelope ticking stopped short of the requested run.
+    enum class Event { kNone, kTakeover, kNoteOver };
+
+    void loadOperators(const EngineConfig& config);
+    bool pitchScales(const EngineConfig& config, double* scales) const;
+    void updatePitch(const EngineConfig& config, const double* scales, bool useScales);
+    void takeoverPending(const EngineConfig& config, double* scales, bool& useScales);
+    void syncOutputStage(const EngineConfig& config);
+    void refreshLpgMakeup(const EngineConfig& config);
+    void setVelocityGains(const EngineConfig& config);
+    void renderVca(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
+                   bool useScales);
+    void renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
+                   bool useScales);
+    void setupFilter(const EngineConfig& config);
+    void applyLatched(const LatchedExpression& latched, bool isTimbre, const EngineConfig& config);
+    void applyTimbre(float v);
+    void applyWheel(float v);
+    void endNote();
+
+    // Segment helpers over the scratch buffers, samples [begin, begin + count).
+    int tickEnvelopes(int begin, int end, const EngineConfig& config, Event& event);
+    int tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event);
+    void generate(int begin, int count);
+    void filterSegment(int begin, int count);
+    void gateSegment(int begin, int count, float* mixLeft, float* mixRight);
+
+    // Sound sources.
+    OpBank ops{};
+    OpBlockParams block{};
+    SubAndNoise subNoise;
+    VoiceModulators mods;
+
+    // Control values, once per sub-block.
+    float crossMod = 0.f, regen = 0.f, spread = 0.f, foldAmount = 0.f;
+    float subLevel = 0.f, subWarp = 0.f, noiseLevel = 0.f, noiseColor = 0.5f, noiseWidth = 0.f;
+    float filterFreq = 1.f, filterQ = 0.f, filterDrive = 0.f;
+    std::array<float, dest::kCount> offsets{};  // per-destination modulation of this sub-block
+
+    // Pitch (semitones from A4) and the note.
+    double targetPitch = 0.0, glide = 0.0, pitchOfNote = 0.0, notePitchOffset = 0.0;
+    double cachedPitch = 0.0;
+    bool isPitchStale = true;
+    double baseIncrement = 0.0;  // phase units per sample of the note frequency
+    NoteId note{};
+    bool isActive = false;
+    std::uint64_t noteStamp = 0;
+    float noteVelocity = 0.f;
+    Pending pending;
+
+    // Filter pair.
+    kvsp_vadim_filters filterLeft, filterRight;
+    bool isFilterOn = false;
+    bool isFilterMono = true;
+    bool isFilterRightStale = false;
+
+    // Output stage.
+    float vcaVelocity = 1.f, lpgVelocity = 1.f;
+    std::int32_t cachedStage = kOutputVca;
+    float cachedResponse = 1.f;
+    float makeupCurrent = 1.f, makeupTarget = 1.f, makeupStep = 0.f;
+    int makeupHold = 0;
+    int rampLength = 1;   // make-up ramp, int(5 ms x rate)
+    int tailCounter = 0;  // oversampled samples of gate tail left
+    int tailLength = 0;   // int(0.5 s x rate x response scale)
+    int fadeLength = 1;   // the tail's last 10 ms fade out
+    kv::LpgCore lpgLeft, lpgRight;
+    bool isLpgMono = true;
+    bool isLpgRightStale = false;
+
+    double rate = 48000.0;
+    int maxFrames = kMaxFrames;
+
+    std::array<NoteId, kNoteEndCapacity> noteEnds{};
+    int noteEndCount_ = 0;
+
+    // Scratch for one sub-block.
+    alignas(16) std::array<float, kMaxFrames> envelope1{};
+    alignas(16) std::array<float, kMaxFrames> sigLeft{};
+    alignas(16) std::array<float, kMaxFrames> sigRight{};
+    alignas(16) std::array<float, kMaxFrames> gateDrive{};
+    alignas(16) std::array<float, kMaxFrames> gateGain{};
+    alignas(16) std::array<float, kMaxFrames> gateLeft{};
+    alignas(16) std::array<float, kMaxFrames> gateRight{};
+};
+
+}  // namespace tarnwick::dsp

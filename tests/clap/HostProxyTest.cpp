@@ -1,0 +1,116 @@
+#include "clap/HostProxy.h"
+
+#include "tests/support/TestHost.h"
+
+#include <gtest/gtest.h>
+
+using clap::HostProxy;
+using clap::MisbehaviourPolicy;
+using testhost::Call;
+using testhost::TestHost;
+
+namespace
+{
+
+TEST(HostProxyTest, LooksUpEveryTableOnceAtInit)
+{
+    TestHost host;
+    HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
+    EXPECT_FALSE(proxy.canUseParams()) << "nothing is looked up before init";
+    proxy.init();
+    EXPECT_TRUE(proxy.canUseLog() && proxy.canUseThreadCheck() && proxy.canUseParams() && proxy.canUseState() &&
+                proxy.canUseLatency() && proxy.canUseTail() && proxy.canUsePresetLoad() && proxy.canUseGui() &&
+                proxy.canUseTimerSupport() && proxy.canUsePosixFdSupport());
+    const auto asked = host.extensionQueries().size();
+    proxy.paramsRescan(CLAP_PARAM_RESCAN_VALUES);
+    proxy.stateMarkDirty();
+    EXPECT_EQ(host.extensionQueries().size(), asked);
+    EXPECT_EQ(host.rescans(), std::vector<clap_param_rescan_flags>{CLAP_PARAM_RESCAN_VALUES});
+    EXPECT_EQ(host.calls(Call::StateMarkDirty), 1);
+    EXPECT_STREQ(proxy.name(), "Tarnwick Test Host");
+}
+
+TEST(HostProxyTest, MissingOrIncompleteTablesAreNotUsed)
+{
+    TestHost host;
+    host.withdraw(CLAP_EXT_STATE);
+    host.withdraw(CLAP_EXT_THREAD_CHECK);
+    host.offerIncomplete(CLAP_EXT_PARAMS);
+    HostProxy proxy(host.clapHost(), MisbehaviourPolicy::Terminate); // nothing here may count as a slip
+    proxy.init();
+    EXPECT_FALSE(proxy.canUseState());
+    EXPECT_FALSE(proxy.canUseParams());
+    EXPECT_TRUE(host.logged(CLAP_LOG_WARNING, "clap.params is incomplete"));
+    proxy.stateMarkDirty();
+    proxy.paramsRescan(CLAP_PARAM_RESCAN_ALL);
+    EXPECT_EQ(host.calls(Call::StateMarkDirty) + host.calls(Call::ParamsRescan), 0);
+    // Without a thread check nothing can be told apart, so every thread passes.
+    EXPECT_TRUE(proxy.isMainThread() && proxy.isAudioThread());
+    proxy.latencyChanged();
+    host.runOnAudioThread([&] { proxy.latencyChanged(); });
+    EXPECT_EQ(host.calls(Call::LatencyChanged), 2);
+}
+
+TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded)
+{
+    struct Case
+    {
+        const char* label;
+        bool fromAudio;
+        void (*call)(const HostProxy&);
+        Call forwarded;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"rescan on main", false, [](const HostProxy& p) { p.paramsRescan(CLAP_PARAM_RESCAN_INFO); },
+         Call::ParamsRescan, true},
+        {"rescan on audio", true, [](const HostProxy& p) { p.paramsRescan(CLAP_PARAM_RESCAN_INFO); },
+         Call::ParamsRescan, false},
+        {"request flush on audio", true, [](const HostProxy& p) { p.paramsRequestFlush(); },
+         Call::ParamsRequestFlush, false},
+        {"request flush on main", false, [](const HostProxy& p) { p.paramsRequestFlush(); },
+         Call::ParamsRequestFlush, true},
+        {"tail changed on audio", true, [](const HostProxy& p) { p.tailChanged(); }, Call::TailChanged, true},
+        {"tail changed on main", false, [](const HostProxy& p) { p.tailChanged(); }, Call::TailChanged, false},
+        {"mark dirty on audio", true, [](const HostProxy& p) { p.stateMarkDirty(); }, Call::StateMarkDirty, false},
+        {"timer on audio", true,
+         [](const HostProxy& p) {
+             clap_id id;
+             p.timerSupportRegister(10, &id);
+         },
+         Call::TimerRegister, false},
+        {"gui resize on audio", true, [](const HostProxy& p) { p.guiRequestResize(800, 600); },
+         Call::GuiRequestResize, true},
+    };
+    for (const auto& c : cases)
+    {
+        TestHost host;
+        HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
+        proxy.init();
+        if (c.fromAudio)
+            host.runOnAudioThread([&] { c.call(proxy); });
+        else
+            c.call(proxy);
+        EXPECT_EQ(host.calls(c.forwarded), c.allowed ? 1 : 0) << c.label;
+        EXPECT_EQ(host.logged(CLAP_LOG_PLUGIN_MISBEHAVING, "called o"), !c.allowed) << c.label;
+    }
+}
+
+TEST(HostProxyTest, HostWithoutExtensionsIsSafeToCall)
+{
+    clap_host_t bare{};
+    bare.clap_version = CLAP_VERSION_1_2_10;
+    HostProxy proxy(&bare, MisbehaviourPolicy::Terminate);
+    proxy.init();
+    proxy.log(CLAP_LOG_INFO, "dropped");
+    proxy.requestProcess();
+    proxy.requestCallback();
+    proxy.requestRestart();
+    clap_id id = 0;
+    EXPECT_FALSE(proxy.timerSupportRegister(16, &id));
+    EXPECT_FALSE(proxy.guiRequestResize(1, 1));
+    EXPECT_STREQ(proxy.name(), "");
+    EXPECT_EQ(proxy.getExtension(CLAP_EXT_LOG), nullptr);
+}
+
+} // namespace

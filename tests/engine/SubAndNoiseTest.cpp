@@ -1,0 +1,179 @@
+#include "engine/SubAndNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "engine/Operators.h"
+
+namespace tarnwick::dsp {
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct Rendered {
+    std::vector<float> left, right;
+};
+
+// One second of sub and noise behind an operator 1 at `hz`.
+Rendered render(std::int32_t subType, float subLevel, float subWarp, std::int32_t noiseType, float noiseLevel,
+           float color, float width, double hz = 440.0, std::uint32_t seed = 1) {
+    SubAndNoise s;
+    s.prepare(kRate);
+    s.setNoiseSeed(seed);
+    s.configure(subType, subLevel, subWarp, noiseType, noiseLevel, color, width);
+    const std::uint32_t inc = wrapIncrement(hz * 4294967296.0 / kRate);
+    std::uint32_t phase = 0;
+    Rendered r;
+    for (int n = 0; n < static_cast<int>(kRate); ++n) {
+        const std::uint32_t before = phase;
+        phase += inc;
+        const StereoPair p = s.process(before, phase, inc);
+        r.left.push_back(p.left);
+        r.right.push_back(p.right);
+    }
+    return r;
+}
+
+int risingZeroCrossings(const std::vector<float>& x, int from) {
+    int count = 0;
+    for (size_t n = static_cast<size_t>(from) + 1; n < x.size(); ++n) count += x[n - 1] <= 0.f && x[n] > 0.f;
+    return count;
+}
+
+TEST(SubOsc, FrequenciesAndDuty) {
+    struct Case {
+        const char* label;
+        std::int32_t type;
+        int crossingsPerSecond;
+        double duty;
+    };
+    constexpr Case kCases[] = {
+        {"one octave down", 0, 220, 0.5},
+        {"two octaves down", 1, 110, 0.5},
+        {"two octaves down, quarter pulse", 2, 110, 0.25},
+    };
+    for (const auto& c : kCases) {
+        const Rendered r = render(c.type, 1.f, 0.f, 0, 0.f, 0.5f, 0.f);
+        // Skip the first 0.1 s (level glide); count over the remaining 0.9 s.
+        const int crossings = risingZeroCrossings(r.left, 4800);
+        EXPECT_NEAR(crossings, c.crossingsPerSecond * 0.9, 1.5) << c.label;
+        int high = 0;
+        for (size_t n = 4800; n < r.left.size(); ++n) high += r.left[n] > 0.f;
+        EXPECT_NEAR(high / (kRate * 0.9), c.duty, 0.01) << c.label;
+        EXPECT_EQ(r.left, r.right) << c.label;
+    }
+}
+
+TEST(SubOsc, WarpTurnsTheSquareIntoATriangleOfEqualPower) {
+    for (std::int32_t type : {0, 1}) {
+        const Rendered square = render(type, 1.f, 0.f, 0, 0.f, 0.5f, 0.f);
+        const Rendered tri = render(type, 1.f, 1.f, 0, 0.f, 0.5f, 0.f);
+        double sq = 0, tr = 0, peakSquare = 0, peakTri = 0;
+        for (size_t n = 4800; n < square.left.size(); ++n) {
+            sq += square.left[n] * square.left[n];
+            tr += tri.left[n] * tri.left[n];
+            peakSquare = std::fmax(peakSquare, std::fabs(square.left[n]));
+            peakTri = std::fmax(peakTri, std::fabs(tri.left[n]));
+        }
+        const double count = static_cast<double>(square.left.size() - 4800);
+        EXPECT_NEAR(std::sqrt(sq / count), 0.7071, 0.02) << type;
+        EXPECT_NEAR(std::sqrt(tr / count), 0.7071, 0.02) << type;
+        EXPECT_NEAR(peakTri, std::sqrt(3.0) * 0.7071, 0.02) << type;
+        EXPECT_LT(peakSquare, 0.8) << type;
+    }
+}
+
+TEST(Noise, WidthZeroIsMonoAndWidthOneIsNot) {
+    const Rendered mono = render(0, 0.f, 0.f, 0, 1.f, 0.5f, 0.f);
+    EXPECT_EQ(mono.left, mono.right);
+    const Rendered wide = render(0, 0.f, 0.f, 0, 1.f, 0.5f, 1.f);
+    EXPECT_NE(wide.left, wide.right);
+    // Side noise only joins the mid one: the first generator's stream is the
+    // same whatever the width.
+    const Rendered half = render(0, 0.f, 0.f, 0, 1.f, 0.5f, 0.5f);
+    const float c = std::cos(3.14159265f / 8.f);
+    for (int n = 0; n < 100; ++n) EXPECT_NEAR((half.left[n] + half.right[n]) * 0.5f, mono.left[n] * c, 1e-6f);
+}
+
+TEST(Noise, SameSeedSameNoiseAndSeedsDiffer) {
+    const Rendered a = render(0, 0.f, 0.f, 1, 1.f, 0.3f, 1.f, 440.0, 7);
+    const Rendered b = render(0, 0.f, 0.f, 1, 1.f, 0.3f, 1.f, 440.0, 7);
+    const Rendered c = render(0, 0.f, 0.f, 1, 1.f, 0.3f, 1.f, 440.0, 8);
+    const Rendered zero = render(0, 0.f, 0.f, 1, 1.f, 0.3f, 1.f, 440.0, 0);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_NE(a.left, c.left);
+    EXPECT_NE(zero.left, std::vector<float>(zero.left.size(), 0.f));  // seed 0 still makes noise
+}
+
+TEST(Noise, EveryTypeAndColourIsFiniteAndBounded) {
+    for (std::int32_t type = 0; type < 6; ++type)
+        for (float color : {0.f, 0.25f, 0.5f, 1.f}) {
+            const Rendered r = render(0, 0.f, 0.f, type, 1.f, color, 1.f);
+            double energy = 0;
+            for (size_t n = 0; n < r.left.size(); ++n) {
+                ASSERT_TRUE(std::isfinite(r.left[n]) && std::fabs(r.left[n]) <= 8.f) << type << " " << color;
+                energy += r.left[n] * r.left[n];
+            }
+            EXPECT_GT(energy, 0.0) << type << " " << color;
+        }
+}
+
+TEST(Noise, DigitalAtColourZeroHoldsFor512Samples) {
+    kv::NoiseGen g;
+    g.prepare(kRate);
+    g.seed(0x9E3779B9u);
+    g.setType(kv::NoiseGen::kDigital);
+    g.setColor(0.f);
+    std::vector<int> changes;
+    float last = g.process();
+    for (int n = 1; n < 512 * 64; ++n) {
+        const float v = g.process();
+        ASSERT_TRUE(v == 0.577f || v == -0.577f);
+        if (v != last) changes.push_back(n);
+        last = v;
+    }
+    ASSERT_GE(changes.size(), 10u);
+    for (int n : changes) EXPECT_EQ((n + 1) % 512, 0) << n;
+}
+
+TEST(Noise, VelvetHasOneImpulsePerPeriod) {
+    kv::NoiseGen g;
+    g.prepare(kRate);
+    g.seed(99);
+    g.setType(kv::NoiseGen::kVelvet);
+    g.setColor(0.f);  // 200 impulses per second: one per 240 samples
+    const float amplitude = std::fmin(6.f, 0.577f / std::sqrt(200.f / 48000.f));
+    for (int period = 0; period < 50; ++period) {
+        int impulses = 0;
+        for (int n = 0; n < 240; ++n) {
+            const float v = g.process();
+            if (v != 0.f) {
+                ++impulses;
+                EXPECT_NEAR(std::fabs(v), amplitude, 1e-4f);
+            }
+        }
+        EXPECT_EQ(impulses, 1) << period;
+    }
+}
+
+TEST(Noise, MetalIsASumOfSixSquares) {
+    kv::NoiseGen g;
+    g.prepare(kRate);
+    g.seed(5);
+    g.setType(kv::NoiseGen::kMetal);
+    std::set<int> levels;
+    for (int n = 0; n < 48000; ++n) {
+        const float units = g.process() / 0.2357f;
+        const int k = static_cast<int>(std::lround(units));
+        ASSERT_NEAR(units, k, 1e-4f);
+        ASSERT_EQ((k + 6) % 2, 0);
+        levels.insert(k);
+    }
+    EXPECT_GE(levels.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarnwick::dsp

@@ -1,0 +1,28 @@
+#pragma once
+// A decoded raster image (PNG), drawn stretched into a box by the canvas.
+#include <cstddef>
+#include <memory>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui {
+
+class Image {
+public:
+  Image() = default;
+  // Decodes PNG bytes; larger than kMaxBytes or kMaxSide, or malformed, gives an empty image.
+  static Image fromPng(const unsigned char* data, std::size_t size);
+
+  static constexpr std::size_t kMaxBytes = 32u << 20;
+  static constexpr int kMaxSide = 8192;
+
+  bool isValid() const { return surface != nullptr; }
+  int width() const;
+  int height() const;
+  cairo_surface_t* pixels() const { return surface.get(); }
+
+private:
+  std::shared_ptr<cairo_surface_t> surface;
+};
+
+}  // namespace ui
