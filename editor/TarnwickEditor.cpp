@@ -112,7 +112,8 @@ void TarnwickEditor::timerCallback() {}
 void TarnwickEditor::resizeFromGrip(float wantedWidth) {
   if (!std::isfinite(wantedWidth)) return;
   const float w = std::clamp(wantedWidth, kMinWidth, kMaxWidth);
-  resizeWindow(w, std::trunc(w / kAspect));
+  // In double precision: 1440 / 1.44f in single precision truncates to 999.
+  resizeWindow(w, static_cast<float>(std::trunc(static_cast<double>(w) / 1.44)));
 }
 
 std::unique_ptr<TarnwickEditor> createEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& meters,

@@ -17,6 +17,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -236,7 +238,8 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     {
         uint32_t w, h, fittedW, fittedH;
     };
-    for (const Fit& f : {Fit{400, 100, 500, 347}, Fit{3000, 3000, 2000, 1389}, Fit{1000, 900, 1296, 900}})
+    for (const Fit& f : {Fit{400, 100, 500, 347}, Fit{3000, 3000, 2000, 1389}, Fit{1000, 900, 1296, 900},
+                         Fit{0, 0, 500, 347}, Fit{0, UINT32_MAX, 2000, 1389}, Fit{UINT32_MAX, 1, 2000, 1389}})
     {
         w = f.w, h = f.h;
         ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
@@ -325,6 +328,30 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
     EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
     const std::string stored = slurp(settingsFile());
     EXPECT_NE(stored.find("1000"), std::string::npos) << stored;
+    gui->destroy(plugin());
+}
+
+TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels)
+{
+    const auto* gui = start();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
+    for (double refused : {0.0, -1.0, 100.0, std::nan("")})
+        EXPECT_FALSE(gui->set_scale(plugin(), refused)) << refused;
+    ASSERT_TRUE(gui->set_scale(plugin(), 2.0));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1728u);
+    EXPECT_EQ(h, 1200u);
+    w = 1000, h = 900; // host sizes are device pixels: 500 x 450 logical fit to 648 x 450
+    ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1296u);
+    EXPECT_EQ(h, 900u);
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(1728, 1200)}};
+    ASSERT_TRUE(gui->set_parent(plugin(), &window));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1728, 1200}; }));
+    ASSERT_TRUE(waitForPixel(864, 1195, kTitleRgb)) << "the bottom bar, 12 units at 2 pixels per unit";
+    EXPECT_EQ(pixelAt(864, 1170), 0x0d0d07u);
     gui->destroy(plugin());
 }
 
