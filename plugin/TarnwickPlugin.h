@@ -113,6 +113,7 @@ private:
     void storeUiSize(int width, int height);
     void editorContentsResized();
     void editorAsksForSize(float width, float height);
+    void postponeResize(float width, float height);
     void askHostToResize(float width, float height);
 
     std::unique_ptr<TarnwickEditor> editor;

@@ -117,12 +117,17 @@ void TarnwickPlugin::editorContentsResized()
     if (inSetSize || !editor)
         return;
     if (host.canUseThreadCheck() && host.isMainThread())
-    {
         requestResizeAndStore();
-        return;
-    }
-    pendingWidth.store(static_cast<uint32_t>(editor->width()), std::memory_order_relaxed);
-    pendingHeight.store(static_cast<uint32_t>(editor->height()), std::memory_order_relaxed);
+    else
+        postponeResize(editor->width(), editor->height());
+}
+
+void TarnwickPlugin::postponeResize(float width, float height)
+{
+    // Off the main thread, or the host cannot tell: finish in the main-thread callback.
+    auto whole = [](float v) { return v > 0.f ? static_cast<uint32_t>(std::min(v, 1e6f)) : 0u; }; // NaN too
+    pendingWidth.store(whole(width), std::memory_order_relaxed);
+    pendingHeight.store(whole(height), std::memory_order_relaxed);
     resizePending.store(true, std::memory_order_release);
     host.requestCallback();
 }
@@ -130,14 +135,9 @@ void TarnwickPlugin::editorContentsResized()
 void TarnwickPlugin::editorAsksForSize(float width, float height)
 {
     if (host.canUseThreadCheck() && host.isMainThread())
-    {
         askHostToResize(width, height);
-        return;
-    }
-    pendingWidth.store(static_cast<uint32_t>(width), std::memory_order_relaxed);
-    pendingHeight.store(static_cast<uint32_t>(height), std::memory_order_relaxed);
-    resizePending.store(true, std::memory_order_release);
-    host.requestCallback();
+    else
+        postponeResize(width, height);
 }
 
 void TarnwickPlugin::askHostToResize(float width, float height)
