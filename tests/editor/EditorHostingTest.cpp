@@ -111,7 +111,7 @@ protected:
                     timers->on_timer(plugin(), id);
                 nextTick += std::chrono::milliseconds(16);
             }
-            if (host.takeCallbackRequest())
+            if (serviceCallbacks && host.takeCallbackRequest())
                 plugin()->on_main_thread(plugin());
         }
     }
@@ -191,6 +191,7 @@ protected:
 
     Display* d = nullptr;
     ::Window parent = 0;
+    bool serviceCallbacks = true;
     testhost::TestHost host;
     std::unique_ptr<testhost::PluginModule> module;
     std::unique_ptr<testhost::PluginInstance> instance;
@@ -328,6 +329,33 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
     EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
     const std::string stored = slurp(settingsFile());
     EXPECT_NE(stored.find("1000"), std::string::npos) << stored;
+    gui->destroy(plugin());
+}
+
+TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback)
+{
+    host.withdraw(CLAP_EXT_THREAD_CHECK);
+    const auto* gui = start();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_scale(plugin(), 1.0));
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
+    ASSERT_TRUE(gui->set_parent(plugin(), &window));
+    ASSERT_TRUE(waitForPixel(432, 595, kTitleRgb));
+
+    pointerTo(858, 594);
+    button(true);
+    pointerTo(994, 594);
+    serviceCallbacks = false;
+    ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::RequestCallback) > 0; }));
+    EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0) << "nothing before the callback";
+    serviceCallbacks = true;
+    ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; }));
+    button(false);
+    runHost([] { return false; }, 100);
+    EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 1);
+    EXPECT_EQ(host.resizeRequests().back(), (std::pair<uint32_t, uint32_t>{1000, 694}));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
     gui->destroy(plugin());
 }
 
