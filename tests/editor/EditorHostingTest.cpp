@@ -131,6 +131,26 @@ protected:
         return runHost([&] { return pixelAt(x, y) == rgb; });
     }
 
+    // An editor created at scale 1 in a new 864 x 600 host window, drawn; null on failure.
+    const clap_plugin_gui_t* attachAtDefaultSize()
+    {
+        const auto* gui = start();
+        if (!gui || !gui->create(plugin(), CLAP_WINDOW_API_X11, false) || !gui->set_scale(plugin(), 1.0))
+            return nullptr;
+        const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
+        if (!gui->set_parent(plugin(), &window) || !waitForPixel(432, 595, kTitleRgb))
+            return nullptr;
+        return gui;
+    }
+
+    // Presses the resize corner and drags it 136 pixels right (the editor then wants 1000 x 694).
+    void pressAndDragCorner()
+    {
+        pointerTo(858, 594);
+        button(true);
+        pointerTo(994, 594);
+    }
+
     std::vector<::Window> children()
     {
         ::Window r, p, *list = nullptr;
@@ -294,19 +314,12 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
 
 TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
 {
-    const auto* gui = start();
+    const auto* gui = attachAtDefaultSize();
     ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->set_scale(plugin(), 1.0));
-    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
-    ASSERT_TRUE(gui->set_parent(plugin(), &window));
-    ASSERT_TRUE(waitForPixel(432, 595, kTitleRgb));
 
     // Drag the resize corner 136 pixels to the right: the editor wants 1000 x 694.
     auto dragCorner = [&] {
-        pointerTo(858, 594);
-        button(true);
-        pointerTo(994, 594);
+        pressAndDragCorner();
         const bool asked = runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; });
         button(false);
         runHost([] { return false; }, 100);
@@ -335,17 +348,10 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
 TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback)
 {
     host.withdraw(CLAP_EXT_THREAD_CHECK);
-    const auto* gui = start();
+    const auto* gui = attachAtDefaultSize();
     ASSERT_NE(gui, nullptr);
-    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->set_scale(plugin(), 1.0));
-    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
-    ASSERT_TRUE(gui->set_parent(plugin(), &window));
-    ASSERT_TRUE(waitForPixel(432, 595, kTitleRgb));
 
-    pointerTo(858, 594);
-    button(true);
-    pointerTo(994, 594);
+    pressAndDragCorner();
     serviceCallbacks = false;
     ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::RequestCallback) > 0; }));
     EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0) << "nothing before the callback";
