@@ -42,21 +42,12 @@ public:
     // Nothing is built for a parameter the patch cannot hear.
     void own(const Row& r) {
         if (isInert(s.genome, s.roles, r.id)) return;
-        const double e = s.stepExponent;
-        const double floor = r.floor;
-        const double ceiling = r.ceiling;
-        const auto limit = [floor, ceiling](double v) { return v < floor ? floor : v > ceiling ? ceiling : v; };
-        if (r.kind == Kind::Step) {
-            const double lo = r.lo, hi = r.hi;
-            builder.param(Category::Effects, r.weight, r.id, r.label, [e, lo, hi, limit](const Genome&, Rng& rng, double c) {
-                return limit(c + signedStep(rng, lo, hi) * e);
-            }, true);
-        } else {
-            const double lo = r.lo, hi = r.hi;
-            builder.param(Category::Effects, r.weight, r.id, r.label, [e, lo, hi, limit](const Genome&, Rng& rng, double c) {
-                return limit(c * stretchFactor(rng, lo, hi, e));
-            }, true);
-        }
+        const auto value = [r, e = s.stepExponent](const Genome&, Rng& rng, double c) {
+            const double v = r.kind == Kind::Step ? c + signedStep(rng, r.lo, r.hi) * e
+                                                  : c * stretchFactor(rng, r.lo, r.hi, e);
+            return v < r.floor ? r.floor : v > r.ceiling ? r.ceiling : v;
+        };
+        builder.param(Category::Effects, r.weight, r.id, r.label, value, true);
     }
     template <std::size_t N>
     void own(const std::array<Row, N>& rows) {
@@ -65,11 +56,11 @@ public:
 
     void mixAndOut(int e, double ceiling) {
         const std::string name = titleCase(fxName(e));
-        const double step = s.stepExponent;
-        // The range of the parameter is the floor.
-        builder.param(Category::Effects, 2.0, effectMixId(e), name + " mix", [step, ceiling](const Genome&, Rng& rng, double c) {
-            return std::min(c + signedStep(rng, 10.0, 20.0) * step, ceiling);
-        }, true);
+        // Only a ceiling: the parameter's own range is the floor.
+        const auto mix = [exponent = s.stepExponent, ceiling](const Genome&, Rng& rng, double c) {
+            return std::min(c + signedStep(rng, 10.0, 20.0) * exponent, ceiling);
+        };
+        builder.param(Category::Effects, 2.0, effectMixId(e), name + " mix", mix, true);
         builder.param(Category::Effects, 0.8, effectBypassId(e), name + " out",
                       [](const Genome&, Rng&, double) { return 1.0; }, true, family::kEffectSwitch);
     }
@@ -145,44 +136,34 @@ public:
 
     void modulation() {
         mixAndOut(3, 100.0);
+        // The shift may reach as far either way as the parent's did.
         const double shiftCap = std::max(std::abs(parent(kLunShiftAmount)), 30.0);
-        switch (roundedInt(child(kLunMode), -1)) {
-            case 0:
-                own(std::array<Row, 5>{{
-                    {"Flange depth", 1.5, kLunFlangeDepth, Kind::Step, 10, 20, 0, 100},
-                    {"Flange rate", 1, kLunFlangeRate, Kind::Stretch, 1.5, 2, 0.03, 2},
-                    {"Flange manual", 0.8, kLunFlangeManual, Kind::Step, 0.5, 1.5, -5, 5},
-                    {"Flange offset", 0.7, kLunFlangeOffset, Kind::Step, 10, 30, 0, 100},
-                    {"Flange regen", 1, kLunFlangeFeedback, Kind::Step, 3, 6, -60, -6.1},
-                }});
-                break;
-            case 1:
-                own(std::array<Row, 4>{{
-                    {"Chorus depth", 1.5, kLunChorusDepth, Kind::Step, 10, 20, 0, 100},
-                    {"Chorus rate", 1, kLunChorusRate, Kind::Stretch, 1.3, 1.5, 0.05, 0.5},
-                    {"Chorus time", 0.8, kLunChorusTime, Kind::Step, 3, 6, 10, 40},
-                    {"Chorus regen", 0.7, kLunChorusFeedback, Kind::Step, 5, 10, -60, -10},
-                }});
-                break;
-            case 2:
-                own(std::array<Row, 4>{{
-                    {"Diffusor depth", 1.5, kLunVaporDepth, Kind::Step, 10, 20, 0, 100},
-                    {"Diffusor rate", 1, kLunVaporRate, Kind::Stretch, 1.5, 2, 0.01, 5},
-                    {"Diffusor time", 0.8, kLunVaporTime, Kind::Step, 10, 20, 0, 100},
-                    {"Diffusion", 0.8, kLunVaporDiffusion, Kind::Step, 10, 20, 0, 100},
-                }});
-                break;
-            case 3:
-                own(std::array<Row, 4>{{
-                    {"Shift depth", 1, kLunShiftDepth, Kind::Step, 3, 8, 0, 100},
-                    {"Shift rate", 0.8, kLunShiftRate, Kind::Stretch, 1.5, 2, 0.01, 1},
-                    {"Shift amount", 1, kLunShiftAmount, Kind::Step, 3, 8, -shiftCap, shiftCap},
-                    {"Shift regen", 0.7, kLunShiftFeedback, Kind::Step, 10, 20, 0, 100},
-                }});
-                break;
-            default:
-                break;
-        }
+        struct ModeRow {
+            std::int32_t mode;
+            Row row;
+        };
+        const std::array<ModeRow, 17> rows{{
+            {0, {"Flange depth", 1.5, kLunFlangeDepth, Kind::Step, 10, 20, 0, 100}},
+            {0, {"Flange rate", 1, kLunFlangeRate, Kind::Stretch, 1.5, 2, 0.03, 2}},
+            {0, {"Flange manual", 0.8, kLunFlangeManual, Kind::Step, 0.5, 1.5, -5, 5}},
+            {0, {"Flange offset", 0.7, kLunFlangeOffset, Kind::Step, 10, 30, 0, 100}},
+            {0, {"Flange regen", 1, kLunFlangeFeedback, Kind::Step, 3, 6, -60, -6.1}},
+            {1, {"Chorus depth", 1.5, kLunChorusDepth, Kind::Step, 10, 20, 0, 100}},
+            {1, {"Chorus rate", 1, kLunChorusRate, Kind::Stretch, 1.3, 1.5, 0.05, 0.5}},
+            {1, {"Chorus time", 0.8, kLunChorusTime, Kind::Step, 3, 6, 10, 40}},
+            {1, {"Chorus regen", 0.7, kLunChorusFeedback, Kind::Step, 5, 10, -60, -10}},
+            {2, {"Diffusor depth", 1.5, kLunVaporDepth, Kind::Step, 10, 20, 0, 100}},
+            {2, {"Diffusor rate", 1, kLunVaporRate, Kind::Stretch, 1.5, 2, 0.01, 5}},
+            {2, {"Diffusor time", 0.8, kLunVaporTime, Kind::Step, 10, 20, 0, 100}},
+            {2, {"Diffusion", 0.8, kLunVaporDiffusion, Kind::Step, 10, 20, 0, 100}},
+            {3, {"Shift depth", 1, kLunShiftDepth, Kind::Step, 3, 8, 0, 100}},
+            {3, {"Shift rate", 0.8, kLunShiftRate, Kind::Stretch, 1.5, 2, 0.01, 1}},
+            {3, {"Shift amount", 1, kLunShiftAmount, Kind::Step, 3, 8, -shiftCap, shiftCap}},
+            {3, {"Shift regen", 0.7, kLunShiftFeedback, Kind::Step, 10, 20, 0, 100}},
+        }};
+        const std::int32_t mode = roundedInt(child(kLunMode), -1);
+        for (const ModeRow& r : rows)
+            if (r.mode == mode) own(r.row);
         if (s.structural) lunesseModeMove(s, builder);
     }
 

@@ -25,7 +25,8 @@ TEST_F(FunctionGeneratorMoves, OfferedByUseAndMode) {
     };
     const Case kCases[] = {
         {"no rows from a generator", 27, {}, {}},
-        {"triggered, one-shot: offers cycling", 23, {}, {"Func 1 rise", "Func 1 fall", "Func 1 response", "Func 1 cycles"}},
+        {"triggered, one-shot: offers cycling", 23, {},
+         {"Func 1 rise", "Func 1 fall", "Func 1 response", "Func 1 cycles"}},
         {"end-of-rise gate alone counts", 26, {{9019, 1}},
          {"Func 2 rise", "Func 2 fall", "Func 2 response", "Func 2 one-shot"}},
         {"free-running: offers note starts", 25, {{9003, 1}, {9004, 1}},
@@ -60,7 +61,8 @@ TEST_F(FunctionGeneratorMoves, MoveValues) {
         {"rise of 1 lands on 2", 23, {{9000, 1}}, "Func 1 rise", {at(0), kDown}, 9000, 2, 2, true, 0},
         {"fall of 20000 lands on 10000", 23, {{9001, 20000}}, "Func 1 fall", {at(0), kUp}, 9001, 10000, 2, true, 0},
         {"response 60 upwards lands on 70", 24, {{9018, 60}}, "Func 2 response", {kUp, at(0)}, 9018, 70, 1, true, 0},
-        {"response -50 downwards lands on -70", 24, {{9018, -50}}, "Func 2 response", {kDown, at(0)}, 9018, -70, 1, true, 0},
+        {"response -50 downwards lands on -70", 24, {{9018, -50}}, "Func 2 response", {kDown, at(0)}, 9018, -70, 1, true,
+         0},
         {"response inside", 24, {{9018, 10}}, "Func 2 response", {kDown, at(0)}, 9018, -20, 1, true, 0},
         {"cycles", 23, {}, "Func 1 cycles", {}, 9003, 1, 1, true, 8},
         {"one-shot", 23, {{9003, 0.5}}, "Func 1 one-shot", {}, 9003, 0, 0.5, true, 8},

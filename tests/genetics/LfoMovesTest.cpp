@@ -63,8 +63,9 @@ TEST_F(LfoMoves, OfferedByModeAndUse) {
         std::vector<std::uint32_t> ids;
     };
     const Record kRecords[] = {
-        {2, true, 0, {7018}},    {2, true, 0, {7019}},     {1, true, 0, {7020}},           {0.7, true, 0, {7021}},
-        {1, false, 0, {7022}},   {1.5, false, 0, {7025}},  {0.5, false, 8, {7023, 7022}},  {0.3, true, 8, {7017, 7018, 7016}},
+        {2, true, 0, {7018}},         {2, true, 0, {7019}},  {1, true, 0, {7020}},
+        {0.7, true, 0, {7021}},       {1, false, 0, {7022}}, {1.5, false, 0, {7025}},
+        {0.5, false, 8, {7023, 7022}}, {0.3, true, 8, {7017, 7018, 7016}},
     };
     const std::vector<Move> moves = collect(lfoMoves, synced2);
     ASSERT_EQ(moves.size(), std::size(kRecords));

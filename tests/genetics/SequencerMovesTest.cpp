@@ -44,7 +44,8 @@ TEST_F(SequencerMoves, Offered) {
     const Genome synced = feeding(27, 3002, {{10001, 0.5}});
     EXPECT_EQ(labelsOf(collect(sequencerMoves, feeding(23, 2007))), std::vector<std::string>{});
     EXPECT_EQ(labelsOf(collect(sequencerMoves, free)),
-              (std::vector<std::string>{"Seq steps", "Seq rate", "Seq length", "Seq direction", "Seq gate", "Seq slew"}));
+              (std::vector<std::string>{"Seq steps", "Seq rate", "Seq length", "Seq direction", "Seq gate",
+                                        "Seq slew"}));
     EXPECT_EQ(labelsOf(collect(sequencerMoves, synced)),
               (std::vector<std::string>{"Seq steps", "Seq division", "Seq length", "Seq direction", "Seq gate",
                                         "Seq slew"}));
