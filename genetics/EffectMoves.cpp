@@ -68,9 +68,9 @@ public:
     // A choice moved one place either way; from an end it moves inwards.
     void neighbourChoice(std::uint32_t id, const char* label) {
         builder.param(Category::Effects, 0.4, id, label, [](const Genome&, Rng& rng, double current) {
-            const std::int32_t c = roundedInt(current, 0);
-            const std::int32_t d = rng.uniform(0.0, 1.0) < 0.5 ? 1 : -1;
-            const std::int32_t n = c + d;
+            const std::int64_t c = roundedInt(current, 0);  // 64 bits: no overflow at the ends
+            const std::int64_t d = rng.uniform(0.0, 1.0) < 0.5 ? 1 : -1;
+            const std::int64_t n = c + d;
             return static_cast<double>(n >= 0 && n <= 2 ? n : c - d);
         }, true);
     }

@@ -3,6 +3,7 @@
 #include "genetics/MoveDraws.h"
 #include "genetics/ValueMoves.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tarnwick::genetics::detail {

@@ -6,6 +6,7 @@
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParamLookups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>

@@ -6,7 +6,9 @@
 
 #include "plugin/params/ParamIds.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tarnwick::genetics::detail {
 
