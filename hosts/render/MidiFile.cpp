@@ -215,7 +215,8 @@ bool readMidiFile(std::string_view bytes, MidiFile& out, std::string& error)
     const uint32_t headerLength = bigEndian(bytes, 4, 4);
     if (headerLength < 6 || headerLength > bytes.size() - 8)
     {
-        error = "the header chunk claims " + std::to_string(headerLength) + " bytes";
+        error = "a header chunk of " + std::to_string(headerLength) + " bytes " +
+                (headerLength < 6 ? "is too short" : "runs past the end of the file");
         return false;
     }
     MidiFile staging;

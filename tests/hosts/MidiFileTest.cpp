@@ -124,8 +124,8 @@ TEST(MidiFileTest, RefusesBrokenAndHostileFiles)
     const Case cases[] = {
         {"empty", "", "no MThd header"},
         {"other format", "RIFF\0\0\0\0WAVEfmt "s, "no MThd header"},
-        {"short header chunk", "MThd"s + be32(2) + be16(0) + "MTrk"s + be32(0) + "  ", "header chunk claims 2 bytes"},
-        {"header past the end", "MThd"s + be32(0xFFFFFFFF) + be16(0) + be16(1) + be16(96), "claims 4294967295"},
+        {"short header chunk", "MThd"s + be32(2) + be16(0) + "MTrk"s + be32(0) + "  ", "header chunk of 2 bytes is too short"},
+        {"header past the end", "MThd"s + be32(0xFFFFFFFF) + be16(0) + be16(1) + be16(96), "of 4294967295 bytes runs past the end of the file"},
         {"format 2", header(2, 1, 96) + track(eot), "format 2"},
         {"unknown format", header(7, 1, 96) + track(eot), "unknown format 7"},
         {"format 0, two tracks", header(0, 2, 96) + track(eot) + track(eot), "cannot have 2 tracks"},

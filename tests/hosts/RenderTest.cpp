@@ -3,6 +3,9 @@
 
 #include "hosts/render/Render.h"
 
+#include "tests/hosts/MidiBytes.h"
+#include "tests/support/PluginInstance.h"
+#include "tests/support/PluginModule.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +14,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace
 {
+
+using namespace midibytes;
 
 struct RenderRun
 {
@@ -37,7 +43,89 @@ RenderRun runRender(const std::string& arguments)
     return run;
 }
 
-using RenderTest = TempHome;
+std::string quoted(const std::filesystem::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+struct Wav
+{
+    SF_INFO info{};
+    std::vector<float> samples; // interleaved stereo
+};
+
+Wav readWav(const std::filesystem::path& path)
+{
+    Wav wav;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
+    if (!file)
+        return wav;
+    wav.samples.resize(static_cast<size_t>(wav.info.frames) * wav.info.channels);
+    wav.info.frames = sf_readf_float(file, wav.samples.data(), wav.info.frames);
+    sf_close(file);
+    return wav;
+}
+
+// The first frame at which either channel leaves silence, or -1.
+int64_t firstSound(const std::vector<float>& samples, int64_t from = 0)
+{
+    for (size_t i = static_cast<size_t>(from) * 2; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > 1e-4f)
+            return static_cast<int64_t>(i / 2);
+    return -1;
+}
+
+// The first frame at which two renders differ, or -1.
+int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-4f)
+            return static_cast<int64_t>(i / 2);
+    return -1;
+}
+
+class RenderTest : public TempHome
+{
+protected:
+    // Renders with the given extra options into `name` and reads it back.
+    Wav renderTo(const std::string& name, const std::string& options)
+    {
+        const auto wav = home / name;
+        const RenderRun run = runRender("--plugin '" + std::string(TARNWICK_CLAP_PATH) + "' --out " + quoted(wav) +
+                                        " " + options);
+        EXPECT_EQ(run.exitCode, 0) << options << "\n" << run.output;
+        return readWav(wav);
+    }
+
+    // Whether the built plug-in answers the extension, asked the way the render host asks.
+    static bool pluginOffers(const char* extensionId)
+    {
+        auto module = testhost::PluginModule::load(TARNWICK_CLAP_PATH);
+        if (!module)
+            return false;
+        testhost::TestHost host;
+        const auto* factory = module->pluginFactory();
+        testhost::PluginInstance instance(factory, host, factory->get_plugin_descriptor(factory, 0)->id);
+        return instance.init() && instance.extension<void>(extensionId) != nullptr;
+    }
+
+    std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
+    {
+        put(home / name, bytes);
+        return home / name;
+    }
+
+    // A preset that moves the first operator to three times the note's pitch.
+    std::filesystem::path brightPreset()
+    {
+        return writeFile("Bright.kvpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<UnitSettings PresetName=\"Bright\" Version=\"65536\" Author=\"\">\n"
+                                            "  <Parameters>\n"
+                                            "    <PARAM id=\"2000\" name=\"Freq Ratio 1\" value=\"3\"/>\n"
+                                            "  </Parameters>\n"
+                                            "</UnitSettings>\n");
+    }
+};
 
 TEST_F(RenderTest, WritesAValidStereoWav)
 {
@@ -48,24 +136,27 @@ TEST_F(RenderTest, WritesAValidStereoWav)
     EXPECT_NE(run.output.find("peak"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("rms"), std::string::npos) << run.output;
 
-    SF_INFO info{};
-    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.samplerate, 44100);
-    EXPECT_EQ(info.frames, 22050); // 0.5 s, the last block shorter than the others
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
-    std::vector<float> samples(static_cast<size_t>(info.frames) * 2);
-    EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
-    sf_close(file);
-    for (float s : samples)
+    const Wav read = readWav(wav);
+    EXPECT_EQ(read.info.channels, 2);
+    EXPECT_EQ(read.info.samplerate, 44100);
+    EXPECT_EQ(read.info.frames, 22050); // 0.5 s, the last block shorter than the others
+    EXPECT_EQ(read.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+    ASSERT_EQ(read.samples.size(), 44100u);
+    for (float s : read.samples)
         ASSERT_TRUE(std::isfinite(s));
 }
 
 TEST_F(RenderTest, RefusesWhatItCannotRun)
 {
-    const auto notAModule = home / "not-a-module.clap";
-    put(notAModule, "plain text");
+    const auto notAModule = writeFile("not-a-module.clap", "plain text");
+    const auto midiGarbage = writeFile("garbage.mid", "RIFF and then nothing useful");
+    const auto midiTruncated = writeFile("truncated.mid", smf(0, 96, {bytes({0x00, 0x90, 60, 100, 0x60, 0x80})}));
+    // One note on, then a note off 2^28 - 1 quarters later at 120 bpm.
+    const auto midiEndless =
+        writeFile("endless.mid", smf(0, 1, {bytes({0x00, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0})}));
+    const auto fifo = home / "fifo.kvpreset";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string plugin = std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " + quoted(home / "o.wav");
     struct Case
     {
         const char* label;
@@ -78,13 +169,22 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         {"missing value", "--plugin", 2, "missing value"},
         {"zero seconds", "--plugin x --out y --seconds 0", 2, "bad option"},
         {"unknown option", "--plugin x --out y --loud 11", 2, "bad option"},
-        {"no such module", "--plugin '" + (home / "none.clap").string() + "' --out '" + (home / "o.wav").string() + "'",
-         1, "dlopen failed"},
-        {"not a module", "--plugin '" + notAModule.string() + "' --out '" + (home / "o.wav").string() + "'", 1,
+        {"empty path", "--plugin x --out y --midi ''", 2, "bad option"},
+        {"preset and state", "--plugin x --out y --preset a --state b", 2, "give one of them"},
+        {"no such module", "--plugin " + quoted(home / "none.clap") + " --out " + quoted(home / "o.wav"), 1,
          "dlopen failed"},
-        {"unwritable output", std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --seconds 0.1 --out '" +
-                                  (notAModule / "o.wav").string() + "'",
-         1, "cannot write"},
+        {"not a module", "--plugin " + quoted(notAModule) + " --out " + quoted(home / "o.wav"), 1, "dlopen failed"},
+        {"unwritable output",
+         std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --seconds 0.1 --out " + quoted(notAModule / "o.wav"), 1,
+         "cannot write"},
+        {"missing preset", plugin + " --preset " + quoted(home / "none.kvpreset"), 1, "cannot read the preset"},
+        {"preset is a FIFO", plugin + " --preset " + quoted(fifo), 1, "cannot read the preset"},
+        {"preset is a folder", plugin + " --preset " + quoted(home), 1, "cannot read the preset"},
+        {"missing state", plugin + " --state " + quoted(home / "none.state"), 1, "cannot read the state"},
+        {"missing MIDI file", plugin + " --midi " + quoted(home / "none.mid"), 1, "cannot read the MIDI file"},
+        {"not a MIDI file", plugin + " --midi " + quoted(midiGarbage), 1, "no MThd header"},
+        {"truncated MIDI file", plugin + " --midi " + quoted(midiTruncated), 1, "track 1, byte 26: the track ends"},
+        {"endless MIDI file", plugin + " --midi " + quoted(midiEndless), 1, "longer than a render may (600 s)"},
     };
     for (const auto& c : cases)
     {
@@ -92,7 +192,91 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.label << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.label << "\n" << run.output;
     }
+    EXPECT_FALSE(std::filesystem::exists(home / "o.wav"));
     EXPECT_EQ(runRender("--help").exitCode, 0);
+}
+
+TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease)
+{
+    // One second at 120 bpm and 480 ticks a quarter: A4 for a beat, then rest.
+    const auto midi = writeFile("one.mid", smf(0, 480, {bytes({0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x83,
+                                                               0x60, 0xFF, 0x2F, 0x00})}));
+    const Wav full = renderTo("full.wav", "--rate 8000 --midi " + quoted(midi));
+    EXPECT_GE(full.info.frames, (1.0 + render::kMinReleaseSeconds) * 8000);
+    EXPECT_LE(full.info.frames, (1.0 + render::kMaxReleaseSeconds) * 8000);
+    EXPECT_EQ(renderTo("cut.wav", "--rate 8000 --seconds 0.25 --midi " + quoted(midi)).info.frames, 2000);
+
+    // A file far longer than any render still plays its start.
+    const auto endless =
+        writeFile("endless.mid", smf(0, 1, {bytes({0x00, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0})}));
+    EXPECT_EQ(renderTo("start.wav", "--rate 8000 --seconds 0.5 --midi " + quoted(endless)).info.frames, 4000);
+}
+
+TEST_F(RenderTest, PresetFilesLoadThroughThePlugIn)
+{
+    const auto notAPreset = writeFile("plain.kvpreset", "just some text, long enough to be looked at");
+    if (!pluginOffers(CLAP_EXT_PRESET_LOAD))
+    {
+        const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
+                                        quoted(home / "o.wav") + " --preset " + quoted(brightPreset()));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("offers no clap.preset-load"), std::string::npos) << run.output;
+        return;
+    }
+    const RenderRun refused = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
+                                        quoted(home / "o.wav") + " --preset " + quoted(notAPreset));
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Not a Tarnwick preset"), std::string::npos) << refused.output;
+
+    const Wav plain = renderTo("plain.wav", "--seconds 1");
+    const Wav bright = renderTo("bright.wav", "--seconds 1 --preset " + quoted(brightPreset()));
+    ASSERT_EQ(plain.samples.size(), bright.samples.size());
+    EXPECT_NE(plain.samples, bright.samples);
+}
+
+TEST_F(RenderTest, ASavedStateRendersTheSameAudio)
+{
+    const auto state = home / "bright.state";
+    if (!pluginOffers(CLAP_EXT_STATE))
+    {
+        for (const std::string& option : {"--save-state " + quoted(state),
+                                          "--state " + quoted(writeFile("some.state", "bytes"))})
+        {
+            const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
+                                            quoted(home / "o.wav") + " " + option);
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_NE(run.output.find("offers no clap.state"), std::string::npos) << run.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(state));
+        return;
+    }
+    // The preset brings a sound apart from the default, so the state must carry it.
+    const std::string preset = pluginOffers(CLAP_EXT_PRESET_LOAD) ? " --preset " + quoted(brightPreset()) : "";
+    const Wav saved = renderTo("saved.wav", "--seconds 1" + preset + " --save-state " + quoted(state));
+    ASSERT_TRUE(std::filesystem::is_regular_file(state));
+    const Wav loaded = renderTo("loaded.wav", "--seconds 1 --state " + quoted(state));
+    ASSERT_EQ(saved.samples.size(), loaded.samples.size());
+    EXPECT_EQ(firstDifference(saved.samples, loaded.samples), -1);
+}
+
+TEST_F(RenderTest, MidiNotesSoundAtTheirTimes)
+{
+    // At 480 ticks a quarter, 120 bpm, then 60 bpm from beat 1 (0.5 s): a
+    // note at beat 2 sounds at 1.5 s; a second file adds a note at beat 3 (2.5 s).
+    const std::string tempo = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F,
+                                     0x42, 0x40});
+    const std::string firstNote = bytes({0x83, 0x60, 0x90, 57, 110, 0x81, 0x70, 0x80, 57, 0});
+    const auto one = writeFile("one.mid", smf(0, 480, {tempo + firstNote + bytes({0x00, 0xFF, 0x2F, 0x00})}));
+    const auto two = writeFile("two.mid", smf(0, 480, {tempo + firstNote + bytes({0x81, 0x70, 0x90, 69, 110, 0x83,
+                                                                                  0x60, 0x80, 69, 0, 0x00, 0xFF,
+                                                                                  0x2F, 0x00})}));
+    const Wav a = renderTo("one.wav", "--rate 8000 --seconds 3 --midi " + quoted(one));
+    const Wav b = renderTo("two.wav", "--rate 8000 --seconds 3 --midi " + quoted(two));
+    const int64_t firstOnset = firstSound(a.samples);
+    if (firstOnset < 0)
+        GTEST_SKIP() << "the plug-in renders silence";
+    EXPECT_NEAR(firstOnset, 1.5 * 8000, 0.005 * 8000);
+    EXPECT_NEAR(firstDifference(a.samples, b.samples), 2.5 * 8000, 0.005 * 8000);
 }
 
 TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples)
