@@ -1,4 +1,4 @@
-// What genetics uses of the parameter rig.
+// The rig types a Genome refers to without needing the whole rig.
 #pragma once
 
 #include "plugin/params/ModRouting.h"

@@ -186,6 +186,19 @@ TEST_F(Breeding, SameInputsGiveTheSameChild) {
     EXPECT_NE(other.changes, a.changes);
 }
 
+TEST_F(Breeding, StandardCatalogueIsDeterministic) {
+    parent = capture(rig);
+    parent.seed = 0xC0FFEE;
+    const Genome a = mutate(parent, parent, 0, Category::Envelopes, context);
+    const Genome b = mutate(parent, parent, 0, Category::Envelopes, context);
+    const Genome c = mutate(parent, parent, 1, Category::Envelopes, context);
+    EXPECT_TRUE(a.values == b.values && a.rows == b.rows && a.changes == b.changes && a.label == b.label &&
+                a.graph == b.graph);
+    EXPECT_FALSE(a.changes.empty());
+    EXPECT_NE(a.changes, c.changes);
+    EXPECT_NE(a.seed, c.seed);
+}
+
 TEST_F(Breeding, CollectAdjustsWeights) {
     const double boost = detail::scalesFor(2).familyBoost;
     struct Case {

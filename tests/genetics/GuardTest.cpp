@@ -89,6 +89,9 @@ TEST_F(Guard, NoAudibleCarrier) {
     // slot, and then the level repair (at least 30).
     Genome deaf = voice(0x0001, {50, 20, 0, 0});
     const Genome quietParent = voice(0x0A01, {50, 20, 0, 25});
+    EXPECT_EQ(check(deaf, quietParent, parent, context), kMessages);
+    EXPECT_EQ(deaf.graph.carriers, 0) << "check works on a copy";
+    EXPECT_EQ(deaf.values.count(2128), 0u);
     repair(deaf, quietParent, parent, context);
     EXPECT_EQ(deaf.graph.carriers, 0x08);
     EXPECT_EQ(deaf.value(2128, -1), 10.0);
