@@ -33,17 +33,6 @@ bool nearOctaveOrThird(double r) {
     return onOctave(std::log2(r)) || onOctave(std::log2(r / 3.0));
 }
 
-Move graphMove(double weight, std::string label, std::vector<std::uint32_t> ids) {
-    Move move;
-    move.category = Category::Oscillator;
-    move.weight = weight;
-    move.flag = true;
-    move.family = family::kAlgorithm;
-    move.ids = std::move(ids);
-    move.label = std::move(label);
-    return move;
-}
-
 // Makes one edge into a carrier audible: both ends at level 0.15 or more.
 void keepModulationAudible(Genome& genome, const ParameterRig& rig, Rng& rng) {
     const dsp::AlgoGraph graph = genome.graph;
@@ -124,6 +113,12 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
     const ParameterRig* rig = &state.rig;
     const std::int32_t m = roundedInt(state.genome.value(param_id::kAlgorithm, 0.0), -1);
 
+    // Every graph move is flagged and of the algorithm family.
+    const auto offer = [&builder](double weight, std::string label, std::vector<std::uint32_t> ids, auto apply) {
+        builder.direct(Category::Oscillator, weight, std::move(ids), std::move(label), std::move(apply), true,
+                       family::kAlgorithm);
+    };
+
     if (m >= 0 && m < dsp::kNumFactoryGraphs) {
         const Neighbours& n = neighboursOf(m);
         std::vector<int> candidates;
@@ -131,13 +126,12 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         for (const int a : n.near) candidates.push_back(a), weights.push_back(2.0);
         for (const int a : n.far) candidates.push_back(a), weights.push_back(1.0);
         if (!candidates.empty()) {
-            Move move = graphMove(1.0, "Algorithm " + std::to_string(m + 1) + " -> ?",
-                                  {param_id::kAlgorithm, param_id::kCrossMod, 2001, 2017, 2033, 2049});
-            move.apply = [rig, candidates = std::move(candidates), weights = std::move(weights)](Genome& g, Rng& rng) {
-                const int i = weightedPick(rng, weights);
-                applyGraph(g, *rig, factory(candidates[static_cast<std::size_t>(i)]), rng);
-            };
-            builder.add(std::move(move));
+            offer(1.0, "Algorithm " + std::to_string(m + 1) + " -> ?",
+                  {param_id::kAlgorithm, param_id::kCrossMod, 2001, 2017, 2033, 2049},
+                  [rig, candidates = std::move(candidates), weights = std::move(weights)](Genome& g, Rng& rng) {
+                      const int i = weightedPick(rng, weights);
+                      applyGraph(g, *rig, factory(candidates[static_cast<std::size_t>(i)]), rng);
+                  });
         }
     }
 
@@ -145,13 +139,11 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         if (!roles.isModulator[k] || roles.isCarrier[k] || roles.level[k] < 0.15 || !roles.ratioMode[k] ||
             !nearOctaveOrThird(roles.ratio[k]))
             continue;
-        Move move = graphMove(0.6, opName(k) + " audible", {param_id::kAlgorithm, levelId(k)});
-        move.apply = [rig, k](Genome& g, Rng& rng) {
+        offer(0.6, opName(k) + " audible", {param_id::kAlgorithm, levelId(k)}, [rig, k](Genome& g, Rng& rng) {
             dsp::AlgoGraph graph = g.graph;
             graph.carriers = static_cast<std::uint8_t>(graph.carriers | (1u << k));
             applyGraph(g, *rig, graph, rng);
-        };
-        builder.add(std::move(move));
+        });
     }
 
     if (m != kCustomAlgorithm) return;
@@ -161,18 +153,17 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         const int s = edge.source;
         const int d = edge.dest;
         if (graph.hasEdge(e) || (!roles.isCarrier[d] && !roles.isModulator[d])) continue;
-        Move move = graphMove(0.7, opName(s) + " -> " + opName(d), {param_id::kAlgorithm, levelId(s), param_id::kCrossMod});
-        move.apply = [rig, e, s](Genome& g, Rng& rng) {
-            dsp::AlgoGraph added = g.graph;
-            added.edges = static_cast<std::uint8_t>(added.edges | (1u << e));
-            applyGraph(g, *rig, added, rng);
-            const double level = g.value(levelId(s), 0.0);
-            if (level > 50.0)
-                put(g, *rig, levelId(s), rng.uniform(30.0, 50.0));
-            else if (level < 15.0)
-                put(g, *rig, levelId(s), rng.uniform(25.0, 40.0));
-        };
-        builder.add(std::move(move));
+        offer(0.7, opName(s) + " -> " + opName(d), {param_id::kAlgorithm, levelId(s), param_id::kCrossMod},
+              [rig, e, s](Genome& g, Rng& rng) {
+                  dsp::AlgoGraph added = g.graph;
+                  added.edges = static_cast<std::uint8_t>(added.edges | (1u << e));
+                  applyGraph(g, *rig, added, rng);
+                  const double level = g.value(levelId(s), 0.0);
+                  if (level > 50.0)
+                      put(g, *rig, levelId(s), rng.uniform(30.0, 50.0));
+                  else if (level < 15.0)
+                      put(g, *rig, levelId(s), rng.uniform(25.0, 40.0));
+              });
     }
     for (int e = 0; e < dsp::kNumEdges; ++e) {
         if (!graph.hasEdge(e)) continue;
@@ -182,9 +173,8 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         removed.edges = static_cast<std::uint8_t>(removed.edges & ~(1u << e));
         // An operator that is no carrier keeps at least one outgoing edge.
         if (!roles.isCarrier[s] && !removed.isModulator(s)) continue;
-        Move move = graphMove(0.5, "no " + opName(s) + " -> " + opName(edge.dest), {param_id::kAlgorithm, levelId(s)});
-        move.apply = [rig, removed](Genome& g, Rng& rng) { applyGraph(g, *rig, removed, rng); };
-        builder.add(std::move(move));
+        offer(0.5, "no " + opName(s) + " -> " + opName(edge.dest), {param_id::kAlgorithm, levelId(s)},
+              [rig, removed](Genome& g, Rng& rng) { applyGraph(g, *rig, removed, rng); });
     }
 }
 

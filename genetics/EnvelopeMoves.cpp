@@ -59,18 +59,14 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
     stretchMove(builder, 2.0, envId(0, 3), "Release", 2.5, e, false);
 
     if (sustain > 40.0 && attack <= 60.0) {
-        Move move;
-        move.category = kCategory;
-        move.weight = 2.0;
-        move.flag = true;
-        move.ids = {envId(0, 2), envId(0, 1)};
-        move.label = "Pluckier";
-        move.apply = [rig](Genome& child, Rng& rng) {
-            put(child, *rig, envId(0, 2), rng.uniform(0.0, 20.0));
-            const double decay = child.value(envId(0, 1), 0.0);
-            if (decay < 150.0 || decay > 700.0) put(child, *rig, envId(0, 1), rng.uniform(150.0, 700.0));
-        };
-        builder.add(std::move(move));
+        builder.direct(
+            kCategory, 2.0, {envId(0, 2), envId(0, 1)}, "Pluckier",
+            [rig](Genome& child, Rng& rng) {
+                put(child, *rig, envId(0, 2), rng.uniform(0.0, 20.0));
+                const double decay = child.value(envId(0, 1), 0.0);
+                if (decay < 150.0 || decay > 700.0) put(child, *rig, envId(0, 1), rng.uniform(150.0, 700.0));
+            },
+            true);
     } else if (sustain < 40.0) {
         builder.param(kCategory, 1.5, envId(0, 2), "More sustain",
                       [gate](const Genome&, Rng& rng, double old) {
@@ -85,17 +81,13 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
 
     if (state.boldness > 0.0) {
         const bool pad = attack <= 300.0;
-        Move move;
-        move.category = kCategory;
-        move.weight = state.boldness;
-        move.flag = false;
-        move.ids = {envId(0, 0), envId(0, 3)};
-        move.label = pad ? "Pad" : "Keys";
-        move.apply = [rig, pad](Genome& child, Rng& rng) {
-            put(child, *rig, envId(0, 0), pad ? rng.uniform(300.0, 1500.0) : rng.uniform(1.0, 30.0));
-            put(child, *rig, envId(0, 3), pad ? rng.uniform(1500.0, 5000.0) : rng.uniform(150.0, 600.0));
-        };
-        builder.add(std::move(move));
+        builder.direct(
+            kCategory, state.boldness, {envId(0, 0), envId(0, 3)}, pad ? "Pad" : "Keys",
+            [rig, pad](Genome& child, Rng& rng) {
+                put(child, *rig, envId(0, 0), pad ? rng.uniform(300.0, 1500.0) : rng.uniform(1.0, 30.0));
+                put(child, *rig, envId(0, 3), pad ? rng.uniform(1500.0, 5000.0) : rng.uniform(150.0, 600.0));
+            },
+            false);
     }
 
     if (g.sourceHasRows(dsp::source::kEnv2)) {

@@ -46,21 +46,17 @@ void filterMoves(const CatalogueState& state, Builder& builder) {
 
     if (type == 0) {
         if (!state.structural) return;
-        Move move;
-        move.category = kCategory;
-        move.weight = 3.0;
-        move.flag = true;
-        move.family = family::kFilterSwitch;
-        move.ids = {param_id::kFilterType, param_id::kFilterFreq, param_id::kFilterQ, param_id::kFilterDrive};
-        move.label = "Filter on";
-        move.apply = [rig](Genome& child, Rng& rng) {
-            static constexpr std::array<int, 5> kLowPass = {1, 4, 7, 8, 10};
-            put(child, *rig, param_id::kFilterType, kLowPass[static_cast<std::size_t>(rng.pick(0, 4))]);
-            put(child, *rig, param_id::kFilterFreq, plainOf(*rig, param_id::kFilterFreq, rng.uniform(0.6, 0.85)));
-            put(child, *rig, param_id::kFilterQ, rng.uniform(5.0, 25.0));
-            put(child, *rig, param_id::kFilterDrive, rng.uniform(0.0, 20.0));
-        };
-        builder.add(std::move(move));
+        builder.direct(
+            kCategory, 3.0, {param_id::kFilterType, param_id::kFilterFreq, param_id::kFilterQ, param_id::kFilterDrive},
+            "Filter on",
+            [rig](Genome& child, Rng& rng) {
+                static constexpr std::array<int, 5> kLowPass = {1, 4, 7, 8, 10};
+                put(child, *rig, param_id::kFilterType, kLowPass[static_cast<std::size_t>(rng.pick(0, 4))]);
+                put(child, *rig, param_id::kFilterFreq, plainOf(*rig, param_id::kFilterFreq, rng.uniform(0.6, 0.85)));
+                put(child, *rig, param_id::kFilterQ, rng.uniform(5.0, 25.0));
+                put(child, *rig, param_id::kFilterDrive, rng.uniform(0.0, 20.0));
+            },
+            true, family::kFilterSwitch);
         return;
     }
 

@@ -64,21 +64,19 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
                       true);
     }
     if (l < 0.05) {
-        Move move;
-        move.category = Category::Operators;
-        move.weight = 3.0;
-        move.flag = true;
-        move.ids = {level};
-        if (op.fed >= 0 && roles.level[op.fed] < 0.15) move.ids.push_back(opParam(op.fed, 1));
-        move.label = opName(k) + " FM in";
+        std::vector<std::uint32_t> ids = {level};
+        if (op.fed >= 0 && roles.level[op.fed] < 0.15) ids.push_back(opParam(op.fed, 1));
         const double depthScale = roles.chainDepth[k] == 0 ? 1.0 : 0.6;
-        move.apply = [rig = &state.rig, level, crossMod, depthScale, fed = op.fed](Genome& g, Rng& rng) {
-            const double target = rng.uniform(0.7, 2.4) * depthScale;
-            put(g, *rig, level, 100.0 * levelForBeta(target, crossMod));
-            // The carrier it feeds may have been raised since the move was listed.
-            if (fed >= 0 && g.value(opParam(fed, 1), 0.0) < 15.0) put(g, *rig, opParam(fed, 1), rng.uniform(30.0, 50.0));
-        };
-        builder.add(std::move(move));
+        builder.direct(
+            Category::Operators, 3.0, std::move(ids), opName(k) + " FM in",
+            [rig = &state.rig, level, crossMod, depthScale, fed = op.fed](Genome& g, Rng& rng) {
+                const double target = rng.uniform(0.7, 2.4) * depthScale;
+                put(g, *rig, level, 100.0 * levelForBeta(target, crossMod));
+                // The carrier it feeds may have been raised since the move was listed.
+                if (fed >= 0 && g.value(opParam(fed, 1), 0.0) < 15.0)
+                    put(g, *rig, opParam(fed, 1), rng.uniform(30.0, 50.0));
+            },
+            true);
     }
     if (l >= 0.2) {
         bool otherDeep = false;
@@ -104,7 +102,8 @@ double carrierWarp(Rng& rng, double current, double e) {
     static constexpr std::array<double, 3> kPositions = {-100.0, 0.0, 100.0};
     if (rng.uniform(0.0, 1.0) < 0.3) {
         const int p = rng.pick(0, 2);
-        if (std::abs(kPositions[static_cast<std::size_t>(p)] - current) > 1.0) return kPositions[static_cast<std::size_t>(p)];
+        const double jump = kPositions[static_cast<std::size_t>(p)];
+        if (std::abs(jump - current) > 1.0) return jump;
         const int other = rng.pick(0, 1);  // the two other positions, in order
         return kPositions[static_cast<std::size_t>(other < p ? other : other + 1)];
     }
@@ -125,13 +124,8 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
                       [e](const Genome&, Rng& rng, double current) { return carrierWarp(rng, current, e); }, true);
     }
     if (l < 0.05 && roles.ratioMode[k] && state.loudCarriers >= 1 && anchor >= 0 && anchor != k) {
-        Move move;
-        move.category = Category::Operators;
-        move.weight = 3.0;
-        move.flag = true;
-        move.ids = {level, opParam(k, 0), opParam(k, 7)};
-        move.label = opName(k) + " in";
-        move.apply = [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
+        builder.direct(Category::Operators, 3.0, {level, opParam(k, 0), opParam(k, 7)}, opName(k) + " in",
+                       [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
             if (mode == 0) {
                 static constexpr std::array<double, 4> kMultipliers = {1.0, 2.0, 0.5, 4.0};
                 static constexpr std::array<double, 4> kWeights = {0.4, 0.35, 0.15, 0.1};
@@ -143,8 +137,7 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
                 put(g, *rig, opParam(k, 7), 0.0);
             }
             put(g, *rig, opParam(k, 1), rng.uniform(15.0, 35.0));
-        };
-        builder.add(std::move(move));
+        }, true);
     }
     if (l >= 0.15 && state.loudCarriers >= 2 && k != anchor) {
         bool otherLoud = false;
@@ -163,21 +156,15 @@ void levelTradeMoves(const CatalogueState& state, Builder& builder) {
     for (int a = 0; a < 4; ++a) {
         for (int b = 0; b < 4; ++b) {
             if (a == b || !tradable(a) || !tradable(b)) continue;
-            Move move;
-            move.category = Category::Operators;
-            move.weight = 1.0;
-            move.flag = true;
-            move.ids = {opParam(a, 1), opParam(b, 1)};
-            move.label = opName(a) + " up, " + opName(b) + " down";
-            move.apply = [rig = &state.rig, a, b](Genome& g, Rng& rng) {
+            builder.direct(Category::Operators, 1.0, {opParam(a, 1), opParam(b, 1)},
+                           opName(a) + " up, " + opName(b) + " down", [rig = &state.rig, a, b](Genome& g, Rng& rng) {
                 const double la = g.value(opParam(a, 1), 0.0) / 100.0;
                 const double lb = g.value(opParam(b, 1), 0.0) / 100.0;
                 const double na = std::min(rng.uniform(1.15, 1.3) * la, 1.0);
                 put(g, *rig, opParam(a, 1), 100.0 * na);
                 const double rest = std::max(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 0.0);
                 put(g, *rig, opParam(b, 1), 100.0 * std::pow(rest, 1.0 / 1.4));
-            };
-            builder.add(std::move(move));
+            }, true);
         }
     }
 }

@@ -86,19 +86,14 @@ void inharmonicMove(const CatalogueState& state, const OperatorView& op, Builder
     if (!op.modulating || op.mode != 0 || !state.roles.ratioMode[k] || (k == 0 && state.subActive) ||
         !(op.fed < 0 || op.fedIncoming <= 3.0))
         return;
-    Move move;
-    move.category = Category::Operators;
-    move.weight = state.boldness;
-    move.flag = true;
-    move.family = family::kInharmonic;
-    move.ids = {opParam(k, 3), opParam(k, 4)};
-    move.label = opName(k) + " inharmonic";
-    move.apply = [rig = &state.rig, k](Genome& g, Rng& rng) {
-        static constexpr std::array<double, 6> kRatios = {1.41, 1.5, 2.76, 3.5, 5.19, 7.07};
-        put(g, *rig, opParam(k, 3), 1.0);
-        put(g, *rig, opParam(k, 4), kRatios[static_cast<std::size_t>(rng.pick(0, 5))]);
-    };
-    builder.add(std::move(move));
+    builder.direct(
+        Category::Operators, state.boldness, {opParam(k, 3), opParam(k, 4)}, opName(k) + " inharmonic",
+        [rig = &state.rig, k](Genome& g, Rng& rng) {
+            static constexpr std::array<double, 6> kRatios = {1.41, 1.5, 2.76, 3.5, 5.19, 7.07};
+            put(g, *rig, opParam(k, 3), 1.0);
+            put(g, *rig, opParam(k, 4), kRatios[static_cast<std::size_t>(rng.pick(0, 5))]);
+        },
+        true, family::kInharmonic);
 }
 
 }  // namespace
@@ -175,19 +170,14 @@ void unisonBeatMoves(const CatalogueState& state, Builder& builder) {
                 continue;
             const int t = b == roles.pitchAnchor ? a : b;
             if (roundedInt(state.genome.value(opParam(t, 3), 0.0), -1) != 0 || (t == 0 && state.subActive)) continue;
-            Move move;
-            move.category = Category::Operators;
-            move.weight = 1.5;
-            move.flag = true;
-            move.family = family::kInharmonic;
-            move.ids = {opParam(t, 3), opParam(t, 4)};
-            move.label = opName(t) + " unison beat";
-            move.apply = [rig = &state.rig, t, ratio = roles.ratio[t]](Genome& g, Rng& rng) {
-                put(g, *rig, opParam(t, 3), 1.0);
-                const double beat = drawSigned(rng, 0.002, 0.008);
-                put(g, *rig, opParam(t, 4), ratio * (1.0 + beat));
-            };
-            builder.add(std::move(move));
+            builder.direct(
+                Category::Operators, 1.5, {opParam(t, 3), opParam(t, 4)}, opName(t) + " unison beat",
+                [rig = &state.rig, t, ratio = roles.ratio[t]](Genome& g, Rng& rng) {
+                    put(g, *rig, opParam(t, 3), 1.0);
+                    const double beat = drawSigned(rng, 0.002, 0.008);
+                    put(g, *rig, opParam(t, 4), ratio * (1.0 + beat));
+                },
+                true, family::kInharmonic);
         }
     }
 }

@@ -49,7 +49,9 @@ void oscillatorMoves(const CatalogueState& state, Builder& builder) {
                           [](const Genome&, Rng& rng, double) { return rng.uniform(12.0, 25.0); }, true);
         else
             builder.param(kCategory, 1.5, param_id::kRegen, "Regen",
-                          [e](const Genome&, Rng& rng, double old) { return old * std::pow(drawStretch(rng, 1.3, 1.6), e); },
+                          [e](const Genome&, Rng& rng, double old) {
+                              return old * std::pow(drawStretch(rng, 1.3, 1.6), e);
+                          },
                           true);
     }
 

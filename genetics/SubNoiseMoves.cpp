@@ -44,18 +44,14 @@ void subNoiseMoves(const CatalogueState& state, Builder& builder) {
 
     const double sub = g.value(param_id::kSubLevel, 0.0);
     if (roles.ratioMode[0] && onOctave(roles.ratio[0]) && sub <= 0.0) {
-        Move move;
-        move.category = kCategory;
-        move.weight = 2.0;
-        move.flag = true;
-        move.ids = {param_id::kSubLevel, param_id::kSubType};
-        move.label = "Sub in";
-        move.apply = [rig](Genome& child, Rng& rng) {
-            static constexpr std::array<double, 3> kTypeWeights = {0.5, 0.35, 0.15};
-            put(child, *rig, param_id::kSubLevel, rng.uniform(30.0, 60.0));
-            put(child, *rig, param_id::kSubType, weightedPick(rng, kTypeWeights));
-        };
-        builder.add(std::move(move));
+        builder.direct(
+            kCategory, 2.0, {param_id::kSubLevel, param_id::kSubType}, "Sub in",
+            [rig](Genome& child, Rng& rng) {
+                static constexpr std::array<double, 3> kTypeWeights = {0.5, 0.35, 0.15};
+                put(child, *rig, param_id::kSubLevel, rng.uniform(30.0, 60.0));
+                put(child, *rig, param_id::kSubType, weightedPick(rng, kTypeWeights));
+            },
+            true);
     }
     if (sub >= 10.0) {
         levelMove(builder, 2.0, param_id::kSubLevel, "Sub", e);
@@ -81,19 +77,15 @@ void subNoiseMoves(const CatalogueState& state, Builder& builder) {
         levelMove(builder, 1.5, param_id::kNoiseLevel, "Noise", e);
         if (noise < 15.0) builder.param(kCategory, 0.5, param_id::kNoiseLevel, "Noise out", zero, true);
         if (state.structural) {
-            Move move;
-            move.category = kCategory;
-            move.weight = 0.7;
-            move.flag = true;
-            move.ids = {param_id::kNoiseType, param_id::kNoiseColor};
-            move.label = "Noise type";
-            move.apply = [rig](Genome& child, Rng& rng) {
-                const double b = rng.pick(0, 4);  // one of the five other types
-                const double current = std::round(child.value(param_id::kNoiseType, 0.0));
-                put(child, *rig, param_id::kNoiseType, b >= current ? b + 1.0 : b);
-                put(child, *rig, param_id::kNoiseColor, 50.0);
-            };
-            builder.add(std::move(move));
+            builder.direct(
+                kCategory, 0.7, {param_id::kNoiseType, param_id::kNoiseColor}, "Noise type",
+                [rig](Genome& child, Rng& rng) {
+                    const double b = rng.pick(0, 4);  // one of the five other types
+                    const double current = std::round(child.value(param_id::kNoiseType, 0.0));
+                    put(child, *rig, param_id::kNoiseType, b >= current ? b + 1.0 : b);
+                    put(child, *rig, param_id::kNoiseColor, 50.0);
+                },
+                true);
         }
         signedStepMove(builder, 1.0, param_id::kNoiseColor, "Noise color", 15.0, 30.0, e);
         signedStepMove(builder, 0.7, param_id::kNoiseWidth, "Noise width", 20.0, 40.0, e);

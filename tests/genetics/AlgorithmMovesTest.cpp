@@ -71,12 +71,7 @@ TEST_F(AlgorithmMoves, CustomOffer) {
 }
 
 TEST_F(AlgorithmMoves, OfferRules) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"algorithm 6", onFactory(5, {}), {"Algorithm 6 -> ?"}},
         {"the last edge of a carrier can go", onCustom(0x0B01, {{2001, 50}, {2017, 50}}),
          {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4", "no Op1 -> Op2"}},
@@ -87,7 +82,7 @@ TEST_F(AlgorithmMoves, OfferRules) {
         {"not when quiet", onFactory(1, {{2001, 14}}), {"Algorithm 2 -> ?"}},
         {"not when fixed", onFactory(1, {{2001, 50}, {2003, 2}}), {"Algorithm 2 -> ?"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(algorithmMoves, c.genome), c.labels) << c.what;
+    expectLabels(algorithmMoves, kCases);
 }
 
 TEST_F(AlgorithmMoves, NeighbourRoulette) {

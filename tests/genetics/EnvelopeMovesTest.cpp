@@ -76,14 +76,7 @@ TEST_F(EnvelopeMoves, ScriptedDraws) {
     Genome env2 = vca;
     env2.values[4018] = 50;
     env2.rows.push_back({dsp::source::kEnv2, 3002, 0.5});
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
-    const Case kCases[] = {
+    const DrawCase kCases[] = {
         {"attack: factor, then longer", &vca, "Attack", {raw(0), raw(0.25)}, {{4000, 100 * std::pow(1.5, e)}}},
         {"attack stops at its range", &longAttack, "Attack", {raw(0.5), raw(0.25)}, {{4000, 10000}}},
         {"release stops at 1", &vca, "Release", {raw(0.5), raw(0.75)}, {{4003, 1}}},
@@ -102,9 +95,7 @@ TEST_F(EnvelopeMoves, ScriptedDraws) {
         {"env 2 sustain has no 70 limit", &env2, "Env 2 sustain", {raw(0.25), raw(0.5)}, {{4018, 50 + 30 * e}}},
         {"env 2 curve", &env2, "Env 2 curve", {raw(0.75), raw(0.5)}, {{4021, -45}}},
     };
-    for (const auto& c : kCases)
-        expectWrites(applyScripted(moveOf(envelopeMoves, *c.genome, c.label), *c.genome, c.outputs), c.writes,
-                     c.what);
+    expectDraws(envelopeMoves, kCases);
 }
 
 }  // namespace

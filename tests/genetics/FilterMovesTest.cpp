@@ -31,18 +31,13 @@ TEST_F(FilterMoves, OffAndOn) {
 }
 
 TEST_F(FilterMoves, FlavorAndOffThresholds) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
     const std::vector<std::string> steps = {"Filter darker", "Filter brighter", "Resonance", "Filter drive"};
     const auto with = [&](std::initializer_list<const char*> more) {
         std::vector<std::string> out = steps;
         out.insert(out.end(), more.begin(), more.end());
         return out;
     };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"resonance 79.9", filter(1, 0.5, 79.9), with({"Filter flavor"})},
         {"resonance 80", filter(1, 0.5, 80), with({})},
         {"SVF BP has no flavor", filter(3, 0.5), with({})},
@@ -51,7 +46,7 @@ TEST_F(FilterMoves, FlavorAndOffThresholds) {
         {"cutoff 0.6: off offered", filter(1, 0.6 + 1e-12), with({"Filter flavor", "Filter off"})},
         {"cutoff 0.59: not", filter(1, 0.59), with({"Filter flavor"})},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(filterMoves, c.genome), c.labels) << c.what;
+    expectLabels(filterMoves, kCases);
 }
 
 TEST_F(FilterMoves, FlavorCandidates) {
@@ -81,14 +76,7 @@ TEST_F(FilterMoves, ScriptedDraws) {
     const Genome low = filter(1, 0.05, 95, 5);
     const Genome open = filter(1, 1);
     const Genome off = filter(0, 1);
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
-    const Case kCases[] = {
+    const DrawCase kCases[] = {
         {"darker reflects at 0", &low, "Filter darker", {raw(0)}, {{3002, plainOf(rig, 3002, 0.06 - 0.05)}}},
         {"brighter from fully open lowers the cutoff", &open, "Filter brighter", {raw(0)},
          {{3002, plainOf(rig, 3002, 2 - (1 + 0.04 * e))}}},

@@ -54,12 +54,7 @@ TEST_F(OperatorMoves, ModulatorAndQuietCarriers) {
 }
 
 TEST_F(OperatorMoves, OffersByRole) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"idle operators offer nothing", patch(kOnlyOp4, {{2001, 100}, {2017, 100}, {2049, 100}}), {"Warp 4"}},
         {"cross-mod below 0.1: the modulator is silent as such", patch(kPair, {{2001, 50}, {2017, 80}, {2129, 9.9}}),
          {"Warp 2"}},
@@ -90,7 +85,7 @@ TEST_F(OperatorMoves, OffersByRole) {
          patch(kPair, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 beat", "Op1 fine", "Op1 harmonic", "Warp 2"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(operatorMoves, c.genome), c.labels) << c.what;
+    expectLabels(operatorMoves, kCases);
 }
 
 TEST_F(OperatorMoves, LoudCarriers) {
@@ -181,7 +176,8 @@ TEST_F(OperatorMoves, ScriptedDraws) {
     const Genome modulator = patch(kOneToTwo, {{2000, 1}, {2001, 50}, {2002, 60}, {2017, 80}, {2129, 50}});
     const Genome quiet = patch(kOneToTwo, {{2001, 4}, {2017, 10}, {2129, 50}});
     const Genome chained = patch(0x0829, {{2001, 4}, {2017, 50}, {2033, 50}, {2049, 50}, {2129, 50}});
-    const Genome carriers = patch(kAllCarriers, {{2001, 100}, {2002, 100}, {2017, 100}, {2033, 0}, {2048, 2}, {2049, 50}});
+    const Genome carriers =
+        patch(kAllCarriers, {{2001, 100}, {2002, 100}, {2017, 100}, {2033, 0}, {2048, 2}, {2049, 50}});
     const Genome fixedMod = patch(kOneToTwo, {{2001, 50}, {2003, 2}, {2005, 5000}, {2017, 80}, {2129, 50}});
     const Genome fixedCarrier = patch(kAllCarriers, {{2001, 100}, {2003, 2}, {2005, 1000}});
     const Genome freeMod = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}});
@@ -193,50 +189,39 @@ TEST_F(OperatorMoves, ScriptedDraws) {
     const double nb = std::pow(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 1.0 / 1.4);
     const double lbFull = std::pow(std::pow(0.5, 1.4), 1.0 / 1.4);
 
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        int nth;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
-    const Case kCases[] = {
-        {"FM + scales the index by U(1.25, 1.6)^E", &modulator, "Op1 FM +", 0, {raw(0)},
+    const DrawCase kCases[] = {
+        {"FM + scales the index by U(1.25, 1.6)^E", &modulator, "Op1 FM +", {raw(0)},
          {{2001, 100 * half * std::pow(1.25, e / 1.4)}}},
-        {"FM - divides it", &modulator, "Op1 FM -", 0, {raw(0.5)},
+        {"FM - divides it", &modulator, "Op1 FM -", {raw(0.5)},
          {{2001, 100 * half * std::pow(1.425, -e / 1.4)}}},
-        {"FM in raises the silent carrier it feeds", &quiet, "Op1 FM in", 0, {raw(0.5), raw(0.25)},
+        {"FM in raises the silent carrier it feeds", &quiet, "Op1 FM in", {raw(0.5), raw(0.25)},
          {{2001, 100 * levelForBeta(1.55, 0.5)}, {2017, 35}}},
-        {"FM in deep in a chain aims lower", &chained, "Op1 FM in", 0, {raw(0.5)},
+        {"FM in deep in a chain aims lower", &chained, "Op1 FM in", {raw(0.5)},
          {{2001, 100 * levelForBeta(1.55 * 0.6, 0.5)}}},
-        {"modulator warp: sign, magnitude, within 70", &modulator, "Warp 1", 0, {raw(0.25), raw(0.5)},
+        {"modulator warp: sign, magnitude, within 70", &modulator, "Warp 1", {raw(0.25), raw(0.5)},
          {{2002, 70}}},
-        {"beat replaces the offset", &modulator, "Op1 beat", 0, {raw(0.5), raw(0.5)}, {{2007, -0.15 * e}}},
-        {"carrier warp steps", &carriers, "Warp 2", 0, {raw(0.5), raw(0.75), raw(0)}, {{2018, -15 * e}}},
-        {"carrier warp jumps", &carriers, "Warp 2", 0, {raw(0.25), 2}, {{2018, 100}}},
-        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", 0, {raw(0.25), 3, 2, 1}, {{2002, 0}}},
-        {"in takes a multiple of the anchor's ratio", &carriers, "Op3 in", 0, {raw(0.95), raw(0.5)},
+        {"beat replaces the offset", &modulator, "Op1 beat", {raw(0.5), raw(0.5)}, {{2007, -0.15 * e}}},
+        {"carrier warp steps", &carriers, "Warp 2", {raw(0.5), raw(0.75), raw(0)}, {{2018, -15 * e}}},
+        {"carrier warp jumps", &carriers, "Warp 2", {raw(0.25), 2}, {{2018, 100}}},
+        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", {raw(0.25), 3, 2, 1}, {{2002, 0}}},
+        {"in takes a multiple of the anchor's ratio", &carriers, "Op3 in", {raw(0.95), raw(0.5)},
          {{2032, 4}, {2039, 0}, {2033, 25}}},
-        {"in: half the anchor", &carriers, "Op3 in", 0, {raw(0.8), raw(0)}, {{2032, 0}, {2039, 0}, {2033, 15}}},
-        {"ratio roulette picks by weight", &modulator, "Op1 ratio", 0, {raw(0.6)}, {{2000, 2}}},
-        {"ratio without candidates writes its index back", &ratio5, "Op2 ratio", 0, {}, {{2016, 5}}},
-        {"octave on a modulator at 5000 halves without a draw", &fixedMod, "Op1 octave", 0, {}, {{2005, 2500}}},
-        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", 0, {raw(0.25)}, {{2005, 2000}}},
-        {"large fine: factor, then direction", &freeMod, "Op1 fine", 0, {raw(0), raw(0.75)},
+        {"in: half the anchor", &carriers, "Op3 in", {raw(0.8), raw(0)}, {{2032, 0}, {2039, 0}, {2033, 15}}},
+        {"ratio roulette picks by weight", &modulator, "Op1 ratio", {raw(0.6)}, {{2000, 2}}},
+        {"ratio without candidates writes its index back", &ratio5, "Op2 ratio", {}, {{2016, 5}}},
+        {"octave on a modulator at 5000 halves without a draw", &fixedMod, "Op1 octave", {}, {{2005, 2500}}},
+        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", {raw(0.25)}, {{2005, 2000}}},
+        {"large fine: factor, then direction", &freeMod, "Op1 fine", {raw(0), raw(0.75)},
          {{2004, 3.03 / std::pow(1.02, e)}}},
-        {"harmonic snaps", &freeMod, "Op1 harmonic", 0, {}, {{2004, 3}}},
-        {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", 0, {7, 2}, {{2003, 1}, {2004, 2.76}}},
-        {"unison beat", &carriers, "Op2 unison beat", 0, {raw(0), raw(0)}, {{2019, 1}, {2020, 1.002}}},
-        {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", 0, {raw(0)},
+        {"harmonic snaps", &freeMod, "Op1 harmonic", {}, {{2004, 3}}},
+        {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", {7, 2}, {{2003, 1}, {2004, 2.76}}},
+        {"unison beat", &carriers, "Op2 unison beat", {raw(0), raw(0)}, {{2019, 1}, {2020, 1.002}}},
+        {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", {raw(0)},
          {{2001, 100 * na}, {2017, 100 * nb}}},
-        {"level trade from the top changes nothing", &full, "Op1 up, Op2 down", 0, {raw(0.5)},
+        {"level trade from the top changes nothing", &full, "Op1 up, Op2 down", {raw(0.5)},
          {{2001, 100}, {2017, 100 * lbFull}}},
     };
-    for (const auto& c : kCases) {
-        const Move move = moveOf(operatorMoves, *c.genome, c.label, c.nth);
-        expectWrites(applyScripted(move, *c.genome, c.outputs), c.writes, c.what);
-    }
+    expectDraws(operatorMoves, kCases);
 }
 
 TEST_F(OperatorMoves, FmInLeavesACarrierThatWasRaisedMeanwhile) {

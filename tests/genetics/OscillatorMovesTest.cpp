@@ -24,12 +24,7 @@ TEST_F(OscillatorMoves, FullOffer) {
 }
 
 TEST_F(OscillatorMoves, Offers) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"no edges: no cross-mod move whatever it holds", patch(0x0F00, {{2001, 100}, {2129, 50}, {2134, 20}}),
          {"Fold", "Fold mode", "Detune", "Range"}},
         {"cross-mod 9, silent modulator", patch(0x0201, {{2001, 10}, {2017, 100}, {2129, 9}}),
@@ -49,7 +44,7 @@ TEST_F(OscillatorMoves, Offers) {
         {"one pitched carrier", patch(0x0900, {{2001, 100}, {2049, 100}, {2051, 2}}),
          {"Regen on", "Fold on", "Detune", "Range"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(oscillatorMoves, c.genome), c.labels) << c.what;
+    expectLabels(oscillatorMoves, kCases);
     const Genome one = patch(0x0900, {{2001, 100}, {2049, 100}, {2051, 2}});
     EXPECT_EQ(moveOf(oscillatorMoves, one, "Detune").weight, 1.0) << "detune with one pitched carrier";
 }
@@ -59,14 +54,7 @@ TEST_F(OscillatorMoves, ScriptedDraws) {
     const Genome g = patch(0x0E01, {{2001, 50}, {2017, 80}, {2049, 50}, {2129, 20}, {2152, 10}, {2134, 5}, {2131, 2}});
     const Genome cold = patch(0x0201, {{2001, 15}, {2017, 100}, {2049, 100}});
     const Genome quietRegen = patch(0x0800, {{2049, 100}});
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
-    const Case kCases[] = {
+    const DrawCase kCases[] = {
         {"FM deeper", &g, "FM deeper", {raw(0)}, {{2129, 20 * std::pow(1.3, e)}}},
         {"FM shallower", &g, "FM shallower", {raw(0.5)}, {{2129, 20 / std::pow(1.5, e)}}},
         {"FM on", &cold, "FM on", {raw(0.5)}, {{2129, 35}}},
@@ -78,9 +66,7 @@ TEST_F(OscillatorMoves, ScriptedDraws) {
         {"Detune never below 0", &g, "Detune", {raw(0.75), raw(0)}, {{2131, 0}}},
         {"Detune up", &g, "Detune", {raw(0.25), raw(0.5)}, {{2131, 2 + 5.5 * e}}},
     };
-    for (const auto& c : kCases)
-        expectWrites(applyScripted(moveOf(oscillatorMoves, *c.genome, c.label), *c.genome, c.outputs), c.writes,
-                     c.what);
+    expectDraws(oscillatorMoves, kCases);
 }
 
 TEST_F(OscillatorMoves, FoldModeAndRangeStepToAnotherValue) {

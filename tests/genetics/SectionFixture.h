@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,25 @@ inline Genome patch(std::uint16_t graphCode, std::initializer_list<std::pair<con
     return g;
 }
 
+// A table row of offered labels for a patch.
+struct LabelCase {
+    const char* what;
+    Genome genome;
+    std::vector<std::string> labels;
+};
+
+// A table row of one move applied with scripted draws: the raw outputs it
+// must take and the values it must write.
+struct DrawCase {
+    const char* what;
+    const Genome* genome;
+    const char* label;  // the first move with this label
+    std::vector<std::uint64_t> outputs;
+    std::vector<Write> writes;
+};
+
+inline void expectWrites(const std::vector<Write>& got, const std::vector<Write>& want, const std::string& what);
+
 class SectionTest : public ::testing::Test {
 protected:
     SectionTest() { context.rig = &rig; }
@@ -65,7 +85,8 @@ protected:
 
     std::vector<Offer> offersOf(SectionFn section, const Genome& g, std::int32_t generation = 1) const {
         std::vector<Offer> out;
-        for (const Move& m : movesOf(section, g, generation)) out.push_back({m.label, m.weight, m.flag, m.family, m.ids});
+        for (const Move& m : movesOf(section, g, generation))
+            out.push_back({m.label, m.weight, m.flag, m.family, m.ids});
         return out;
     }
 
@@ -76,10 +97,9 @@ protected:
     }
 
     // The `nth` move (0-based) with this label, or a failure.
-    Move moveOf(SectionFn section, const Genome& g, const std::string& label, int nth = 0,
-                std::int32_t generation = 1) const {
-        for (Move& m : movesOf(section, g, generation))
-            if (m.label == label && nth-- == 0) return std::move(m);
+    Move moveOf(SectionFn section, const Genome& g, const std::string& label) const {
+        for (Move& m : movesOf(section, g))
+            if (m.label == label) return std::move(m);
         ADD_FAILURE() << "no move " << label;
         return Move{};
     }
@@ -96,6 +116,15 @@ protected:
         for (const Change& c : child.changes)
             if (c.kind == change_kind::kValue) writes.push_back({c.id, c.after});
         return writes;
+    }
+
+    void expectLabels(SectionFn section, std::span<const LabelCase> cases) const {
+        for (const LabelCase& c : cases) EXPECT_EQ(labelsOf(section, c.genome), c.labels) << c.what;
+    }
+
+    void expectDraws(SectionFn section, std::span<const DrawCase> cases) const {
+        for (const DrawCase& c : cases)
+            expectWrites(applyScripted(moveOf(section, *c.genome, c.label), *c.genome, c.outputs), c.writes, c.what);
     }
 
     ParameterRig rig;

@@ -30,12 +30,7 @@ TEST_F(SubNoiseMoves, FullOffers) {
 }
 
 TEST_F(SubNoiseMoves, Offers) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"sub in from ratio 1", patch(0x0800, {{2147, 3}}), {"Sub in"}},
         {"sub in from ratio 0.5", patch(0x0800, {{2000, 0}, {2147, 3}}), {"Sub in"}},
         {"sub in from ratio 4", patch(0x0800, {{2000, 4}, {2147, 3}}), {"Sub in"}},
@@ -47,7 +42,7 @@ TEST_F(SubNoiseMoves, Offers) {
         {"noise at 15: no noise out", patch(0x0800, {{2145, 5}, {2147, 15}}),
          {"Noise", "Noise type", "Noise color", "Noise width"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(subNoiseMoves, c.genome), c.labels) << c.what;
+    expectLabels(subNoiseMoves, kCases);
 }
 
 TEST_F(SubNoiseMoves, ScriptedDraws) {
@@ -55,14 +50,7 @@ TEST_F(SubNoiseMoves, ScriptedDraws) {
     const Genome off = patch(0x0800, {{2146, 2}});
     const Genome on = patch(0x0800, {{2145, 20}, {2146, 0}, {2150, 90}, {2147, 10}, {2148, 60}, {2149, 2}, {2151, 30}});
     const Genome type2 = patch(0x0800, {{2145, 20}, {2146, 2}});
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
-    const Case kCases[] = {
+    const DrawCase kCases[] = {
         {"sub in: level, then a type whatever it was", &off, "Sub in", {raw(0.5), raw(0.6)}, {{2145, 45}, {2146, 1}}},
         {"sub in: type 0 at the low end", &off, "Sub in", {raw(0), raw(0.25)}, {{2145, 30}, {2146, 0}}},
         {"sub in: type 2 at the top", &off, "Sub in", {raw(0), raw(0.9)}, {{2145, 30}, {2146, 2}}},

@@ -34,18 +34,13 @@ TEST_F(VoiceMoves, FullOffers) {
 }
 
 TEST_F(VoiceMoves, Offers) {
-    struct Case {
-        const char* what;
-        Genome genome;
-        std::vector<std::string> labels;
-    };
-    const Case kCases[] = {
+    const LabelCase kCases[] = {
         {"VCA with a release of 6000", voice(0, 0, 6000), {"Velocity", "Mono"}},
         {"VCA with a release of 5000", voice(0, 0, 5000), {"Velocity", "LPG", "Mono"}},
         {"LPG Both, Retrig", voice(2, 2), {"Velocity", "LPG response", "Glide", "VCA", "LPG gate", "Mono", "Poly"}},
         {"an empty Genome counts as VCA and Poly", Genome{}, {"Velocity", "LPG", "Mono"}},
     };
-    for (const auto& c : kCases) EXPECT_EQ(labelsOf(voiceMoves, c.genome), c.labels) << c.what;
+    expectLabels(voiceMoves, kCases);
 }
 
 TEST_F(VoiceMoves, ScriptedDraws) {
@@ -53,15 +48,8 @@ TEST_F(VoiceMoves, ScriptedDraws) {
     Genome low = voice(1, 2, 200, 300);
     low.values[3005] = 35;
     const Genome high = voice(2, 1, 200, 0);
-    struct Case {
-        const char* what;
-        const Genome* genome;
-        const char* label;
-        std::vector<std::uint64_t> outputs;
-        std::vector<Write> writes;
-    };
     const Genome poly = voice(0, 0);
-    const Case kCases[] = {
+    const DrawCase kCases[] = {
         {"velocity stops at 30", &low, "Velocity", {raw(0.75), raw(0)}, {{3005, 30}}},
         {"velocity stops at 100", &poly, "Velocity", {raw(0.25), raw(0)}, {{3005, 100}}},
         {"LPG response", &low, "LPG response", {raw(0.25), raw(0)}, {{3006, 20 * e}}},
