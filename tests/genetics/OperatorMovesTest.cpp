@@ -181,6 +181,7 @@ TEST_F(OperatorMoves, ScriptedDraws) {
     const Genome fixedMod = patch(kOneToTwo, {{2001, 50}, {2003, 2}, {2005, 5000}, {2017, 80}, {2129, 50}});
     const Genome fixedCarrier = patch(kAllCarriers, {{2001, 100}, {2003, 2}, {2005, 1000}});
     const Genome freeMod = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}});
+    const Genome freeHalf = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 0.5}, {2017, 80}, {2129, 50}});
     const Genome traded = patch(kAllCarriers, {{2001, 50}, {2017, 50}});
     const Genome full = patch(kAllCarriers, {{2001, 100}, {2017, 50}});
     const Genome ratio5 = patch(kAllCarriers, {{2001, 100}, {2016, 5}, {2017, 100}});
@@ -214,6 +215,7 @@ TEST_F(OperatorMoves, ScriptedDraws) {
         {"large fine: factor, then direction", &freeMod, "Op1 fine", {raw(0), raw(0.75)},
          {{2004, 3.03 / std::pow(1.02, e)}}},
         {"harmonic snaps", &freeMod, "Op1 harmonic", {}, {{2004, 3}}},
+        {"0.5 is not on a harmonic: it snaps to 1", &freeHalf, "Op1 harmonic", {}, {{2004, 1}}},
         {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", {7, 2}, {{2003, 1}, {2004, 2.76}}},
         {"unison beat", &carriers, "Op2 unison beat", {raw(0), raw(0)}, {{2019, 1}, {2020, 1.002}}},
         {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", {raw(0)},
