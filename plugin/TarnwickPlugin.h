@@ -25,6 +25,10 @@
 #include "plugin/MidiActivity.h"
 #include "plugin/StandIns.h"
 #include "plugin/UiNoteQueue.h"
+#include "plugin/params/MeterSource.h"
+#include "plugin/params/MtsTuning.h"
+#include "plugin/params/ParameterRig.h"
+#include "plugin/params/PresetText.h"
 
 #include <array>
 #include <atomic>
