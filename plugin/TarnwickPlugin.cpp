@@ -170,17 +170,12 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     bridge.prepare(r * 0.0625);
     fx.prepare(r, dsp::Engine::kMaxSubBlockFrames);
 
-    fadeOutStep = static_cast<float>(1.0 / std::max(0.005 * r, 1.0));
-    fadeInStep = static_cast<float>(1.0 / std::max(0.02 * r, 1.0));
-    fadeState = kFadeNone;
-    fadeGain = 1.f;
+    fade.prepare(r);
     seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
     seenResetRequests = resetRequests.load(std::memory_order_acquire);
     silentAck.store(false, std::memory_order_relaxed);
 
-    limiterAttack = static_cast<float>(std::exp(-1.0 / (0.001 * r)));
-    limiterRelease = static_cast<float>(std::exp(-1.0 / (0.1 * r)));
-    limiterGain = 1.f;
+    limiter.prepare(r);
     limiterSwitch = rig.byId(1013);
 
     bridge.invalidate();
@@ -223,8 +218,7 @@ void TarnwickPlugin::reset()
     fx.reset();
     fx.invalidate();
     fx.refresh();
-    fadeState = kFadeNone;
-    fadeGain = 1.f;
+    fade.cancel();
     seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
     seenResetRequests = resetRequests.load(std::memory_order_acquire);
     silentAck.store(false, std::memory_order_relaxed);

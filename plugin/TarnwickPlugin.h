@@ -23,6 +23,7 @@
 #include "kvclap/Globals.h"
 #include "plugin/DeviceSettings.h"
 #include "plugin/MidiActivity.h"
+#include "plugin/OutputStages.h"
 #include "plugin/StandIns.h"
 #include "plugin/UiNoteQueue.h"
 #include "plugin/params/MeterSource.h"
@@ -148,8 +149,6 @@ private:
     void renderFrames(const clap_process_t& process, uint32_t from, uint32_t to, uint32_t& nextEvent,
                       float* left, float* right, bool silent, bool& firstSubBlock);
     void pushNoteEnds(const clap_output_events_t* out, uint32_t time);
-    void applyFade(float* left, float* right, uint32_t frames);
-    void applyLimiter(float* left, float* right, uint32_t frames);
     void resetAudioState();
     void flushParameterEvents(const clap_output_events_t* out);
 
@@ -170,18 +169,8 @@ private:
     FxChain fx{rig};
     GestureLoop gestures{rig};
 
-    // Patch-swap fade, audio thread only except the three atomics.
-    enum FadeState : uint8_t
-    {
-        kFadeNone = 0,
-        kFadeOut = 1,
-        kFadeSilent = 2,
-        kFadeIn = 3,
-    };
-    uint8_t fadeState = kFadeNone;
-    float fadeGain = 1.f;
-    float fadeOutStep = 1.f;
-    float fadeInStep = 1.f;
+    // Patch-swap fade: audio thread only, apart from the atomics below.
+    PatchFade fade;
     uint64_t seenFadeRequests = 0;
     uint64_t seenResetRequests = 0;
     std::atomic<uint64_t> fadeRequests{0};
@@ -193,9 +182,7 @@ private:
     // request. The output is silent meanwhile, so a swap needs no fade.
     std::atomic<bool> asleep{false};
 
-    float limiterAttack = 0.f;
-    float limiterRelease = 0.f;
-    float limiterGain = 1.f;
+    OutputLimiter limiter;
     const Parameter* limiterSwitch = nullptr;
     // Render buffers for 64-bit hosts and for outputs that are not two
     // separate 32-bit channels; sized to the maximum block at activate.

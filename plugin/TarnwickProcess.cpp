@@ -21,19 +21,6 @@ namespace tarnwick
 namespace
 {
 
-// Output limiter: the gain aims the loudest channel at -1 dBFS, and a soft
-// clip above that ceiling keeps every sample under -0.1 dBFS.
-constexpr float kLimiterCeiling = 0.891251f;
-constexpr float kLimiterKnee = 0.09730196f;
-
-float softClip(float x)
-{
-    const float a = std::fabs(x);
-    if (a <= kLimiterCeiling)
-        return x;
-    return std::copysign(kLimiterCeiling + kLimiterKnee * std::tanh((a - kLimiterCeiling) / kLimiterKnee), x);
-}
-
 // Zero for anything that is not a normal finite number: whatever a voice or
 // an effect did, no NaN, infinity or subnormal reaches the limiter's state
 // or the host.
@@ -185,8 +172,7 @@ void TarnwickPlugin::pushNoteEnds(const clap_output_events_t* out, uint32_t time
 void TarnwickPlugin::resetAudioState()
 {
     silentAck.store(false, std::memory_order_relaxed);
-    fadeGain = 0.f;
-    fadeState = kFadeIn;
+    fade.startIn();
     engine.silence();
     bridge.invalidate();
     bridge.refresh(0, true);
@@ -245,53 +231,6 @@ void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, 
     }
 }
 
-void TarnwickPlugin::applyFade(float* left, float* right, uint32_t frames)
-{
-    for (uint32_t i = 0; i < frames && fadeState != kFadeNone; ++i)
-    {
-        if (fadeState == kFadeOut)
-        {
-            fadeGain -= fadeOutStep;
-            if (fadeGain <= 0.f)
-            {
-                fadeGain = 0.f;
-                fadeState = kFadeSilent;
-                silentAck.store(true, std::memory_order_release);
-            }
-        }
-        else if (fadeState == kFadeIn)
-        {
-            fadeGain += fadeInStep;
-            if (fadeGain >= 1.f)
-            {
-                fadeGain = 1.f;
-                fadeState = kFadeNone;
-                break; // this frame and the rest stay as rendered
-            }
-        }
-        left[i] *= fadeGain;
-        right[i] *= fadeGain;
-    }
-}
-
-void TarnwickPlugin::applyLimiter(float* left, float* right, uint32_t frames)
-{
-    if (!limiterSwitch || limiterSwitch->plain() < 0.5)
-    {
-        limiterGain = 1.f;
-        return;
-    }
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float a = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        const float target = a > kLimiterCeiling ? kLimiterCeiling / a : 1.f;
-        const float coefficient = limiterGain > target ? limiterAttack : limiterRelease;
-        limiterGain = target + (limiterGain - target) * coefficient;
-        left[i] = softClip(left[i] * limiterGain);
-        right[i] = softClip(right[i] * limiterGain);
-    }
-}
-
 clap_process_status TarnwickPlugin::process(const clap_process_t* process)
 {
     const dsp::ScopedFlushDenormals flushDenormals;
@@ -314,8 +253,7 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
     if (fades != seenFadeRequests)
     {
         seenFadeRequests = fades;
-        if (fadeState == kFadeNone || fadeState == kFadeIn)
-            fadeState = kFadeOut;
+        fade.requestOut();
     }
     const uint64_t resets = resetRequests.load(std::memory_order_acquire);
     if (resets != seenResetRequests)
@@ -323,7 +261,7 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
         seenResetRequests = resets;
         resetAudioState();
     }
-    const bool silent = fadeState == kFadeSilent;
+    const bool silent = fade.silent();
 
     bridge.setTransport(process->transport);
     const clap_event_transport_t* transport = process->transport;
@@ -352,8 +290,12 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
             left[i] = sanitise(left[i]);
             right[i] = sanitise(right[i]);
         }
-        applyFade(left, right, frames);
-        applyLimiter(left, right, frames);
+        if (fade.apply(left, right, frames))
+            silentAck.store(true, std::memory_order_release);
+        if (limiterSwitch && limiterSwitch->plain() >= 0.5)
+            limiter.apply(left, right, frames);
+        else
+            limiter.limiterGain = 1.f;
         peakLeft = std::max(peakLeft, peakOf(left, frames));
         peakRight = std::max(peakRight, peakOf(right, frames));
 
@@ -386,7 +328,7 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
 
     flushParameterEvents(process->out_events);
 
-    const bool busy = engine.activeVoices() > 0 || fx.anyActive() || fadeState != kFadeNone || gestures.isBusy();
+    const bool busy = engine.activeVoices() > 0 || fx.anyActive() || fade.active() || gestures.isBusy();
     if (busy)
         return CLAP_PROCESS_CONTINUE;
     asleep.store(true, std::memory_order_release);
