@@ -1,48 +1,22 @@
 #pragma once
-// Temporary stand-ins for the parts of an instance that are built elsewhere
-// and have not reached this branch yet: the effect chain, the engine bridge,
-// the gesture loop, the preset session and the preset reader and writer.
-// Each keeps the interface the instance uses of the real one and the least
-// behaviour that lets the instance run; each goes away as soon as the real
-// part arrives.
+// A temporary stand-in for the engine bridge, which is built elsewhere and
+// has not reached this branch yet. It keeps the interface the instance uses
+// of the real one and the least behaviour that lets the instance run: the
+// master level, the output stage and the pitch bend reach the engine, and
+// oversampling and MPE are read from their parameters. It goes away as soon
+// as the real bridge arrives.
 
 #include "clap/Clap.h"
 #include "engine/Engine.h"
-#include "plugin/params/MeterSource.h"
 #include "plugin/params/MtsTuning.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <functional>
-#include <limits>
-#include <memory>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace tarnwick
 {
-
-class FxChain
-{
-public:
-    explicit FxChain(ParameterRig&) {}
-    void setMeterSource(MeterSource*) {}
-    void prepare(double, unsigned) {}
-    void invalidate() {}
-    void reset() {}
-    void setTransport(bool, double) {}
-    void refresh() {}
-    void process(float*, float*, int) {}
-    bool anyActive() const { return false; }
-};
 
 class EngineBridge
 {
@@ -100,29 +74,4 @@ private:
     bool playing = false;
 };
 
-class GestureLoop
-{
-public:
-    explicit GestureLoop(ParameterRig&) {}
-    void process(std::uint32_t, double, double, bool, double, double, int) {}
-    bool isBusy() const { return false; }
-    std::function<void()> wake;
-};
-
-struct PresetSession
-{
-    std::string name = "Init";
-    std::filesystem::path path;
-    std::string patch;
-    std::int32_t changes = 0;
-};
-
-inline bool loadPresetFile(ParameterRig&, const std::filesystem::path&, GestureLoop*)
-{
-    return false;
-}
-inline std::string presetPatchXml(const ParameterRig&, const GestureLoop*)
-{
-    return {};
-}
 } // namespace tarnwick

@@ -181,6 +181,10 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     bridge.invalidate();
     bridge.refresh(0, true);
     fx.refresh();
+    // Preparing leaves every effect in the state of its last bypass switch,
+    // which on a fresh instance is "on": settle each at the switch the patch
+    // has now, or the first blocks would sound a fading wet signal.
+    fx.reset();
     tailUsesGate = engine.config().outputStage != 0;
 
     if (oversampling != previousOversampling)

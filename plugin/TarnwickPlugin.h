@@ -19,6 +19,7 @@
 // controls).
 
 #include "clap/Plugin.h"
+#include "effects/FxChain.h"
 #include "engine/Engine.h"
 #include "kvclap/Globals.h"
 #include "plugin/DeviceSettings.h"
@@ -26,9 +27,12 @@
 #include "plugin/OutputStages.h"
 #include "plugin/StandIns.h"
 #include "plugin/UiNoteQueue.h"
+#include "plugin/params/GestureLoop.h"
 #include "plugin/params/MeterSource.h"
 #include "plugin/params/MtsTuning.h"
 #include "plugin/params/ParameterRig.h"
+#include "plugin/params/PresetFile.h"
+#include "plugin/params/PresetSession.h"
 #include "plugin/params/PresetText.h"
 
 #include <array>
@@ -167,7 +171,7 @@ private:
     MtsTuning mtsTuning;
     EngineBridge bridge{rig, engine};
     FxChain fx{rig};
-    GestureLoop gestures{rig};
+    GestureLoop gestures{&rig};
 
     // Patch-swap fade: audio thread only, apart from the atomics below.
     PatchFade fade;
