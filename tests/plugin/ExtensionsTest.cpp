@@ -182,6 +182,49 @@ TEST_F(ExtensionsTest, PresetLoadErrorsAreReported)
     }
 }
 
+constexpr const char* kPresetText = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<UnitSettings PresetName="Quiet Bell" Version="65536" Author="Tests">
+  <Notes></Notes>
+  <Tags/>
+  <Parameters>
+    <PARAM id="1000" name="Master" value="42"/>
+  </Parameters>
+</UnitSettings>
+)";
+
+TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
+{
+    const auto file = home / "Quiet Bell.kvpreset";
+    put(file, kPresetText);
+    testhost::TestHost host;
+    auto plugin = make(host);
+    const auto& presets = ext<clap_plugin_preset_load_t>(*plugin, CLAP_EXT_PRESET_LOAD);
+    EXPECT_TRUE(presets.from_location(plugin->get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    EXPECT_EQ(value(*plugin, 1000), 42.0);
+    const auto reports = host.presetLoadReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].isError);
+    EXPECT_EQ(reports[0].location, file.string());
+    ASSERT_EQ(host.rescans().size(), 1u);
+    EXPECT_EQ(host.rescans()[0], CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
+}
+
+TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)
+{
+    put(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset", kPresetText);
+    testhost::TestHost host;
+    auto plugin = make(host);
+    EXPECT_EQ(value(*plugin, 1000), 42.0);
+    EXPECT_TRUE(host.rescans().empty());
+
+    std::filesystem::remove(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset");
+    std::filesystem::create_directories(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset");
+    testhost::TestHost other;
+    auto fallback = make(other);
+    EXPECT_NE(value(*fallback, 1000), 42.0) << "a folder in its place is not a preset";
+}
+
 TEST_F(ExtensionsTest, RemoteControlPages)
 {
     testhost::TestHost host;
