@@ -236,7 +236,7 @@ bool TarnwickPlugin::stateLoad(const clap_istream_t* stream)
     if (skipFirstStateLoad)
     {
         skipFirstStateLoad = false;
-        if (!editorOpen)
+        if (!editor)
             return true;
     }
 
