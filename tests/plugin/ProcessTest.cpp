@@ -470,6 +470,31 @@ TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
     }
 }
 
+// A host that breaks its promise and sends more frames than it activated
+// for still gets every frame, computed as if the block had been allowed.
+TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces)
+{
+    const ScopedPolicy policy("log");
+    auto render = [&](uint32_t maxFrames) {
+        testhost::TestHost host;
+        auto plugin = running(host, 48000.0, maxFrames);
+        InputEvents in;
+        in.add(noteEvent(CLAP_EVENT_NOTE_ON, 5, 60, 0.9).header);
+        in.add(noteEvent(CLAP_EVENT_NOTE_OFF, 1500, 60, 0.0).header);
+        OutputEvents out;
+        EXPECT_NE(plugin->process(2000, in, out), CLAP_PROCESS_ERROR);
+        return std::make_pair(plugin->left(), plugin->right());
+    };
+    const auto allowed = render(4096);
+    const auto oversized = render(64);
+    ASSERT_GE(oversized.first.size(), 2000u);
+    for (uint32_t i = 0; i < 2000; ++i)
+    {
+        ASSERT_EQ(oversized.first[i], allowed.first[i]) << "frame " << i;
+        ASSERT_EQ(oversized.second[i], allowed.second[i]) << "frame " << i;
+    }
+}
+
 TEST_F(ProcessTest, ARateThatIsNotPositiveRunsAt48k)
 {
     const ScopedPolicy policy("log"); // the base reports the host's slip and carries on
