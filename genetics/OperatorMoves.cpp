@@ -2,6 +2,7 @@
 // level trades between carrier pairs. A modulator's level is moved as FM
 // depth (through its FM index), a carrier's as loudness.
 #include "genetics/OperatorMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "genetics/RigValues.h"
 
@@ -89,7 +90,7 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
     if (l >= 0.15 && (op.fed < 0 || op.fedIncoming < 3.0) && !(roles.ratio[k] > 6.0)) {
         builder.param(Category::Operators, 2.0, opParam(k, 2), "Warp " + std::to_string(k + 1),
                       [e](const Genome&, Rng& rng, double current) {
-                          return std::clamp(current + drawSigned(rng, 10.0, 20.0) * e, -70.0, 70.0);
+                          return std::clamp(current + signedStep(rng, 10.0, 20.0) * e, -70.0, 70.0);
                       },
                       true);
     }
@@ -107,7 +108,7 @@ double carrierWarp(Rng& rng, double current, double e) {
         const int other = rng.pick(0, 1);  // the two other positions, in order
         return kPositions[static_cast<std::size_t>(other < p ? other : other + 1)];
     }
-    return current + drawSigned(rng, 15.0, 30.0) * e;
+    return current + signedStep(rng, 15.0, 30.0) * e;
 }
 
 // A silent carrier comes in: in ratio mode at a ratio related to the pitch
