@@ -4,8 +4,6 @@
 #include "hosts/render/Render.h"
 
 #include "tests/hosts/MidiBytes.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +73,14 @@ int64_t firstSound(const std::vector<float>& samples, int64_t from = 0)
     return -1;
 }
 
+double rms(const Wav& wav)
+{
+    double sum = 0.0;
+    for (float s : wav.samples)
+        sum += double(s) * s;
+    return std::sqrt(sum / double(std::max<size_t>(1, wav.samples.size())));
+}
+
 // The first frame at which two renders differ, or -1.
 int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -97,33 +103,21 @@ protected:
         return readWav(wav);
     }
 
-    // Whether the built plug-in answers the extension, asked the way the render host asks.
-    static bool pluginOffers(const char* extensionId)
-    {
-        auto module = testhost::PluginModule::load(TARNWICK_CLAP_PATH);
-        if (!module)
-            return false;
-        testhost::TestHost host;
-        const auto* factory = module->pluginFactory();
-        testhost::PluginInstance instance(factory, host, factory->get_plugin_descriptor(factory, 0)->id);
-        return instance.init() && instance.extension<void>(extensionId) != nullptr;
-    }
-
     std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
     {
         put(home / name, bytes);
         return home / name;
     }
 
-    // A preset that moves the first operator to three times the note's pitch.
-    std::filesystem::path brightPreset()
+    // A preset at half the default master level.
+    std::filesystem::path quietPreset()
     {
-        return writeFile("Bright.kvpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                            "<UnitSettings PresetName=\"Bright\" Version=\"65536\" Author=\"\">\n"
-                                            "  <Parameters>\n"
-                                            "    <PARAM id=\"2000\" name=\"Freq Ratio 1\" value=\"3\"/>\n"
-                                            "  </Parameters>\n"
-                                            "</UnitSettings>\n");
+        return writeFile("Quiet.kvpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<UnitSettings PresetName=\"Quiet\" Version=\"65536\" Author=\"\">\n"
+                                           "  <Parameters>\n"
+                                           "    <PARAM id=\"1000\" name=\"Master\" value=\"40\"/>\n"
+                                           "  </Parameters>\n"
+                                           "</UnitSettings>\n");
     }
 };
 
@@ -214,49 +208,33 @@ TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease)
 
 TEST_F(RenderTest, PresetFilesLoadThroughThePlugIn)
 {
+    // The plug-in reports a file it cannot read as a preset through the host's preset-load.
     const auto notAPreset = writeFile("plain.kvpreset", "just some text, long enough to be looked at");
-    if (!pluginOffers(CLAP_EXT_PRESET_LOAD))
-    {
-        const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
-                                        quoted(home / "o.wav") + " --preset " + quoted(brightPreset()));
-        EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_NE(run.output.find("offers no clap.preset-load"), std::string::npos) << run.output;
-        return;
-    }
     const RenderRun refused = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
                                         quoted(home / "o.wav") + " --preset " + quoted(notAPreset));
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
-    EXPECT_NE(refused.output.find("Not a Tarnwick preset"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("could not load the preset " + notAPreset.string() + ": Not a Tarnwick preset"),
+              std::string::npos)
+        << refused.output;
 
     const Wav plain = renderTo("plain.wav", "--seconds 1");
-    const Wav bright = renderTo("bright.wav", "--seconds 1 --preset " + quoted(brightPreset()));
-    ASSERT_EQ(plain.samples.size(), bright.samples.size());
-    EXPECT_NE(plain.samples, bright.samples);
+    const Wav quiet = renderTo("quiet.wav", "--seconds 1 --preset " + quoted(quietPreset()));
+    ASSERT_EQ(plain.samples.size(), quiet.samples.size());
+    EXPECT_GT(rms(plain), 0.01);
+    EXPECT_LT(rms(quiet), 0.8 * rms(plain));
 }
 
 TEST_F(RenderTest, ASavedStateRendersTheSameAudio)
 {
-    const auto state = home / "bright.state";
-    if (!pluginOffers(CLAP_EXT_STATE))
-    {
-        for (const std::string& option : {"--save-state " + quoted(state),
-                                          "--state " + quoted(writeFile("some.state", "bytes"))})
-        {
-            const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
-                                            quoted(home / "o.wav") + " " + option);
-            EXPECT_EQ(run.exitCode, 1) << run.output;
-            EXPECT_NE(run.output.find("offers no clap.state"), std::string::npos) << run.output;
-        }
-        EXPECT_FALSE(std::filesystem::exists(state));
-        return;
-    }
     // The preset brings a sound apart from the default, so the state must carry it.
-    const std::string preset = pluginOffers(CLAP_EXT_PRESET_LOAD) ? " --preset " + quoted(brightPreset()) : "";
-    const Wav saved = renderTo("saved.wav", "--seconds 1" + preset + " --save-state " + quoted(state));
+    const auto state = home / "quiet.state";
+    const Wav saved = renderTo("saved.wav", "--seconds 1 --preset " + quoted(quietPreset()) + " --save-state " +
+                                                quoted(state));
     ASSERT_TRUE(std::filesystem::is_regular_file(state));
     const Wav loaded = renderTo("loaded.wav", "--seconds 1 --state " + quoted(state));
     ASSERT_EQ(saved.samples.size(), loaded.samples.size());
     EXPECT_EQ(firstDifference(saved.samples, loaded.samples), -1);
+    EXPECT_NE(firstDifference(renderTo("plain.wav", "--seconds 1").samples, loaded.samples), -1);
 }
 
 TEST_F(RenderTest, MidiNotesSoundAtTheirTimes)
@@ -272,10 +250,7 @@ TEST_F(RenderTest, MidiNotesSoundAtTheirTimes)
                                                                                   0x2F, 0x00})}));
     const Wav a = renderTo("one.wav", "--rate 8000 --seconds 3 --midi " + quoted(one));
     const Wav b = renderTo("two.wav", "--rate 8000 --seconds 3 --midi " + quoted(two));
-    const int64_t firstOnset = firstSound(a.samples);
-    if (firstOnset < 0)
-        GTEST_SKIP() << "the plug-in renders silence";
-    EXPECT_NEAR(firstOnset, 1.5 * 8000, 0.005 * 8000);
+    EXPECT_NEAR(firstSound(a.samples), 1.5 * 8000, 0.005 * 8000);
     EXPECT_NEAR(firstDifference(a.samples, b.samples), 2.5 * 8000, 0.005 * 8000);
 }
 
