@@ -6,7 +6,8 @@
 //
 // Counters: ns_per_frame (CPU time per host frame), realtime (seconds of audio
 // per CPU second) and ns_per_op_sample (CPU time / (8 voices x 4 operators x
-// oversampled samples)).
+// oversampled samples)). The two "per" counters are inverted rates scaled by
+// 1e-9, so the figure printed with an "s" unit reads directly in nanoseconds.
 
 #include <benchmark/benchmark.h>
 

@@ -119,10 +119,6 @@ Voice& Engine::monoVoice() {
     return voices_[0];
 }
 
-void Engine::dropHeld(int noteId, short port, short channel, short key) {
-    held_.drop(NoteId{noteId, port, channel, key});
-}
-
 // ---------------------------------------------------------------------------
 // Note calls
 
@@ -172,8 +168,10 @@ void Engine::choke(int noteId, short port, short channel, short key) {
             recordNoteEnd(v.pendingNote());
             v.clearPending();
         }
-        // The voice's own note, sounding or ringing out through the gate.
-        if (matches(query, v.noteId())) {
+        // The voice's own note, sounding or ringing out through the gate (a tail
+        // that already gave way to a waiting note is not chokeable any more).
+        const bool ownsVoice = v.isNoteActive() || !v.hasPending();
+        if (ownsVoice && matches(query, v.noteId())) {
             if (v.hasPending()) recordNoteEnd(v.pendingNote());
             v.stop();
             drainVoiceNoteEnds(v);

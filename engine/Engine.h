@@ -93,7 +93,6 @@ private:
     Voice* findFreeVoice();
     Voice& findVictim();
     Voice& monoVoice();
-    void dropHeld(int noteId, short port, short channel, short key);
     void monoNoteOn(const NoteId& id, double pitch, float velocity);
     void monoNoteOff(int noteId, short port, short channel, short key, double pitchOffset);
     void drainVoiceNoteEnds(Voice& v);

@@ -363,28 +363,26 @@ void Voice::setupFilter(const EngineConfig& config) {
     }
 }
 
+void Voice::applyLatched(const LatchedExpression& latched, bool isTimbre, const EngineConfig& config) {
+    if (!latched.isSet) return;
+    NoteExpression& x = mods.expression;
+    if (latched.isRelative) {
+        // Relative values count from the first one latched while the note waited.
+        (isTimbre ? x.hasTimbreFirst : x.hasWheelFirst) = true;
+        (isTimbre ? x.timbreFirst : x.wheelFirst) = latched.first;
+    }
+    const ExpressionKind kind = isTimbre ? (latched.isRelative ? ExpressionKind::kTimbreRelative : ExpressionKind::kTimbre)
+                                         : (latched.isRelative ? ExpressionKind::kWheelRelative : ExpressionKind::kWheel);
+    applyExpression(kind, latched.value, config);
+}
+
 void Voice::takeoverPending(const EngineConfig& config, double* scales, bool& useScales) {
     endNote();
     const Pending next = pending;
     beginNote(next.id, next.pitch, next.velocity, next.stamp, config);
     pending.isActive = false;
-    NoteExpression& x = mods.expression;
-    if (next.timbre.isSet) {
-        if (next.timbre.isRelative) {
-            x.hasTimbreFirst = true;
-            x.timbreFirst = next.timbre.first;
-        }
-        applyExpression(next.timbre.isRelative ? ExpressionKind::kTimbreRelative : ExpressionKind::kTimbre,
-                        next.timbre.value, config);
-    }
-    if (next.wheel.isSet) {
-        if (next.wheel.isRelative) {
-            x.hasWheelFirst = true;
-            x.wheelFirst = next.wheel.first;
-        }
-        applyExpression(next.wheel.isRelative ? ExpressionKind::kWheelRelative : ExpressionKind::kWheel,
-                        next.wheel.value, config);
-    }
+    applyLatched(next.timbre, true, config);
+    applyLatched(next.wheel, false, config);
     if (next.isReleased) mods.release(config);
     loadOperators(config);
     for (int i = 0; i < kNumOperators; ++i) scales[i] = 1.0;

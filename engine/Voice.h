@@ -137,6 +137,7 @@ private:
     void renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
                    bool useScales);
     void setupFilter(const EngineConfig& config);
+    void applyLatched(const LatchedExpression& latched, bool isTimbre, const EngineConfig& config);
     void applyTimbre(float v);
     void applyWheel(float v);
     void endNote();

@@ -69,6 +69,9 @@ void kvsp_vadim_filters::setDrive(float d)
         return;
     drive = d;
     driveGain = 1.f + 5.f * d;
+    inverseDriveGain = 1.f / driveGain;
+    diodeGain = 1.5f * driveGain;
+    inverseDiodeGain = 1.f / diodeGain;
 }
 
 void kvsp_vadim_filters::recalculate()
@@ -110,4 +113,6 @@ void kvsp_vadim_filters::recalculate()
         k = 1.95f * r;
         break;
     }
+    inverseOnePlusG = 1.f / (1.f + g);
+    inverseLadderDenominator = 1.f / (1.f + k * bigG4);
 }

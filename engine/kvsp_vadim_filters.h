@@ -66,8 +66,8 @@ private:
         const std::uint32_t e = std::bit_cast<std::uint32_t>(v) & 0x7f800000u;
         return e == 0u || e == 0x7f800000u ? 0.f : v;
     }
-    // tanh(u x gain) / gain.
-    static float sat(float u, float gain) { return std::tanh(u * gain) / gain; }
+    // tanh(u x gain) / gain, the division done as a product with the reciprocal.
+    static float sat(float u, float gain, float inverseGain) { return std::tanh(u * gain) * inverseGain; }
     // Trapezoidal one-pole: v = (in - s) G, y = s + v, s <- y + v.
     float onePole(float in, float& s) const {
         const float v = (in - s) * bigG;
@@ -76,18 +76,23 @@ private:
         return y;
     }
     float processSvf(float x);
-    float processLadder(float x, float satGain);
+    float processLadder(float x, float satGain, float inverseSatGain);
     float processSallenKey(float x);
     float processK35(float x);
 
     FilterType type = svfLowPass;
     float drive = 0.f;
     float driveGain = 1.f;
+    float inverseDriveGain = 1.f;
+    float diodeGain = 1.5f;           // the diode ladder saturates at 1.5 x the drive gain
+    float inverseDiodeGain = 1.f / 1.5f;
 
     float g = 0.f;      // tan(pi f T)
     float bigG = 0.f;   // g / (1 + g), the one-pole gain
     float bigG2 = 0.f, bigG3 = 0.f, bigG4 = 0.f;
     float k = 0.f;      // damping (state-variable) or feedback amount (the others)
+    float inverseOnePlusG = 1.f;        // 1 / (1 + g)
+    float inverseLadderDenominator = 1.f;  // 1 / (1 + k G^4)
     float a1 = 0.f, a2 = 0.f, a3 = 0.f;  // state-variable coefficients
 
     // States: state-variable ic1, ic2 in s[0], s[1]; ladders s[0..3];
@@ -107,9 +112,9 @@ inline float kvsp_vadim_filters::processInline(float x)
     case ladderLowPass:
     case ladderBandPass:
     case ladderHighPass:
-        return processLadder(x, driveGain);
+        return processLadder(x, driveGain, inverseDriveGain);
     case diodeLowPass:
-        return processLadder(x, 1.5f * driveGain) * (1.f + 0.5f * resonance);
+        return processLadder(x, diodeGain, inverseDiodeGain) * (1.f + 0.5f * resonance);
     case sallenKeyLowPass:
     case sallenKeyHighPass:
         return processSallenKey(x);
@@ -126,20 +131,20 @@ inline float kvsp_vadim_filters::processSvf(float x)
     const float u = x - ic2;
     const float band = a1 * ic1 + a2 * u;
     const float low = ic2 + a2 * ic1 + a3 * u;
-    s[0] = flush(sat(2.f * band - ic1, driveGain));
+    s[0] = flush(sat(2.f * band - ic1, driveGain, inverseDriveGain));
     s[1] = flush(2.f * low - ic2);
     if (type == svfLowPass) return low;
     if (type == svfBandPass) return band;
     return x - k * band - low;
 }
 
-inline float kvsp_vadim_filters::processLadder(float x, float satGain)
+inline float kvsp_vadim_filters::processLadder(float x, float satGain, float inverseSatGain)
 {
     // The stages' summed state as seen at the output, solved with the feedback in
     // the same sample (zero-delay feedback).
-    const float sum = (bigG3 * s[0] + bigG2 * s[1] + bigG * s[2] + s[3]) / (1.f + g);
-    const float u = (x - k * sum) / (1.f + k * bigG4);
-    const float y0 = sat(u, satGain);
+    const float sum = (bigG3 * s[0] + bigG2 * s[1] + bigG * s[2] + s[3]) * inverseOnePlusG;
+    const float u = (x - k * sum) * inverseLadderDenominator;
+    const float y0 = sat(u, satGain, inverseSatGain);
     const float y1 = onePole(y0, s[0]);
     const float y2 = onePole(y1, s[1]);
     const float y3 = onePole(y2, s[2]);
@@ -151,7 +156,7 @@ inline float kvsp_vadim_filters::processLadder(float x, float satGain)
 
 inline float kvsp_vadim_filters::processSallenKey(float x)
 {
-    const float xs = x + sat(k * feedback, driveGain);
+    const float xs = x + sat(k * feedback, driveGain, inverseDriveGain);
     const float y1 = onePole(xs, s[0]);
     const float y2 = onePole(y1, s[1]);
     const float high = xs - 2.f * y1 + y2;
@@ -165,7 +170,7 @@ inline float kvsp_vadim_filters::processK35(float x)
     const float v = (feedback - s[3]) * bigG;
     const float high = feedback - (s[3] + v);
     s[3] = flush(s[3] + 2.f * v);
-    const float e = sat(k * high, driveGain);
+    const float e = sat(k * high, driveGain, inverseDriveGain);
     const float ya = onePole(x, s[0]);
     const float yb = onePole(ya + e, s[1]);
     feedback = flush(yb);

@@ -47,11 +47,28 @@ std::string escapeXml(std::string_view text)
 
 std::string unescapeXml(std::string_view text)
 {
+    // One pass per entity, each copying the text once: replacing in place
+    // would move the tail for every entity and take quadratic time on a
+    // hostile file full of them. Continuing the scan after each match is the
+    // same as resuming just after the inserted character.
     std::string out(text);
+    std::string next;
     for (const auto& entity : kEntities)
     {
-        for (auto at = out.find(entity.encoded); at != std::string::npos; at = out.find(entity.encoded, at + 1))
-            out.replace(at, entity.encoded.size(), 1, entity.decoded);
+        auto at = out.find(entity.encoded);
+        if (at == std::string::npos)
+            continue;
+        next.clear();
+        next.reserve(out.size());
+        std::size_t from = 0;
+        for (; at != std::string::npos; at = out.find(entity.encoded, from))
+        {
+            next.append(out, from, at - from);
+            next += entity.decoded;
+            from = at + entity.encoded.size();
+        }
+        next.append(out, from, std::string::npos);
+        out.swap(next);
     }
     return out;
 }

@@ -64,9 +64,4 @@ const clap_plugin_t* createPlugin(const clap_plugin_factory_t*, const clap_host_
     }
 }
 
-const clap_preset_discovery_factory_t* presetDiscoveryFactory() noexcept
-{
-    return nullptr;
-}
-
 } // namespace tarnwick

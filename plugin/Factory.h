@@ -27,7 +27,7 @@ const clap_plugin_descriptor_t* getPluginDescriptor(const clap_plugin_factory_t*
 const clap_plugin_t* createPlugin(const clap_plugin_factory_t* factory, const clap_host_t* host,
                                   const char* pluginId) noexcept;
 
-// The preset-discovery factory this module offers; null while it offers none.
+// The preset-discovery factory this module offers (PresetDiscovery.cpp).
 const clap_preset_discovery_factory_t* presetDiscoveryFactory() noexcept;
 
 } // namespace tarnwick

@@ -1,4 +1,5 @@
 #include "effects/kvsp/kvsp_Kessan.h"
+#include "effects/kvsp/kvsp_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,31 +14,8 @@ namespace {
 // never makes the loader allocate this library's thread block.
 thread_local std::int32_t kvsp_randSeed __attribute__((tls_model("initial-exec"))) = 1337;
 
-// Display names of the algorithms and labels of their three knobs; "-" marks
-// a knob the algorithm does not read.
-constexpr std::array<const char*, kvsp_Kessan::kAlgorithmCount> kAlgorithmNames{
-    "THRU", "FUZZ", "SATURATE", "DISTORT", "CLIP", "WARP", "DEGRADE",
-    "RINGMOD", "X NOISE", "OCTAVER", "WAVY", "RECTIFY", "TUBE CLIP", "NERD RAGE",
-};
-static_assert(kAlgorithmNames.size() == 14);
-
-constexpr std::array<std::array<const char*, 3>, kvsp_Kessan::kAlgorithmCount> kKnobNames{{
-    {"-", "-", "-"},              // THRU
-    {"AMOUNT", "-", "-"},         // FUZZ
-    {"AMOUNT", "-", "-"},         // SATURATE
-    {"AMOUNT", "GAIN", "-"},      // DISTORT
-    {"GAIN", "LOW", "HIGH"},      // CLIP
-    {"FREQ", "-", "-"},           // WARP
-    {"RATE", "BITS", "ERROR"},    // DEGRADE
-    {"AMOUNT", "FREQ", "SHAPE"},  // RINGMOD
-    {"AMOUNT", "FREQ", "Q"},      // X NOISE
-    {"DRY", "1/2", "2/1"},        // OCTAVER
-    {"AMOUNT", "FREQ", "-"},      // WAVY
-    {"SLOPE", "ROUND", "-"},      // RECTIFY
-    {"DRIVE", "BITE", "MIX"},     // TUBE CLIP
-    {"THRESH", "DECAY", "GAIN"},  // NERD RAGE
-}};
-static_assert(kKnobNames.size() == 14);
+static_assert(kvsp_names::kKessanAlgorithms.size() == kvsp_Kessan::kAlgorithmCount);
+static_assert(kvsp_names::kKessanKnobs.size() == kvsp_Kessan::kAlgorithmCount);
 
 // 1 - (k - 1)^2: 0 at 0, 0.75 at one half, 1 at 1.
 float easeIn(float k)
@@ -598,12 +576,12 @@ const char* kvsp_Kessan::getAlgorithmName(int alg)
 {
     if (alg < 0 || alg >= kAlgorithmCount)
         return "-";
-    return kAlgorithmNames[static_cast<std::size_t>(alg)];
+    return kvsp_names::kKessanAlgorithms[static_cast<std::size_t>(alg)];
 }
 
 const char* kvsp_Kessan::getKnobName(int alg, int knob)
 {
     if (alg < 0 || alg >= kAlgorithmCount || knob < 0 || knob > 2)
         return "-";
-    return kKnobNames[static_cast<std::size_t>(alg)][static_cast<std::size_t>(knob)];
+    return kvsp_names::kKessanKnobs[static_cast<std::size_t>(alg)][static_cast<std::size_t>(knob)];
 }

@@ -335,6 +335,23 @@ TEST(EngineExpression, KindsReachTheNoteSources) {
     }
 }
 
+TEST(EngineExpression, ExpressionForAWaitingNoteIsAppliedWhenItStarts) {
+    Rig rig;
+    fillVoices(rig);
+    rig.on(90);
+    rig.engine->setNoteExpression(-1, 0, 0, 90, Engine::Expression::kTimbre, 0.7f);
+    rig.engine->setNoteExpression(-1, 0, 0, 90, Engine::Expression::kWheelRelative, 0.4f);
+    rig.engine->setNoteExpression(-1, 0, 0, 90, Engine::Expression::kWheelRelative, 0.4f + 32.f / 127.f);
+    rig.run(0.01);
+    ASSERT_GE(rig.voiceOf(90), 0);
+    float values[kNumVoiceSources], velocity = 0.f, note = 0.f;
+    ASSERT_TRUE(rig.engine->displaySources(values, velocity, note));
+    EXPECT_NEAR(values[12], 0.7f, 1e-4f);
+    rig.run(1.0);
+    ASSERT_TRUE(rig.engine->displaySources(values, velocity, note));
+    EXPECT_NEAR(values[13], 32.f / 63.f, 1e-4f);  // measured from the first latched value
+}
+
 // A tuning in which no key plays: every note-on is answered by a note end.
 struct SilentTuning final : Tuning {
     double semitones(int key, int) const override { return key - 69.0; }

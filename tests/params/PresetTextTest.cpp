@@ -1,0 +1,215 @@
+#include "plugin/params/PresetText.h"
+
+#include "kvclap/kv_Paths.h"
+#include "tests/params/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace tarnwick;
+using kvclap::PresetMeta;
+
+// A file as the writer lays it out, with a body that must survive every
+// metadata edit byte for byte.
+const std::string kBody =
+    "  <Effects order=\"0 1 2 3 4 5\"/>\n"
+    "  <Graph edges=\"0\" audible=\"15\"/>\n"
+    "  <Modules open=\"4294967295\"/>\n"
+    "  <Parameters>\n"
+    "    <PARAM id=\"2128\" name=\"Algorithm\" value=\"3\"/>\n"
+    "  </Parameters>\n";
+
+std::string presetFile(const std::string& name, const PresetMeta& meta) {
+    return presetHeaderXml(name, meta) + kBody + kPresetFooterXml;
+}
+
+TEST(PresetText, HeaderLayout) {
+    EXPECT_EQ(presetFile("Init", {}),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "\n"
+              "<UnitSettings PresetName=\"Init\" Version=\"65536\" Author=\"\">\n"
+              "  <Notes></Notes>\n"
+              "  <Tags/>\n" +
+                  kBody + "</UnitSettings>\n");
+    const PresetMeta meta{"ignored", "A & B \"x\" <y>", "line 1\nit's", {"Bass", "Dark & Deep"}};
+    EXPECT_EQ(presetHeaderXml("Pad", meta),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "\n"
+              "<UnitSettings PresetName=\"Pad\" Version=\"65536\" Author=\"A &amp; B &quot;x&quot; &lt;y&gt;\">\n"
+              "  <Notes>line 1\nit's</Notes>\n"
+              "  <Tags>\n"
+              "    <Tag name=\"Bass\"/>\n"
+              "    <Tag name=\"Dark &amp; Deep\"/>\n"
+              "  </Tags>\n");
+}
+
+TEST(PresetText, Between) {
+    struct Case {
+        const char* text;
+        const char* open;
+        const char* close;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a=\"x\" b=\"y\"", "b=\"", "\"", "y"},
+        {"a=\"x\"", "c=\"", "\"", ""},         // no opening
+        {"a=\"x", "a=\"", "\"", ""},           // no closing
+        {"<N>a</N><N>b</N>", "<N>", "</N>", "a"},
+        {"</N><N>a</N>", "<N>", "</N>", "a"},  // a closing before the opening is not it
+        {"<N></N>", "<N>", "</N>", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(between(c.text, c.open, c.close), c.want) << c.text;
+}
+
+TEST(PresetText, ProbeRecognisesPresetText) {
+    struct Case {
+        const char* text;
+        bool want;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"<UnitSettings>", false, "untouched"},
+        {"<Parameters><UnitSettings", true, ""},  // anywhere, in any order
+        {"<UnitSettings PresetName=\"A &amp; &quot;B&quot;\"><Parameters>", true, "A & \"B\""},
+        {"<UnitSettings", false, "untouched"},
+        {"<Parameters>  ", false, "untouched"},
+        {"hello world, this is not a preset", false, "untouched"},
+    };
+    for (const auto& c : cases) {
+        std::string name = "untouched";
+        EXPECT_EQ(probePresetText(c.text, &name), c.want) << c.text;
+        EXPECT_EQ(name, c.name) << c.text;
+        EXPECT_EQ(probePresetText(c.text, nullptr), c.want) << c.text;
+    }
+}
+
+TEST(PresetText, MetadataReadsBackWhatWasWritten) {
+    const PresetMeta meta{"ignored", "A & B \"x\" <y>", "two\nlines & 'quotes' \"too\"", {"Bass", "", "A&B", "Bass"}};
+    PresetMeta want = meta;
+    want.name = "Name <with> \"quotes\" & 'apostrophes'";
+    EXPECT_EQ(presetMetaFromText(presetFile(want.name, meta)), want);
+}
+
+TEST(PresetText, MetadataDecodingRules) {
+    struct Case {
+        const char* text;
+        PresetMeta want;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"<UnitSettings PresetName=\"it&apos;s\" Author=\"&amp;lt;\">", {"it's", "&lt;", "", {}}},
+        {"<Notes>&#65;</Notes>", {"", "", "&#65;", {}}},  // numeric references stay
+        // Tags anywhere in the text; the scan stops at the first open value.
+        {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/></Tags><Tag name=\"c", {"", "", "", {"a", "b"}}},
+        {"PresetName=\"open", {}},
+        {"<Notes>never closed", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(presetMetaFromText(c.text), c.want) << c.text;
+}
+
+TEST(PresetText, MetadataRewriteKeepsEverythingElse) {
+    const std::string original = presetFile("Old", {"", "Me", "old notes", {"x"}});
+    const PresetMeta meta{"New & \"Improved\"", "You", "new\nnotes", {"a", "b<c"}};
+    const std::string rewritten = withPresetMeta(original, meta);
+    EXPECT_EQ(rewritten, presetFile(meta.name, meta));
+    EXPECT_EQ(presetMetaFromText(rewritten), meta);
+
+    // An empty name keeps the stored one; an empty tag list becomes <Tags/>.
+    const std::string kept = withPresetMeta(original, {"", "", "", {}});
+    EXPECT_EQ(kept, presetFile("Old", {}));
+
+    // A file without Author, Notes and Tags gets the same lines as a fresh one.
+    const std::string bare = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+                             "<UnitSettings PresetName=\"Bare\" Version=\"65536\">\n" +
+                             kBody + "</UnitSettings>\n";
+    EXPECT_EQ(withPresetMeta(bare, {"", "Au", "No & tes", {"t"}}), presetFile("Bare", {"", "Au", "No & tes", {"t"}}));
+
+    struct Case {
+        const char* label;
+        std::string in;
+        std::string want;
+    };
+    const PresetMeta edit{"N", "A", "B", {"T"}};
+    const Case cases[] = {
+        {"unclosed notes and author are left alone", "<UnitSettings Author=\"x><Notes>y <Tags/>",
+         "<UnitSettings Author=\"x><Notes>y <Tags>\n    <Tag name=\"T\"/>\n  </Tags>"},
+        {"tags without a closing element replace up to their >", "<UnitSettings><Notes></Notes><Tags junk> rest",
+         "<UnitSettings Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags> rest"},
+        {"tags without any > are inserted", "<UnitSettings><Notes></Notes><Tags",
+         "<UnitSettings Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags><Tags"},
+        {"no root: nothing inserted", "<Other>", "<Other>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withPresetMeta(c.in, edit), c.want) << c.label;
+}
+
+using PresetFileIo = TempFolder;
+
+TEST_F(PresetFileIo, WriteMetaRewritesInPlaceAndRefusesWhatIsNotAFile) {
+    const auto file = dir / "A.kvpreset";
+    put(file, presetFile("A", {}));
+    const PresetMeta meta{"B", "Me", "n", {"t"}};
+    ASSERT_TRUE(writePresetMeta(file, meta));
+    EXPECT_EQ(slurp(file), presetFile("B", meta));
+    EXPECT_EQ(readPresetMeta(file), meta);
+
+    EXPECT_FALSE(writePresetMeta(dir / "missing.kvpreset", meta));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.kvpreset"));
+    put(dir / "empty.kvpreset", "");
+    EXPECT_FALSE(writePresetMeta(dir / "empty.kvpreset", meta));
+    EXPECT_EQ(slurp(dir / "empty.kvpreset"), "");
+
+    // A write that cannot replace the file leaves it whole.
+    ::chmod(dir.c_str(), 0500);
+    if (::access(dir.c_str(), W_OK) != 0) {  // not when running as root
+        EXPECT_FALSE(writePresetMeta(file, {"C", "", "", {}}));
+        EXPECT_EQ(slurp(file), presetFile("B", meta));
+    }
+    ::chmod(dir.c_str(), 0700);
+}
+
+TEST_F(PresetFileIo, HostileFilesReadAsNothing) {
+    const auto fifo = dir / "pipe.kvpreset";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = dir / "folder.kvpreset";
+    std::filesystem::create_directories(folder);
+    const auto huge = dir / "huge.kvpreset";
+    {
+        std::ofstream out(huge, std::ios::binary);
+        const std::string chunk(1 << 20, ' ');
+        out << presetFile("Huge", {"", "Me", "", {}});
+        for (int i = 0; i < 50; ++i) out << chunk;
+    }
+    for (const auto& p : {fifo, folder, huge, dir / "missing.kvpreset"}) {
+        EXPECT_EQ(readPresetText(p), "") << p;  // returns at once: a FIFO without a writer would block
+        EXPECT_EQ(readPresetMeta(p), PresetMeta{}) << p;
+        EXPECT_FALSE(writePresetMeta(p, {"X", "", "", {}})) << p;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(PresetFileIo, EntityFloodStaysLinear) {
+    // Notes made of nothing but escaped ampersands, as big as a preset may be.
+    const std::size_t count = (kMaxPresetBytes - 200) / 5;
+    std::string notes;
+    notes.reserve(count * 5);
+    for (std::size_t i = 0; i < count; ++i) notes += "&amp;";
+    const auto file = dir / "flood.kvpreset";
+    put(file, "<UnitSettings PresetName=\"F\"><Notes>" + notes + "</Notes><Parameters/>");
+    const auto meta = readPresetMeta(file);
+    EXPECT_EQ(meta.notes, std::string(count, '&'));
+}
+
+TEST_F(PresetFileIo, DefaultPresetPathAndDisplayName) {
+    kvclap::setProductRootOverride(dir);
+    EXPECT_EQ(defaultPresetPath(), dir / "Presets" / "User" / "Default.kvpreset");
+    kvclap::setProductRootOverride({});
+
+    EXPECT_EQ(presetDisplayName({"Stored", "", "", {}}, "/x/File.kvpreset"), "Stored");
+    EXPECT_EQ(presetDisplayName({}, "/x/My File.kvpreset"), "My File");
+}
+
+}  // namespace
