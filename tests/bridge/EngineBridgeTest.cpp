@@ -5,6 +5,7 @@
 #include "plugin/params/MtsTuning.h"
 #include "plugin/params/ParamIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -355,6 +356,62 @@ TEST_F(BridgeTest, TuningSourceFollowsFileTableAndMtsEsp) {
     EXPECT_FALSE(config().retuneHeld);
     EXPECT_FALSE(config().tuningUsesChannel);
     EXPECT_TRUE(bridge->mpeEnabled());
+}
+
+float renderPeak(dsp::Engine& engine, EngineBridge& bridge, int subBlocks) {
+    float left[kSubBlock], right[kSubBlock];
+    float peak = 0.f;
+    for (int i = 0; i < subBlocks; ++i) {
+        bridge.refresh(kSubBlock, i == 0);
+        engine.render(left, right, kSubBlock);
+        for (unsigned f = 0; f < kSubBlock; ++f) peak = std::max({peak, std::fabs(left[f]), std::fabs(right[f])});
+    }
+    return peak;
+}
+
+TEST_F(BridgeTest, DisplayOffsetsReadTheNewestSoundingVoice) {
+    ASSERT_TRUE(rig->addModAssignment(dsp::source::kVelocity, pid::oscLevel(1)));
+    ASSERT_TRUE(rig->addModAssignment(dsp::source::kVelocity, pid::kFilterFreq));
+    rig->setModDepth(dsp::source::kVelocity, pid::kFilterFreq, -0.5);
+    tick();
+    EXPECT_EQ(param(pid::oscLevel(1)).modulationOffset.load(), 0.0);  // no voice: velocity reads 0
+
+    engine->noteOn(-1, 0, 0, 60, 0.5);
+    renderPeak(*engine, *bridge, 2);
+    tick();
+    EXPECT_NEAR(param(pid::oscLevel(1)).modulationOffset.load(), 50.0, 1e-4);
+    // Filter frequency moves in its normalised domain: from the top, a quarter down.
+    const ParamDesc& freq = *param(pid::kFilterFreq).descriptor;
+    EXPECT_NEAR(param(pid::kFilterFreq).modulationOffset.load(), freq.normalizedToPlain(0.75) - 20000.0, 1e-6);
+    // Later sub-blocks of the block leave the display offsets alone.
+    rig->setModDepth(dsp::source::kVelocity, pid::oscLevel(1), 0.2);
+    bridge->refresh(kSubBlock, false);
+    EXPECT_NEAR(param(pid::oscLevel(1)).modulationOffset.load(), 50.0, 1e-4);
+}
+
+TEST_F(BridgeTest, PerNoteModulationReachesOnlyPerNoteDestinations) {
+    set(pid::oscLevel(0), 0);
+    set(pid::oscLevel(3), 0);  // the default patch also hears operator 4
+    bridge->invalidate();
+    engine->noteOn(7, 0, 0, 60, 1.0);
+    EXPECT_EQ(renderPeak(*engine, *bridge, 50), 0.f);
+
+    clap_event_param_mod_t mod{};
+    mod.header.size = sizeof(mod);
+    mod.header.type = CLAP_EVENT_PARAM_MOD;
+    mod.note_id = 7;
+    mod.port_index = mod.channel = mod.key = -1;
+    mod.amount = 100;
+    mod.param_id = pid::kCrossMod;  // not per-note modulatable
+    bridge->applyPerNoteMod(mod);
+    mod.param_id = pid::oscLevel(0);
+    mod.amount = NAN;
+    bridge->applyPerNoteMod(mod);
+    EXPECT_EQ(renderPeak(*engine, *bridge, 50), 0.f);
+
+    mod.amount = 100;  // operator 1's level fully up for this note
+    bridge->applyPerNoteMod(mod);
+    EXPECT_GT(renderPeak(*engine, *bridge, 50), 0.05f);
 }
 
 }  // namespace
