@@ -76,6 +76,7 @@ public:
 
     // --- MIDI input (audio thread, between sub-blocks, in event order) ------
     // Values are clamped; a value that is not finite is ignored.
+    double pitchBend() const { return bend_; }
     void setPitchBend(double bend);  // -1..1
     void setPressure(double pressure);  // 0..1
     void setTimbre(double timbre);      // 0..1
@@ -93,6 +94,9 @@ public:
     bool hasTempo() const { return transport_.hasTempo; }
     bool hasBeatsTimeline() const { return transport_.hasBeatsTimeline; }
     bool isPlaying() const { return transport_.isPlaying; }
+    // Playing with a beats timeline: the song position moves and the
+    // gesture loop and synced LFOs follow it.
+    bool isFollowingSong() const { return transport_.isPlaying && transport_.hasBeatsTimeline; }
 
     // A host modulation event addressed to notes: applied to the matching
     // voices when the parameter is per-note modulatable and a per-voice
@@ -123,6 +127,7 @@ public:
     double lfoPhase(int k) const { return lfos_[static_cast<unsigned>(k)].phase; }
     const dsp::FunctionGen& functionGen(int k) const { return funcs_[static_cast<unsigned>(k)]; }
     const dsp::StepSeq& sequencer() const { return seq_; }
+    int sequencerStep() const { return seq_.step(); }
     double controlRate() const { return controlRate_; }
 
 private:

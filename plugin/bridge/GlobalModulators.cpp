@@ -37,7 +37,7 @@ int routeCount(const dsp::ModMatrix& matrix) { return std::clamp(matrix.count, 0
 void EngineBridge::advanceLfos(dsp::EngineConfig& config, unsigned frames) {
     const double sampleRate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
     const double dt = frames / sampleRate;
-    const bool followsSong = transport_.isPlaying && transport_.hasBeatsTimeline;
+    const bool followsSong = isFollowingSong();
     if (followsSong) transport_.songPosition += transport_.tempo * dt / 60.0;
 
     for (unsigned k = 0; k < lfos_.size(); ++k) {
