@@ -226,7 +226,7 @@ void EngineBridge::applyPerNoteMod(const clap_event_param_mod_t& e) {
 
 float EngineBridge::controllerValue(const Parameter* number) const {
     if (!number) return 0.f;
-    const int n = roundToInt(number->modulatedValue());
+    const int n = stepped(number);
     return n >= 0 && n < kNumControllers ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
 }
 
@@ -463,7 +463,7 @@ void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
     config.modWheel = static_cast<float>(wheel_);
     for (unsigned i = 0; i < config.ccNumber.size(); ++i) {
         const Parameter* number = params_.ccNumbers[i];
-        const int n = number ? roundToInt(number->modulatedValue()) : -1;
+        const int n = number ? stepped(number) : -1;
         const bool valid = n >= 0 && n < kNumControllers;
         config.ccNumber[i] = valid ? n : -1;
         config.ccValue[i] = valid ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
