@@ -63,20 +63,38 @@ struct Instance {
             set(static_cast<std::uint32_t>(2000 + 16 * k), 1 + k);
         }
         const std::pair<std::uint32_t, double> patch[] = {
-            {pid::kCrossMod, 100}, {pid::kRegen, 70},     {pid::kSpread, 100},    {pid::kDetune, 20},
-            {pid::kFoldMode, 1},   {pid::kFoldAmount, 60}, {pid::kSubLevel, 50},   {pid::kSubType, 2},
-            {pid::kNoiseLevel, 20}, {pid::kNoiseType, 1},  {pid::kNoiseWidth, 100}, {pid::kFilterType, 4},
-            {pid::kFilterFreq, 3000}, {pid::kFilterQ, 80}, {pid::kFilterDrive, 70}, {pid::kOutputStage, 2},
-            {7007, 1},    // LFO 1 per voice
-            {9003, 1},    // FN 1 cycles, free: shared
+            {pid::kCrossMod, 100},
+            {pid::kRegen, 70},
+            {pid::kSpread, 100},
+            {pid::kDetune, 20},
+            {pid::kFoldMode, 1},
+            {pid::kFoldAmount, 60},
+            {pid::kSubLevel, 50},
+            {pid::kSubType, 2},
+            {pid::kNoiseLevel, 20},
+            {pid::kNoiseType, 1},
+            {pid::kNoiseWidth, 100},
+            {pid::kFilterType, 4},
+            {pid::kFilterFreq, 3000},
+            {pid::kFilterQ, 80},
+            {pid::kFilterDrive, 70},
+            {pid::kOutputStage, 2},
+            {7007, 1},  // LFO 1 per voice
+            {9003, 1},  // FN 1 cycles, free: shared
             {9004, 1},
-            {6000, 40},   // macro 1
+            {6000, 40},  // macro 1
         };
         for (const auto& [id, v] : patch) set(id, v);
         const std::pair<dsp::ModSource, std::uint32_t> rows[] = {
-            {src::kLfo1, pid::kFilterFreq},       {src::kLfo2, pid::oscLevel(1)}, {src::kEnv2, pid::kCrossMod},
-            {src::kMacro1, pid::oscPitch(2)},     {src::kFunc1, pid::kNoiseColor}, {src::kSeq, pid::kSubWarp},
-            {src::kMacro1, pid::kOutputResponse}, {src::kLfo2, 7000},              {src::kModWheel, 9009},
+            {src::kLfo1, pid::kFilterFreq},
+            {src::kLfo2, pid::oscLevel(1)},
+            {src::kEnv2, pid::kCrossMod},
+            {src::kMacro1, pid::oscPitch(2)},
+            {src::kFunc1, pid::kNoiseColor},
+            {src::kSeq, pid::kSubWarp},
+            {src::kMacro1, pid::kOutputResponse},
+            {src::kLfo2, 7000},
+            {src::kModWheel, 9009},
         };
         for (const auto& [s, id] : rows) rig->addModAssignment(s, id);
     }

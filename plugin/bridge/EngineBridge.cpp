@@ -163,7 +163,8 @@ int EngineBridge::stepped(const Parameter* p) { return p ? roundToInt(p->plain()
 bool EngineBridge::mpeEnabled() const { return params_.mpe && stepped(params_.mpe) != 0; }
 
 double EngineBridge::memberBendSemitones() const {
-    if (params_.bendOverride && params_.bendRange && stepped(params_.bendOverride) != 0) return params_.bendRange->plain();
+    if (params_.bendOverride && params_.bendRange && stepped(params_.bendOverride) != 0)
+        return params_.bendRange->plain();
     return 48.0;
 }
 
@@ -255,7 +256,8 @@ float EngineBridge::sourceValue(dsp::ModSource s) const {
         const Parameter* macro = params_.macros[s - src::kMacro1];
         return macro ? static_cast<float>(macro->modulatedValue() / 100.0) : 0.f;
     }
-    if (s >= src::kController1 && s <= src::kControllerLast) return controllerValue(params_.ccNumbers[s - src::kController1]);
+    if (s >= src::kController1 && s <= src::kControllerLast)
+        return controllerValue(params_.ccNumbers[s - src::kController1]);
     return 0.f;  // envelopes, velocity and note exist per voice only
 }
 
@@ -356,10 +358,9 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
             if (!p) continue;
             const ParamDesc& desc = *p->descriptor;
             const double plain = p->plain();
-            const double offset =
-                offsetsInNormalizedDomain(static_cast<int>(d))
-                    ? desc.normalizedToPlain(clamp01(desc.plainToNormalized(plain) + sums[d])) - plain
-                    : engineUnitsToPlain(static_cast<dsp::ModDest>(d), sums[d]);
+            const double offset = offsetsInNormalizedDomain(static_cast<int>(d))
+                                      ? desc.normalizedToPlain(clamp01(desc.plainToNormalized(plain) + sums[d])) - plain
+                                      : engineUnitsToPlain(static_cast<dsp::ModDest>(d), sums[d]);
             p->modulationOffset.store(offset, std::memory_order_relaxed);
         }
     }
@@ -481,9 +482,11 @@ void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
 
     config.foldMode = threeWay(stepped(params_.foldMode));
     config.outputStage = threeWay(stepped(params_.outputStage));
-    config.velocityAmount = config.lpgVelocityAmount = clamp01(static_cast<float>(value(params_.outputVelocity, 100) / 100.0));
+    config.velocityAmount = config.lpgVelocityAmount =
+        clamp01(static_cast<float>(value(params_.outputVelocity, 100) / 100.0));
     const double response = value(params_.outputResponse, 0.0);
-    if (!response_.matches(response, 0.0)) response_.store(response, 0.0, static_cast<float>(std::exp2(-response / 100.0)));
+    if (!response_.matches(response, 0.0))
+        response_.store(response, 0.0, static_cast<float>(std::exp2(-response / 100.0)));
     config.responseScale = response_.value;
     config.subType = stepped(params_.subType);
     config.noiseType = stepped(params_.noiseType);
@@ -540,7 +543,8 @@ void EngineBridge::updatePitch(dsp::EngineConfig& config) {
             config.opTracksKey[k] = false;
             continue;
         }
-        const double r = in.mode[k] == 1 ? s * in.freeRatio[k] : s * dsp::kHarmonicRatios[static_cast<unsigned>(in.ratioIndex[k])];
+        const double r =
+            in.mode[k] == 1 ? s * in.freeRatio[k] : s * dsp::kHarmonicRatios[static_cast<unsigned>(in.ratioIndex[k])];
         // Detune lowers operators 2, 3 and 4 by 5, 10 and 15 x detune^2 semitones.
         config.opRatio[k] = r * std::exp2(-5.0 * k * detuneSquared / 12.0);
         config.opTracksKey[k] = true;

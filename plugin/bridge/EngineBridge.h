@@ -77,7 +77,7 @@ public:
     // --- MIDI input (audio thread, between sub-blocks, in event order) ------
     // Values are clamped; a value that is not finite is ignored.
     double pitchBend() const { return bend_; }
-    void setPitchBend(double bend);  // -1..1
+    void setPitchBend(double bend);     // -1..1
     void setPressure(double pressure);  // 0..1
     void setTimbre(double timbre);      // 0..1
     void setModWheel(double wheel);     // 0..1
@@ -205,16 +205,16 @@ private:
         Parameter *seqRate, *seqSync, *seqDivision, *seqLength, *seqDirection, *seqGateLength, *seqSlew, *seqLevel,
             *seqMode;
         std::array<Parameter*, dsp::StepSeq::kMaxSteps> seqSteps, seqGates;
-        std::array<Parameter*, 8> macros;        // sources 8..15
-        std::array<Parameter*, 5> ccNumbers;     // sources 18..22
+        std::array<Parameter*, 8> macros;     // sources 8..15
+        std::array<Parameter*, 5> ccNumbers;  // sources 18..22
         std::array<Parameter*, dsp::dest::kCount> destinations;
     };
 
     struct Transport {
-        double tempo = 120.0;        // BPM
-        double songPosition = 0.0;   // beats
+        double tempo = 120.0;       // BPM
+        double songPosition = 0.0;  // beats
         double beatsPerBar = 4.0;
-        double barStart = 0.0;       // beats
+        double barStart = 0.0;  // beats
         bool hasTempo = false;
         bool hasBeatsTimeline = false;
         bool isPlaying = false;

@@ -198,7 +198,8 @@ void EngineBridge::decideFuncSharing(dsp::EngineConfig& config, const dsp::ModMa
         for (int i = 0; i < routeCount(matrix); ++i) {
             const dsp::ModRoute& r = matrix.routes[static_cast<unsigned>(i)];
             if (r.dest < dsp::dest::kFuncBase || r.dest >= dsp::dest::kFuncBase + 2 * dsp::dest::kFuncStride) continue;
-            if (perVoice(r.source)) config.funcIsShared[(r.dest - dsp::dest::kFuncBase) / dsp::dest::kFuncStride] = false;
+            if (perVoice(r.source))
+                config.funcIsShared[(r.dest - dsp::dest::kFuncBase) / dsp::dest::kFuncStride] = false;
         }
 }
 

@@ -86,9 +86,7 @@ TEST_F(BridgeTest, DetuneLowersOperatorsTwoToFourByFiveTenFifteenSemitones) {
         std::array<double, 4> semitones;
     };
     const Case kCases[] = {
-        {0, {0, 0, 0, 0}},
-        {100, {0, -5, -10, -15}},
-        {50, {0, -1.25, -2.5, -3.75}},  // detune squared
+        {0, {0, 0, 0, 0}}, {100, {0, -5, -10, -15}}, {50, {0, -1.25, -2.5, -3.75}},  // detune squared
     };
     for (const Case& c : kCases) {
         set(pid::kDetune, c.detunePercent);
@@ -100,11 +98,11 @@ TEST_F(BridgeTest, DetuneLowersOperatorsTwoToFourByFiveTenFifteenSemitones) {
 }
 
 TEST_F(BridgeTest, OperatorPitchModes) {
-    set(2000, 0);       // operator 1: ratio 0.5
-    set(2016 + 3, 1);   // operator 2: free ratio 3.5, one octave up
+    set(2000, 0);      // operator 1: ratio 0.5
+    set(2016 + 3, 1);  // operator 2: free ratio 3.5, one octave up
     set(2016 + 4, 3.5);
     set(pid::oscPitch(1), 12);
-    set(2032, 4);       // operator 3: harmonic 4, a fifth up
+    set(2032, 4);  // operator 3: harmonic 4, a fifth up
     set(pid::oscPitch(2), 7);
     tick();
     EXPECT_DOUBLE_EQ(config().opRatio[0], 0.5);
@@ -143,9 +141,9 @@ TEST_F(BridgeTest, OversamplingFactorFromItsParameter) {
 
 TEST_F(BridgeTest, ControllerNumbersAndValues) {
     bridge->setControlChange(74, 0.25);
-    bridge->setControlChange(1, 2.0);     // clamped to 1
-    bridge->setControlChange(5, NAN);     // ignored
-    bridge->setControlChange(128, 0.9);   // no such controller
+    bridge->setControlChange(1, 2.0);    // clamped to 1
+    bridge->setControlChange(5, NAN);    // ignored
+    bridge->setControlChange(128, 0.9);  // no such controller
     bridge->setControlChange(-1, 0.9);
     set(8000, 74);
     set(8001, 1);
@@ -166,8 +164,8 @@ TEST_F(BridgeTest, PitchOffsetFromBendRangeAndTune) {
         double bend, range, tuneCents, want;
     };
     const Case kCases[] = {
-        {0, 2, 0, 0},       {1, 2, 0, 2},      {-1, 2, 0, -2},     {0, 0, 0, -24},
-        {0, 4, 0, 24},      {0.5, 3, 50, 13.5}, {-3, 1, -100, -15}, // bend clamps to -1
+        {0, 2, 0, 0},  {1, 2, 0, 2},       {-1, 2, 0, -2},     {0, 0, 0, -24},
+        {0, 4, 0, 24}, {0.5, 3, 50, 13.5}, {-3, 1, -100, -15},  // bend clamps to -1
     };
     for (const Case& c : kCases) {
         bridge->setPitchBend(c.bend);

@@ -62,10 +62,10 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
 }
 
 TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheConfiguration) {
-    set(7000, 5);       // LFO 1 at 5 Hz
-    set(9003, 1);       // FN 1 cycles freely
+    set(7000, 5);  // LFO 1 at 5 Hz
+    set(9003, 1);  // FN 1 cycles freely
     set(9004, 1);
-    set(9000, 10);      // 10 ms rise
+    set(9000, 10);  // 10 ms rise
     set(pid::kSeqRate, 50);
     clap_event_transport_t t = transport(kPlaying, 120, 2);
     bridge->setTransport(&t);
@@ -157,7 +157,10 @@ TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
         {"FN 1 triggered by notes", {}, false, {false, true}, {{9004, 0}}},
         {"FN 2 not cycling", {}, false, {true, false}, {{9019, 0}}},
         // FN 2 turns per-voice only at the second row, which the second pass sees.
-        {"FN 2 output into FN 1, later made per-voice", {{src::kFunc2, 9000}, {src::kEnv1, 9016}}, false, {false, false}},
+        {"FN 2 output into FN 1, later made per-voice",
+         {{src::kFunc2, 9000}, {src::kEnv1, 9016}},
+         false,
+         {false, false}},
         {"shared FN 2 output into FN 1", {{src::kFunc2EndOfRise, 9000}}, false, {true, true}},
     };
     for (const Case& c : kCases) {
@@ -193,8 +196,8 @@ TEST_F(GlobalModulatorsTest, GeneratorOutputsAndInputSums) {
     ASSERT_TRUE(rig->addModAssignment(src::kMacro1, 9025));
     ASSERT_TRUE(rig->addModAssignment(src::kModWheel, 9025));
     tick();
-    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6], 0.5f);        // input
-    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6 + 3], 2.5f);    // time: 0.5 x the depth scale 5
+    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6], 0.5f);      // input
+    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6 + 3], 2.5f);  // time: 0.5 x the depth scale 5
     EXPECT_FLOAT_EQ(config().funcVoiceInputs[0], 0.f);
     tick(2999);
     EXPECT_NEAR(config().funcShared[1], 0.5f, 1e-6f);  // settled on the input
