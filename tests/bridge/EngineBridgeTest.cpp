@@ -117,6 +117,15 @@ TEST_F(BridgeTest, OperatorPitchModes) {
     EXPECT_NEAR(config().opRatio[2], 4.0 * std::exp2(7.0 / 12.0), 1e-12);
     EXPECT_EQ(config().opFixedIncrement[2], std::llround(1000.0 * std::exp2(7.0 / 12.0) * 4294967296.0 / kSampleRate));
 
+    // Two octaves above 35 kHz is beyond any phase step a sample can take:
+    // the step stops at the largest one instead of wrapping.
+    set(2037, 35000);
+    set(pid::oscPitch(2), 24);
+    tick();
+    EXPECT_EQ(config().opFixedIncrement[2], 2147483647);
+    set(pid::oscPitch(2), 7);
+    tick();
+
     // Back to ratio mode recomputes although nothing else changed.
     set(2035, 0);
     tick();
