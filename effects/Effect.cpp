@@ -85,14 +85,31 @@ void Effect::processPiece(float* left, float* right, int frames)
     renderWet(left, right, frames);
 
     const float fadeTarget = bypassed ? 0.f : 1.f;
-    for (int i = 0; i < frames; ++i)
+    if (fade == fadeTarget && mix == mixTarget)
     {
-        fade = glide(fade, fadeTarget, fadeCoefficient);
-        mix = glide(mix, mixTarget, mixCoefficient);
-        const float dl = dryLeft[static_cast<std::size_t>(i)];
-        const float dr = dryRight[static_cast<std::size_t>(i)];
-        left[i] = dl + (left[i] - dl) * fade * mix;
-        right[i] = dr + (right[i] - dr) * fade * mix;
+        // Settled (the usual case): the same gains every frame, so the loop
+        // has no recurrence left and gives what the gliding loop would.
+        const float dryToWet = fade;
+        const float share = mix;
+        for (int i = 0; i < frames; ++i)
+        {
+            const float dl = dryLeft[static_cast<std::size_t>(i)];
+            const float dr = dryRight[static_cast<std::size_t>(i)];
+            left[i] = dl + (left[i] - dl) * dryToWet * share;
+            right[i] = dr + (right[i] - dr) * dryToWet * share;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            fade = glide(fade, fadeTarget, fadeCoefficient);
+            mix = glide(mix, mixTarget, mixCoefficient);
+            const float dl = dryLeft[static_cast<std::size_t>(i)];
+            const float dr = dryRight[static_cast<std::size_t>(i)];
+            left[i] = dl + (left[i] - dl) * fade * mix;
+            right[i] = dr + (right[i] - dr) * fade * mix;
+        }
     }
 
     if (bypassed && fade < kSleepThreshold)

@@ -3,7 +3,6 @@
 #include "plugin/params/MeterSource.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParamLookups.h"
-#include "plugin/params/ParameterRig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,7 +310,7 @@ void FxChain::refresh()
 
 void FxChain::process(float* left, float* right, int frames)
 {
-    const FxOrder order = decodeFxOrder(packFxOrder(rig.fxOrder()));
+    const FxOrder order = decodeFxOrder(rig.fxOrderWord());
     for (int id : order)
         effect(id).process(left, right, frames);
     writeMeters();

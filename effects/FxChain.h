@@ -8,8 +8,6 @@
 
 namespace tarnwick {
 
-class Parameter;
-class ParameterRig;
 struct MeterSource;
 
 // The effect rack of one plug-in instance: six effects applied in place to the
@@ -88,7 +86,7 @@ private:
     dsp::LunesseEffect modulation;
     dsp::KessanEffect distortion;
     dsp::CorvielEffect phaser;
-    std::array<dsp::Effect*, kFxCount> effects{};
+    std::array<dsp::Effect*, kNumFxSlots> effects{};
     std::array<Binding, kBindingCount> bindings{};
 };
 

@@ -6,7 +6,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::array<const char*, kFxCount> kShortNames{
+constexpr std::array<const char*, kNumFxSlots> kShortNames{
     "Brannock",  // 0: multiband compressor
     "Echomire",  // 1: delay
     "Halcyra",   // 2: reverb
@@ -17,35 +17,27 @@ constexpr std::array<const char*, kFxCount> kShortNames{
 
 } // namespace
 
-std::uint32_t packFxOrder(const std::array<std::int32_t, kFxCount>& slots)
-{
-    std::uint32_t word = 0;
-    for (int i = 0; i < kFxCount; ++i)
-        word |= (static_cast<std::uint32_t>(slots[static_cast<std::size_t>(i)]) & 0xFu) << (4 * i);
-    return word;
-}
-
 bool isFxPermutation(std::uint32_t word)
 {
-    if ((word >> (4 * kFxCount)) != 0)
+    if ((word >> (4 * kNumFxSlots)) != 0)
         return false;
     unsigned seen = 0;
-    for (int i = 0; i < kFxCount; ++i)
+    for (int i = 0; i < kNumFxSlots; ++i)
     {
         const int id = fxOrderSlot(word, i);
-        if (id >= kFxCount)
+        if (id >= kNumFxSlots)
             return false;
         seen |= 1u << id;
     }
-    return seen == (1u << kFxCount) - 1;
+    return seen == (1u << kNumFxSlots) - 1;
 }
 
 FxOrder decodeFxOrder(std::uint32_t word)
 {
     if (!isFxPermutation(word))
-        word = kDefaultFxOrderWord;
+        word = kDefaultFxOrder;
     FxOrder order{};
-    for (int i = 0; i < kFxCount; ++i)
+    for (int i = 0; i < kNumFxSlots; ++i)
         order[static_cast<std::size_t>(i)] = fxOrderSlot(word, i);
     return order;
 }
@@ -59,7 +51,7 @@ std::string describeFxOrder(std::uint32_t word)
         return text;
     }
     std::string text;
-    for (int i = 0; i < kFxCount; ++i)
+    for (int i = 0; i < kNumFxSlots; ++i)
     {
         if (i > 0)
             text += " > ";

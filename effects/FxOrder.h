@@ -1,23 +1,18 @@
 #pragma once
 
-#include <array>
+#include "plugin/params/ParameterRig.h"
+
 #include <cstdint>
 #include <string>
 
-// The effect order word: bits 4i to 4i+3 hold the id of the effect that runs
-// in slot i, for slots 0 to 5; the top byte is 0. Effect ids: 0 multiband
-// compressor, 1 delay, 2 reverb, 3 modulation effect, 4 distortion, 5 phaser.
-// Only a permutation of the six ids is an order; anything else (a repeated or
-// missing id, an id above 5, bits above slot 5) reads as the default, slot i
-// running effect i.
+// Reading the effect order word (kept by the rig): bits 4i to 4i+3 hold the
+// id of the effect that runs in slot i, for slots 0 to 5; the top byte is 0.
+// Effect ids: 0 multiband compressor, 1 delay, 2 reverb, 3 modulation effect,
+// 4 distortion, 5 phaser. Only a permutation of the six ids is an order;
+// anything else (a repeated or missing id, an id above 5, bits above slot 5)
+// reads as the default order, slot i running effect i.
 
 namespace tarnwick {
-
-inline constexpr int kFxCount = 6;
-inline constexpr std::uint32_t kDefaultFxOrderWord = 0x543210u;
-
-// Effect id of each slot, slot 0 first.
-using FxOrder = std::array<int, kFxCount>;
 
 // The id a word stores in one slot, unchecked.
 constexpr int fxOrderSlot(std::uint32_t word, int slot)
@@ -25,8 +20,6 @@ constexpr int fxOrderSlot(std::uint32_t word, int slot)
     return static_cast<int>((word >> (4 * slot)) & 0xFu);
 }
 
-// The word holding the six ids, unchecked (each id keeps its low four bits).
-std::uint32_t packFxOrder(const std::array<std::int32_t, kFxCount>& slots);
 bool isFxPermutation(std::uint32_t word);
 // The order a word stands for: its six slots when it is a permutation,
 // otherwise the default order.

@@ -1,13 +1,8 @@
-// What genetics uses of the parameter rig.
+// The rig types a Genome refers to without needing the whole rig.
 #pragma once
 
-#include <cstdint>
+#include "plugin/params/ModRouting.h"
 
 namespace tarnwick {
-struct ModAssignment {
-    std::uint8_t source = 0;
-    std::uint32_t target = 0;
-    double depth = 0.0;
-};
 class ParameterRig;
 }  // namespace tarnwick

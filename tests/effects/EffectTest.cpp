@@ -122,6 +122,13 @@ TEST(Effect, PreparedBypassedStartsAsleepAndTheBlockPassesUnchanged)
     const std::vector<float> share = runOnes(e, 64);
     EXPECT_TRUE(std::all_of(share.begin(), share.end(), [](float g) { return g == 0.f; }));
     EXPECT_EQ(e.wetFrames, 0);
+
+    // Woken and bypassed again before a block ran: it sleeps after one block.
+    e.setBypassed(false);
+    e.setBypassed(true);
+    runOnes(e, 32);
+    EXPECT_TRUE(e.isAsleep());
+    EXPECT_EQ(e.wetFrames, kBlock);
 }
 
 TEST(Effect, LongBlocksRunInPiecesLikeShortOnes)

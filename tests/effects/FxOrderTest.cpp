@@ -33,12 +33,8 @@ TEST(FxOrder, OnlyPermutationsAreOrders)
     }
 }
 
-TEST(FxOrder, PackingPutsSlotZeroInTheLowNibble)
+TEST(FxOrder, DescribeNamesTheSlotsInOrder)
 {
-    EXPECT_EQ(tarnwick::packFxOrder({5, 4, 3, 2, 1, 0}), 0x012345u);
-    EXPECT_EQ(tarnwick::packFxOrder({0, 1, 2, 3, 4, 5}), 0x543210u);
-    // Negative and large ids keep their low nibble and so never make a valid word by accident.
-    EXPECT_FALSE(tarnwick::isFxPermutation(tarnwick::packFxOrder({-1, 1, 2, 3, 4, 5})));
     EXPECT_EQ(tarnwick::describeFxOrder(0x012345u), "Vellith > Kessan > Lunesse > Halcyra > Echomire > Brannock");
     EXPECT_EQ(tarnwick::describeFxOrder(0x443210u), "0x443210 (invalid)");
 }

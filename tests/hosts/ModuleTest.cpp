@@ -85,9 +85,9 @@ TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements)
         {CLAP_EXT_PRESET_LOAD_COMPAT, false},
         {CLAP_EXT_REMOTE_CONTROLS, false},
         {CLAP_EXT_REMOTE_CONTROLS_COMPAT, false},
-        {CLAP_EXT_GUI, false},
-        {CLAP_EXT_TIMER_SUPPORT, false},
-        {CLAP_EXT_POSIX_FD_SUPPORT, false},
+        {CLAP_EXT_GUI, true},
+        {CLAP_EXT_TIMER_SUPPORT, true},
+        {CLAP_EXT_POSIX_FD_SUPPORT, true},
         {"clap.unknown", false},
     };
     testhost::TestHost host;

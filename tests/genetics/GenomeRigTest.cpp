@@ -1,0 +1,167 @@
+// capture and applyGenome against a real rig: what reaches the host, and
+// how the rig's rows end up.
+#include "genetics/Genome.h"
+
+#include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParameterRig.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwick::genetics {
+namespace {
+
+using UiEvent = ParameterRig::UiEvent;
+
+struct RecordingSink final : ParameterRig::UiEventSink {
+    std::vector<UiEvent> events;
+    bool tryPush(const UiEvent& e) override {
+        events.push_back(e);
+        return true;
+    }
+};
+
+std::vector<UiEvent> drain(ParameterRig& rig) {
+    RecordingSink sink;
+    rig.flushToHost(&sink);
+    return sink.events;
+}
+
+std::vector<std::int32_t> changeCounts(const ParameterRig& rig) {
+    std::vector<std::int32_t> counts;
+    for (std::size_t i = 0; const Parameter* p = rig.byIndex(i); ++i) counts.push_back(p->changeCount.load());
+    return counts;
+}
+
+std::vector<std::tuple<int, std::uint32_t, double>> rowsOf(const std::vector<ModAssignment>& rows) {
+    std::vector<std::tuple<int, std::uint32_t, double>> out;
+    for (const auto& r : rows) out.emplace_back(r.source, r.target, r.depth);
+    return out;
+}
+
+class GenomeRig : public ::testing::Test {
+protected:
+    GenomeRig() {
+        rig.addModAssignment(3, 2001);
+        rig.setModDepth(3, 2001, 0.25);
+        rig.addModAssignment(1, 3002);
+        rig.setModDepth(1, 3002, -0.5);
+        rig.setFromUi(3003, 40.0);
+        rig.setFxOrder({5, 4, 3, 2, 1, 0});
+        drain(rig);
+    }
+    ParameterRig rig;
+};
+
+TEST_F(GenomeRig, CaptureTakesTheBreedablePatch) {
+    const Genome g = capture(rig);
+    for (std::size_t i = 0; const Parameter* p = rig.byIndex(i); ++i) {
+        const ParamDesc& d = *p->descriptor;
+        const bool breedable = !d.hidden && !d.deviceSetting && categoryOf(d.id) >= 0;
+        EXPECT_EQ(g.values.count(d.id), breedable ? 1u : 0u) << d.id;
+        if (breedable) {
+            EXPECT_EQ(g.value(d.id, -1), p->plain()) << d.id;
+        }
+    }
+    EXPECT_EQ(g.value(3003, -1), 40.0);
+    EXPECT_EQ(g.values.count(1000), 0u) << "frozen";
+    EXPECT_EQ(g.values.count(1005), 0u) << "device setting";
+    EXPECT_EQ(g.values.count(9008), 0u) << "hidden";
+    EXPECT_EQ(rowsOf(g.rows), rowsOf(rig.modAssignments()));
+    EXPECT_EQ(g.graph, rig.activeGraph());
+    EXPECT_EQ(g.fxOrder, (std::array<std::int32_t, 6>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(g.generation, 0);
+    EXPECT_EQ(g.seed, 0u);
+    EXPECT_TRUE(g.changes.empty() && g.touched.empty() && g.label.empty() && g.name.empty());
+}
+
+TEST_F(GenomeRig, ApplyingTheCapturedPatchChangesNothing) {
+    const auto counts = changeCounts(rig);
+    const auto rows = rowsOf(rig.modAssignments());
+    applyGenome(rig, capture(rig));
+    EXPECT_TRUE(drain(rig).empty());
+    EXPECT_EQ(changeCounts(rig), counts);
+    EXPECT_EQ(rowsOf(rig.modAssignments()), rows);
+}
+
+TEST_F(GenomeRig, ChangedValuesGoThroughGestures) {
+    Genome g = capture(rig);
+    g.values[3003] = 250.0;      // clamped to 100
+    g.values[2002] = -30.0;
+    g.values[999999] = 1.0;      // not in the rig: skipped
+    g.values[2001] = rig.byId(2001)->plain();
+    const std::int32_t before = rig.byId(3003)->changeCount.load();
+    applyGenome(rig, g);
+    const auto events = drain(rig);
+    ASSERT_EQ(events.size(), 6u);
+    const std::uint32_t order[] = {2002, 3003};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(events[3 * i].kind, UiEvent::kGestureBegin);
+        EXPECT_EQ(events[3 * i + 1].kind, UiEvent::kValue);
+        EXPECT_EQ(events[3 * i + 2].kind, UiEvent::kGestureEnd);
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(events[3 * i + j].id, order[i]);
+    }
+    EXPECT_EQ(rig.byId(3003)->plain(), 100.0);
+    EXPECT_EQ(rig.byId(2002)->plain(), -30.0);
+    EXPECT_EQ(rig.byId(3003)->changeCount.load(), before + 1);
+}
+
+TEST_F(GenomeRig, CustomGraphIsStoredForTheCustomSlotOnly) {
+    const dsp::AlgoGraph custom{0x21, 0x0A};
+    const dsp::AlgoGraph original = rig.customGraph.load();
+    ASSERT_NE(original, custom);
+
+    Genome factory = capture(rig);
+    factory.values[2128] = 4.0;
+    factory.graph = custom;
+    applyGenome(rig, factory);
+    EXPECT_EQ(rig.customGraph.load(), original) << "a factory slot leaves the custom bytes";
+    EXPECT_EQ(rig.activeGraph(), dsp::AlgoGraph::fromCode(dsp::factoryGraph(4)));
+
+    Genome g = capture(rig);
+    g.values[2128] = 10.0;
+    g.graph = custom;
+    drain(rig);
+    applyGenome(rig, g);
+    EXPECT_EQ(rig.customGraph.load(), custom);
+    EXPECT_EQ(rig.activeGraph(), custom);
+    const auto events = drain(rig);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].id, 2128u);
+}
+
+TEST_F(GenomeRig, RowsAreEditedAndRebuiltInTheGenomesOrder) {
+    struct Case {
+        const char* label;
+        std::vector<ModAssignment> rows;
+        std::vector<std::tuple<int, std::uint32_t, double>> want;
+    };
+    const std::vector<Case> kCases = {
+        {"depth changed, row added",
+         {{3, 2001, 0.75}, {1, 3002, -0.5}, {4, 2002, 0.3}},
+         {{3, 2001, 0.75}, {1, 3002, -0.5}, {4, 2002, 0.3}}},
+        {"row removed", {{1, 3002, -0.5}}, {{1, 3002, -0.5}}},
+        {"reordered", {{1, 3002, -0.5}, {3, 2001, 0.25}}, {{1, 3002, -0.5}, {3, 2001, 0.25}}},
+        {"refused rows dropped",
+         {{2, 4017, 0.5}, {3, 2001, 0.25}, {0, 2001, 0.5}, {7, 7001, 0.5}, {1, 3002, -0.5}},
+         {{3, 2001, 0.25}, {1, 3002, -0.5}}},
+        {"refused row and reorder",
+         {{1, 3002, -0.5}, {2, 4017, 0.5}, {3, 2001, 0.25}},
+         {{1, 3002, -0.5}, {3, 2001, 0.25}}},
+        {"no rows", {}, {}},
+    };
+    for (const auto& c : kCases) {
+        ParameterRig fresh;
+        fresh.addModAssignment(3, 2001);
+        fresh.setModDepth(3, 2001, 0.25);
+        fresh.addModAssignment(1, 3002);
+        fresh.setModDepth(1, 3002, -0.5);
+        Genome g = capture(fresh);
+        g.rows = c.rows;
+        applyGenome(fresh, g);
+        EXPECT_EQ(rowsOf(fresh.modAssignments()), c.want) << c.label;
+        EXPECT_TRUE(drain(fresh).empty()) << c.label << ": row edits send no parameter events";
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::genetics
