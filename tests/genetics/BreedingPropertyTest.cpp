@@ -211,9 +211,17 @@ TEST_F(BreedingProperties, GoldenChildren) {
     }
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << "missing " << path << " (run with TARNWICK_UPDATE_GOLDEN=1)";
-    std::ostringstream want;
-    want << in.rdbuf();
-    EXPECT_EQ(text.str(), want.str());
+    // Compared line by line, so that a failure names the first child and
+    // entry that changed.
+    std::istringstream got(text.str());
+    std::string wantLine, gotLine;
+    for (int line = 1;; ++line) {
+        const bool hasWant = static_cast<bool>(std::getline(in, wantLine));
+        const bool hasGot = static_cast<bool>(std::getline(got, gotLine));
+        if (!hasWant && !hasGot) break;
+        ASSERT_TRUE(hasWant && hasGot && wantLine == gotLine)
+            << "line " << line << "\n  want: " << (hasWant ? wantLine : "(end)") << "\n  got:  " << (hasGot ? gotLine : "(end)");
+    }
 }
 
 }  // namespace

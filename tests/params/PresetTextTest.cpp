@@ -1,7 +1,7 @@
 #include "plugin/params/PresetText.h"
 
 #include "kvclap/kv_Paths.h"
-#include "tests/params/TempFolder.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -145,44 +145,44 @@ TEST(PresetText, MetadataRewriteKeepsEverythingElse) {
     for (const auto& c : cases) EXPECT_EQ(withPresetMeta(c.in, edit), c.want) << c.label;
 }
 
-using PresetFileIo = TempFolder;
+using PresetFileIo = TempHome;
 
 TEST_F(PresetFileIo, WriteMetaRewritesInPlaceAndRefusesWhatIsNotAFile) {
-    const auto file = dir / "A.kvpreset";
+    const auto file = home / "A.kvpreset";
     put(file, presetFile("A", {}));
     const PresetMeta meta{"B", "Me", "n", {"t"}};
     ASSERT_TRUE(writePresetMeta(file, meta));
     EXPECT_EQ(slurp(file), presetFile("B", meta));
     EXPECT_EQ(readPresetMeta(file), meta);
 
-    EXPECT_FALSE(writePresetMeta(dir / "missing.kvpreset", meta));
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing.kvpreset"));
-    put(dir / "empty.kvpreset", "");
-    EXPECT_FALSE(writePresetMeta(dir / "empty.kvpreset", meta));
-    EXPECT_EQ(slurp(dir / "empty.kvpreset"), "");
+    EXPECT_FALSE(writePresetMeta(home / "missing.kvpreset", meta));
+    EXPECT_FALSE(std::filesystem::exists(home / "missing.kvpreset"));
+    put(home / "empty.kvpreset", "");
+    EXPECT_FALSE(writePresetMeta(home / "empty.kvpreset", meta));
+    EXPECT_EQ(slurp(home / "empty.kvpreset"), "");
 
     // A write that cannot replace the file leaves it whole.
-    ::chmod(dir.c_str(), 0500);
-    if (::access(dir.c_str(), W_OK) != 0) {  // not when running as root
+    ::chmod(home.c_str(), 0500);
+    if (::access(home.c_str(), W_OK) != 0) {  // not when running as root
         EXPECT_FALSE(writePresetMeta(file, {"C", "", "", {}}));
         EXPECT_EQ(slurp(file), presetFile("B", meta));
     }
-    ::chmod(dir.c_str(), 0700);
+    ::chmod(home.c_str(), 0700);
 }
 
 TEST_F(PresetFileIo, HostileFilesReadAsNothing) {
-    const auto fifo = dir / "pipe.kvpreset";
+    const auto fifo = home / "pipe.kvpreset";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto folder = dir / "folder.kvpreset";
+    const auto folder = home / "folder.kvpreset";
     std::filesystem::create_directories(folder);
-    const auto huge = dir / "huge.kvpreset";
+    const auto huge = home / "huge.kvpreset";
     {
         std::ofstream out(huge, std::ios::binary);
         const std::string chunk(1 << 20, ' ');
         out << presetFile("Huge", {"", "Me", "", {}});
         for (int i = 0; i < 50; ++i) out << chunk;
     }
-    for (const auto& p : {fifo, folder, huge, dir / "missing.kvpreset"}) {
+    for (const auto& p : {fifo, folder, huge, home / "missing.kvpreset"}) {
         EXPECT_EQ(readPresetText(p), "") << p;  // returns at once: a FIFO without a writer would block
         EXPECT_EQ(readPresetMeta(p), PresetMeta{}) << p;
         EXPECT_FALSE(writePresetMeta(p, {"X", "", "", {}})) << p;
@@ -197,15 +197,15 @@ TEST_F(PresetFileIo, EntityFloodStaysLinear) {
     std::string notes;
     notes.reserve(count * 5);
     for (std::size_t i = 0; i < count; ++i) notes += "&amp;";
-    const auto file = dir / "flood.kvpreset";
+    const auto file = home / "flood.kvpreset";
     put(file, "<UnitSettings PresetName=\"F\"><Notes>" + notes + "</Notes><Parameters/>");
     const auto meta = readPresetMeta(file);
     EXPECT_EQ(meta.notes, std::string(count, '&'));
 }
 
 TEST_F(PresetFileIo, DefaultPresetPathAndDisplayName) {
-    kvclap::setProductRootOverride(dir);
-    EXPECT_EQ(defaultPresetPath(), dir / "Presets" / "User" / "Default.kvpreset");
+    kvclap::setProductRootOverride(home);
+    EXPECT_EQ(defaultPresetPath(), home / "Presets" / "User" / "Default.kvpreset");
     kvclap::setProductRootOverride({});
 
     EXPECT_EQ(presetDisplayName({"Stored", "", "", {}}, "/x/File.kvpreset"), "Stored");

@@ -32,7 +32,10 @@ TEST(FactoryTest, FactoryIdsAreComparedByteForByte)
         {"clap.plugin-factor", nullptr},
         {"clap.plugin-factory-info-as-aax/2", nullptr},
         {"clap.preset-discovery-factory/draft-1", nullptr},
+        {"clap.preset-discovery-factory/3", nullptr},
+        {"clap.preset-discovery-factory", nullptr},
     };
+    ASSERT_NE(tarnwick::presetDiscoveryFactory(), nullptr);
     for (const auto& c : cases)
         EXPECT_EQ(tarnwick_entry_get_factory(c.id), c.want) << '"' << c.id << '"';
     EXPECT_EQ(tarnwick_entry_get_factory(nullptr), nullptr);

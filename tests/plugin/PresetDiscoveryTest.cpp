@@ -2,16 +2,13 @@
 // built Tarnwick.clap loaded through dlopen and clap_entry.
 
 #include "tests/support/PluginModule.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -105,21 +102,13 @@ struct Receiver
     }
 };
 
-class PresetDiscoveryTest : public ::testing::Test
+class PresetDiscoveryTest : public TempHome
 {
 protected:
     void SetUp() override
     {
-        if (const char* h = std::getenv("HOME"))
-            savedHome = h;
-        home = fs::temp_directory_path() /
-               ("tw-discovery-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home);
-        ::setenv("HOME", home.c_str(), 1);
+        TempHome::SetUp();
         root = home / "Music/Korvane/Tarnwick/Presets";
-
         std::string error;
         module = testhost::PluginModule::load(kModulePath, &error);
         ASSERT_TRUE(module) << error;
@@ -130,18 +119,9 @@ protected:
     void TearDown() override
     {
         module.reset();
-        if (savedHome)
-            ::setenv("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        fs::remove_all(home);
+        TempHome::TearDown();
     }
 
-    static void put(const fs::path& p, const std::string& s)
-    {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << s;
-    }
     static std::string preset(const std::string& nameAttribute)
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<UnitSettings PresetName=\"" + nameAttribute +
@@ -155,8 +135,7 @@ protected:
         return factory->create(factory, &indexer.clap, kProviderId);
     }
 
-    fs::path home, root;
-    std::optional<std::string> savedHome;
+    fs::path root;
     std::unique_ptr<testhost::PluginModule> module;
     const clap_preset_discovery_factory_t* factory = nullptr;
 };
