@@ -30,7 +30,7 @@ namespace {
 namespace src = dsp::source;
 
 constexpr std::size_t kMaxRows = 40;
-constexpr int kSeedsPerPatch = 24;
+constexpr int kSeedsPerPatch = 40;
 constexpr int kGenerations = 3;
 
 struct Row {
@@ -55,28 +55,30 @@ void simplePatch(ParameterRig& rig) {
     addRows(rig, {{src::kEnv2, 3002, 0.4}});
 }
 
-// Every kind of source at work: 34 rows, sub, noise, regen, both LFOs, both
-// function generators, the sequencer, macros and performance sources.
+// Every kind of source at work and 39 rows, so that a scene can carry a
+// child past 40 rows; Op4's level and the cutoff already take as many rows
+// as they may, and Env 2 sustains low, so that pitch blips are offered.
 void densePatch(ParameterRig& rig) {
     rig.setFromUi(2128, 8);
     for (auto [id, v] : {std::pair{2001u, 80.0}, {2017u, 65.0}, {2033u, 70.0}, {2049u, 85.0}, {2129u, 55.0},
                          {2152u, 20.0}, {2145u, 30.0}, {2147u, 12.0}, {3001u, 4.0}, {3002u, 1500.0}, {3003u, 40.0},
-                         {7003u, 60.0}, {9003u, 1.0}, {10032u, 40.0}, {10034u, -30.0}, {10003u, 8.0}, {5064u, 0.0},
-                         {5065u, 35.0}})
+                         {4018u, 10.0}, {7003u, 60.0}, {9003u, 1.0}, {10032u, 40.0}, {10034u, -30.0}, {10003u, 8.0},
+                         {5064u, 0.0}, {5065u, 35.0}})
         rig.setFromUi(id, v);
     addRows(rig, {
-        {src::kEnv1, 2129, 0.3},     {src::kEnv1, 2002, 0.2},     {src::kEnv2, 3002, 0.5},
-        {src::kEnv2, 2001, 0.3},     {src::kEnv2, 2134, 0.2},     {src::kLfo1, 2007, 0.01},
-        {src::kLfo1, 2023, 0.01},    {src::kLfo1, 2018, 0.1},     {src::kLfo2, 3002, 0.08},
-        {src::kLfo2, 2131, 0.03},    {src::kVelocity, 2017, 0.25}, {src::kVelocity, 3002, 0.2},
-        {src::kVelocity, 2147, 0.2}, {src::kNote, 3002, 0.15},    {src::kNote, 2145, 0.2},
-        {src::kModWheel, 7008, 0.7}, {src::kModWheel, 2129, 0.4}, {src::kMacro1, 2034, 0.2},
-        {src::kMacro1, 5065, 0.4},   {src::kMacro1 + 1, 3003, 0.3}, {src::kPressure, 2134, 0.3},
-        {src::kPitchBend, 2152, 0.1}, {src::kController1, 3004, 0.4}, {src::kFunc1, 2033, 0.2},
-        {src::kFunc1, 2050, 0.2},    {src::kFunc2, 2147, 0.2},    {src::kFunc2EndOfRise, 2002, 0.1},
-        {src::kSeq, 2049, 0.1},      {src::kSeq, 2018, 0.15},     {src::kSeqGate, 2034, 0.2},
-        {src::kSlide, 2050, 0.2},    {src::kEnv2, 4003, -0.05},   {src::kLfo1, 7016, 0.05},
-        {src::kMacro1 + 2, 10007, 0.5},
+        {src::kEnv2, 2049, 0.2},      {src::kVelocity, 2049, 0.2},    {src::kMacro1, 2049, 0.1},
+        {src::kEnv2, 3002, 0.5},      {src::kLfo2, 3002, 0.08},       {src::kVelocity, 3002, 0.2},
+        {src::kNote, 3002, 0.15},     {src::kEnv2, 2001, 0.3},        {src::kFunc1, 2001, 0.2},
+        {src::kSeq, 2001, 0.1},       {src::kVelocity, 2017, 0.25},   {src::kMacro1 + 1, 2017, 0.2},
+        {src::kModWheel, 2017, 0.2},  {src::kEnv1, 2033, 0.2},        {src::kLfo1, 2033, 0.1},
+        {src::kPressure, 2033, 0.2},  {src::kEnv1, 2129, 0.3},        {src::kModWheel, 2129, 0.4},
+        {src::kFunc2, 2129, 0.2},     {src::kEnv2, 2134, 0.2},        {src::kPressure, 2134, 0.3},
+        {src::kMacro1, 2134, 0.2},    {src::kEnv1, 2002, 0.2},        {src::kFunc1EndOfRise, 2002, 0.1},
+        {src::kSlide, 2002, 0.2},     {src::kLfo1, 2018, 0.1},        {src::kSeq, 2018, 0.15},
+        {src::kController1, 2018, 0.2}, {src::kFunc1, 2050, 0.2},     {src::kSlide, 2050, 0.2},
+        {src::kLfo2, 2131, 0.03},     {src::kNote, 2145, 0.2},        {src::kVelocity, 2147, 0.2},
+        {src::kFunc2, 2147, 0.2},     {src::kPitchBend, 2152, 0.1},   {src::kMacro1 + 1, 3003, 0.3},
+        {src::kController1, 3004, 0.4}, {src::kModWheel, 7008, 0.7},  {src::kMacro1, 5065, 0.4},
     });
 }
 
@@ -102,6 +104,10 @@ protected:
         auto rig = std::make_unique<ParameterRig>();
         patch.make(*rig);
         Genome g = capture(*rig);
+        // Frozen values a Genome may hold (capture leaves them out).
+        g.values[1000] = 80.0;
+        g.values[2130] = 3.0;
+        g.values[5002] = -2.0;
         g.seed = 0x5EED0000ull + static_cast<std::uint64_t>(&patch - kPatches);
         return g;
     }
@@ -109,6 +115,9 @@ protected:
 
     ParameterRig rig;  // the breeding rig: descriptors and routing rules only
     Context context{&rig, {true, true, true, true, true, true, true, true}};
+    // Only operators and modulation: scenes and row edits come up far more
+    // often, and with them the rules on rows.
+    Context routing{&rig, {true, false, false, false, false, true, false, false}};
 };
 
 // Rules whose repair always holds once the guard is done.
@@ -153,6 +162,26 @@ void expectPlayable(const ParameterRig& rig, const Genome& child, const Genome& 
     for (const std::string& m : check(child, parent, root, context)) EXPECT_FALSE(alwaysMended(m)) << where << ": " << m;
 }
 
+// A bred child roughened further, for repair to mend: values thrown
+// anywhere in their ranges (frozen ones included), rows from any source to
+// any parameter at any depth, and a copy of a row it already has.
+Genome wreck(const ParameterRig& rig, Genome g, std::uint64_t seed) {
+    detail::Rng rng(seed);
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, v] : g.values) ids.push_back(id);
+    ids.push_back(10014);  // a hidden destination, for rows only
+    const auto anyId = [&] { return ids[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(ids.size()) - 1))]; };
+    for (int i = 0; i < 8; ++i) {
+        const std::uint32_t id = anyId();
+        const ParamDesc* d = detail::descOf(rig, id);
+        if (d && g.values.count(id)) g.values[id] = d->normalizedToPlain(rng.uniform(0.0, 1.0));
+    }
+    for (int i = 0; i < 8; ++i)
+        g.rows.push_back({static_cast<dsp::ModSource>(rng.pick(1, 29)), anyId(), rng.uniform(-1.0, 1.0)});
+    if (!g.rows.empty()) g.rows.push_back(g.rows[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(g.rows.size()) - 1))]);
+    return g;
+}
+
 TEST_F(BreedingProperties, RepairedChildrenArePlayable) {
     for (const Patch& patch : kPatches) {
         const Genome root = rootOf(patch);
@@ -160,10 +189,17 @@ TEST_F(BreedingProperties, RepairedChildrenArePlayable) {
         for (int seed = 0; seed < kSeedsPerPatch; ++seed) {
             Genome parent = root;
             for (int g = 0; g < kGenerations; ++g) {
-                Genome child = mutate(parent, root, seed, categoryFor(seed + g), context);
-                expectPlayable(rig, child, parent, root, context,
+                const Context& c = seed % 2 == 0 ? context : routing;
+                Genome child = mutate(parent, root, seed, categoryFor(seed + g), c);
+                expectPlayable(rig, child, parent, root, c,
                                std::string(patch.name) + " seed " + std::to_string(seed) + " generation " +
                                    std::to_string(g + 1));
+                if (HasFatalFailure()) return;
+                Genome wrecked = wreck(rig, child, child.seed);
+                repair(wrecked, parent, root, c);
+                expectPlayable(rig, wrecked, parent, root, c,
+                               std::string(patch.name) + " seed " + std::to_string(seed) + " generation " +
+                                   std::to_string(g + 1) + ", roughened");
                 if (HasFatalFailure()) return;
                 parent = std::move(child);
             }
