@@ -20,6 +20,11 @@ using detail::Guard;
 
 using Values = std::vector<std::pair<std::uint32_t, double>>;
 
+// The one message a case expects, or none.
+std::vector<std::string> onlyIf(const char* message) {
+    return message ? std::vector<std::string>{message} : std::vector<std::string>{};
+}
+
 Genome with(Genome g, const Values& values) {
     for (const auto& [id, v] : values) g.values[id] = v;
     return g;
@@ -263,8 +268,7 @@ TEST_F(GuardRules, EnvelopeOne) {
         const Genome root = with(base, c.root);
         const Genome parent = with(base, c.parent);
         const auto out = guard(with(parent, c.child), parent, root, "G9 ");
-        const std::vector<std::string> want = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-        EXPECT_EQ(out.messages, want) << c.label;
+        EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
 }
@@ -514,8 +518,7 @@ TEST_F(GuardRules, Effects) {
     for (const auto& c : kSettings) {
         const Genome parent = with(base, c.values);
         const auto out = guard(with(parent, c.child), parent, "G15 ");
-        const std::vector<std::string> want = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-        EXPECT_EQ(out.messages, want) << c.label;
+        EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
 }
@@ -599,8 +602,7 @@ TEST_F(GuardRules, Sequencer) {
         Genome k = with(p, c.child);
         k.rows = c.rows;
         const auto out = guard(k, p, "G17 ");
-        const std::vector<std::string> want = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-        EXPECT_EQ(out.messages, want) << c.label;
+        EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
 }
@@ -628,8 +630,7 @@ TEST_F(GuardRules, FunctionGenerators) {
         Genome child = with(parent, c.child);
         child.rows = {{src::kFunc1, 3002, 0.2}};
         const auto out = guard(child, parent, "G18 ");
-        const std::vector<std::string> want = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-        EXPECT_EQ(out.messages, want) << c.label;
+        EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
     // Without rows from the generator nothing is checked.
