@@ -2,6 +2,7 @@
 // ("Pluckier", "More sustain", "Pad" or "Keys"), and envelope 2's stages and
 // fall curve while envelope 2 modulates anything.
 #include "genetics/ValueMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "plugin/params/ParamIds.h"
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t envId(int n, int k) { return static_cast<std::uint32_t>(
 void stretchMove(Builder& builder, double weight, std::uint32_t id, const char* label, double hi, double e,
                  bool flag) {
     builder.param(kCategory, weight, id, label,
-                  [hi, e](const Genome&, Rng& rng, double old) { return old * std::pow(drawStretch(rng, 1.5, hi), e); },
+                  [hi, e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.5, hi, e); },
                   flag);
 }
 
@@ -30,7 +31,7 @@ void stepMove(Builder& builder, double weight, std::uint32_t id, const char* lab
               double limit, double e, bool flag) {
     builder.param(kCategory, weight, id, label,
                   [lo, hi, limit, e](const Genome&, Rng& rng, double old) {
-                      return std::clamp(old + drawSigned(rng, lo, hi) * e, -limit, limit);
+                      return std::clamp(old + signedStep(rng, lo, hi) * e, -limit, limit);
                   },
                   flag);
 }
@@ -53,7 +54,7 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
     stretchMove(builder, 3.0, envId(0, 1), "Decay", 3.0, e, false);
     builder.param(kCategory, 3.0, envId(0, 2), "Sustain",
                   [gate, e](const Genome&, Rng& rng, double old) {
-                      return old + (gate ? drawSigned(rng, 6.0, 12.0) : drawSigned(rng, 15.0, 30.0)) * e;
+                      return old + (gate ? signedStep(rng, 6.0, 12.0) : signedStep(rng, 15.0, 30.0)) * e;
                   },
                   true);
     stretchMove(builder, 2.0, envId(0, 3), "Release", 2.5, e, false);

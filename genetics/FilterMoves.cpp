@@ -1,6 +1,7 @@
 // Filter moves: cutoff, resonance and drive, trading one filter model for
 // another of the same response ("flavor"), and switching the filter off or on.
 #include "genetics/ValueMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamIds.h"
@@ -71,9 +72,9 @@ void filterMoves(const CatalogueState& state, Builder& builder) {
                   },
                   true);
     builder.param(kCategory, 2.0, param_id::kFilterQ, "Resonance",
-                  [e](const Genome&, Rng& rng, double old) { return old + drawSigned(rng, 10.0, 20.0) * e; }, true);
+                  [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 20.0) * e; }, true);
     builder.param(kCategory, 2.0, param_id::kFilterDrive, "Filter drive",
-                  [e](const Genome&, Rng& rng, double old) { return old + drawSigned(rng, 10.0, 25.0) * e; }, true);
+                  [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 25.0) * e; }, true);
     if (!state.structural) return;
 
     std::vector<int> candidates = flavorCandidates(type);

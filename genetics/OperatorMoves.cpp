@@ -2,6 +2,7 @@
 // level trades between carrier pairs. A modulator's level is moved as FM
 // depth (through its FM index), a carrier's as loudness.
 #include "genetics/OperatorMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "genetics/RigValues.h"
 
@@ -89,7 +90,7 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
     if (l >= 0.15 && (op.fed < 0 || op.fedIncoming < 3.0) && !(roles.ratio[k] > 6.0)) {
         builder.param(Category::Operators, 2.0, opParam(k, 2), "Warp " + std::to_string(k + 1),
                       [e](const Genome&, Rng& rng, double current) {
-                          return std::clamp(current + drawSigned(rng, 10.0, 20.0) * e, -70.0, 70.0);
+                          return std::clamp(current + signedStep(rng, 10.0, 20.0) * e, -70.0, 70.0);
                       },
                       true);
     }
@@ -107,7 +108,23 @@ double carrierWarp(Rng& rng, double current, double e) {
         const int other = rng.pick(0, 1);  // the two other positions, in order
         return kPositions[static_cast<std::size_t>(other < p ? other : other + 1)];
     }
-    return current + drawSigned(rng, 15.0, 30.0) * e;
+    return current + signedStep(rng, 15.0, 30.0) * e;
+}
+
+// A silent carrier comes in: in ratio mode at a ratio related to the pitch
+// anchor's (1, 2, 1/2 or 4 times it, by weight), then at a moderate level.
+void bringIn(Genome& g, Rng& rng, const ParameterRig& rig, int k, int mode, double anchorRatio) {
+    if (mode == 0) {
+        static constexpr std::array<double, 4> kMultipliers = {1.0, 2.0, 0.5, 4.0};
+        static constexpr std::array<double, 4> kWeights = {0.4, 0.35, 0.15, 0.1};
+        const int m = weightedPick(rng, kWeights);
+        std::int32_t index = ratioIndexOf(anchorRatio * kMultipliers[static_cast<std::size_t>(m)]);
+        if (index < 0) index = ratioIndexOf(anchorRatio);
+        if (index < 0) index = 1;
+        put(g, rig, opParam(k, 0), index);
+        put(g, rig, opParam(k, 7), 0.0);
+    }
+    put(g, rig, opParam(k, 1), rng.uniform(15.0, 35.0));
 }
 
 // The carrier group: warp, in, out.
@@ -126,18 +143,9 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
     if (l < 0.05 && roles.ratioMode[k] && state.loudCarriers >= 1 && anchor >= 0 && anchor != k) {
         builder.direct(Category::Operators, 3.0, {level, opParam(k, 0), opParam(k, 7)}, opName(k) + " in",
                        [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
-            if (mode == 0) {
-                static constexpr std::array<double, 4> kMultipliers = {1.0, 2.0, 0.5, 4.0};
-                static constexpr std::array<double, 4> kWeights = {0.4, 0.35, 0.15, 0.1};
-                const int m = weightedPick(rng, kWeights);
-                std::int32_t index = ratioIndexOf(anchorRatio * kMultipliers[static_cast<std::size_t>(m)]);
-                if (index < 0) index = ratioIndexOf(anchorRatio);
-                if (index < 0) index = 1;
-                put(g, *rig, opParam(k, 0), index);
-                put(g, *rig, opParam(k, 7), 0.0);
-            }
-            put(g, *rig, opParam(k, 1), rng.uniform(15.0, 35.0));
-        }, true);
+                           bringIn(g, rng, *rig, k, mode, anchorRatio);
+                       },
+                       true);
     }
     if (l >= 0.15 && state.loudCarriers >= 2 && k != anchor) {
         bool otherLoud = false;
@@ -149,7 +157,17 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
     }
 }
 
-// Raises a by 15 to 30 % and lowers b so that their summed loudness stays.
+// Raises a by 15 to 30 % and lowers b so that their summed loudness
+// (level^1.4) stays; b goes to 0 when it has too little to give.
+void tradeLevels(Genome& g, Rng& rng, const ParameterRig& rig, int a, int b) {
+    const double la = g.value(opParam(a, 1), 0.0) / 100.0;
+    const double lb = g.value(opParam(b, 1), 0.0) / 100.0;
+    const double na = std::min(rng.uniform(1.15, 1.3) * la, 1.0);
+    put(g, rig, opParam(a, 1), 100.0 * na);
+    const double rest = std::max(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 0.0);
+    put(g, rig, opParam(b, 1), 100.0 * std::pow(rest, 1.0 / 1.4));
+}
+
 void levelTradeMoves(const CatalogueState& state, Builder& builder) {
     const Roles& roles = state.roles;
     const auto tradable = [&](int k) { return roles.isCarrier[k] && !roles.isModulator[k] && roles.level[k] >= 0.15; };
@@ -157,14 +175,8 @@ void levelTradeMoves(const CatalogueState& state, Builder& builder) {
         for (int b = 0; b < 4; ++b) {
             if (a == b || !tradable(a) || !tradable(b)) continue;
             builder.direct(Category::Operators, 1.0, {opParam(a, 1), opParam(b, 1)},
-                           opName(a) + " up, " + opName(b) + " down", [rig = &state.rig, a, b](Genome& g, Rng& rng) {
-                const double la = g.value(opParam(a, 1), 0.0) / 100.0;
-                const double lb = g.value(opParam(b, 1), 0.0) / 100.0;
-                const double na = std::min(rng.uniform(1.15, 1.3) * la, 1.0);
-                put(g, *rig, opParam(a, 1), 100.0 * na);
-                const double rest = std::max(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 0.0);
-                put(g, *rig, opParam(b, 1), 100.0 * std::pow(rest, 1.0 / 1.4));
-            }, true);
+                           opName(a) + " up, " + opName(b) + " down",
+                           [rig = &state.rig, a, b](Genome& g, Rng& rng) { tradeLevels(g, rng, *rig, a, b); }, true);
         }
     }
 }

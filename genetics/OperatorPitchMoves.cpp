@@ -3,6 +3,7 @@
 // and harmonic snapping of a free ratio, the jump to an inharmonic ratio and
 // the unison beat between two carriers on the same ratio.
 #include "genetics/OperatorMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include <array>
 #include <cmath>
@@ -67,14 +68,14 @@ void freeRatioMoves(const CatalogueState& state, const OperatorView& op, Builder
     if (std::abs(v - n) < 0.02) {
         builder.param(Category::Operators, 0.6, id, opName(k) + " fine",
                       [e](const Genome&, Rng& rng, double current) {
-                          return current * std::exp2(drawSigned(rng, 3.0, 10.0) * e / 1200.0);
+                          return current * std::exp2(signedStep(rng, 3.0, 10.0) * e / 1200.0);
                       },
                       true);
         return;
     }
     builder.param(Category::Operators, 1.0, id, opName(k) + " fine",
                   [e](const Genome&, Rng& rng, double current) {
-                      return current * std::pow(drawStretch(rng, 1.02, 1.08), e);
+                      return current * stretchFactor(rng, 1.02, 1.08, e);
                   },
                   true);
     builder.param(Category::Operators, 0.4, id, opName(k) + " harmonic",
@@ -133,7 +134,7 @@ void beatMove(const CatalogueState& state, const OperatorView& op, Builder& buil
         return;
     const double e = state.stepExponent;
     builder.param(Category::Operators, 1.0, id, opName(k) + " beat",
-                  [e](const Genome&, Rng& rng, double) { return drawSigned(rng, 0.05, 0.25) * e; }, true);
+                  [e](const Genome&, Rng& rng, double) { return signedStep(rng, 0.05, 0.25) * e; }, true);
 }
 
 void frequencyMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
@@ -174,7 +175,7 @@ void unisonBeatMoves(const CatalogueState& state, Builder& builder) {
                 Category::Operators, 1.5, {opParam(t, 3), opParam(t, 4)}, opName(t) + " unison beat",
                 [rig = &state.rig, t, ratio = roles.ratio[t]](Genome& g, Rng& rng) {
                     put(g, *rig, opParam(t, 3), 1.0);
-                    const double beat = drawSigned(rng, 0.002, 0.008);
+                    const double beat = signedStep(rng, 0.002, 0.008);
                     put(g, *rig, opParam(t, 4), ratio * (1.0 + beat));
                 },
                 true, family::kInharmonic);

@@ -1,6 +1,7 @@
 // Oscillator moves: the voice-wide FM parameters (cross-mod depth, operator
 // 4's regeneration, wave fold amount and mode, detune, range).
 #include "genetics/ValueMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "plugin/params/ParamIds.h"
 
@@ -50,7 +51,7 @@ void oscillatorMoves(const CatalogueState& state, Builder& builder) {
         else
             builder.param(kCategory, 1.5, param_id::kRegen, "Regen",
                           [e](const Genome&, Rng& rng, double old) {
-                              return old * std::pow(drawStretch(rng, 1.3, 1.6), e);
+                              return old * stretchFactor(rng, 1.3, 1.6, e);
                           },
                           true);
     }
@@ -62,7 +63,7 @@ void oscillatorMoves(const CatalogueState& state, Builder& builder) {
                           [e](const Genome&, Rng& rng, double) { return rng.uniform(15.0, 35.0) * e; }, true);
         } else {
             builder.param(kCategory, 3.0, param_id::kFoldAmount, "Fold",
-                          [e](const Genome&, Rng& rng, double old) { return old + drawSigned(rng, 10.0, 20.0) * e; },
+                          [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 20.0) * e; },
                           true);
             if (fold < 10.0)
                 builder.param(kCategory, 0.8, param_id::kFoldAmount, "Fold off",
@@ -81,7 +82,7 @@ void oscillatorMoves(const CatalogueState& state, Builder& builder) {
     if (pitchedCarriers > 0) {
         builder.param(kCategory, pitchedCarriers == 1 ? 1.0 : 1.5, param_id::kDetune, "Detune",
                       [e](const Genome&, Rng& rng, double old) {
-                          return std::max(0.0, old + drawSigned(rng, 3.0, 8.0) * e);
+                          return std::max(0.0, old + signedStep(rng, 3.0, 8.0) * e);
                       },
                       true);
     }

@@ -1,6 +1,7 @@
 // Sub oscillator and noise moves: bring either source in or out, move its
 // level, type, colour, warp and width.
 #include "genetics/ValueMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "plugin/params/ParamIds.h"
 
@@ -22,14 +23,14 @@ bool onOctave(double r) {
 // A level multiplied or divided by U(1.2, 1.5)^E.
 void levelMove(Builder& builder, double weight, std::uint32_t id, const char* label, double e) {
     builder.param(kCategory, weight, id, label,
-                  [e](const Genome&, Rng& rng, double old) { return old * std::pow(drawStretch(rng, 1.2, 1.5), e); },
+                  [e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.2, 1.5, e); },
                   true);
 }
 
 void signedStepMove(Builder& builder, double weight, std::uint32_t id, const char* label, double lo, double hi,
                     double e) {
     builder.param(kCategory, weight, id, label,
-                  [lo, hi, e](const Genome&, Rng& rng, double old) { return old + drawSigned(rng, lo, hi) * e; },
+                  [lo, hi, e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, lo, hi) * e; },
                   true);
 }
 

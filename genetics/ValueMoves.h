@@ -83,20 +83,6 @@ private:
 void collectValueMoves(const Genome& genome, const Roles& roles, const Context& context, const Scales& scales,
                        const Genome& parent, std::vector<Move>& out);
 
-// Draws shared by the sections; each takes the stated outputs in order.
-// A sign draw: +1 when one uniform draw lies below 0.5, else -1.
-inline double drawSign(Rng& rng) { return rng.uniform(0.0, 1.0) < 0.5 ? 1.0 : -1.0; }
-// Sign first, then the magnitude U(lo, hi): sign * magnitude.
-inline double drawSigned(Rng& rng, double lo, double hi) {
-    const double sign = drawSign(rng);
-    return sign * rng.uniform(lo, hi);
-}
-// Factor first, f = U(lo, hi), then a draw below 0.5 keeps f, else 1 / f.
-inline double drawStretch(Rng& rng, double lo, double hi) {
-    const double f = rng.uniform(lo, hi);
-    return rng.uniform(0.0, 1.0) < 0.5 ? f : 1.0 / f;
-}
-
 // The sections, in catalogue order (each in its own file).
 void operatorMoves(const CatalogueState& state, Builder& builder);     // operators 1..4, then pairs
 void oscillatorMoves(const CatalogueState& state, Builder& builder);

@@ -2,6 +2,7 @@
 // response, glide, the output stage (amplifier or one of two low-pass gate
 // settings) and the voice mode.
 #include "genetics/ValueMoves.h"
+#include "genetics/MoveDraws.h"
 
 #include "plugin/params/ParamIds.h"
 
@@ -32,20 +33,20 @@ void voiceMoves(const CatalogueState& state, Builder& builder) {
 
     builder.param(kCategory, 0.5, param_id::kOutputVelocity, "Velocity",
                   [e](const Genome&, Rng& rng, double c) {
-                      const double v = c + drawSigned(rng, 15.0, 30.0) * e;
+                      const double v = c + signedStep(rng, 15.0, 30.0) * e;
                       return v < 30.0 ? 30.0 : std::min(v, 100.0);
                   },
                   false);
     if (stage != 0)
         builder.param(kCategory, 0.7, param_id::kOutputResponse, "LPG response",
-                      [e](const Genome&, Rng& rng, double c) { return c + drawSigned(rng, 20.0, 40.0) * e; }, true);
+                      [e](const Genome&, Rng& rng, double c) { return c + signedStep(rng, 20.0, 40.0) * e; }, true);
     if (voice != 0) {
         // The cap the guard applies to glide times as well.
         const double cap = std::max(g.value(param_id::kPortamento, 0.0), 400.0);
         builder.param(kCategory, 0.7, param_id::kPortamento, "Glide",
                       [cap](const Genome&, Rng& rng, double c) {
                           if (c <= 0.0) return rng.uniform(40.0, 150.0);
-                          return std::min(c * drawStretch(rng, 1.5, 2.5), cap);
+                          return std::min(c * stretchFactor(rng, 1.5, 2.5, 1.0), cap);
                       },
                       false);
     }

@@ -53,7 +53,7 @@ TEST_F(AlgorithmMoves, FactoryOffer) {
         {"Op1 audible", 0.6, true, family::kAlgorithm, {2128, 2001}},
     };
     EXPECT_EQ(offersOf(algorithmMoves, g), want);
-    for (const Move& m : movesOf(algorithmMoves, g)) EXPECT_EQ(m.category, Category::Oscillator);
+    for (const Move& m : collect(algorithmMoves, g)) EXPECT_EQ(m.category, Category::Oscillator);
 }
 
 TEST_F(AlgorithmMoves, CustomOffer) {
@@ -100,7 +100,7 @@ TEST_F(AlgorithmMoves, NeighbourRoulette) {
     for (const auto& c : kCases) {
         const Genome g = onFactory(c.from, {{2001, 100}, {2017, 100}, {2033, 100}, {2049, 100}, {2129, 50}});
         Genome child = g;
-        const std::uint64_t first = raw(c.u);
+        const std::uint64_t first = at(c.u);
         Rng rng = Rng::replaying({&first, 1});
         moveOf(algorithmMoves, g, "Algorithm " + std::to_string(c.from + 1) + " -> ?").apply(child, rng);
         EXPECT_EQ(child.graph, factory(c.to)) << c.from << " at " << c.u;
@@ -119,18 +119,18 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
     const double handed = 100 * std::pow(std::pow(0.8, 1.4), 1 / 1.4);
     const Case kCases[] = {
         {"a lost carrier hands its loudness to the next new quiet one", onCustom(0x0100, {{2001, 80}}), 0x0E01,
-         {raw(0.5), raw(0), raw(0.25), raw(0.5)},
+         {at(0.5), at(0), at(0.25), at(0.5)},
          {{2128, 1}, {2001, 42.5}, {2017, handed}, {2033, 30}, {2049, 35}, {2129, 35}}},
         {"a new carrier below the lost one gets a random level", onCustom(0x0800, {{2049, 100}}), 0x0100,
-         {raw(0.5)}, {{2128, 10}, {2001, 40}}},
+         {at(0.5)}, {{2128, 10}, {2001, 40}}},
         {"modulation into a quiet carrier is made audible", onCustom(0x0201, {{2001, 50}, {2129, 50}}), 0x0201,
-         {raw(0.5)}, {{2128, 10}, {2017, 40}}},
-        {"a quiet source is raised", onCustom(0x0201, {{2017, 50}, {2129, 50}}), 0x0201, {raw(0)},
+         {at(0.5)}, {{2128, 10}, {2017, 40}}},
+        {"a quiet source is raised", onCustom(0x0201, {{2017, 50}, {2129, 50}}), 0x0201, {at(0)},
          {{2128, 10}, {2001, 25}}},
         {"no edge into a carrier: the first source is raised", onCustom(0x0401, {{2033, 50}, {2129, 50}}), 0x0401,
-         {raw(0)}, {{2128, 10}, {2001, 25}}},
+         {at(0)}, {{2128, 10}, {2001, 25}}},
         {"new carriers without lost loudness", onCustom(0x0800, {{2049, 50}}), dsp::factoryGraph(0),
-         {raw(0), raw(0.5), raw(0.25)}, {{2128, 0}, {2001, 30}, {2017, 40}, {2033, 35}}},
+         {at(0), at(0.5), at(0.25)}, {{2128, 0}, {2001, 30}, {2017, 40}, {2033, 35}}},
     };
     for (const auto& c : kCases) {
         Genome g = c.genome;
@@ -189,7 +189,7 @@ TEST_F(AlgorithmMoves, GraphMovesKeepTheInvariants) {
         g.values[2129] = dice.uniform(0, 1) < 0.3 ? 0.0 : dice.uniform(0, 60);
         const Roles before = rolesOf(g);
 
-        for (const Move& move : movesOf(algorithmMoves, g)) {
+        for (const Move& move : collect(algorithmMoves, g)) {
             Genome child = g;
             move.apply(child, dice);
             kinds.insert(move.label.starts_with("Algorithm") ? "algorithm"

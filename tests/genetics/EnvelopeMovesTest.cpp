@@ -30,7 +30,7 @@ TEST_F(EnvelopeMoves, FullOffer) {
         {"Env 2 curve", 0.5, true, 0, {4021}},
     };
     EXPECT_EQ(offersOf(envelopeMoves, envelope(50, 10, true), 3), want) << "generation 3: Pad weighs B = 2";
-    for (const Move& m : movesOf(envelopeMoves, envelope(50, 10, true))) EXPECT_EQ(m.category, Category::Envelopes);
+    for (const Move& m : collect(envelopeMoves, envelope(50, 10, true))) EXPECT_EQ(m.category, Category::Envelopes);
 }
 
 TEST_F(EnvelopeMoves, Thresholds) {
@@ -52,7 +52,7 @@ TEST_F(EnvelopeMoves, Thresholds) {
     const std::set<std::string> always = {"Attack", "Decay", "Sustain", "Release", "Fall curve", "Attack curve"};
     for (const auto& c : kCases) {
         std::vector<std::string> rest;
-        for (const auto& label : labelsOf(envelopeMoves, c.genome))
+        for (const auto& label : labelsOf(collect(envelopeMoves, c.genome)))
             if (!always.contains(label)) rest.push_back(label);
         EXPECT_EQ(rest, c.reshaping) << c.what;
     }
@@ -77,23 +77,23 @@ TEST_F(EnvelopeMoves, ScriptedDraws) {
     env2.values[4018] = 50;
     env2.rows.push_back({dsp::source::kEnv2, 3002, 0.5});
     const DrawCase kCases[] = {
-        {"attack: factor, then longer", &vca, "Attack", {raw(0), raw(0.25)}, {{4000, 100 * std::pow(1.5, e)}}},
-        {"attack stops at its range", &longAttack, "Attack", {raw(0.5), raw(0.25)}, {{4000, 10000}}},
-        {"release stops at 1", &vca, "Release", {raw(0.5), raw(0.75)}, {{4003, 1}}},
-        {"decay shorter", &vca, "Decay", {raw(0.5), raw(0.75)}, {{4001, 400 / std::pow(2.25, e)}}},
-        {"sustain with the amplifier", &vca, "Sustain", {raw(0.25), raw(0)}, {{4002, 50 + 15 * e}}},
-        {"sustain in a gate mode moves less", &gate, "Sustain", {raw(0.25), raw(0)}, {{4002, 20 + 6 * e}}},
-        {"pluckier keeps a decay in 150..700", &pluck, "Pluckier", {raw(0.5)}, {{4002, 10}}},
-        {"pluckier moves a short decay", &pluckShort, "Pluckier", {raw(0.5), raw(0.5)}, {{4002, 10}, {4001, 425}}},
-        {"more sustain", &slow, "More sustain", {raw(0.5)}, {{4002, 75}}},
-        {"more sustain in a gate mode: at most 25 more", &gate, "More sustain", {raw(0.5)}, {{4002, 45}}},
-        {"fall curve up stops at 70", &vca, "Fall curve", {raw(0.25), raw(0)}, {{4005, 70}}},
-        {"fall curve down", &vca, "Fall curve", {raw(0.75), raw(0)}, {{4005, 60}}},
-        {"attack curve from -100 up", &vca, "Attack curve", {raw(0.25), raw(0)}, {{4006, -70}}},
-        {"pad", &vca, "Pad", {raw(0), raw(0.5)}, {{4000, 300}, {4003, 3250}}},
-        {"keys", &slow, "Keys", {raw(0.5), raw(0)}, {{4000, 15.5}, {4003, 150}}},
-        {"env 2 sustain has no 70 limit", &env2, "Env 2 sustain", {raw(0.25), raw(0.5)}, {{4018, 50 + 30 * e}}},
-        {"env 2 curve", &env2, "Env 2 curve", {raw(0.75), raw(0.5)}, {{4021, -45}}},
+        {"attack: factor, then longer", &vca, "Attack", {at(0), at(0.25)}, {{4000, 100 * std::pow(1.5, e)}}},
+        {"attack stops at its range", &longAttack, "Attack", {at(0.5), at(0.25)}, {{4000, 10000}}},
+        {"release stops at 1", &vca, "Release", {at(0.5), at(0.75)}, {{4003, 1}}},
+        {"decay shorter", &vca, "Decay", {at(0.5), at(0.75)}, {{4001, 400 / std::pow(2.25, e)}}},
+        {"sustain with the amplifier", &vca, "Sustain", {at(0.25), at(0)}, {{4002, 50 + 15 * e}}},
+        {"sustain in a gate mode moves less", &gate, "Sustain", {at(0.25), at(0)}, {{4002, 20 + 6 * e}}},
+        {"pluckier keeps a decay in 150..700", &pluck, "Pluckier", {at(0.5)}, {{4002, 10}}},
+        {"pluckier moves a short decay", &pluckShort, "Pluckier", {at(0.5), at(0.5)}, {{4002, 10}, {4001, 425}}},
+        {"more sustain", &slow, "More sustain", {at(0.5)}, {{4002, 75}}},
+        {"more sustain in a gate mode: at most 25 more", &gate, "More sustain", {at(0.5)}, {{4002, 45}}},
+        {"fall curve up stops at 70", &vca, "Fall curve", {at(0.25), at(0)}, {{4005, 70}}},
+        {"fall curve down", &vca, "Fall curve", {at(0.75), at(0)}, {{4005, 60}}},
+        {"attack curve from -100 up", &vca, "Attack curve", {at(0.25), at(0)}, {{4006, -70}}},
+        {"pad", &vca, "Pad", {at(0), at(0.5)}, {{4000, 300}, {4003, 3250}}},
+        {"keys", &slow, "Keys", {at(0.5), at(0)}, {{4000, 15.5}, {4003, 150}}},
+        {"env 2 sustain has no 70 limit", &env2, "Env 2 sustain", {at(0.25), at(0.5)}, {{4018, 50 + 30 * e}}},
+        {"env 2 curve", &env2, "Env 2 curve", {at(0.75), at(0.5)}, {{4021, -45}}},
     };
     expectDraws(envelopeMoves, kCases);
 }

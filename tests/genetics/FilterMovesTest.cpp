@@ -27,7 +27,7 @@ TEST_F(FilterMoves, OffAndOn) {
     };
     EXPECT_EQ(offersOf(filterMoves, filter(1, 1)), on);
     EXPECT_EQ(offersOf(filterMoves, filter(0.5, 1)), on) << "0.5 reads as SVF LP";
-    for (const Move& m : movesOf(filterMoves, filter(1, 1))) EXPECT_EQ(m.category, Category::Filter);
+    for (const Move& m : collect(filterMoves, filter(1, 1))) EXPECT_EQ(m.category, Category::Filter);
 }
 
 TEST_F(FilterMoves, FlavorAndOffThresholds) {
@@ -57,7 +57,7 @@ TEST_F(FilterMoves, FlavorCandidates) {
     for (int t = 1; t <= 11; ++t) {
         const Genome g = filter(t, 0.5);
         std::vector<double> got;
-        for (const Move& m : movesOf(filterMoves, g)) {
+        for (const Move& m : collect(filterMoves, g)) {
             if (m.label != "Filter flavor") continue;
             // One raw output per candidate index: the pick takes the lowest bit.
             for (std::uint64_t i = 0; i < kWant[static_cast<std::size_t>(t)].size(); ++i) {
@@ -77,16 +77,16 @@ TEST_F(FilterMoves, ScriptedDraws) {
     const Genome open = filter(1, 1);
     const Genome off = filter(0, 1);
     const DrawCase kCases[] = {
-        {"darker reflects at 0", &low, "Filter darker", {raw(0)}, {{3002, plainOf(rig, 3002, 0.06 - 0.05)}}},
-        {"brighter from fully open lowers the cutoff", &open, "Filter brighter", {raw(0)},
+        {"darker reflects at 0", &low, "Filter darker", {at(0)}, {{3002, plainOf(rig, 3002, 0.06 - 0.05)}}},
+        {"brighter from fully open lowers the cutoff", &open, "Filter brighter", {at(0)},
          {{3002, plainOf(rig, 3002, 2 - (1 + 0.04 * e))}}},
-        {"resonance clamps at 100", &low, "Resonance", {raw(0.25), raw(0)}, {{3003, 100}}},
-        {"drive clamps at 0", &low, "Filter drive", {raw(0.75), raw(0)}, {{3004, 0}}},
-        {"drive up", &open, "Filter drive", {raw(0.25), raw(0.5)}, {{3004, 17.5 * e}}},
+        {"resonance clamps at 100", &low, "Resonance", {at(0.25), at(0)}, {{3003, 100}}},
+        {"drive clamps at 0", &low, "Filter drive", {at(0.75), at(0)}, {{3004, 0}}},
+        {"drive up", &open, "Filter drive", {at(0.25), at(0.5)}, {{3004, 17.5 * e}}},
         {"filter off", &open, "Filter off", {}, {{3001, 0}}},
         {"filter on: a low-pass type, cutoff, resonance, drive", &off, "Filter on",
-         {3, raw(0.5), raw(0), raw(0.5)}, {{3001, 8}, {3002, plainOf(rig, 3002, 0.725)}, {3003, 5}, {3004, 10}}},
-        {"filter on redraws a pick past 4", &off, "Filter on", {6, 0, raw(0), raw(0), raw(0)},
+         {3, at(0.5), at(0), at(0.5)}, {{3001, 8}, {3002, plainOf(rig, 3002, 0.725)}, {3003, 5}, {3004, 10}}},
+        {"filter on redraws a pick past 4", &off, "Filter on", {6, 0, at(0), at(0), at(0)},
          {{3001, 1}, {3002, plainOf(rig, 3002, 0.6)}, {3003, 5}, {3004, 0}}},
     };
     for (const auto& c : kCases)

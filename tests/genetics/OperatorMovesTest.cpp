@@ -126,7 +126,7 @@ TEST_F(OperatorMoves, UnisonBeatPicksTheOperatorThatIsNotTheAnchor) {
     };
     for (const auto& c : kCases) {
         std::vector<std::string> beats;
-        for (const auto& label : labelsOf(operatorMoves, c.genome))
+        for (const auto& label : labelsOf(collect(operatorMoves, c.genome)))
             if (label.ends_with("unison beat")) beats.push_back(label);
         EXPECT_EQ(beats, c.beats) << c.what;
     }
@@ -181,6 +181,7 @@ TEST_F(OperatorMoves, ScriptedDraws) {
     const Genome fixedMod = patch(kOneToTwo, {{2001, 50}, {2003, 2}, {2005, 5000}, {2017, 80}, {2129, 50}});
     const Genome fixedCarrier = patch(kAllCarriers, {{2001, 100}, {2003, 2}, {2005, 1000}});
     const Genome freeMod = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}});
+    const Genome freeHalf = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 0.5}, {2017, 80}, {2129, 50}});
     const Genome traded = patch(kAllCarriers, {{2001, 50}, {2017, 50}});
     const Genome full = patch(kAllCarriers, {{2001, 100}, {2017, 50}});
     const Genome ratio5 = patch(kAllCarriers, {{2001, 100}, {2016, 5}, {2017, 100}});
@@ -190,35 +191,36 @@ TEST_F(OperatorMoves, ScriptedDraws) {
     const double lbFull = std::pow(std::pow(0.5, 1.4), 1.0 / 1.4);
 
     const DrawCase kCases[] = {
-        {"FM + scales the index by U(1.25, 1.6)^E", &modulator, "Op1 FM +", {raw(0)},
+        {"FM + scales the index by U(1.25, 1.6)^E", &modulator, "Op1 FM +", {at(0)},
          {{2001, 100 * half * std::pow(1.25, e / 1.4)}}},
-        {"FM - divides it", &modulator, "Op1 FM -", {raw(0.5)},
+        {"FM - divides it", &modulator, "Op1 FM -", {at(0.5)},
          {{2001, 100 * half * std::pow(1.425, -e / 1.4)}}},
-        {"FM in raises the silent carrier it feeds", &quiet, "Op1 FM in", {raw(0.5), raw(0.25)},
+        {"FM in raises the silent carrier it feeds", &quiet, "Op1 FM in", {at(0.5), at(0.25)},
          {{2001, 100 * levelForBeta(1.55, 0.5)}, {2017, 35}}},
-        {"FM in deep in a chain aims lower", &chained, "Op1 FM in", {raw(0.5)},
+        {"FM in deep in a chain aims lower", &chained, "Op1 FM in", {at(0.5)},
          {{2001, 100 * levelForBeta(1.55 * 0.6, 0.5)}}},
-        {"modulator warp: sign, magnitude, within 70", &modulator, "Warp 1", {raw(0.25), raw(0.5)},
+        {"modulator warp: sign, magnitude, within 70", &modulator, "Warp 1", {at(0.25), at(0.5)},
          {{2002, 70}}},
-        {"beat replaces the offset", &modulator, "Op1 beat", {raw(0.5), raw(0.5)}, {{2007, -0.15 * e}}},
-        {"carrier warp steps", &carriers, "Warp 2", {raw(0.5), raw(0.75), raw(0)}, {{2018, -15 * e}}},
-        {"carrier warp jumps", &carriers, "Warp 2", {raw(0.25), 2}, {{2018, 100}}},
-        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", {raw(0.25), 3, 2, 1}, {{2002, 0}}},
-        {"in takes a multiple of the anchor's ratio", &carriers, "Op3 in", {raw(0.95), raw(0.5)},
+        {"beat replaces the offset", &modulator, "Op1 beat", {at(0.5), at(0.5)}, {{2007, -0.15 * e}}},
+        {"carrier warp steps", &carriers, "Warp 2", {at(0.5), at(0.75), at(0)}, {{2018, -15 * e}}},
+        {"carrier warp jumps", &carriers, "Warp 2", {at(0.25), 2}, {{2018, 100}}},
+        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", {at(0.25), 3, 2, 1}, {{2002, 0}}},
+        {"in takes a multiple of the anchor's ratio", &carriers, "Op3 in", {at(0.95), at(0.5)},
          {{2032, 4}, {2039, 0}, {2033, 25}}},
-        {"in: half the anchor", &carriers, "Op3 in", {raw(0.8), raw(0)}, {{2032, 0}, {2039, 0}, {2033, 15}}},
-        {"ratio roulette picks by weight", &modulator, "Op1 ratio", {raw(0.6)}, {{2000, 2}}},
+        {"in: half the anchor", &carriers, "Op3 in", {at(0.8), at(0)}, {{2032, 0}, {2039, 0}, {2033, 15}}},
+        {"ratio roulette picks by weight", &modulator, "Op1 ratio", {at(0.6)}, {{2000, 2}}},
         {"ratio without candidates writes its index back", &ratio5, "Op2 ratio", {}, {{2016, 5}}},
         {"octave on a modulator at 5000 halves without a draw", &fixedMod, "Op1 octave", {}, {{2005, 2500}}},
-        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", {raw(0.25)}, {{2005, 2000}}},
-        {"large fine: factor, then direction", &freeMod, "Op1 fine", {raw(0), raw(0.75)},
+        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", {at(0.25)}, {{2005, 2000}}},
+        {"large fine: factor, then direction", &freeMod, "Op1 fine", {at(0), at(0.75)},
          {{2004, 3.03 / std::pow(1.02, e)}}},
         {"harmonic snaps", &freeMod, "Op1 harmonic", {}, {{2004, 3}}},
+        {"0.5 is not on a harmonic: it snaps to 1", &freeHalf, "Op1 harmonic", {}, {{2004, 1}}},
         {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", {7, 2}, {{2003, 1}, {2004, 2.76}}},
-        {"unison beat", &carriers, "Op2 unison beat", {raw(0), raw(0)}, {{2019, 1}, {2020, 1.002}}},
-        {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", {raw(0)},
+        {"unison beat", &carriers, "Op2 unison beat", {at(0), at(0)}, {{2019, 1}, {2020, 1.002}}},
+        {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", {at(0)},
          {{2001, 100 * na}, {2017, 100 * nb}}},
-        {"level trade from the top changes nothing", &full, "Op1 up, Op2 down", {raw(0.5)},
+        {"level trade from the top changes nothing", &full, "Op1 up, Op2 down", {at(0.5)},
          {{2001, 100}, {2017, 100 * lbFull}}},
     };
     expectDraws(operatorMoves, kCases);
@@ -230,7 +232,7 @@ TEST_F(OperatorMoves, FmInLeavesACarrierThatWasRaisedMeanwhile) {
     EXPECT_EQ(move.ids, (std::vector<std::uint32_t>{2001, 2017}));
     Genome raised = quiet;
     raised.values[2017] = 15;
-    expectWrites(applyScripted(move, raised, {raw(0.5)}), {{2001, 100 * levelForBeta(1.55, 0.5)}}, "raised");
+    expectWrites(applyScripted(move, raised, {at(0.5)}), {{2001, 100 * levelForBeta(1.55, 0.5)}}, "raised");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_F(OscillatorMoves, FullOffer) {
         {"Range", 1, true, 0, {2132}},
     };
     EXPECT_EQ(offersOf(oscillatorMoves, g), want);
-    for (const Move& m : movesOf(oscillatorMoves, g)) EXPECT_EQ(m.category, Category::Oscillator) << m.label;
+    for (const Move& m : collect(oscillatorMoves, g)) EXPECT_EQ(m.category, Category::Oscillator) << m.label;
 }
 
 TEST_F(OscillatorMoves, Offers) {
@@ -55,16 +55,16 @@ TEST_F(OscillatorMoves, ScriptedDraws) {
     const Genome cold = patch(0x0201, {{2001, 15}, {2017, 100}, {2049, 100}});
     const Genome quietRegen = patch(0x0800, {{2049, 100}});
     const DrawCase kCases[] = {
-        {"FM deeper", &g, "FM deeper", {raw(0)}, {{2129, 20 * std::pow(1.3, e)}}},
-        {"FM shallower", &g, "FM shallower", {raw(0.5)}, {{2129, 20 / std::pow(1.5, e)}}},
-        {"FM on", &cold, "FM on", {raw(0.5)}, {{2129, 35}}},
-        {"Regen on", &quietRegen, "Regen on", {raw(0)}, {{2152, 12}}},
-        {"Regen: factor, then direction", &g, "Regen", {raw(0.5), raw(0.75)}, {{2152, 10 / std::pow(1.45, e)}}},
-        {"Fold on scales by E", &cold, "Fold on", {raw(0.5)}, {{2134, 25 * e}}},
-        {"Fold: sign, then magnitude, clamped", &g, "Fold", {raw(0.75), raw(0)}, {{2134, 0}}},
+        {"FM deeper", &g, "FM deeper", {at(0)}, {{2129, 20 * std::pow(1.3, e)}}},
+        {"FM shallower", &g, "FM shallower", {at(0.5)}, {{2129, 20 / std::pow(1.5, e)}}},
+        {"FM on", &cold, "FM on", {at(0.5)}, {{2129, 35}}},
+        {"Regen on", &quietRegen, "Regen on", {at(0)}, {{2152, 12}}},
+        {"Regen: factor, then direction", &g, "Regen", {at(0.5), at(0.75)}, {{2152, 10 / std::pow(1.45, e)}}},
+        {"Fold on scales by E", &cold, "Fold on", {at(0.5)}, {{2134, 25 * e}}},
+        {"Fold: sign, then magnitude, clamped", &g, "Fold", {at(0.75), at(0)}, {{2134, 0}}},
         {"Fold off", &g, "Fold off", {}, {{2134, 0}}},
-        {"Detune never below 0", &g, "Detune", {raw(0.75), raw(0)}, {{2131, 0}}},
-        {"Detune up", &g, "Detune", {raw(0.25), raw(0.5)}, {{2131, 2 + 5.5 * e}}},
+        {"Detune never below 0", &g, "Detune", {at(0.75), at(0)}, {{2131, 0}}},
+        {"Detune up", &g, "Detune", {at(0.25), at(0.5)}, {{2131, 2 + 5.5 * e}}},
     };
     expectDraws(oscillatorMoves, kCases);
 }
@@ -79,8 +79,8 @@ TEST_F(OscillatorMoves, FoldModeAndRangeStepToAnotherValue) {
     const Case kCases[] = {
         {2133, 0, {0}, 1}, {2133, 0, {1}, 2}, {2133, 2, {0}, 0}, {2133, 2, {1}, 1}, {2133, 1, {0}, 0},
         {2133, 1, {1}, 2},
-        {2132, 4, {raw(0.25)}, 3}, {2132, 4, {raw(0.75)}, 3}, {2132, 0, {raw(0.75)}, 1}, {2132, 0, {raw(0.25)}, 1},
-        {2132, 2, {raw(0.25)}, 3}, {2132, 2, {raw(0.75)}, 1},
+        {2132, 4, {at(0.25)}, 3}, {2132, 4, {at(0.75)}, 3}, {2132, 0, {at(0.75)}, 1}, {2132, 0, {at(0.25)}, 1},
+        {2132, 2, {at(0.25)}, 3}, {2132, 2, {at(0.75)}, 1},
     };
     for (const auto& c : kCases) {
         const Genome g = patch(0x0F00, {{2134, 20}, {c.id, c.from}});

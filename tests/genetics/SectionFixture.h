@@ -1,8 +1,6 @@
-// Test helpers for the value-move sections: run sections on a small
-// Genome, look moves up by label, and apply a move with a scripted random
-// source that replays given raw outputs. Two families of helpers live side
-// by side: table helpers (offersOf, expectLabels, expectDraws) and direct
-// ones (collect, applied, named).
+// A small fixture for the value-move sections: builds one or more sections'
+// moves for a Genome against a fresh rig, finds moves by label, applies a
+// move with scripted raw draws, and checks tables of offers and draws.
 #pragma once
 
 #include "genetics/ValueMoves.h"
@@ -13,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,8 +21,13 @@ namespace tarnwick::genetics::detail::testing {
 
 using SectionFn = void (*)(const CatalogueState&, Builder&);
 
-// The raw output whose uniform draw is exactly u (u a multiple of 2^-64 in [0, 1)).
-constexpr std::uint64_t raw(double u) { return static_cast<std::uint64_t>(u * 0x1p64); }
+// The raw engine output whose uniform draw is u, for 0 <= u < 1.
+constexpr std::uint64_t at(double u) { return static_cast<std::uint64_t>(u * 0x1p64); }
+// The largest output: its uniform draw rounds to exactly 1.
+constexpr std::uint64_t kTop = ~0ull;
+// Raw outputs whose draw is below 0.5 (up, add, keep) and above (down).
+constexpr std::uint64_t kUp = at(0.25);
+constexpr std::uint64_t kDown = at(0.75);
 
 // One offered move as a comparable row.
 struct Offer {
@@ -68,15 +72,14 @@ struct DrawCase {
     std::vector<Write> writes;
 };
 
-inline void expectWrites(const std::vector<Write>& got, const std::vector<Write>& want, const std::string& what);
-
-// The raw engine output whose uniform draw is u, for 0 <= u < 1.
-constexpr std::uint64_t at(double u) { return static_cast<std::uint64_t>(u * 0x1p64); }
-// The largest output: its uniform draw rounds to exactly 1.
-constexpr std::uint64_t kTop = ~0ull;
-// Raw outputs whose draw is below 0.5 (up, add, keep) and above (down).
-constexpr std::uint64_t kUp = at(0.25);
-constexpr std::uint64_t kDown = at(0.75);
+// Compares writes with a relative tolerance on the values.
+inline void expectWrites(const std::vector<Write>& got, const std::vector<Write>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, want[i].first) << what << " write " << i;
+        EXPECT_NEAR(got[i].second, want[i].second, 1e-9 * (1.0 + std::abs(want[i].second))) << what << " write " << i;
+    }
+}
 
 inline std::vector<std::string> labelsOf(const std::vector<Move>& moves) {
     std::vector<std::string> labels;
@@ -87,60 +90,6 @@ inline std::vector<std::string> labelsOf(const std::vector<Move>& moves) {
 class SectionTest : public ::testing::Test {
 protected:
     SectionTest() { context.rig = &rig; }
-
-    std::vector<Move> movesOf(SectionFn section, const Genome& g, std::int32_t generation = 1) const {
-        const Roles roles = rolesOf(g);
-        const Scales scales = scalesFor(generation);
-        const CatalogueState state = catalogueState(g, roles, context, scales, g);
-        std::vector<Move> out;
-        Builder builder(rig, out);
-        section(state, builder);
-        return out;
-    }
-
-    std::vector<Offer> offersOf(SectionFn section, const Genome& g, std::int32_t generation = 1) const {
-        std::vector<Offer> out;
-        for (const Move& m : movesOf(section, g, generation))
-            out.push_back({m.label, m.weight, m.flag, m.family, m.ids});
-        return out;
-    }
-
-    std::vector<std::string> labelsOf(SectionFn section, const Genome& g, std::int32_t generation = 1) const {
-        std::vector<std::string> out;
-        for (const Move& m : movesOf(section, g, generation)) out.push_back(m.label);
-        return out;
-    }
-
-    // The `nth` move (0-based) with this label, or a failure.
-    Move moveOf(SectionFn section, const Genome& g, const std::string& label) const {
-        for (Move& m : movesOf(section, g))
-            if (m.label == label) return std::move(m);
-        ADD_FAILURE() << "no move " << label;
-        return Move{};
-    }
-
-    // Applies the move to a copy of `g` with a source that replays `outputs`;
-    // expects the move to take exactly those outputs and returns the values it
-    // wrote, in order.
-    std::vector<Write> applyScripted(const Move& move, const Genome& g, std::vector<std::uint64_t> outputs) const {
-        Genome child = g;
-        Rng rng = Rng::replaying(outputs);
-        if (move.apply) move.apply(child, rng);
-        EXPECT_EQ(rng.drawCount(), outputs.size()) << move.label << ": draws taken";
-        std::vector<Write> writes;
-        for (const Change& c : child.changes)
-            if (c.kind == change_kind::kValue) writes.push_back({c.id, c.after});
-        return writes;
-    }
-
-    void expectLabels(SectionFn section, std::span<const LabelCase> cases) const {
-        for (const LabelCase& c : cases) EXPECT_EQ(labelsOf(section, c.genome), c.labels) << c.what;
-    }
-
-    void expectDraws(SectionFn section, std::span<const DrawCase> cases) const {
-        for (const DrawCase& c : cases)
-            expectWrites(applyScripted(moveOf(section, *c.genome, c.label), *c.genome, c.outputs), c.writes, c.what);
-    }
 
     std::vector<Move> collect(std::initializer_list<SectionFn> sections, const Genome& genome, const Genome& parent,
                               const Scales& scales) const {
@@ -165,21 +114,47 @@ protected:
         return genome;
     }
 
-    // The labels of a move list (the member above lists a section's).
-    static std::vector<std::string> labelsOf(const std::vector<Move>& moves) { return testing::labelsOf(moves); }
+    std::vector<Offer> offersOf(SectionFn section, const Genome& g, std::int32_t generation = 1) const {
+        std::vector<Offer> out;
+        for (const Move& m : collect(section, g, generation))
+            out.push_back({m.label, m.weight, m.flag, m.family, m.ids});
+        return out;
+    }
+
+    // The first move of `section` with this label, or a failure.
+    Move moveOf(SectionFn section, const Genome& g, const std::string& label) const {
+        for (Move& m : collect(section, g))
+            if (m.label == label) return std::move(m);
+        ADD_FAILURE() << "no move " << label;
+        return Move{};
+    }
+
+    // Applies the move to a copy of `g` with a source that replays `outputs`;
+    // expects the move to take exactly those outputs and returns the values it
+    // wrote, in order.
+    static std::vector<Write> applyScripted(const Move& move, const Genome& g, std::vector<std::uint64_t> outputs) {
+        Genome child = g;
+        Rng rng = Rng::replaying(outputs);
+        if (move.apply) move.apply(child, rng);
+        EXPECT_EQ(rng.drawCount(), outputs.size()) << move.label << ": draws taken";
+        std::vector<Write> writes;
+        for (const Change& c : child.changes)
+            if (c.kind == change_kind::kValue) writes.push_back({c.id, c.after});
+        return writes;
+    }
+
+    void expectLabels(SectionFn section, std::span<const LabelCase> cases) const {
+        for (const LabelCase& c : cases) EXPECT_EQ(labelsOf(collect(section, c.genome)), c.labels) << c.what;
+    }
+
+    void expectDraws(SectionFn section, std::span<const DrawCase> cases) const {
+        for (const DrawCase& c : cases)
+            expectWrites(applyScripted(moveOf(section, *c.genome, c.label), *c.genome, c.outputs), c.writes, c.what);
+    }
 
     ParameterRig rig;
     Context context;
 };
-
-// Compares writes with a relative tolerance on the values.
-inline void expectWrites(const std::vector<Write>& got, const std::vector<Write>& want, const std::string& what) {
-    ASSERT_EQ(got.size(), want.size()) << what;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].first, want[i].first) << what << " write " << i;
-        EXPECT_NEAR(got[i].second, want[i].second, 1e-9 * (1.0 + std::abs(want[i].second))) << what << " write " << i;
-    }
-}
 
 // The `occurrence`-th move (from 0) with this label, or null.
 inline const Move* named(const std::vector<Move>& moves, const std::string& label, int occurrence = 0) {

@@ -25,7 +25,7 @@ TEST_F(SubNoiseMoves, FullOffers) {
         {"Noise in", 1.5, true, 0, {2147}},
     };
     EXPECT_EQ(offersOf(subNoiseMoves, patch(0x0800, {{2145, 0}, {2147, 0}})), off);
-    for (const Move& m : movesOf(subNoiseMoves, patch(0x0800, {{2145, 10}, {2147, 5}})))
+    for (const Move& m : collect(subNoiseMoves, patch(0x0800, {{2145, 10}, {2147, 5}})))
         EXPECT_EQ(m.category, Category::SubNoise);
 }
 
@@ -51,23 +51,23 @@ TEST_F(SubNoiseMoves, ScriptedDraws) {
     const Genome on = patch(0x0800, {{2145, 20}, {2146, 0}, {2150, 90}, {2147, 10}, {2148, 60}, {2149, 2}, {2151, 30}});
     const Genome type2 = patch(0x0800, {{2145, 20}, {2146, 2}});
     const DrawCase kCases[] = {
-        {"sub in: level, then a type whatever it was", &off, "Sub in", {raw(0.5), raw(0.6)}, {{2145, 45}, {2146, 1}}},
-        {"sub in: type 0 at the low end", &off, "Sub in", {raw(0), raw(0.25)}, {{2145, 30}, {2146, 0}}},
-        {"sub in: type 2 at the top", &off, "Sub in", {raw(0), raw(0.9)}, {{2145, 30}, {2146, 2}}},
-        {"sub: factor, then direction", &on, "Sub", {raw(0), raw(0.25)}, {{2145, 20 * std::pow(1.2, e)}}},
+        {"sub in: level, then a type whatever it was", &off, "Sub in", {at(0.5), at(0.6)}, {{2145, 45}, {2146, 1}}},
+        {"sub in: type 0 at the low end", &off, "Sub in", {at(0), at(0.25)}, {{2145, 30}, {2146, 0}}},
+        {"sub in: type 2 at the top", &off, "Sub in", {at(0), at(0.9)}, {{2145, 30}, {2146, 2}}},
+        {"sub: factor, then direction", &on, "Sub", {at(0), at(0.25)}, {{2145, 20 * std::pow(1.2, e)}}},
         {"sub out", &on, "Sub out", {}, {{2145, 0}}},
-        {"sub type from 0: 1 (weight 1)", &on, "Sub type", {raw(0.5)}, {{2146, 1}}},
-        {"sub type from 0: 2 (weight 0.5)", &on, "Sub type", {raw(0.8)}, {{2146, 2}}},
-        {"sub type from 2: 0", &type2, "Sub type", {raw(0.25)}, {{2146, 0}}},
-        {"sub type from 2: 1", &type2, "Sub type", {raw(0.75)}, {{2146, 1}}},
-        {"sub warp stops at its end", &on, "Sub warp", {raw(0.25), raw(0.5)}, {{2150, 100}}},
-        {"noise in scales by E", &off, "Noise in", {raw(0.5)}, {{2147, 14 * e}}},
-        {"noise: divide", &on, "Noise", {raw(0.5), raw(0.5)}, {{2147, 10 / std::pow(1.35, e)}}},
+        {"sub type from 0: 1 (weight 1)", &on, "Sub type", {at(0.5)}, {{2146, 1}}},
+        {"sub type from 0: 2 (weight 0.5)", &on, "Sub type", {at(0.8)}, {{2146, 2}}},
+        {"sub type from 2: 0", &type2, "Sub type", {at(0.25)}, {{2146, 0}}},
+        {"sub type from 2: 1", &type2, "Sub type", {at(0.75)}, {{2146, 1}}},
+        {"sub warp stops at its end", &on, "Sub warp", {at(0.25), at(0.5)}, {{2150, 100}}},
+        {"noise in scales by E", &off, "Noise in", {at(0.5)}, {{2147, 14 * e}}},
+        {"noise: divide", &on, "Noise", {at(0.5), at(0.5)}, {{2147, 10 / std::pow(1.35, e)}}},
         {"noise type skips the current one", &on, "Noise type", {2}, {{2149, 3}, {2148, 50}}},
         {"noise type below the current one", &on, "Noise type", {1}, {{2149, 1}, {2148, 50}}},
         {"noise type redraws past 4", &on, "Noise type", {7, 4}, {{2149, 5}, {2148, 50}}},
-        {"noise color: sign, then magnitude", &on, "Noise color", {raw(0.75), raw(0)}, {{2148, 60 - 15 * e}}},
-        {"noise width", &on, "Noise width", {raw(0.25), raw(0)}, {{2151, 30 + 20 * e}}},
+        {"noise color: sign, then magnitude", &on, "Noise color", {at(0.75), at(0)}, {{2148, 60 - 15 * e}}},
+        {"noise width", &on, "Noise width", {at(0.25), at(0)}, {{2151, 30 + 20 * e}}},
     };
     for (const auto& c : kCases)
         expectWrites(applyScripted(moveOf(subNoiseMoves, *c.genome, c.label), *c.genome, c.outputs), c.writes, c.what);

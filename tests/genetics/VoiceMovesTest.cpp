@@ -30,7 +30,7 @@ TEST_F(VoiceMoves, FullOffers) {
         {"Poly", 0.2, false, family::kVoiceMode, {1002}},
     };
     EXPECT_EQ(offersOf(voiceMoves, voice(1, 1)), monoGate);
-    for (const Move& m : movesOf(voiceMoves, voice(1, 1))) EXPECT_EQ(m.category, Category::Voice);
+    for (const Move& m : collect(voiceMoves, voice(1, 1))) EXPECT_EQ(m.category, Category::Voice);
 }
 
 TEST_F(VoiceMoves, Offers) {
@@ -50,23 +50,23 @@ TEST_F(VoiceMoves, ScriptedDraws) {
     const Genome high = voice(2, 1, 200, 0);
     const Genome poly = voice(0, 0);
     const DrawCase kCases[] = {
-        {"velocity stops at 30", &low, "Velocity", {raw(0.75), raw(0)}, {{3005, 30}}},
-        {"velocity stops at 100", &poly, "Velocity", {raw(0.25), raw(0)}, {{3005, 100}}},
-        {"LPG response", &low, "LPG response", {raw(0.25), raw(0)}, {{3006, 20 * e}}},
-        {"glide from 0", &high, "Glide", {raw(0.5)}, {{1003, 95}}},
-        {"glide never above the larger of its old time and 400", &low, "Glide", {raw(0.5), raw(0.25)},
+        {"velocity stops at 30", &low, "Velocity", {at(0.75), at(0)}, {{3005, 30}}},
+        {"velocity stops at 100", &poly, "Velocity", {at(0.25), at(0)}, {{3005, 100}}},
+        {"LPG response", &low, "LPG response", {at(0.25), at(0)}, {{3006, 20 * e}}},
+        {"glide from 0", &high, "Glide", {at(0.5)}, {{1003, 95}}},
+        {"glide never above the larger of its old time and 400", &low, "Glide", {at(0.5), at(0.25)},
          {{1003, 400}}},
-        {"glide shorter", &low, "Glide", {raw(0.5), raw(0.75)}, {{1003, 150}}},
-        {"LPG gate", &poly, "LPG", {raw(0.5)}, {{3000, 1}}},
-        {"LPG both", &poly, "LPG", {raw(0.75)}, {{3000, 2}}},
+        {"glide shorter", &low, "Glide", {at(0.5), at(0.75)}, {{1003, 150}}},
+        {"LPG gate", &poly, "LPG", {at(0.5)}, {{3000, 1}}},
+        {"LPG both", &poly, "LPG", {at(0.75)}, {{3000, 2}}},
         {"VCA", &low, "VCA", {}, {{3000, 0}}},
         {"stage swap from LPG Gate", &low, "LPG both", {}, {{3000, 2}}},
         {"stage swap from LPG Both", &high, "LPG gate", {}, {{3000, 1}}},
         {"mono from retrig", &low, "Mono", {}, {{1002, 1}}},
         {"retrig from mono", &high, "Retrig", {}, {{1002, 2}}},
         {"poly", &high, "Poly", {}, {{1002, 0}}},
-        {"from poly: mono", &poly, "Mono", {raw(0.25)}, {{1002, 1}}},
-        {"from poly: retrig", &poly, "Mono", {raw(0.75)}, {{1002, 2}}},
+        {"from poly: mono", &poly, "Mono", {at(0.25)}, {{1002, 1}}},
+        {"from poly: retrig", &poly, "Mono", {at(0.75)}, {{1002, 2}}},
     };
     for (const auto& c : kCases)
         expectWrites(applyScripted(moveOf(voiceMoves, *c.genome, c.label), *c.genome, c.outputs), c.writes, c.what);

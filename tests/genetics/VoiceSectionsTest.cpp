@@ -39,7 +39,7 @@ protected:
         static constexpr SectionFn kSections[] = {operatorMoves, oscillatorMoves, algorithmMoves, subNoiseMoves,
                                                   filterMoves,   envelopeMoves,   voiceMoves};
         for (const SectionFn section : kSections) {
-            for (const Move& move : movesOf(section, g, dice.pick(1, 4))) {
+            for (const Move& move : collect(section, g, dice.pick(1, 4))) {
                 Genome child = g;
                 move.apply(child, dice);
                 ASSERT_FALSE(child.changes.empty()) << move.label;
