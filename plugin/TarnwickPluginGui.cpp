@@ -228,7 +228,16 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating)
         return true;
 
     EditorContext context;
+    context.rig = &rig;
+    context.presetSession = &currentPreset;
+    context.meters = &meters;
+    context.activity = &activity;
+    context.noteQueue = &uiNotes;
+    context.channelFilter = &midiFilter;
+    context.gestureLoop = &gestures;
+    context.standalone = isStandalone();
     context.settings = &settings;
+    context.tuning = &mtsTuning;
     const std::string hostName = host.name();
     const std::string hostVersion = host.version();
     if (!hostName.empty())

@@ -293,6 +293,8 @@ TEST_F(X11WindowTest, PointerWheelKeysAndFocusArriveTranslated) {
   ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("key " + a + " repeat"); }));
   key(XK_a, false);
   ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("release " + a); }));
+  // A focus change from the earlier click may still arrive in between on a busy server.
+  std::erase_if(root.log, [](const std::string& e) { return e.rfind("focus", 0) == 0; });
   EXPECT_EQ(root.log.front(), "key " + a);
   EXPECT_EQ(root.log.back(), "release " + a);
   EXPECT_EQ(std::count(root.log.begin(), root.log.end(), "release " + a), 1);
