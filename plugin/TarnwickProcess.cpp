@@ -269,7 +269,7 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
                         std::isfinite(transport->tempo),
                     transport ? transport->tempo : 0.0);
     const double rate = meters.sampleRate.load(std::memory_order_relaxed);
-    gestures.process(n, rate, bridge.tempo(), bridge.following(), bridge.songPosition(), bridge.barStart(),
+    gestures.process(n, rate, bridge.tempo(), bridge.isFollowingSong(), bridge.songPosition(), bridge.barStart(),
                      bridge.beatsPerBar());
 
     // A host that renders into the scratch pair gets the block in pieces no

@@ -135,7 +135,9 @@ TEST_F(ProcessTest, KeysOutsideTheMidiRangeAreAnsweredAtOnce)
     EXPECT_EQ(ends[2].key, 32767);
 }
 
-// Renders `blocks` blocks of 64 frames with a note held from the first.
+// Renders `blocks` blocks of 64 frames with a note held from the first. The
+// note is quiet: at full velocity the default patch reaches the output
+// limiter, whose gain would bend the fade curves these tests measure.
 std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks)
 {
     std::vector<float> all;
@@ -143,7 +145,7 @@ std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks)
     {
         InputEvents in;
         if (b == 0)
-            in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 1.0, 1).header);
+            in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
         OutputEvents out;
         plugin.processHere(64, in, out);
         all.insert(all.end(), plugin.left().begin(), plugin.left().begin() + 64);
@@ -179,8 +181,9 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
     auto reference = running(referenceHost);
     const auto state = save(*plugin);
 
-    // The audio thread plays a held note block after block while the main
-    // thread loads a state, which waits for the fade to reach silence.
+    // The audio thread plays a held note (quiet, as in heldNote) block after
+    // block while the main thread loads a state, which waits for the fade to
+    // reach silence.
     std::atomic<int> blocks{0};
     std::atomic<bool> loaded{false};
     std::vector<float> swapped;
@@ -191,7 +194,7 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
         {
             InputEvents in;
             if (b == 0)
-                in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 1.0, 1).header);
+                in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
             OutputEvents out;
             plugin->processHere(64, in, out);
             swapped.insert(swapped.end(), plugin->left().begin(), plugin->left().begin() + 64);
