@@ -29,6 +29,34 @@ inline std::string be32(uint32_t v)
     return bytes({int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
 }
 
+// A variable-length number as a delta time.
+inline std::string vlq(uint32_t v)
+{
+    std::string out(1, static_cast<char>(v & 0x7F));
+    while (v >>= 7)
+        out.insert(out.begin(), static_cast<char>((v & 0x7F) | 0x80));
+    return out;
+}
+
+struct TimedBytes
+{
+    uint32_t tick;
+    std::string bytes;
+};
+
+// A track's events from absolute ticks (in order), ended by an end-of-track event at `endTick`.
+inline std::string events(const std::vector<TimedBytes>& timed, uint32_t endTick)
+{
+    std::string out;
+    uint32_t last = 0;
+    for (const auto& e : timed)
+    {
+        out += vlq(e.tick - last) + e.bytes;
+        last = e.tick;
+    }
+    return out + vlq(endTick - last) + bytes({0xFF, 0x2F, 0x00});
+}
+
 inline std::string header(uint16_t format, uint16_t tracks, uint16_t division)
 {
     return "MThd"s + be32(6) + be16(format) + be16(tracks) + be16(division);

@@ -237,21 +237,41 @@ TEST_F(RenderTest, ASavedStateRendersTheSameAudio)
     EXPECT_NE(firstDifference(renderTo("plain.wav", "--seconds 1").samples, loaded.samples), -1);
 }
 
-TEST_F(RenderTest, MidiNotesSoundAtTheirTimes)
+TEST_F(RenderTest, MidiNotesAndControllersSoundAtTheirTimes)
 {
-    // At 480 ticks a quarter, 120 bpm, then 60 bpm from beat 1 (0.5 s): a
-    // note at beat 2 sounds at 1.5 s; a second file adds a note at beat 3 (2.5 s).
-    const std::string tempo = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F,
-                                     0x42, 0x40});
-    const std::string firstNote = bytes({0x83, 0x60, 0x90, 57, 110, 0x81, 0x70, 0x80, 57, 0});
-    const auto one = writeFile("one.mid", smf(0, 480, {tempo + firstNote + bytes({0x00, 0xFF, 0x2F, 0x00})}));
-    const auto two = writeFile("two.mid", smf(0, 480, {tempo + firstNote + bytes({0x81, 0x70, 0x90, 69, 110, 0x83,
-                                                                                  0x60, 0x80, 69, 0, 0x00, 0xFF,
-                                                                                  0x2F, 0x00})}));
-    const Wav a = renderTo("one.wav", "--rate 8000 --seconds 3 --midi " + quoted(one));
-    const Wav b = renderTo("two.wav", "--rate 8000 --seconds 3 --midi " + quoted(two));
-    EXPECT_NEAR(firstSound(a.samples), 1.5 * 8000, 0.005 * 8000);
-    EXPECT_NEAR(firstDifference(a.samples, b.samples), 2.5 * 8000, 0.005 * 8000);
+    // 480 ticks a quarter, 120 bpm, then 60 bpm from beat 1 (0.5 s): the
+    // note at beat 2 sounds from 1.5 s to 2 s. Each variant adds one event;
+    // the render first departs from the plain one where that event falls.
+    const std::vector<TimedBytes> base = {
+        {0, bytes({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})},
+        {480, bytes({0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})},
+        {960, bytes({0x90, 57, 110})},
+        {1200, bytes({0x80, 57, 0})},
+    };
+    const auto render = [&](const std::string& name, const std::vector<TimedBytes>& extra) {
+        auto timed = base;
+        timed.insert(timed.end(), extra.begin(), extra.end());
+        std::stable_sort(timed.begin(), timed.end(),
+                         [](const TimedBytes& a, const TimedBytes& b) { return a.tick < b.tick; });
+        const auto midi = writeFile(name + ".mid", smf(0, 480, {events(timed, 1920)}));
+        return renderTo(name + ".wav", "--rate 8000 --seconds 3 --midi " + quoted(midi));
+    };
+    const Wav plain = render("plain", {});
+    EXPECT_NEAR(firstSound(plain.samples), 1.5 * 8000, 0.005 * 8000);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<TimedBytes> extra;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"note-at-beat-3", {{1440, bytes({0x90, 69, 110})}, {1680, bytes({0x80, 69, 0})}}, 2.5},
+        {"bend-at-beat-2.25", {{1080, bytes({0xE0, 0x00, 0x60})}}, 1.75},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(firstDifference(plain.samples, render(c.name, c.extra).samples), c.seconds * 8000, 0.005 * 8000)
+            << c.name;
 }
 
 TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples)
