@@ -26,9 +26,10 @@ struct RenderRun
     std::string output; // stdout and stderr
 };
 
-RenderRun runRender(const std::string& arguments)
+// Runs the render host; `environment` (for example "A=b") goes before the command.
+RenderRun runRender(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command = std::string("'") + TARNWICK_RENDER_PATH + "' " + arguments + " 2>&1";
+    const std::string command = environment + " '" + TARNWICK_RENDER_PATH + "' " + arguments + " 2>&1";
     RenderRun run{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -188,6 +189,39 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
     }
     EXPECT_FALSE(std::filesystem::exists(home / "o.wav"));
     EXPECT_EQ(runRender("--help").exitCode, 0);
+}
+
+TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly)
+{
+    const auto preset = quietPreset();
+    const auto state = writeFile("some.state", "state bytes");
+    const auto saved = home / "saved.state";
+    struct Case
+    {
+        const char* mode;
+        std::string options;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"bare", "", 0, "peak 0.000000"},
+        {"bare", "--preset " + quoted(preset), 1, "the plug-in cannot load preset files (it offers no clap.preset-load)"},
+        {"bare", "--state " + quoted(state), 1, "it offers no clap.state"},
+        {"bare", "--save-state " + quoted(saved), 1, "it offers no clap.state"},
+        {"refuse", "--preset " + quoted(preset), 1, "the plug-in could not load the preset " + preset.string()},
+        {"refuse", "--state " + quoted(state), 1, "the plug-in refused the state in " + state.string()},
+        {"refuse", "--save-state " + quoted(saved), 1, "the plug-in could not save its state"},
+        {"nan", "", 3, "samples were not finite"},
+    };
+    for (const auto& c : cases)
+    {
+        const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_FAKE_CLAP_PATH + "' --seconds 0.1 --out " +
+                                            quoted(home / "o.wav") + " " + c.options,
+                                        std::string("TW_FAKE_MODE=") + c.mode);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.mode << " " << c.options << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.mode << " " << c.options << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease)
