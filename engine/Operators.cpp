@@ -166,33 +166,50 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
     op.phase = phase;
 }
 
-// Four samples at a time for the plain sine, with GCC/Clang vector types.
-// Every step is the scalar step lane by lane, in the same order and with the
-// same rounding, so the results stay bit-identical:
+// Four samples at a time, with GCC/Clang vector types. Every step is the
+// scalar step lane by lane, in the same order and with the same rounding, so
+// the results stay bit-identical:
 //  - u32 to float as (high 16 bits) x 65536 + (low 16 bits): both parts and
 //    the product are exact, so the single rounding of the sum is the correctly
 //    rounded conversion;
 //  - halves-away rounding of a modulation product x (|x| <= 2^32) as
-//    65536 trunc(x / 65536) + round(remainder), where the remainder is exact.
+//    65536 trunc(x / 65536) + round(remainder), where the remainder is exact;
+//  - floor of a small value as its truncation, less 1 where that is above it;
+//  - square roots, products, sums and quotients are the IEEE operations of
+//    the scalar code.
 namespace simd {
 using v4f = float __attribute__((vector_size(16)));
 using v4i = std::int32_t __attribute__((vector_size(16)));
 using v4u = std::uint32_t __attribute__((vector_size(16)));
 
+inline v4f load(const float* p) {
+    v4f v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return v;
+}
+inline void store(float* p, v4f v) { __builtin_memcpy(p, &v, sizeof(v)); }
+inline v4f toFloat(v4i x) { return __builtin_convertvector(x, v4f); }
+// Lane-wise choice: a where the mask (-1 or 0 per lane) is set, else b.
+inline v4f select(v4i mask, v4f a, v4f b) { return (v4f)((mask & (v4i)a) | (~mask & (v4i)b)); }
+inline v4f sqrt(v4f x) { return __builtin_ia32_sqrtps(x); }
+inline v4f abs(v4f x) { return (v4f)((v4i)x & 0x7fffffff); }
+// floor for |x| < 2^31.
+inline v4f floorSmall(v4f x) {
+    const v4f t = toFloat(__builtin_convertvector(x, v4i));
+    return t - select(t > x, v4f{} + 1.f, v4f{});
+}
+
 inline v4f toFloat(v4u x) {
     const v4i high = (v4i)(x >> 16);
     const v4i low = (v4i)(x & 0xFFFFu);
-    return __builtin_convertvector(high, v4f) * 65536.f + __builtin_convertvector(low, v4f);
+    return toFloat(high) * 65536.f + toFloat(low);
 }
 
-inline v4f sineOfQuarters(v4f c) {
-    const v4i q = __builtin_convertvector(c, v4i);
-    v4f f = c - __builtin_convertvector(q, v4f);
-    const v4f odd = __builtin_convertvector(q & 1, v4f);
-    f = f + odd * (1.f - 2.f * f);
+// The table sine at positions f in 0..1 of the first quarter.
+inline v4f sineQuarter(v4f f) {
     const v4f position = f * 1024.f;
     const v4i index = __builtin_convertvector(position, v4i);
-    const v4f frac = position - __builtin_convertvector(index, v4f);
+    const v4f frac = position - toFloat(index);
     alignas(16) std::int32_t at[4];
     __builtin_memcpy(at, &index, sizeof(at));
     const SinePair& p0 = kSineQuarterPairs[static_cast<unsigned>(at[0])];
@@ -201,48 +218,121 @@ inline v4f sineOfQuarters(v4f c) {
     const SinePair& p3 = kSineQuarterPairs[static_cast<unsigned>(at[3])];
     const v4f a = {p0.value, p1.value, p2.value, p3.value};
     const v4f d = {p0.delta, p1.delta, p2.delta, p3.delta};
-    const v4f value = a + frac * d;
+    return a + frac * d;
+}
+
+inline v4f asinNormalised(v4f f) {
+    const v4f root = sqrt(1.f - f);
+    const v4f poly =
+        1.5707963f +
+        f * (-0.2145988f +
+             f * (0.08897899f +
+                  f * (-0.050174303f + f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+    return (1.5707963f - root * poly) * 0.63661977f;
+}
+
+// detail::warpQuarter lane by lane; c in quarter cycles, 0..4.
+template <int Kind>
+inline v4f warpQuarter(v4f c, float warp) {
+    const v4i q = __builtin_convertvector(c, v4i);
+    v4f f = c - toFloat(q);
+    f = f + toFloat(q & 1) * (1.f - 2.f * f);
+    if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
+    if constexpr (Kind > 0) f = warp * sineQuarter(f) + (1.f - warp) * f;
+    if constexpr (Kind != 0) {
+        f = select(f > 0.f, f, v4f{});
+        f = select(f < 1.f, f, v4f{} + 1.f);
+    }
+    const v4f value = sineQuarter(f);
     return (v4f)((v4u)value ^ ((v4u)(q & 2) << 30));
 }
 
 inline v4u roundToPhase(v4f x) {
     const v4i high = __builtin_convertvector(x * (1.f / 65536.f), v4i);
-    const v4f rest = x - __builtin_convertvector(high, v4f) * 65536.f;
+    const v4f rest = x - toFloat(high) * 65536.f;
     const v4i whole = __builtin_convertvector(rest, v4i);
-    const v4f frac = rest - __builtin_convertvector(whole, v4f);
+    const v4f frac = rest - toFloat(whole);
     const v4i adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
     return ((v4u)high << 16) + (v4u)whole + (v4u)adjust;
 }
 
-template <bool IsModulator, bool IsRamp>
-void runSine(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs, std::uint32_t* __restrict amounts,
-             int n, int base, Ramp level, float crossMod) {
+// The scalar fold of an amount above 0, with drive = 3 x amount + 1.
+template <Fold Kind>
+inline v4f fold(v4f x, float drive, float amount) {
+    const v4f e = drive * x;
+    v4f f;
+    if constexpr (Kind == Fold::kSoftClip) {
+        const v4f cubic = 1.5f * (e - e * e * e / 3.f);
+        f = select(e >= 1.f, v4f{} + 1.f, select(e <= -1.f, v4f{} - 1.f, cubic));
+    } else {
+        const v4f g = floorSmall((e - 1.f) * 0.25f);
+        f = abs(e - 1.f - 4.f * g - 2.f) - 1.f;
+        if constexpr (Kind == Fold::kAsymmetric) {
+            const v4f h = floorSmall((2.f * e - 1.f) * 0.25f);
+            const v4f negative = (abs(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
+            f = select(e < 0.f, negative, f);
+        }
+    }
+    return x + amount * (f - x);
+}
+
+// Levels of samples base + j + 1 .. base + j + 4 of a ramp.
+inline v4f rampAt(Ramp r, int n) {
+    const v4i count = {n + 1, n + 2, n + 3, n + 4};
+    return r.start + r.step * toFloat(count);
+}
+
+template <int Kind, bool IsModulator, bool IsRamp>
+void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                 std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
     const std::uint32_t inc = op.increment;
     v4u phase = {op.phase, op.phase + inc, op.phase + 2 * inc, op.phase + 3 * inc};
     const std::uint32_t step = 4 * inc;
+    const float warp = op.warp;
     const float constantScale = level.start * crossMod * kTwoPow32;
     int j = 0;
     for (; j + 4 <= n; j += 4) {
         v4u sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const v4f out = sineOfQuarters(toFloat(sum + phase) * (kTwoPowMinus32 * 4.f));
+        const v4f out = warpQuarter<Kind>(toFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += step;
-        __builtin_memcpy(outs + j, &out, sizeof(out));
+        store(outs + j, out);
         if constexpr (IsModulator) {
             v4f product;
-            if constexpr (IsRamp) {
-                const v4i count = {base + j + 1, base + j + 2, base + j + 3, base + j + 4};
-                const v4f levels = level.start + level.step * __builtin_convertvector(count, v4f);
-                product = levels * crossMod * kTwoPow32 * out;
-            } else {
+            if constexpr (IsRamp)
+                product = rampAt(level, base + j) * crossMod * kTwoPow32 * out;
+            else
                 product = constantScale * out;
-            }
             const v4u amount = roundToPhase(product);
             __builtin_memcpy(amounts + j, &amount, sizeof(amount));
         }
     }
     op.phase = phase[0];
-    if (j < n) runOperator<0, IsModulator, IsRamp>(op, sums + j, outs + j, amounts + j, n - j, base + j, level, crossMod);
+    if (j < n)
+        dsp::runOperator<Kind, IsModulator, IsRamp>(op, sums + j, outs + j, amounts + j, n - j, base + j, level,
+                                                    crossMod);
+}
+
+// One carrier's contribution, added into left and right: folded (when the
+// amount is above 0), scaled by its level and panned.
+template <int FoldKind, bool IsRamp>
+void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right, int n, int base,
+                Ramp level, float gl, float gr, Fold kind, float amount) {
+    const float drive = 3.f * amount + 1.f;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        v4f o = load(outs + j);
+        if constexpr (FoldKind >= 0) o = fold<static_cast<Fold>(FoldKind)>(o, drive, amount);
+        const v4f v = o * (IsRamp ? rampAt(level, base + j) : v4f{} + level.start);
+        store(left + j, load(left + j) + gl * v);
+        store(right + j, load(right + j) + gr * v);
+    }
+    for (; j < n; ++j) {
+        const float o = FoldKind >= 0 ? dsp::fold(outs[j], kind, amount) : outs[j];
+        const float v = o * (IsRamp ? level.at(base + j) : level.start);
+        left[j] += gl * v;
+        right[j] += gr * v;
+    }
 }
 }  // namespace simd
 
@@ -250,11 +340,11 @@ template <bool IsModulator, bool IsRamp>
 void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
                      Ramp level, float crossMod) {
     if (op.warp < 0.f)
-        runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else if (op.warp > 0.f)
-        runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else
-        simd::runSine<IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
 }
 
 // Operator 4 with regeneration: each sample reads its own last two outputs.
@@ -335,24 +425,27 @@ void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames,
             const Ramp r = ramps[i];
             float* __restrict l = left + base;
             float* __restrict rr = right + base;
-            if (params.foldAmount > 0.f) {
-                for (int j = 0; j < n; ++j) {
-                    const float v = fold(outs[j], params.foldKind, params.foldAmount) * r.at(base + j);
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
+            const bool isRamp = r.step != 0.f;
+            const float amount = params.foldAmount;
+            if (amount > 0.f) {
+                switch (params.foldKind) {
+                case Fold::kSymmetric:
+                    if (isRamp) simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    else simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    break;
+                case Fold::kAsymmetric:
+                    if (isRamp) simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    else simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    break;
+                case Fold::kSoftClip:
+                    if (isRamp) simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    else simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    break;
                 }
-            } else if (r.step != 0.f) {
-                for (int j = 0; j < n; ++j) {
-                    const float v = outs[j] * r.at(base + j);
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
-                }
+            } else if (isRamp) {
+                simd::addCarrier<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
             } else {
-                for (int j = 0; j < n; ++j) {
-                    const float v = outs[j] * r.start;
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
-                }
+                simd::addCarrier<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
             }
         }
     }
