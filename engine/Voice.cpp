@@ -517,17 +517,18 @@ void Voice::filterSegment(int begin, int count) {
     int j = 0;
     if (isFilterMono) {
         // While both sides are identical only the left filter runs.
-        for (; j < count && left[j] == right[j]; ++j) left[j] = right[j] = filterLeft.processInline(left[j]);
-        if (j > 0) isFilterRightStale = true;
+        while (j < count && left[j] == right[j]) ++j;
+        if (j > 0) {
+            filterLeft.processBlock(left, j);
+            std::copy(left, left + j, right);
+            isFilterRightStale = true;
+        }
         if (j == count) return;
         isFilterMono = false;
         if (isFilterRightStale) filterRight = filterLeft;
         isFilterRightStale = false;
     }
-    for (; j < count; ++j) {
-        left[j] = filterLeft.processInline(left[j]);
-        right[j] = filterRight.processInline(right[j]);
-    }
+    filterLeft.processPair(filterRight, left + j, right + j, count - j);
 }
 
 void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {

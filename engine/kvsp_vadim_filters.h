@@ -58,7 +58,19 @@ public:
 
     inline float processInline(float x);
 
+    // n samples in place, as processInline on each in turn.
+    void processBlock(float* x, int n);
+    // This filter on left and `other` on right, n samples in place, as
+    // processInline on each channel; both channels run side by side in vector
+    // lanes when the two filters have the same type.
+    void processPair(kvsp_vadim_filters& other, float* left, float* right, int n);
+
 private:
+    struct Lanes;
+    template <FilterType Type>
+    static void runLanes(Lanes& f, float* left, float* right, int n);
+    void runLanes(Lanes& f, float* left, float* right, int n) const;
+
     // A state whose exponent field is 0 (zero or subnormal) is stored as 0; so is one
     // whose exponent is all ones, which only a non-finite input can produce, so that
     // a single bad sample cannot lock the filter up.
