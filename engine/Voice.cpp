@@ -445,38 +445,33 @@ void Voice::refreshLpgMakeup(const EngineConfig& config) {
 // Rendering
 
 int Voice::tickEnvelopes(int begin, int end, const EngineConfig& config, Event& event) {
-    AdsrEnvelope& e1 = mods.env[0];
-    AdsrEnvelope& e2 = mods.env[1];
-    for (int j = begin; j < end; ++j) {
-        if (e1.stage() == AdsrEnvelope::kIdle) {
-            event = pending.isActive ? Event::kTakeover : Event::kNoteOver;
-            return j - begin;
-        }
-        envelope1[static_cast<std::size_t>(j)] = e1.tick(config.env[0]);
-        e2.tick(config.env[1]);
-    }
-    return end - begin;
+    const int n = mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
+    mods.env[1].tickRun(config.env[1], nullptr, n);
+    if (n < end - begin) event = pending.isActive ? Event::kTakeover : Event::kNoteOver;
+    return n;
 }
 
 int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event) {
-    AdsrEnvelope& e1 = mods.env[0];
-    AdsrEnvelope& e2 = mods.env[1];
+    // Envelope 1 up to the sample where it is idle; from there on it reads 0.
+    const int sounding = begin + mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
     const float driveScale = config.envLevel[0];
-    for (int j = begin; j < end; ++j) {
-        if (e1.stage() == AdsrEnvelope::kIdle) {
+    int j = begin;
+    for (; j < end; ++j) {
+        float e = 0.f;
+        if (j >= sounding) {
             if (pending.isActive) {
                 event = Event::kTakeover;
-                return j - begin;
+                break;
             }
             endNote();
             if (--tailCounter < 1) {
                 tailCounter = 0;
                 event = Event::kNoteOver;
-                return j - begin;
+                break;
             }
+        } else {
+            e = envelope1[static_cast<std::size_t>(j)];
         }
-        const float e = e1.tick(config.env[0]);
-        e2.tick(config.env[1]);
         if (makeupHold > 0) {
             --makeupHold;
         } else if (makeupCurrent != makeupTarget) {
@@ -490,7 +485,9 @@ int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Ev
         gateGain[u] = makeupCurrent * fade;
         gateDrive[u] = e * driveScale * lpgVelocity * 10.f;
     }
-    return end - begin;
+    // Envelope 2 ticks with every sample rendered, idle or not.
+    mods.env[1].tickRun(config.env[1], nullptr, j - begin);
+    return j - begin;
 }
 
 void Voice::generate(int begin, int count) {
