@@ -84,4 +84,16 @@ float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) {
     return lowPass_ * smoothedLevel_ * kOutputGain;
 }
 
+std::uint32_t SubOsc::run(std::uint32_t phase, std::uint32_t increment, float* out, int n) {
+    for (int j = 0; j < n; ++j) {
+        const std::uint32_t next = phase + increment;
+        const bool wrapped = next < phase;
+        const float fraction =
+            wrapped && increment != 0 ? static_cast<float>(static_cast<double>(next) / static_cast<double>(increment)) : 0.f;
+        out[j] = tick(wrapped, fraction, static_cast<float>(next) * (1.f / 4294967296.f));
+        phase = next;
+    }
+    return phase;
+}
+
 }  // namespace kv

@@ -498,13 +498,7 @@ void Voice::generate(int begin, int count) {
     std::uint32_t phase = ops[0].phase;
     const std::uint32_t increment = ops[0].increment;
     renderOperators(ops, block, count, left, right);
-    for (int j = 0; j < count; ++j) {
-        const std::uint32_t next = phase + increment;
-        const StereoPair add = subNoise.process(phase, next, increment);
-        left[j] += add.left;
-        right[j] += add.right;
-        phase = next;
-    }
+    subNoise.addTo(phase, increment, left, right, count);
 }
 
 void Voice::filterSegment(int begin, int count) {
