@@ -34,6 +34,8 @@ public:
     std::uint32_t run(std::uint32_t phase, std::uint32_t increment, float* out, int n);
 
 private:
+    float step(bool wrapped, float wrapFraction, float operatorPhase);
+
     double rate_ = 48000.0;
     Type pendingType_ = kOctaveSquare;
     Type type_ = kOctaveSquare;
