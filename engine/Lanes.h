@@ -8,6 +8,16 @@
 
 #include <cstdint>
 
+// The hottest kernels are built twice, for AVX2 and for any x86-64, and the
+// loader picks one for the machine. Neither build fuses multiply-adds, so both
+// compute the same results (define TARNWICK_NO_LANE_CLONES to build only the
+// portable one, for example to check that it gives the same output).
+#if defined(TARNWICK_NO_LANE_CLONES)
+#define TARNWICK_LANE_CLONES
+#else
+#define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace tarnwick::dsp::lanes {
 
 using v4f = float __attribute__((vector_size(16)));
@@ -34,7 +44,7 @@ inline v4f toFloat(v4u x) {
 }
 
 // a where the mask (all ones or zero per lane, as comparisons give) is set, else b.
-inline v4f select(v4i mask, v4f a, v4f b) { return (v4f)((mask & (v4i)a) | (~mask & (v4i)b)); }
+inline v4f select(v4i mask, v4f a, v4f b) { return mask ? a : b; }
 inline v4f sqrt(v4f x) { return __builtin_ia32_sqrtps(x); }
 inline v4f abs(v4f x) { return (v4f)((v4i)x & 0x7fffffff); }
 // floor for |x| < 2^31.
@@ -43,7 +53,7 @@ inline v4f floorSmall(v4f x) {
     return t - select(t > x, splat(1.f), v4f{});
 }
 
-inline v4i selectInt(v4i mask, v4i a, v4i b) { return (mask & a) | (~mask & b); }
+inline v4i selectInt(v4i mask, v4i a, v4i b) { return mask ? a : b; }
 inline v4f fromBits(v4i x) { return (v4f)x; }
 
 namespace detail {
@@ -51,7 +61,7 @@ namespace detail {
 // reduction by k ln 2 (hi and lo parts), the rational approximation on the
 // reduced argument, and the reconstruction for the lane's k. Every branch is
 // computed and each lane picks its own.
-inline v4f expm1Bounded(v4f a) {
+[[gnu::always_inline]] inline v4f expm1Bounded(v4f a) {
     constexpr float kLn2Hi = 6.9313812256e-01f, kLn2Lo = 9.0580006145e-06f, kInvLn2 = 1.4426950216e+00f;
     constexpr float kQ1 = -3.3333335072e-02f, kQ2 = 1.5873016091e-03f, kQ3 = -7.9365076090e-05f,
                     kQ4 = 4.0082177293e-06f, kQ5 = -2.0109921195e-07f;
@@ -106,7 +116,7 @@ inline v4f expm1Bounded(v4f a) {
 // (the classic expm1-based method: tanh x = 1 - 2 / (expm1(2|x|) + 2) for
 // |x| >= 1, -expm1(-2|x|) / (expm1(-2|x|) + 2) below, x (1 + x) under 2^-55,
 // +-1 from 22 on).
-inline v4f tanh(v4f x) {
+[[gnu::always_inline]] inline v4f tanh(v4f x) {
     const v4i word = (v4i)x;
     const v4i ix = word & 0x7fffffff;
     const v4f ax = abs(x);

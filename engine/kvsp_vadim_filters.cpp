@@ -178,7 +178,7 @@ struct kvsp_vadim_filters::Lanes
 };
 
 template <kvsp_vadim_filters::FilterType Type>
-void kvsp_vadim_filters::runLanes(Lanes& f, float* left, float* right, int n)
+[[gnu::always_inline]] inline void kvsp_vadim_filters::runLanes(Lanes& f, float* left, float* right, int n)
 {
     for (int j = 0; j < n; ++j) {
         const v4f x = pairOf(left[j], right[j]);
@@ -231,7 +231,7 @@ void kvsp_vadim_filters::runLanes(Lanes& f, float* left, float* right, int n)
     }
 }
 
-void kvsp_vadim_filters::runLanes(Lanes& f, float* left, float* right, int n) const
+TARNWICK_LANE_CLONES void kvsp_vadim_filters::runLanes(Lanes& f, float* left, float* right, int n) const
 {
     switch (type) {
     case svfLowPass: runLanes<svfLowPass>(f, left, right, n); break;
