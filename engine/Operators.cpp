@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Lanes.h"
+
 namespace tarnwick::dsp {
 
 float fold(float x, Fold kind, float amount) {
@@ -178,32 +180,7 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
 //  - square roots, products, sums and quotients are the IEEE operations of
 //    the scalar code.
 namespace simd {
-using v4f = float __attribute__((vector_size(16)));
-using v4i = std::int32_t __attribute__((vector_size(16)));
-using v4u = std::uint32_t __attribute__((vector_size(16)));
-
-inline v4f load(const float* p) {
-    v4f v;
-    __builtin_memcpy(&v, p, sizeof(v));
-    return v;
-}
-inline void store(float* p, v4f v) { __builtin_memcpy(p, &v, sizeof(v)); }
-inline v4f toFloat(v4i x) { return __builtin_convertvector(x, v4f); }
-// Lane-wise choice: a where the mask (-1 or 0 per lane) is set, else b.
-inline v4f select(v4i mask, v4f a, v4f b) { return (v4f)((mask & (v4i)a) | (~mask & (v4i)b)); }
-inline v4f sqrt(v4f x) { return __builtin_ia32_sqrtps(x); }
-inline v4f abs(v4f x) { return (v4f)((v4i)x & 0x7fffffff); }
-// floor for |x| < 2^31.
-inline v4f floorSmall(v4f x) {
-    const v4f t = toFloat(__builtin_convertvector(x, v4i));
-    return t - select(t > x, v4f{} + 1.f, v4f{});
-}
-
-inline v4f toFloat(v4u x) {
-    const v4i high = (v4i)(x >> 16);
-    const v4i low = (v4i)(x & 0xFFFFu);
-    return toFloat(high) * 65536.f + toFloat(low);
-}
+using namespace lanes;
 
 // The table sine at positions f in 0..1 of the first quarter.
 inline v4f sineQuarter(v4f f) {
@@ -283,8 +260,9 @@ inline v4f rampAt(Ramp r, int n) {
 }
 
 template <int Kind, bool IsModulator, bool IsRamp>
-void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
-                 std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
+TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level,
+                                      float crossMod) {
     const std::uint32_t inc = op.increment;
     v4u phase = {op.phase, op.phase + inc, op.phase + 2 * inc, op.phase + 3 * inc};
     const std::uint32_t step = 4 * inc;
@@ -316,7 +294,7 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
 // One carrier's contribution, added into left and right: folded (when the
 // amount is above 0), scaled by its level and panned.
 template <int FoldKind, bool IsRamp>
-void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right, int n, int base,
+TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right, int n, int base,
                 Ramp level, float gl, float gr, Fold kind, float amount) {
     const float drive = 3.f * amount + 1.f;
     int j = 0;
