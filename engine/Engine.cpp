@@ -259,6 +259,43 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
 // ---------------------------------------------------------------------------
 // Rendering
 
+// Each busy voice renders into its own buffers up to its filter; the filters
+// of all voices that got that far without an event then run side by side, and
+// the voices finish. The buffers go into the mix in voice order, each sample
+// once per voice, so the sums are those of rendering voice after voice.
+void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
+    std::array<bool, kNumVoices> rendered{};
+    std::array<bool, kNumVoices> waiting{};
+    kvsp_vadim_filters* filters[2 * kNumVoices];
+    float* buffers[2 * kNumVoices];
+    int lanes = 0;
+    for (int i = 0; i < kNumVoices; ++i) {
+        Voice& v = voices_[static_cast<std::size_t>(i)];
+        if (!v.isBusy()) continue;
+        if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+        float* left = voiceLeft_[static_cast<std::size_t>(i)].data();
+        float* right = voiceRight_[static_cast<std::size_t>(i)].data();
+        std::fill(left, left + n, 0.f);
+        std::fill(right, right + n, 0.f);
+        rendered[static_cast<std::size_t>(i)] = true;
+        if (v.beginBlock(left, right, n, config_)) {
+            waiting[static_cast<std::size_t>(i)] = true;
+            lanes += v.waitingFilters(filters + lanes, buffers + lanes);
+        }
+    }
+    kvsp_vadim_filters::processLanes(filters, buffers, lanes, n);
+    for (int i = 0; i < kNumVoices; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (waiting[u]) voices_[u].finishBlock(voiceLeft_[u].data(), voiceRight_[u].data(), config_);
+        if (!rendered[u]) continue;
+        for (int j = 0; j < n; ++j) {
+            mixL[j] += voiceLeft_[u][static_cast<std::size_t>(j)];
+            mixR[j] += voiceRight_[u][static_cast<std::size_t>(j)];
+        }
+        drainVoiceNoteEnds(voices_[u]);
+    }
+}
+
 float Engine::normaliserTarget() const {
     float sum = 0.f, loudest = 0.f;
     for (const Voice& v : voices_) {
@@ -284,13 +321,16 @@ void Engine::render(float* left, float* right, unsigned frames) {
     std::fill(mixL, mixL + n, 0.f);
     std::fill(mixR, mixR + n, 0.f);
 
-    for (Voice& v : voices_) {
-        if (!v.isBusy()) continue;
-        // A tuning change retunes the notes that are already sounding.
-        if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
-        v.render(mixL, mixR, static_cast<int>(n), config_);
-        drainVoiceNoteEnds(v);
-    }
+    if (n <= static_cast<std::size_t>(Voice::kMaxFrames))
+        renderVoicesTogether(mixL, mixR, static_cast<int>(n));
+    else
+        for (Voice& v : voices_) {
+            if (!v.isBusy()) continue;
+            // A tuning change retunes the notes that are already sounding.
+            if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+            v.render(mixL, mixR, static_cast<int>(n), config_);
+            drainVoiceNoteEnds(v);
+        }
 
     const float target = normaliserTarget();
     for (unsigned i = 0; i < frames; ++i) {

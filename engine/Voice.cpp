@@ -550,54 +550,58 @@ void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
     }
 }
 
-void Voice::renderVca(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                      bool useScales) {
-    updatePitch(config, scales, useScales);
-    int done = 0;
+void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight, const EngineConfig& config) {
+    if (cachedStage != kOutputVca) {
+        gateSegment(begin, count, mixLeft, mixRight);
+        return;
+    }
+    const float level = config.envLevel[0];
+    for (int j = begin; j < begin + count; ++j) {
+        const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
+        mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
+        mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
+    }
+}
+
+bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {
+    updatePitch(config, blockScales.data(), blockUsesScales);
+    const bool isGate = cachedStage != kOutputVca;
+    int done = 0;      // samples ticked and generated
+    int finished = 0;  // of those, filtered and mixed
+    const auto finish = [&] {
+        if (done > finished) {
+            filterSegment(finished, done - finished);
+            outputSegment(finished, done - finished, mixLeft, mixRight, config);
+        }
+        finished = done;
+    };
     while (done < frames) {
         Event event = Event::kNone;
-        const int n = tickEnvelopes(done, frames, config, event);
-        if (n > 0) {
-            generate(done, n);
-            filterSegment(done, n);
-            const float level = config.envLevel[0];
-            for (int j = done; j < done + n; ++j) {
-                const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
-                mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
-                mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
-            }
-        }
+        const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
+        const int n = isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
+        if (n > 0) generate(done, n);
         done += n;
+        // The filter and output stage only read what the envelopes and generators
+        // wrote, so they may follow later, as long as they run before an event
+        // changes the voice.
+        if (event == Event::kNone && mayDefer) continue;
+        finish();
         if (event == Event::kTakeover) {
-            takeoverPending(config, scales, useScales);
+            takeoverPending(config, blockScales.data(), blockUsesScales);
         } else if (event == Event::kNoteOver) {
             endNote();
-            break;
+            return false;
         }
     }
-}
-
-void Voice::renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                      bool useScales) {
-    updatePitch(config, scales, useScales);
-    int done = 0;
-    while (done < frames) {
-        Event event = Event::kNone;
-        const int end = std::min(frames, done + kLpgChunk);
-        const int n = tickEnvelopesGated(done, end, config, event);
-        if (n > 0) {
-            generate(done, n);
-            filterSegment(done, n);
-            gateSegment(done, n, mixLeft, mixRight);
-        }
-        done += n;
-        if (event == Event::kTakeover) takeoverPending(config, scales, useScales);
-        else if (event == Event::kNoteOver) break;
+    if (finished == 0 && done == frames && mayDefer) {
+        waitingFrames = frames;
+        return true;
     }
+    finish();
+    return false;
 }
 
-void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
-    if (frames <= 0) return;
+void Voice::beginControl(const EngineConfig& config) {
     mods.beginSubBlock(config, isActive, noteVelocity, pitchOfNote);
 
     if (std::fabs(targetPitch - glide) >= 0.01) {
@@ -612,21 +616,64 @@ void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConf
     subNoise.configure(config.subType, subLevel, subWarp, config.noiseType, noiseLevel, noiseColor, noiseWidth);
     setupFilter(config);
 
-    double scales[kNumOperators] = {1.0, 1.0, 1.0, 1.0};
-    bool useScales = pitchScales(config, scales);
+    blockScales = {1.0, 1.0, 1.0, 1.0};
+    blockUsesScales = pitchScales(config, blockScales.data());
     syncOutputStage(config);
+}
 
+void Voice::endBlock() {
+    if (mods.env[0].stage() == AdsrEnvelope::kIdle && !pending.isActive) endNote();
+}
+
+void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
+    if (frames <= 0) return;
+    beginControl(config);
     // The scratch holds one sub-block; a longer call renders in pieces with the
     // same control values.
-    for (int offset = 0; offset < frames && isBusy(); offset += kMaxFrames) {
-        const int n = std::min(kMaxFrames, frames - offset);
-        if (cachedStage == kOutputVca)
-            renderVca(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
-        else
-            renderLpg(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
-    }
+    for (int offset = 0; offset < frames && isBusy(); offset += kMaxFrames)
+        renderSegments(mixLeft + offset, mixRight + offset, std::min(kMaxFrames, frames - offset), config, false);
+    endBlock();
+}
 
-    if (mods.env[0].stage() == AdsrEnvelope::kIdle && !pending.isActive) endNote();
+bool Voice::beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
+    if (frames <= 0) return false;
+    beginControl(config);
+    if (isBusy() && renderSegments(mixLeft, mixRight, std::min(kMaxFrames, frames), config, true)) return true;
+    endBlock();
+    return false;
+}
+
+int Voice::waitingFilters(kvsp_vadim_filters** filters, float** buffers) {
+    isWaitingMono = false;
+    if (!isFilterOn) return 0;
+    if (isFilterMono) {
+        int j = 0;
+        while (j < waitingFrames && sigLeft[static_cast<std::size_t>(j)] == sigRight[static_cast<std::size_t>(j)]) ++j;
+        if (j < waitingFrames) {
+            // The sides part within this block: the voice filters it on its own.
+            filterSegment(0, waitingFrames);
+            return 0;
+        }
+        isWaitingMono = true;
+        filters[0] = &filterLeft;
+        buffers[0] = sigLeft.data();
+        return 1;
+    }
+    filters[0] = &filterLeft;
+    buffers[0] = sigLeft.data();
+    filters[1] = &filterRight;
+    buffers[1] = sigRight.data();
+    return 2;
+}
+
+void Voice::finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config) {
+    if (isWaitingMono) {
+        std::copy(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
+        if (waitingFrames > 0) isFilterRightStale = true;
+        isWaitingMono = false;
+    }
+    outputSegment(0, waitingFrames, mixLeft, mixRight, config);
+    endBlock();
 }
 
 }  // namespace tarnwick::dsp

@@ -65,11 +65,14 @@ public:
     // lanes when the two filters have the same type.
     void processPair(kvsp_vadim_filters& other, float* left, float* right, int n);
 
+    // Several filters, each over its own buffer of n samples in place, as
+    // processBlock on each; filters of one type run side by side in vector
+    // lanes. Each filter appears once; buffers do not overlap.
+    static void processLanes(kvsp_vadim_filters* const* filters, float* const* buffers, int count, int n);
+
 private:
     struct Lanes;
-    template <FilterType Type>
-    static void runLanes(Lanes& f, float* left, float* right, int n);
-    void runLanes(Lanes& f, float* left, float* right, int n) const;
+    static void runLanes(FilterType type, Lanes* groups, int count, float* const* buffers, int n);
 
     // A state whose exponent field is 0 (zero or subnormal) is stored as 0; so is one
     // whose exponent is all ones, which only a non-finite input can produce, so that
