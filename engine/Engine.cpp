@@ -259,9 +259,10 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
 // ---------------------------------------------------------------------------
 // Rendering
 
-// Each busy voice renders into its own buffers up to its filter; the filters
-// of all voices that got that far without an event then run side by side, and
-// the voices finish. The buffers go into the mix in voice order, each sample
+// Each busy voice renders into its own buffers. Voices whose sub-block has no
+// event run in steps (see Voice::beginBlock): operator 4's feedback loops and
+// the filters of all of them run side by side, so that their serial
+// dependency chains overlap. The buffers go into the mix in voice order, each sample
 // once per voice, so the sums are those of rendering voice after voice.
 void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
     std::array<bool, kNumVoices> rendered{};
@@ -278,11 +279,30 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         std::fill(left, left + n, 0.f);
         std::fill(right, right + n, 0.f);
         rendered[static_cast<std::size_t>(i)] = true;
-        if (v.beginBlock(left, right, n, config_)) {
-            waiting[static_cast<std::size_t>(i)] = true;
-            lanes += v.waitingFilters(filters + lanes, buffers + lanes);
+        waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, config_);
+    }
+    // The generators, chunk by chunk, with operator 4's feedback loops side by side.
+    for (int chunk = 0;; ++chunk) {
+        OpBank* banks[kNumVoices];
+        OpBlockState* states[kNumVoices];
+        int feedback = 0;
+        bool any = false;
+        for (int i = 0; i < kNumVoices; ++i) {
+            Voice& v = voices_[static_cast<std::size_t>(i)];
+            if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
+            any = true;
+            if (v.beginChunk(chunk, banks[feedback], states[feedback])) ++feedback;
+        }
+        if (!any) break;
+        runFeedbackTogether(banks, states, feedback);
+        for (int i = 0; i < kNumVoices; ++i) {
+            Voice& v = voices_[static_cast<std::size_t>(i)];
+            if (waiting[static_cast<std::size_t>(i)] && chunk < v.waitingChunks()) v.finishChunk();
         }
     }
+    for (int i = 0; i < kNumVoices; ++i)
+        if (waiting[static_cast<std::size_t>(i)])
+            lanes += voices_[static_cast<std::size_t>(i)].waitingFilters(filters + lanes, buffers + lanes);
     kvsp_vadim_filters::processLanes(filters, buffers, lanes, n);
     for (int i = 0; i < kNumVoices; ++i) {
         const auto u = static_cast<std::size_t>(i);

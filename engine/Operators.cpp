@@ -108,22 +108,11 @@ void carrierGains(AlgoGraph graph, float spread, float* gainL, float* gainR) {
 
 namespace {
 
-constexpr int kChunk = 128;
-
-struct Ramp {
-    float start;
-    float step;
-    float at(int n) const { return start + step * static_cast<float>(n + 1); }
-};
-
-struct Scratch {
-    alignas(64) std::uint32_t amounts[kNumOperators][kChunk];
-    alignas(64) float outs[kNumOperators][kChunk];
-    alignas(64) std::uint32_t sums[kChunk];
-};
+constexpr int kChunk = kOpChunk;
+using Ramp = LevelRamp;
 
 // Sum of the modulation amounts into operator i for n samples.
-inline const std::uint32_t* gatherSums(const Scratch& s, std::uint32_t* sums, AlgoGraph graph, int i, int n) {
+inline const std::uint32_t* gatherSums(const OpBlockState& s, std::uint32_t* sums, AlgoGraph graph, int i, int n) {
     const std::uint32_t* src[3];
     int count = 0;
     for (int k = kDestBegin[static_cast<unsigned>(i)]; k < kDestBegin[static_cast<unsigned>(i) + 1]; ++k) {
@@ -209,8 +198,8 @@ inline v4f asinNormalised(v4f f) {
 }
 
 // detail::warpQuarter lane by lane; c in quarter cycles, 0..4.
-template <int Kind>
-inline v4f warpQuarter(v4f c, float warp) {
+template <int Kind, class Warp>
+inline v4f warpQuarter(v4f c, Warp warp) {
     const v4i q = __builtin_convertvector(c, v4i);
     v4f f = c - toFloat(q);
     f = f + toFloat(q & 1) * (1.f - 2.f * f);
@@ -359,75 +348,242 @@ OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
 
 }  // namespace
 
-void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
-    const OpBlockParams params = sanitize(ops, unsafeParams);
-    const AlgoGraph graph = params.graph;
-    Ramp ramps[kNumOperators];
+namespace {
+
+void prepareBlock(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right,
+                  OpBlockState& s) {
+    s.params = sanitize(ops, unsafeParams);
     for (int i = 0; i < kNumOperators; ++i) {
         const float start = ops[static_cast<unsigned>(i)].level;
-        ramps[i] = {start, frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
+        s.ramps[static_cast<unsigned>(i)] = {
+            start, frames > 0 ? (s.params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
     }
-    const bool hasFeedback = params.regen > 0.f;
-    Scratch s;
+    s.hasFeedback = s.params.regen > 0.f;
+    s.frames = frames;
+    s.left = left;
+    s.right = right;
+}
+
+// Every operator over samples [base, base + n) of the block except operator 4
+// when it feeds back; returns true when that one waits (its modulation input
+// is in s.feedbackSums).
+bool runChunk(OpBank& ops, OpBlockState& s, int base, int n) {
+    const OpBlockParams& params = s.params;
+    const AlgoGraph graph = params.graph;
+    for (int i = 0; i < kNumOperators; ++i) {
+        Op& op = ops[static_cast<unsigned>(i)];
+        const Ramp ramp = s.ramps[static_cast<unsigned>(i)];
+        const std::uint32_t* sums = gatherSums(s, s.sums, graph, i, n);
+        if (i == kNumOperators - 1 && s.hasFeedback) {
+            s.feedbackSums = sums;
+            return true;
+        }
+        const bool isRamp = ramp.step != 0.f;
+        if (graph.isModulator(i)) {
+            if (isRamp)
+                runOperatorWarp<true, true>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+            else
+                runOperatorWarp<true, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+        } else {
+            runOperatorWarp<false, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+        }
+        if (i == kNumOperators - 1 && n > 0) {
+            op.beforePrevious = n > 1 ? s.outs[i][n - 2] : op.previous;
+            op.previous = s.outs[i][n - 1];
+        }
+    }
+    return false;
+}
+
+// Carriers of samples [base, base + n): fold, level and pan, summed in operator order.
+void mixChunk(const OpBlockState& s, int base, int n) {
+    const OpBlockParams& params = s.params;
+    const AlgoGraph graph = params.graph;
+    float* left = s.left;
+    float* right = s.right;
+    const Ramp* ramps = s.ramps.data();
+    // Carriers: fold, level and pan, summed in operator order.
+    std::fill(left + base, left + base + n, 0.f);
+    std::fill(right + base, right + base + n, 0.f);
+    for (int i = 0; i < kNumOperators; ++i) {
+        if (!graph.isCarrier(i)) continue;
+        const float* outs = s.outs[i];
+        const float gl = params.gainL[static_cast<unsigned>(i)];
+        const float gr = params.gainR[static_cast<unsigned>(i)];
+        const Ramp r = ramps[i];
+        float* __restrict l = left + base;
+        float* __restrict rr = right + base;
+        const bool isRamp = r.step != 0.f;
+        const float amount = params.foldAmount;
+        if (amount > 0.f) {
+            switch (params.foldKind) {
+            case Fold::kSymmetric:
+                if (isRamp) simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            case Fold::kAsymmetric:
+                if (isRamp) simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            case Fold::kSoftClip:
+                if (isRamp) simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            }
+        } else if (isRamp) {
+            simd::addCarrier<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+        } else {
+            simd::addCarrier<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+        }
+    }
+}
+
+void finishBlock(OpBank& ops, const OpBlockState& s) {
+    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = s.params.targetLevel[static_cast<unsigned>(i)];
+}
+
+}  // namespace
+
+void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
+    OpBlockState s;
+    prepareBlock(ops, unsafeParams, frames, left, right, s);
     for (int base = 0; base < frames; base += kChunk) {
         const int n = std::min(kChunk, frames - base);
-        for (int i = 0; i < kNumOperators; ++i) {
-            Op& op = ops[static_cast<unsigned>(i)];
-            const std::uint32_t* sums = gatherSums(s, s.sums, graph, i, n);
-            if (i == kNumOperators - 1 && hasFeedback) {
-                runFeedbackOperator(op, sums, s.outs[i], n, base, ramps[i], params.regen);
-                continue;
-            }
-            const bool isRamp = ramps[i].step != 0.f;
-            if (graph.isModulator(i)) {
-                if (isRamp)
-                    runOperatorWarp<true, true>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-                else
-                    runOperatorWarp<true, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-            } else {
-                runOperatorWarp<false, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-            }
-            if (i == kNumOperators - 1 && n > 0) {
-                op.beforePrevious = n > 1 ? s.outs[i][n - 2] : op.previous;
-                op.previous = s.outs[i][n - 1];
-            }
-        }
-        // Carriers: fold, level and pan, summed in operator order.
-        std::fill(left + base, left + base + n, 0.f);
-        std::fill(right + base, right + base + n, 0.f);
-        for (int i = 0; i < kNumOperators; ++i) {
-            if (!graph.isCarrier(i)) continue;
-            const float* outs = s.outs[i];
-            const float gl = params.gainL[static_cast<unsigned>(i)];
-            const float gr = params.gainR[static_cast<unsigned>(i)];
-            const Ramp r = ramps[i];
-            float* __restrict l = left + base;
-            float* __restrict rr = right + base;
-            const bool isRamp = r.step != 0.f;
-            const float amount = params.foldAmount;
-            if (amount > 0.f) {
-                switch (params.foldKind) {
-                case Fold::kSymmetric:
-                    if (isRamp) simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    else simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    break;
-                case Fold::kAsymmetric:
-                    if (isRamp) simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    else simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    break;
-                case Fold::kSoftClip:
-                    if (isRamp) simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    else simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                    break;
-                }
-            } else if (isRamp) {
-                simd::addCarrier<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-            } else {
-                simd::addCarrier<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-            }
+        if (runChunk(ops, s, base, n))
+            runFeedbackOperator(ops[kNumOperators - 1], s.feedbackSums, s.outs[kNumOperators - 1], n, base,
+                                s.ramps[kNumOperators - 1], s.params.regen);
+        mixChunk(s, base, n);
+    }
+    finishBlock(ops, s);
+}
+
+bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                    OpBlockState& state) {
+    prepareBlock(ops, params, frames, left, right, state);
+    return runChunk(ops, state, 0, frames);
+}
+
+// ---------------------------------------------------------------------------
+// Operator 4's feedback loops of several banks side by side: one bank per
+// lane, four lanes to a group and up to two groups per sample, all with the
+// same warp direction. Each lane is runFeedbackOperator step for step: the same
+// level ramp, regeneration product, rounding, phase and wave shaper. Spare
+// lanes repeat the group's first bank and write the same samples.
+
+namespace {
+
+struct FeedbackLanes {
+    using v4f = lanes::v4f;
+    using v4u = lanes::v4u;
+    v4u phase, increment;
+    v4f warp, previous, beforePrevious, rampStart, rampStep, regen;
+    const std::uint32_t* sums[4];
+    float* outs[4];
+
+    FeedbackLanes(OpBank* const* banks, OpBlockState* const* states) {
+        for (int l = 0; l < 4; ++l) {
+            const Op& op = (*banks[l])[kNumOperators - 1];
+            const OpBlockState& s = *states[l];
+            phase[l] = op.phase;
+            increment[l] = op.increment;
+            warp[l] = op.warp;
+            previous[l] = op.previous;
+            beforePrevious[l] = op.beforePrevious;
+            rampStart[l] = s.ramps[kNumOperators - 1].start;
+            rampStep[l] = s.ramps[kNumOperators - 1].step;
+            regen[l] = s.params.regen;
+            sums[l] = s.feedbackSums;
+            outs[l] = states[l]->outs[kNumOperators - 1];
         }
     }
-    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
+
+    template <int Kind>
+    [[gnu::always_inline]] void step(int j) {
+        using namespace simd;
+        const v4f level = rampStart + rampStep * static_cast<float>(j + 1);
+        const v4f product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
+        const v4u sum = v4u{sums[0][j], sums[1][j], sums[2][j], sums[3][j]} + simd::roundToPhase(product);
+        const v4f out = warpQuarter<Kind>(lanes::toFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        phase += increment;
+        beforePrevious = previous;
+        previous = out;
+        for (int l = 3; l >= 0; --l) outs[l][j] = out[l];
+    }
+
+    void store(Op& op, int lane, int frames) const {
+        op.phase = phase[lane];
+        op.previous = previous[lane];
+        op.beforePrevious = beforePrevious[lane];
+        op.level = rampStart[lane] + rampStep[lane] * static_cast<float>(frames);
+    }
+};
+
+template <int Kind, int Groups>
+[[gnu::always_inline]] inline void runFeedbackGroups(FeedbackLanes* groups, int n) {
+    for (int j = 0; j < n; ++j)
+        for (int g = 0; g < Groups; ++g) groups[g].template step<Kind>(j);
+}
+
+TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes* groups, int groupCount, int n) {
+    if (kind < 0) {
+        if (groupCount == 1) runFeedbackGroups<-1, 1>(groups, n);
+        else runFeedbackGroups<-1, 2>(groups, n);
+    } else if (kind > 0) {
+        if (groupCount == 1) runFeedbackGroups<1, 1>(groups, n);
+        else runFeedbackGroups<1, 2>(groups, n);
+    } else {
+        if (groupCount == 1) runFeedbackGroups<0, 1>(groups, n);
+        else runFeedbackGroups<0, 2>(groups, n);
+    }
+}
+
+constexpr int kFeedbackPass = 8;
+
+// Banks of one warp direction, at most kFeedbackPass.
+void runFeedbackPass(int kind, OpBank* const* banks, OpBlockState* const* states, int count) {
+    OpBank* b[kFeedbackPass];
+    OpBlockState* s[kFeedbackPass];
+    for (int l = 0; l < kFeedbackPass; ++l) {
+        const int source = l < count ? l : (l / 4) * 4 < count ? (l / 4) * 4 : 0;
+        b[l] = banks[source];
+        s[l] = states[source];
+    }
+    FeedbackLanes groups[2] = {FeedbackLanes(b, s), FeedbackLanes(b + 4, s + 4)};
+    const int frames = states[0]->frames;
+    runFeedbackKind(kind, groups, count > 4 ? 2 : 1, frames);
+    for (int l = 0; l < count; ++l) groups[l / 4].store((*b[l])[kNumOperators - 1], l % 4, frames);
+}
+
+}  // namespace
+
+void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (states[i]->frames != states[0]->frames) {
+            for (int k = 0; k < count; ++k) runFeedbackTogether(banks + k, states + k, 1);
+            return;
+        }
+    }
+    for (int kind = -1; kind <= 1; ++kind) {
+        OpBank* b[kFeedbackPass];
+        OpBlockState* s[kFeedbackPass];
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const float w = (*banks[i])[kNumOperators - 1].warp;
+            if ((w < 0.f ? -1 : w > 0.f ? 1 : 0) != kind) continue;
+            b[n] = banks[i];
+            s[n] = states[i];
+            if (++n == kFeedbackPass) {
+                runFeedbackPass(kind, b, s, n);
+                n = 0;
+            }
+        }
+        if (n > 0) runFeedbackPass(kind, b, s, n);
+    }
+}
+
+void finishOperators(OpBank& ops, OpBlockState& state) {
+    mixChunk(state, 0, state.frames);
+    finishBlock(ops, state);
 }
 
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {

@@ -575,30 +575,67 @@ bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const En
         }
         finished = done;
     };
-    while (done < frames) {
-        Event event = Event::kNone;
-        const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
-        const int n = isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
-        if (n > 0) generate(done, n);
-        done += n;
-        // The filter and output stage only read what the envelopes and generators
-        // wrote, so they may follow later, as long as they run before an event
-        // changes the voice.
-        if (event == Event::kNone && mayDefer) continue;
-        finish();
+    const auto handle = [&](Event event) {
         if (event == Event::kTakeover) {
             takeoverPending(config, blockScales.data(), blockUsesScales);
         } else if (event == Event::kNoteOver) {
             endNote();
             return false;
         }
-    }
-    if (finished == 0 && done == frames && mayDefer) {
-        waitingFrames = frames;
         return true;
+    };
+    if (mayDefer) {
+        // Envelopes first, chunk by chunk. The generators, filter and output
+        // stage only read what the envelopes wrote, so they may follow later, as
+        // long as they run before an event changes the voice.
+        Event event = Event::kNone;
+        while (done < frames && event == Event::kNone) {
+            const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
+            done += isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
+        }
+        if (event == Event::kNone) {
+            waitingFrames = frames;
+            return true;
+        }
+        // The operators' level ramps run per chunk, so the generators keep the chunks.
+        const int chunk = isGate ? kLpgChunk : frames;
+        for (int begin = 0; begin < done; begin += chunk) generate(begin, std::min(chunk, done - begin));
+        finish();
+        if (!handle(event)) return false;
     }
-    finish();
+    while (done < frames) {
+        Event event = Event::kNone;
+        const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
+        const int n = isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
+        if (n > 0) generate(done, n);
+        done += n;
+        finish();
+        if (!handle(event)) return false;
+    }
     return false;
+}
+
+int Voice::waitingChunks() const {
+    return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1;
+}
+
+bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
+    const int size = cachedStage != kOutputVca ? kLpgChunk : waitingFrames;
+    chunkBegin = chunk * size;
+    chunkCount = std::min(size, waitingFrames - chunkBegin);
+    // Operator 1 is never modulated: the sub oscillator follows its steps.
+    chunkPhase = ops[0].phase;
+    chunkIncrement = ops[0].increment;
+    bank = &ops;
+    state = &opState;
+    const auto b = static_cast<std::size_t>(chunkBegin);
+    return beginOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+}
+
+void Voice::finishChunk() {
+    finishOperators(ops, opState);
+    const auto b = static_cast<std::size_t>(chunkBegin);
+    subNoise.addTo(chunkPhase, chunkIncrement, &sigLeft[b], &sigRight[b], chunkCount);
 }
 
 void Voice::beginControl(const EngineConfig& config) {

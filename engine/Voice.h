@@ -82,16 +82,24 @@ public:
     // Renders frames oversampled samples and adds them into the mix.
     void render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
 
-    // render in three steps, so that the engine can run the filters of several
-    // voices side by side. beginBlock renders a sub-block (at most kMaxFrames)
-    // up to the filter and returns true when nothing happened inside it (no
-    // takeover, no note end); otherwise it renders the whole sub-block as render
-    // does and returns false. After a true: waitingFilters names the filters
-    // and buffers still to run (0, 1 or 2; a filter it cannot hand over it runs
-    // itself), the caller runs them (kvsp_vadim_filters::processLanes), and
-    // finishBlock adds the result into the mix. The three steps give exactly
-    // what render gives.
+    // render in steps, so that the engine can run the feedback loops of several
+    // voices side by side. beginBlock runs the control step and the envelopes
+    // of a sub-block (at most kMaxFrames) and returns true when nothing happened
+    // inside it (no takeover, no note end); otherwise it renders the whole
+    // sub-block as render does and returns false. After a true:
+    //  - for each of waitingChunks() chunks in turn: beginChunk renders the
+    //    operators up to operator 4's feedback and returns true when that
+    //    waits (bank and state to pass to runFeedbackTogether); then
+    //    finishChunk completes the chunk with the carriers, sub and noise;
+    //  - waitingFilters names the filters and buffers still to run (0, 1 or 2;
+    //    a filter it cannot hand over it runs itself), for
+    //    kvsp_vadim_filters::processLanes;
+    //  - finishBlock adds the result into the mix.
+    // The steps give exactly what render gives.
     bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
+    int waitingChunks() const;
+    bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
+    void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
     void finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config);
 
@@ -223,6 +231,9 @@ private:
     // A sub-block waiting for its filter (beginBlock returned true).
     int waitingFrames = 0;
     bool isWaitingMono = false;  // only the left filter was handed over
+    int chunkBegin = 0, chunkCount = 0;
+    std::uint32_t chunkPhase = 0, chunkIncrement = 0;  // operator 1 at the chunk's start
+    OpBlockState opState;
 
     // Scratch for one sub-block.
     alignas(16) std::array<float, kMaxFrames> envelope1{};
