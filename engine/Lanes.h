@@ -1,6 +1,6 @@
 #pragma once
-// Four-lane float and integer vectors (GCC/Clang vector types, SSE2 on any
-// x86-64) and the few operations the engine's kernels build on. Each one gives
+// Four- and eight-lane float and integer vectors (GCC/Clang vector types; SSE2
+// on any x86-64) and the few operations the engine's kernels build on. Each one gives
 // in every lane exactly what the scalar code gives for that lane's value: the
 // arithmetic is the same IEEE operations, and where a scalar library call is
 // replaced (floor, tanh) the replacement reproduces it bit for bit over the
@@ -54,60 +54,67 @@ inline v4f floorSmall(v4f x) {
 }
 
 inline v4i selectInt(v4i mask, v4i a, v4i b) { return mask ? a : b; }
-inline v4f fromBits(v4i x) { return (v4f)x; }
+
+// Eight-lane vectors: one AVX register, or a pair of SSE registers where the
+// machine has no AVX.
+using v8f = float __attribute__((vector_size(32)));
+using v8i = std::int32_t __attribute__((vector_size(32)));
 
 namespace detail {
 // expm1 of lanes with |a| < 44 (finite), as the C library computes expm1f:
 // reduction by k ln 2 (hi and lo parts), the rational approximation on the
 // reduced argument, and the reconstruction for the lane's k. Every branch is
-// computed and each lane picks its own.
-[[gnu::always_inline]] inline v4f expm1Bounded(v4f a) {
+// computed and each lane picks its own. F is a float vector type.
+template <class F>
+[[gnu::always_inline]] inline F expm1Bounded(F a) {
+    using I = decltype(a < a);
     constexpr float kLn2Hi = 6.9313812256e-01f, kLn2Lo = 9.0580006145e-06f, kInvLn2 = 1.4426950216e+00f;
     constexpr float kQ1 = -3.3333335072e-02f, kQ2 = 1.5873016091e-03f, kQ3 = -7.9365076090e-05f,
                     kQ4 = 4.0082177293e-06f, kQ5 = -2.0109921195e-07f;
-    const v4i word = (v4i)a;
-    const v4i hx = word & 0x7fffffff;
-    const v4i negative = word < 0;
+    const F zero{};
+    const I word = (I)a;
+    const I hx = word & 0x7fffffff;
+    const I negative = word < 0;
 
     // |a| in (ln2 / 2, 3 ln2 / 2): k = +-1; beyond: k = a / ln2 rounded half away.
-    const v4i isNear = hx < 0x3F851592;
-    const v4f hiNear = select(negative, a + kLn2Hi, a - kLn2Hi);
-    const v4f loNear = select(negative, splat(-kLn2Lo), splat(kLn2Lo));
-    const v4i kNear = selectInt(negative, v4i{} - 1, v4i{} + 1);
-    const v4i kFar = truncate(kInvLn2 * a + select(negative, splat(-0.5f), splat(0.5f)));
-    const v4f tFar = toFloat(kFar);
-    const v4f hiFar = a - tFar * kLn2Hi;
-    const v4f loFar = tFar * kLn2Lo;
-    const v4i isReduced = hx > 0x3eb17218;
-    const v4f hi = select(isNear, hiNear, hiFar);
-    const v4f lo = select(isNear, loNear, loFar);
-    const v4i k = selectInt(isReduced, selectInt(isNear, kNear, kFar), v4i{});
-    const v4f reduced = hi - lo;
-    const v4f x = select(isReduced, reduced, a);
-    const v4f c = select(isReduced, (hi - reduced) - lo, v4f{});
+    const I isNear = hx < 0x3F851592;
+    const F hiNear = negative ? a + kLn2Hi : a - kLn2Hi;
+    const F loNear = negative ? zero - kLn2Lo : zero + kLn2Lo;
+    const I kNear = negative ? I{} - 1 : I{} + 1;
+    const I kFar = __builtin_convertvector(kInvLn2 * a + (negative ? zero - 0.5f : zero + 0.5f), I);
+    const F tFar = __builtin_convertvector(kFar, F);
+    const F hiFar = a - tFar * kLn2Hi;
+    const F loFar = tFar * kLn2Lo;
+    const I isReduced = hx > 0x3eb17218;
+    const F hi = isNear ? hiNear : hiFar;
+    const F lo = isNear ? loNear : loFar;
+    const I k = isReduced ? (isNear ? kNear : kFar) : I{};
+    const F reduced = hi - lo;
+    const F x = isReduced ? reduced : a;
+    const F c = isReduced ? (hi - reduced) - lo : zero;
 
-    const v4f hfx = 0.5f * x;
-    const v4f hxs = x * hfx;
-    const v4f r1 = 1.f + hxs * (kQ1 + hxs * (kQ2 + hxs * (kQ3 + hxs * (kQ4 + hxs * kQ5))));
-    const v4f t = 3.f - r1 * hfx;
-    const v4f e = hxs * ((r1 - t) / (6.f - x * t));
-    const v4f atZero = x - (x * e - hxs);
-    const v4f ek = (x * (e - c) - c) - hxs;
-    const v4f twoPowK = fromBits((k + 0x7f) << 23);
-    const v4f twoPowMinusK = fromBits((0x7f - k) << 23);
-    const v4f atMinusOne = 0.5f * (x - ek) - 0.5f;
-    const v4f atOne = select(x < -0.25f, -2.f * (ek - (x + 0.5f)), 1.f + 2.f * (x - ek));
-    const v4f outer = (1.f - (ek - x)) * twoPowK - 1.f;
-    const v4f low = ((1.f - twoPowMinusK) - (ek - x)) * twoPowK;
-    const v4f high = ((x - (ek + twoPowMinusK)) + 1.f) * twoPowK;
+    const F hfx = 0.5f * x;
+    const F hxs = x * hfx;
+    const F r1 = 1.f + hxs * (kQ1 + hxs * (kQ2 + hxs * (kQ3 + hxs * (kQ4 + hxs * kQ5))));
+    const F t = 3.f - r1 * hfx;
+    const F e = hxs * ((r1 - t) / (6.f - x * t));
+    const F atZero = x - (x * e - hxs);
+    const F ek = (x * (e - c) - c) - hxs;
+    const F twoPowK = (F)((k + 0x7f) << 23);
+    const F twoPowMinusK = (F)((0x7f - k) << 23);
+    const F atMinusOne = 0.5f * (x - ek) - 0.5f;
+    const F atOne = x < -0.25f ? -2.f * (ek - (x + 0.5f)) : 1.f + 2.f * (x - ek);
+    const F outer = (1.f - (ek - x)) * twoPowK - 1.f;
+    const F low = ((1.f - twoPowMinusK) - (ek - x)) * twoPowK;
+    const F high = ((x - (ek + twoPowMinusK)) + 1.f) * twoPowK;
 
-    v4f y = select(k < 23, low, high);
-    y = select((k <= -2) | (k > 56), outer, y);
-    y = select(k == 1, atOne, y);
-    y = select(k == -1, atMinusOne, y);
-    y = select(k == 0, atZero, y);
-    y = select(hx < 0x33000000, a, y);                  // |a| < 2^-25: a itself
-    y = select(negative & (hx >= 0x4195b844), splat(-1.f), y);  // a <= -27 ln 2: -1
+    F y = k < 23 ? low : high;
+    y = (k <= -2) | (k > 56) ? outer : y;
+    y = k == 1 ? atOne : y;
+    y = k == -1 ? atMinusOne : y;
+    y = k == 0 ? atZero : y;
+    y = hx < 0x33000000 ? a : y;                              // |a| < 2^-25: a itself
+    y = negative & (hx >= 0x4195b844) ? zero - 1.f : y;  // a <= -27 ln 2: -1
     return y;
 }
 }  // namespace detail
@@ -115,23 +122,26 @@ namespace detail {
 // Float tanh, lane by lane, identical to the C library's tanhf for every input
 // (the classic expm1-based method: tanh x = 1 - 2 / (expm1(2|x|) + 2) for
 // |x| >= 1, -expm1(-2|x|) / (expm1(-2|x|) + 2) below, x (1 + x) under 2^-55,
-// +-1 from 22 on).
-[[gnu::always_inline]] inline v4f tanh(v4f x) {
-    const v4i word = (v4i)x;
-    const v4i ix = word & 0x7fffffff;
-    const v4f ax = abs(x);
-    const v4i isLarge = ix >= 0x3f800000;
-    const v4i isExpm1 = (ix < 0x41b00000) & (ix >= 0x24000000);
+// +-1 from 22 on). F is a float vector type.
+template <class F>
+[[gnu::always_inline]] inline F tanh(F x) {
+    using I = decltype(x < x);
+    const F zero{};
+    const I word = (I)x;
+    const I ix = word & 0x7fffffff;
+    const F ax = (F)ix;
+    const I isLarge = ix >= 0x3f800000;
+    const I isExpm1 = (ix < 0x41b00000) & (ix >= 0x24000000);
     // Lanes that take another path get a harmless argument.
-    const v4f a = select(isExpm1, select(isLarge, 2.f * ax, -2.f * ax), splat(1.f));
-    const v4f t = detail::expm1Bounded(a);
-    const v4f q = select(isLarge, splat(2.f), -t) / (t + 2.f);
-    v4f z = select(isLarge, 1.f - q, q);
-    z = select(ix >= 0x41b00000, splat(1.f), z);
-    v4f y = (v4f)((v4i)z ^ (word & static_cast<std::int32_t>(0x80000000u)));
-    y = select(ix < 0x24000000, x * (1.f + x), y);
-    const v4f atInfinity = select(word < 0, splat(-1.f), splat(1.f));
-    y = select(ix >= 0x7f800000, select(ix > 0x7f800000, x + x, atInfinity), y);
+    const F a = isExpm1 ? (isLarge ? 2.f * ax : -2.f * ax) : zero + 1.f;
+    const F t = detail::expm1Bounded(a);
+    const F q = (isLarge ? zero + 2.f : -t) / (t + 2.f);
+    F z = isLarge ? 1.f - q : q;
+    z = ix >= 0x41b00000 ? zero + 1.f : z;
+    F y = (F)((I)z ^ (word & static_cast<std::int32_t>(0x80000000u)));
+    y = ix < 0x24000000 ? x * (1.f + x) : y;
+    const F atInfinity = word < 0 ? zero - 1.f : zero + 1.f;
+    y = ix >= 0x7f800000 ? (ix > 0x7f800000 ? x + x : atInfinity) : y;
     return y;
 }
 

@@ -2,6 +2,11 @@
 
 #include <numbers>
 
+// Eight-lane vectors pass between the inlined helpers of this file and of
+// engine/Lanes.h; no function with them in its signature is visible outside
+// this file, so the ABI note about them does not matter here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/Lanes.h"
 
 namespace {
@@ -120,12 +125,12 @@ void kvsp_vadim_filters::recalculate()
 }
 
 // ---------------------------------------------------------------------------
-// Block processing. Filters run side by side in vector lanes, four to a group,
+// Block processing. Filters run side by side in vector lanes, eight to a group,
 // several groups per sample so that their feedback loops overlap in time. Each
 // lane runs the per-sample step of processInline with its own filter's
 // coefficients and states, through the same IEEE operations in the same order,
 // and tanh is the lane version that matches the C library bit for bit, so every
-// output is identical to processInline's. A group with fewer than four filters
+// output is identical to processInline's. A group with fewer than eight filters
 // repeats its first filter and buffer in the spare lanes: they compute that
 // lane's values again and write the same samples.
 
@@ -133,47 +138,56 @@ namespace {
 
 using namespace tarnwick::dsp::lanes;
 
-inline v4f flushLanes(v4f v)
+using Vec = v8f;  // one group of lanes
+using VecInt = v8i;
+
+inline Vec flushLanes(Vec v)
 {
-    const v4i e = (v4i)v & 0x7f800000;
-    return select((e == 0) | (e == 0x7f800000), v4f{}, v);
+    const VecInt e = (VecInt)v & 0x7f800000;
+    return (e == 0) | (e == 0x7f800000) ? Vec{} : v;
 }
 
-constexpr int kGroupLanes = 4;
-constexpr int kMaxGroups = 4;
+constexpr int kGroupLanes = 8;
+constexpr int kMaxGroups = 2;
+
+template <class Get>
+Vec gatherLanes(kvsp_vadim_filters* const* f, Get get)
+{
+    Vec v;
+    for (int l = 0; l < kGroupLanes; ++l)
+        v[l] = get(*f[l]);
+    return v;
+}
 
 }  // namespace
 
 struct kvsp_vadim_filters::Lanes
 {
-    v4f s0, s1, s2, s3, feedback;
-    v4f bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
-    v4f driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
+    Vec s0, s1, s2, s3, feedback;
+    Vec bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
+    Vec driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
 
     explicit Lanes(kvsp_vadim_filters* const* f)
     {
-        const auto gather = [f](auto member) {
-            return v4f{f[0]->*member, f[1]->*member, f[2]->*member, f[3]->*member};
-        };
-        s0 = v4f{f[0]->s[0], f[1]->s[0], f[2]->s[0], f[3]->s[0]};
-        s1 = v4f{f[0]->s[1], f[1]->s[1], f[2]->s[1], f[3]->s[1]};
-        s2 = v4f{f[0]->s[2], f[1]->s[2], f[2]->s[2], f[3]->s[2]};
-        s3 = v4f{f[0]->s[3], f[1]->s[3], f[2]->s[3], f[3]->s[3]};
-        feedback = gather(&kvsp_vadim_filters::feedback);
-        bigG = gather(&kvsp_vadim_filters::bigG);
-        bigG2 = gather(&kvsp_vadim_filters::bigG2);
-        bigG3 = gather(&kvsp_vadim_filters::bigG3);
-        k = gather(&kvsp_vadim_filters::k);
-        inverseOnePlusG = gather(&kvsp_vadim_filters::inverseOnePlusG);
-        inverseLadderDenominator = gather(&kvsp_vadim_filters::inverseLadderDenominator);
-        a1 = gather(&kvsp_vadim_filters::a1);
-        a2 = gather(&kvsp_vadim_filters::a2);
-        a3 = gather(&kvsp_vadim_filters::a3);
-        driveGain = gather(&kvsp_vadim_filters::driveGain);
-        inverseDriveGain = gather(&kvsp_vadim_filters::inverseDriveGain);
-        diodeGain = gather(&kvsp_vadim_filters::diodeGain);
-        inverseDiodeGain = gather(&kvsp_vadim_filters::inverseDiodeGain);
-        diodeOutput = 1.f + 0.5f * v4f{f[0]->resonance, f[1]->resonance, f[2]->resonance, f[3]->resonance};
+        s0 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[0]; });
+        s1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[1]; });
+        s2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[2]; });
+        s3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[3]; });
+        feedback = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.feedback; });
+        bigG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG; });
+        bigG2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG2; });
+        bigG3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG3; });
+        k = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.k; });
+        inverseOnePlusG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseOnePlusG; });
+        inverseLadderDenominator = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
+        a1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a1; });
+        a2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a2; });
+        a3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a3; });
+        driveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.driveGain; });
+        inverseDriveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDriveGain; });
+        diodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.diodeGain; });
+        inverseDiodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDiodeGain; });
+        diodeOutput = 1.f + 0.5f * gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.resonance; });
     }
 
     void storeLane(kvsp_vadim_filters& f, int lane) const
@@ -185,34 +199,34 @@ struct kvsp_vadim_filters::Lanes
         f.feedback = feedback[lane];
     }
 
-    v4f onePole(v4f in, v4f& state) const
+    Vec onePole(Vec in, Vec& state) const
     {
-        const v4f v = (in - state) * bigG;
-        const v4f y = state + v;
+        const Vec v = (in - state) * bigG;
+        const Vec y = state + v;
         state = flushLanes(y + v);
         return y;
     }
 
     template <FilterType Type>
-    [[gnu::always_inline]] v4f step(v4f x)
+    [[gnu::always_inline]] Vec step(Vec x)
     {
         if constexpr (Type <= svfBandPass) {
-            const v4f ic1 = s0, ic2 = s1;
-            const v4f u = x - ic2;
-            const v4f band = a1 * ic1 + a2 * u;
-            const v4f low = ic2 + a2 * ic1 + a3 * u;
+            const Vec ic1 = s0, ic2 = s1;
+            const Vec u = x - ic2;
+            const Vec band = a1 * ic1 + a2 * u;
+            const Vec low = ic2 + a2 * ic1 + a3 * u;
             s0 = flushLanes(tanh((2.f * band - ic1) * driveGain) * inverseDriveGain);
             s1 = flushLanes(2.f * low - ic2);
             return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
         } else if constexpr (Type <= diodeLowPass) {
-            const v4f sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
-            const v4f u = (x - k * sum) * inverseLadderDenominator;
-            const v4f y0 = Type == diodeLowPass ? tanh(u * diodeGain) * inverseDiodeGain
+            const Vec sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
+            const Vec u = (x - k * sum) * inverseLadderDenominator;
+            const Vec y0 = Type == diodeLowPass ? tanh(u * diodeGain) * inverseDiodeGain
                                                 : tanh(u * driveGain) * inverseDriveGain;
-            const v4f y1 = onePole(y0, s0);
-            const v4f y2 = onePole(y1, s1);
-            const v4f y3 = onePole(y2, s2);
-            const v4f y4 = onePole(y3, s3);
+            const Vec y1 = onePole(y0, s0);
+            const Vec y2 = onePole(y1, s1);
+            const Vec y3 = onePole(y2, s2);
+            const Vec y4 = onePole(y3, s3);
             if constexpr (Type == ladderBandPass)
                 return 4.f * y2 - 8.f * y3 + 4.f * y4;
             else if constexpr (Type == ladderHighPass)
@@ -222,21 +236,21 @@ struct kvsp_vadim_filters::Lanes
             else
                 return y4;
         } else if constexpr (Type <= sallenKeyHighPass) {
-            const v4f xs = x + tanh(k * feedback * driveGain) * inverseDriveGain;
-            const v4f y1 = onePole(xs, s0);
-            const v4f y2 = onePole(y1, s1);
-            const v4f high = xs - 2.f * y1 + y2;
+            const Vec xs = x + tanh(k * feedback * driveGain) * inverseDriveGain;
+            const Vec y1 = onePole(xs, s0);
+            const Vec y2 = onePole(y1, s1);
+            const Vec high = xs - 2.f * y1 + y2;
             feedback = flushLanes(high);
             return Type == sallenKeyLowPass ? y2 : high;
         } else {
-            const v4f v = (feedback - s3) * bigG;
-            const v4f high = feedback - (s3 + v);
+            const Vec v = (feedback - s3) * bigG;
+            const Vec high = feedback - (s3 + v);
             s3 = flushLanes(s3 + 2.f * v);
-            const v4f e = tanh(k * high * driveGain) * inverseDriveGain;
-            const v4f ya = onePole(x, s0);
-            const v4f yb = onePole(ya + e, s1);
+            const Vec e = tanh(k * high * driveGain) * inverseDriveGain;
+            const Vec ya = onePole(x, s0);
+            const Vec yb = onePole(ya + e, s1);
             feedback = flushLanes(yb);
-            const v4f yc = onePole(yb, s2);
+            const Vec yc = onePole(yb, s2);
             return Type == k35LowPass ? yc : x - 2.f * ya + yb;
         }
     }
@@ -248,13 +262,14 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 [[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
 {
     for (int j = 0; j < n; ++j) {
-        v4f x[Groups];
+        Vec x[Groups];
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;
-            x[g] = v4f{b[0][j], b[1][j], b[2][j], b[3][j]};
+            for (int l = 0; l < kGroupLanes; ++l)
+                x[g][l] = b[l][j];
         }
         for (int g = 0; g < Groups; ++g) {
-            const v4f y = groups[g].template step<Type>(x[g]);
+            const Vec y = groups[g].template step<Type>(x[g]);
             float* const* b = buffers + kGroupLanes * g;
             for (int l = kGroupLanes - 1; l >= 0; --l) b[l][j] = y[l];
         }
@@ -264,11 +279,10 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 template <kvsp_vadim_filters::FilterType Type, class Lanes>
 [[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n)
 {
-    switch (count) {
-    case 1: runGroups<Type, 1>(groups, buffers, n); break;
-    case 2: runGroups<Type, 2>(groups, buffers, n); break;
-    default: runGroups<Type, 4>(groups, buffers, n); break;
-    }
+    if (count == 1)
+        runGroups<Type, 1>(groups, buffers, n);
+    else
+        runGroups<Type, 2>(groups, buffers, n);
 }
 
 }  // namespace
@@ -303,7 +317,7 @@ void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float*
     for (int first = 0; first < count; first += kPass) {
         const int lanes = count - first < kPass ? count - first : kPass;
         const int groupCount = (lanes + kGroupLanes - 1) / kGroupLanes;
-        const int runGroupsOf = groupCount == 3 ? 4 : groupCount;
+        const int runGroupsOf = groupCount;
         kvsp_vadim_filters* f[kPass];
         float* b[kPass];
         for (int l = 0; l < kPass; ++l) {
@@ -313,7 +327,7 @@ void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float*
             f[l] = filters[first + source];
             b[l] = buffers[first + source];
         }
-        Lanes groups[kMaxGroups] = {Lanes(f), Lanes(f + 4), Lanes(f + 8), Lanes(f + 12)};
+        Lanes groups[kMaxGroups] = {Lanes(f), Lanes(f + kGroupLanes)};
         runLanes(filters[first]->type, groups, runGroupsOf, b, n);
         for (int l = 0; l < lanes; ++l) groups[l / kGroupLanes].storeLane(*f[l], l % kGroupLanes);
     }
