@@ -260,8 +260,8 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
 // Rendering
 
 // Each busy voice renders into its own buffers. Voices whose sub-block has no
-// event run in steps (see Voice::beginBlock): operator 4's feedback loops and
-// the filters of all of them run side by side, so that their serial
+// event run in steps (see Voice::beginBlock): operator 4's feedback loops, the
+// filters and the gates of all of them run side by side, so that their serial
 // dependency chains overlap. The buffers go into the mix in voice order, each sample
 // once per voice, so the sums are those of rendering voice after voice.
 void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
@@ -304,6 +304,12 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         if (waiting[static_cast<std::size_t>(i)])
             lanes += voices_[static_cast<std::size_t>(i)].waitingFilters(filters + lanes, buffers + lanes);
     kvsp_vadim_filters::processLanes(filters, buffers, lanes, n);
+    kv::LpgCore::Job gates[kNumVoices];
+    int gateCount = 0;
+    for (int i = 0; i < kNumVoices; ++i)
+        if (waiting[static_cast<std::size_t>(i)] && voices_[static_cast<std::size_t>(i)].waitingGate(gates[gateCount]))
+            ++gateCount;
+    kv::LpgCore::runTogether(gates, gateCount, n);
     for (int i = 0; i < kNumVoices; ++i) {
         const auto u = static_cast<std::size_t>(i);
         if (waiting[u]) voices_[u].finishBlock(voiceLeft_[u].data(), voiceRight_[u].data(), config_);

@@ -1,8 +1,13 @@
 #include "engine/LpgCore.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Denormals.h"
+
+// Four-lane double vectors stay inside this file; the ABI note about passing
+// them to functions of other files does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kv {
 
@@ -171,6 +176,101 @@ void LpgCore::processPairSteady(LpgCore& right, const float* inLeft, const float
     present.s2 = s2[0];
     right.present.s1 = s1[1];
     right.present.s2 = s2[1];
+}
+
+bool LpgCore::canRunTogether(const LpgCore* right) const {
+    if (fading) return false;
+    if (!right) return true;
+    return !right->fading && present.mode == right->present.mode &&
+           present.seriesResistance == right->present.seriesResistance && halfPeriod == right->halfPeriod;
+}
+
+// Four jobs to a group, two groups per sample. The terms that depend only on a
+// job's conductance and circuit are formed once per job and sample, the
+// channels' own terms in one lane per channel, each with the operations of
+// step in its order. Spare lanes carry a silent dummy whose results are dropped.
+void LpgCore::runTogether(const Job* jobs, int count, int n) {
+    using v4d = double __attribute__((vector_size(32)));
+    constexpr int kLanes = 4;
+    constexpr int kGroups = 2;
+    const tarnwick::dsp::ScopedFlushDenormals flush;
+    for (int first = 0; first < count; first += kLanes * kGroups) {
+        const int lanes = std::min(count - first, kLanes * kGroups);
+        const Job* job = jobs + first;
+        v4d seriesConductance[kGroups], h[kGroups], isGate[kGroups];
+        v4d s1Left[kGroups], s2Left[kGroups], s1Right[kGroups], s2Right[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+            for (int l = 0; l < kLanes; ++l) {
+                const int k = g * kLanes + l;
+                const LpgCore* left = k < lanes ? job[k].left : nullptr;
+                const LpgCore* right = k < lanes ? (job[k].right ? job[k].right : left) : nullptr;
+                seriesConductance[g][l] = left ? 1.0 / left->present.seriesResistance : 0.0;
+                h[g][l] = left ? left->halfPeriod : 0.0;
+                isGate[g][l] = left && left->present.mode == kModeGate ? 1.0 : 0.0;
+                s1Left[g][l] = left ? left->present.s1 : 0.0;
+                s2Left[g][l] = left ? left->present.s2 : 0.0;
+                s1Right[g][l] = right ? right->present.s1 : 0.0;
+                s2Right[g][l] = right ? right->present.s2 : 0.0;
+            }
+        const double k2 = kNodeTwoInverseCapacitance;
+        for (int j = 0; j < n; ++j) {
+            for (int g = 0; g < kGroups; ++g) {
+                v4d conductance = {1.0e-7, 1.0e-7, 1.0e-7, 1.0e-7};
+                v4d giLeft = {1.0, 1.0, 1.0, 1.0}, giRight = giLeft;
+                v4d xLeft{}, xRight{};
+                for (int l = 0; l < kLanes; ++l) {
+                    const int k = g * kLanes + l;
+                    if (k >= lanes) break;
+                    LpgCore& left = *job[k].left;
+                    LpgCore* right = job[k].right;
+                    bool ticked = false;
+                    conductance[l] = left.nextConductance(job[k].drive ? job[k].drive[j] : left.constantDrive, ticked);
+                    if (ticked) {
+                        left.smoothInputGain();
+                        if (right) right->smoothInputGain();
+                    }
+                    if (isGate[g][l] != 0.0) {
+                        giLeft[l] = left.inputGain;
+                        giRight[l] = right ? right->inputGain : left.inputGain;
+                    }
+                    xLeft[l] = static_cast<double>(job[k].inLeft[j]);
+                    xRight[l] = static_cast<double>(right ? job[k].inRight[j] : job[k].inLeft[j]);
+                }
+                const v4d gv = conductance;
+                const v4d bigG = gv + seriesConductance[g];
+                const v4d a = gv * kNodeOneInverseCapacitance;
+                const v4d H = 1.0 / (k2 * bigG * h[g] + 1.0);
+                const v4d I = H * gv * k2 * h[g];
+                const v4d J = a * h[g];
+                const v4d denominator = 1.0 + 2.0 * a * h[g] - I * J;
+                const v4d lLeft = H * s1Left[g];
+                const v4d mLeft = (xLeft * giLeft * a * h[g] + J * lLeft + s2Left[g]) / denominator;
+                const v4d yLeft = lLeft + I * mLeft;
+                s1Left[g] = 2.0 * yLeft - s1Left[g];
+                s2Left[g] = 2.0 * mLeft - s2Left[g];
+                const v4d lRight = H * s1Right[g];
+                const v4d mRight = (xRight * giRight * a * h[g] + J * lRight + s2Right[g]) / denominator;
+                const v4d yRight = lRight + I * mRight;
+                s1Right[g] = 2.0 * yRight - s1Right[g];
+                s2Right[g] = 2.0 * mRight - s2Right[g];
+                for (int l = 0; l < kLanes; ++l) {
+                    const int k = g * kLanes + l;
+                    if (k >= lanes) break;
+                    job[k].outLeft[j] = static_cast<float>(yLeft[l]);
+                    if (job[k].right) job[k].outRight[j] = static_cast<float>(yRight[l]);
+                }
+            }
+        }
+        for (int k = 0; k < lanes; ++k) {
+            const int g = k / kLanes, l = k % kLanes;
+            job[k].left->present.s1 = s1Left[g][l];
+            job[k].left->present.s2 = s2Left[g][l];
+            if (job[k].right) {
+                job[k].right->present.s1 = s1Right[g][l];
+                job[k].right->present.s2 = s2Right[g][l];
+            }
+        }
+    }
 }
 
 }  // namespace kv

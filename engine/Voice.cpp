@@ -522,32 +522,40 @@ void Voice::filterSegment(int begin, int count) {
     filterLeft.processPair(filterRight, left + j, right + j, count - j);
 }
 
-void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
+// Whether the gate's two sides can run as one for [begin, begin + count): they
+// do while the voice has stayed centred. Once they part, a stale right core
+// first takes the left core's state.
+bool Voice::gateIsMono(int begin, int count) {
     const auto b = static_cast<std::size_t>(begin);
-    const float* inLeft = &sigLeft[b];
-    const float* inRight = &sigRight[b];
-    const float* drive = &gateDrive[b];
-    const float* gain = &gateGain[b];
-    float* outLeft = &gateLeft[b];
-    if (isLpgMono && std::equal(inLeft, inLeft + count, inRight)) {
-        lpgLeft.process(inLeft, drive, outLeft, count);
+    if (isLpgMono && std::equal(&sigLeft[b], &sigLeft[b] + count, &sigRight[b])) {
         isLpgRightStale = true;
-        for (int j = 0; j < count; ++j) {
-            const float v = outLeft[j] * gain[j];
-            mixLeft[begin + j] += v;
-            mixRight[begin + j] += v;
-        }
-        return;
+        return true;
     }
     isLpgMono = false;
     if (isLpgRightStale) lpgRight = lpgLeft;
     isLpgRightStale = false;
-    float* outRight = &gateRight[b];
-    lpgLeft.processPair(lpgRight, inLeft, inRight, drive, outLeft, outRight, count);
+    return false;
+}
+
+void Voice::mixGate(int begin, int count, bool isMono, float* mixLeft, float* mixRight) const {
+    const auto b = static_cast<std::size_t>(begin);
+    const float* gain = &gateGain[b];
+    const float* outLeft = &gateLeft[b];
+    const float* outRight = isMono ? outLeft : &gateRight[b];
     for (int j = 0; j < count; ++j) {
         mixLeft[begin + j] += outLeft[j] * gain[j];
         mixRight[begin + j] += outRight[j] * gain[j];
     }
+}
+
+void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
+    const auto b = static_cast<std::size_t>(begin);
+    const bool isMono = gateIsMono(begin, count);
+    if (isMono)
+        lpgLeft.process(&sigLeft[b], &gateDrive[b], &gateLeft[b], count);
+    else
+        lpgLeft.processPair(lpgRight, &sigLeft[b], &sigRight[b], &gateDrive[b], &gateLeft[b], &gateRight[b], count);
+    mixGate(begin, count, isMono, mixLeft, mixRight);
 }
 
 void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight, const EngineConfig& config) {
@@ -703,13 +711,28 @@ int Voice::waitingFilters(kvsp_vadim_filters** filters, float** buffers) {
     return 2;
 }
 
-void Voice::finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config) {
+bool Voice::waitingGate(kv::LpgCore::Job& job) {
     if (isWaitingMono) {
         std::copy(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
         if (waitingFrames > 0) isFilterRightStale = true;
         isWaitingMono = false;
     }
-    outputSegment(0, waitingFrames, mixLeft, mixRight, config);
+    if (cachedStage == kOutputVca) return false;
+    const bool wouldBeMono = isLpgMono && std::equal(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
+    if (!lpgLeft.canRunTogether(wouldBeMono ? nullptr : &lpgRight)) return false;
+    isGateWaitingMono = gateIsMono(0, waitingFrames);
+    job = {&lpgLeft, isGateWaitingMono ? nullptr : &lpgRight, sigLeft.data(), sigRight.data(), gateDrive.data(),
+           gateLeft.data(), gateRight.data()};
+    isGateWaiting = true;
+    return true;
+}
+
+void Voice::finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config) {
+    if (isGateWaiting)
+        mixGate(0, waitingFrames, isGateWaitingMono, mixLeft, mixRight);
+    else
+        outputSegment(0, waitingFrames, mixLeft, mixRight, config);
+    isGateWaiting = false;
     endBlock();
 }
 

@@ -94,6 +94,8 @@ public:
     //  - waitingFilters names the filters and buffers still to run (0, 1 or 2;
     //    a filter it cannot hand over it runs itself), for
     //    kvsp_vadim_filters::processLanes;
+    //  - waitingGate hands over the low-pass gate's cores when they can run
+    //    with other voices' (kv::LpgCore::runTogether) and returns true;
     //  - finishBlock adds the result into the mix.
     // The steps give exactly what render gives.
     bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
@@ -101,6 +103,7 @@ public:
     bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
     void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
+    bool waitingGate(kv::LpgCore::Job& job);
     void finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config);
 
     // --- State the engine reads --------------------------------------------
@@ -176,6 +179,8 @@ private:
     void generate(int begin, int count);
     void filterSegment(int begin, int count);
     void gateSegment(int begin, int count, float* mixLeft, float* mixRight);
+    bool gateIsMono(int begin, int count);
+    void mixGate(int begin, int count, bool isMono, float* mixLeft, float* mixRight) const;
 
     // Sound sources.
     OpBank ops{};
@@ -231,6 +236,8 @@ private:
     // A sub-block waiting for its filter (beginBlock returned true).
     int waitingFrames = 0;
     bool isWaitingMono = false;  // only the left filter was handed over
+    bool isGateWaiting = false;  // the gate's cores were handed over
+    bool isGateWaitingMono = false;
     int chunkBegin = 0, chunkCount = 0;
     std::uint32_t chunkPhase = 0, chunkIncrement = 0;  // operator 1 at the chunk's start
     OpBlockState opState;

@@ -264,6 +264,29 @@ void monoPatch(EngineConfig& c) {
     c.outputStage = kOutputLpgBoth;
 }
 
+// Centred voices (no spread, no noise): the filter and gate run one side for both.
+void centredPatch(EngineConfig& c) {
+    allEdges(c);
+    shortEnvelopes(c);
+    c.regen = 0.3f;
+    c.opWarp = {0.f, 0.3f, 0.f, -0.4f};
+    c.filterType = 6;
+    c.filterQ = 0.7f;
+    c.filterFreq = 0.5f;
+    c.outputStage = kOutputLpgBoth;
+}
+
+// Chords that change, notes stolen, and a switch of gate stage on the way.
+void centredChords(Engine& e, int b) {
+    if (b == 0)
+        for (int k = 0; k < 5; ++k) on(e, 50 + 4 * k, 0.6 + 0.08 * k);
+    if (b == 50)
+        for (int k = 0; k < 5; ++k) on(e, 62 + 3 * k, 0.9);
+    if (b == 90) e.config().outputStage = kOutputLpgGate;
+    if (b == 100)
+        for (int k = 0; k < 5; ++k) off(e, 50 + 4 * k);
+}
+
 void twoNotes(Engine& e, int b) {
     if (b == 0) {
         on(e, 40, 0.4);
@@ -279,6 +302,7 @@ const Scenario kScenarios[] = {
     {"every filter", filterPatch, filterSweep, 180, {0x58051b75474eaf5c, 0xc8d27a97b41abd8d, 0x839d628c253de6fc, 0xf87a342036957cf8}},
     {"gate stages", gatePatch, gateStages, 180, {0xd9ba5cd17b70fd66, 0x44f2f1092264a85f, 0xcad7de3b1b62aee0, 0x1401a56ac93ca910}},
     {"modulated", modulatedPatch, twoNotes, 160, {0x7cac7074fde421ec, 0x6c9ef5b3278bb08d, 0x48f756d6ddf5893a, 0xcc0332b01dacd799}},
+    {"centred gate", centredPatch, centredChords, 160, {0xba7f124aa0bcc9f6, 0x3f752caa68638b3a, 0x344a567ef3de7102, 0x364254bc9d2373d8}},
     {"mono legato", monoPatch, monoLegato, 200, {0xdf146cae4ebaa24d, 0x2cf8f5004163d2a9, 0x6bcbbf48b48f874f, 0x6969f0f101fa1319}},
 };
 
