@@ -657,7 +657,12 @@ void Voice::beginControl(const EngineConfig& config) {
     }
 
     loadOperators(config);
-    carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());
+    // The gains follow only the graph and the spread.
+    if (config.graph.code() != gainsGraph || !(spread == gainsSpread)) {
+        carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());
+        gainsGraph = config.graph.code();
+        gainsSpread = spread;
+    }
     subNoise.configure(config.subType, subLevel, subWarp, config.noiseType, noiseLevel, noiseColor, noiseWidth);
     setupFilter(config);
 

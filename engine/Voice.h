@@ -193,6 +193,9 @@ private:
     float subLevel = 0.f, subWarp = 0.f, noiseLevel = 0.f, noiseColor = 0.5f, noiseWidth = 0.f;
     float filterFreq = 1.f, filterQ = 0.f, filterDrive = 0.f;
     std::array<float, dest::kCount> offsets{};  // per-destination modulation of this sub-block
+    // Graph code and spread of the carrier gains in block (none yet: NaN spread).
+    std::uint16_t gainsGraph = 0;
+    float gainsSpread = __builtin_nanf("");
     std::array<double, kNumOperators> blockScales{1.0, 1.0, 1.0, 1.0};  // operator pitch factors of this sub-block
     bool blockUsesScales = false;
 
