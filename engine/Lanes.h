@@ -7,6 +7,7 @@
 // range stated.
 
 #include <cstdint>
+#include <type_traits>
 
 // The hottest kernels are built twice, for AVX2 and for any x86-64, and the
 // loader picks one for the machine. Neither build fuses multiply-adds, so both
@@ -17,6 +18,11 @@
 #else
 #define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
+
+// Eight-lane vectors pass only between inline helpers; the ABI note about
+// passing them to out-of-line functions does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace tarnwick::dsp::lanes {
 
@@ -59,6 +65,46 @@ inline v4i selectInt(v4i mask, v4i a, v4i b) { return mask ? a : b; }
 // machine has no AVX.
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
+using v8u = std::uint32_t __attribute__((vector_size(32)));
+
+// The integer vector types that go with a float vector type.
+template <class F>
+struct IntsOf;
+template <>
+struct IntsOf<v4f> {
+    using I = v4i;
+    using U = v4u;
+};
+template <>
+struct IntsOf<v8f> {
+    using I = v8i;
+    using U = v8u;
+};
+
+[[gnu::always_inline]] inline v8f sqrt(v8f x) {
+    const v4f low = sqrt(v4f{x[0], x[1], x[2], x[3]});
+    const v4f high = sqrt(v4f{x[4], x[5], x[6], x[7]});
+    return v8f{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+}
+// The lane-generic forms of the four-lane helpers above.
+template <class F>
+[[gnu::always_inline]] inline F absOf(F x) {
+    using I = typename IntsOf<F>::I;
+    return (F)((I)x & 0x7fffffff);
+}
+template <class F>
+[[gnu::always_inline]] inline F floorOf(F x) {
+    using I = typename IntsOf<F>::I;
+    const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
+    return t > x ? t - 1.f : t;
+}
+template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
+[[gnu::always_inline]] inline F unsignedToFloat(U x) {
+    using I = typename IntsOf<F>::I;
+    const I high = (I)(x >> 16);
+    const I low = (I)(x & 0xFFFFu);
+    return __builtin_convertvector(high, F) * 65536.f + __builtin_convertvector(low, F);
+}
 
 namespace detail {
 // expm1 of lanes with |a| < 44 (finite), as the C library computes expm1f:
@@ -146,3 +192,5 @@ template <class F>
 }
 
 }  // namespace tarnwick::dsp::lanes
+
+#pragma GCC diagnostic pop

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+// Eight-lane vectors pass only between inlined helpers of this file and of
+// engine/Lanes.h, so the ABI note about passing them does not matter here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/Lanes.h"
 
 namespace tarnwick::dsp {
@@ -157,8 +161,8 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
     op.phase = phase;
 }
 
-// Four samples at a time, with GCC/Clang vector types. Every step is the
-// scalar step lane by lane, in the same order and with the same rounding, so
+// Eight samples at a time (four in operator 4's feedback lanes), with GCC/Clang
+// vector types. Every step is the scalar step lane by lane, in the same order and with the same rounding, so
 // the results stay bit-identical:
 //  - u32 to float as (high 16 bits) x 65536 + (low 16 bits): both parts and
 //    the product are exact, so the single rounding of the sum is the correctly
@@ -171,25 +175,29 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
 namespace simd {
 using namespace lanes;
 
+template <class F>
+constexpr int kWidth = sizeof(F) / sizeof(float);
+
 // The table sine at positions f in 0..1 of the first quarter.
-inline v4f sineQuarter(v4f f) {
-    const v4f position = f * 1024.f;
-    const v4i index = __builtin_convertvector(position, v4i);
-    const v4f frac = position - toFloat(index);
-    alignas(16) std::int32_t at[4];
-    __builtin_memcpy(at, &index, sizeof(at));
-    const SinePair& p0 = kSineQuarterPairs[static_cast<unsigned>(at[0])];
-    const SinePair& p1 = kSineQuarterPairs[static_cast<unsigned>(at[1])];
-    const SinePair& p2 = kSineQuarterPairs[static_cast<unsigned>(at[2])];
-    const SinePair& p3 = kSineQuarterPairs[static_cast<unsigned>(at[3])];
-    const v4f a = {p0.value, p1.value, p2.value, p3.value};
-    const v4f d = {p0.delta, p1.delta, p2.delta, p3.delta};
+template <class F>
+[[gnu::always_inline]] inline F sineQuarter(F f) {
+    using I = typename IntsOf<F>::I;
+    const F position = f * 1024.f;
+    const I index = __builtin_convertvector(position, I);
+    const F frac = position - __builtin_convertvector(index, F);
+    F a, d;
+    for (int l = 0; l < kWidth<F>; ++l) {
+        const SinePair& p = kSineQuarterPairs[static_cast<unsigned>(index[l])];
+        a[l] = p.value;
+        d[l] = p.delta;
+    }
     return a + frac * d;
 }
 
-inline v4f asinNormalised(v4f f) {
-    const v4f root = sqrt(1.f - f);
-    const v4f poly =
+template <class F>
+[[gnu::always_inline]] inline F asinNormalised(F f) {
+    const F root = sqrt(1.f - f);
+    const F poly =
         1.5707963f +
         f * (-0.2145988f +
              f * (0.08897899f +
@@ -198,79 +206,92 @@ inline v4f asinNormalised(v4f f) {
 }
 
 // detail::warpQuarter lane by lane; c in quarter cycles, 0..4.
-template <int Kind, class Warp>
-inline v4f warpQuarter(v4f c, Warp warp) {
-    const v4i q = __builtin_convertvector(c, v4i);
-    v4f f = c - toFloat(q);
-    f = f + toFloat(q & 1) * (1.f - 2.f * f);
+template <int Kind, class F, class Warp>
+[[gnu::always_inline]] inline F warpQuarter(F c, Warp warp) {
+    using I = typename IntsOf<F>::I;
+    using U = typename IntsOf<F>::U;
+    const I q = __builtin_convertvector(c, I);
+    F f = c - __builtin_convertvector(q, F);
+    f = f + __builtin_convertvector(q & 1, F) * (1.f - 2.f * f);
     if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
     if constexpr (Kind > 0) f = warp * sineQuarter(f) + (1.f - warp) * f;
     if constexpr (Kind != 0) {
-        f = select(f > 0.f, f, v4f{});
-        f = select(f < 1.f, f, v4f{} + 1.f);
+        f = f > 0.f ? f : F{};
+        f = f < 1.f ? f : F{} + 1.f;
     }
-    const v4f value = sineQuarter(f);
-    return (v4f)((v4u)value ^ ((v4u)(q & 2) << 30));
+    const F value = sineQuarter(f);
+    return (F)((U)value ^ ((U)(q & 2) << 30));
 }
 
-inline v4u roundToPhase(v4f x) {
-    const v4i high = __builtin_convertvector(x * (1.f / 65536.f), v4i);
-    const v4f rest = x - toFloat(high) * 65536.f;
-    const v4i whole = __builtin_convertvector(rest, v4i);
-    const v4f frac = rest - toFloat(whole);
-    const v4i adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
-    return ((v4u)high << 16) + (v4u)whole + (v4u)adjust;
+template <class F>
+[[gnu::always_inline]] inline typename IntsOf<F>::U roundToPhase(F x) {
+    using I = typename IntsOf<F>::I;
+    using U = typename IntsOf<F>::U;
+    const I high = __builtin_convertvector(x * (1.f / 65536.f), I);
+    const F rest = x - __builtin_convertvector(high, F) * 65536.f;
+    const I whole = __builtin_convertvector(rest, I);
+    const F frac = rest - __builtin_convertvector(whole, F);
+    const I adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
+    return ((U)high << 16) + (U)whole + (U)adjust;
 }
 
 // The scalar fold of an amount above 0, with drive = 3 x amount + 1.
-template <Fold Kind>
-inline v4f fold(v4f x, float drive, float amount) {
-    const v4f e = drive * x;
-    v4f f;
+template <Fold Kind, class F>
+[[gnu::always_inline]] inline F fold(F x, float drive, float amount) {
+    const F e = drive * x;
+    F f;
     if constexpr (Kind == Fold::kSoftClip) {
-        const v4f cubic = 1.5f * (e - e * e * e / 3.f);
-        f = select(e >= 1.f, v4f{} + 1.f, select(e <= -1.f, v4f{} - 1.f, cubic));
+        const F cubic = 1.5f * (e - e * e * e / 3.f);
+        f = e >= 1.f ? F{} + 1.f : (e <= -1.f ? F{} - 1.f : cubic);
     } else {
-        const v4f g = floorSmall((e - 1.f) * 0.25f);
-        f = abs(e - 1.f - 4.f * g - 2.f) - 1.f;
+        const F g = floorOf((e - 1.f) * 0.25f);
+        f = absOf(e - 1.f - 4.f * g - 2.f) - 1.f;
         if constexpr (Kind == Fold::kAsymmetric) {
-            const v4f h = floorSmall((2.f * e - 1.f) * 0.25f);
-            const v4f negative = (abs(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
-            f = select(e < 0.f, negative, f);
+            const F h = floorOf((2.f * e - 1.f) * 0.25f);
+            const F negative = (absOf(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
+            f = e < 0.f ? negative : f;
         }
     }
     return x + amount * (f - x);
 }
 
-// Levels of samples base + j + 1 .. base + j + 4 of a ramp.
-inline v4f rampAt(Ramp r, int n) {
-    const v4i count = {n + 1, n + 2, n + 3, n + 4};
-    return r.start + r.step * toFloat(count);
+// Levels of samples base + j + 1 .. base + j + width of a ramp.
+template <class F>
+[[gnu::always_inline]] inline F rampAt(Ramp r, int n) {
+    F count;
+    for (int l = 0; l < kWidth<F>; ++l) count[l] = static_cast<float>(n + 1 + l);
+    return r.start + r.step * count;
 }
+
+// The block kernels work eight samples at a time.
+using Vec = v8f;
+using VecU = v8u;
+constexpr int kVec = kWidth<Vec>;
 
 template <int Kind, bool IsModulator, bool IsRamp>
 TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
                                       std::uint32_t* __restrict amounts, int n, int base, Ramp level,
                                       float crossMod) {
     const std::uint32_t inc = op.increment;
-    v4u phase = {op.phase, op.phase + inc, op.phase + 2 * inc, op.phase + 3 * inc};
-    const std::uint32_t step = 4 * inc;
+    VecU phase;
+    for (int l = 0; l < kVec; ++l) phase[l] = op.phase + static_cast<std::uint32_t>(l) * inc;
+    const std::uint32_t step = kVec * inc;
     const float warp = op.warp;
     const float constantScale = level.start * crossMod * kTwoPow32;
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        v4u sum;
+    for (; j + kVec <= n; j += kVec) {
+        VecU sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const v4f out = warpQuarter<Kind>(toFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const Vec out = warpQuarter<Kind>(unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += step;
-        store(outs + j, out);
+        __builtin_memcpy(outs + j, &out, sizeof(out));
         if constexpr (IsModulator) {
-            v4f product;
+            Vec product;
             if constexpr (IsRamp)
-                product = rampAt(level, base + j) * crossMod * kTwoPow32 * out;
+                product = rampAt<Vec>(level, base + j) * crossMod * kTwoPow32 * out;
             else
                 product = constantScale * out;
-            const v4u amount = roundToPhase(product);
+            const VecU amount = roundToPhase(product);
             __builtin_memcpy(amounts + j, &amount, sizeof(amount));
         }
     }
@@ -283,16 +304,22 @@ TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict su
 // One carrier's contribution, added into left and right: folded (when the
 // amount is above 0), scaled by its level and panned.
 template <int FoldKind, bool IsRamp>
-TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right, int n, int base,
-                Ramp level, float gl, float gr, Fold kind, float amount) {
+TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left,
+                                     float* __restrict right, int n, int base, Ramp level, float gl, float gr,
+                                     Fold kind, float amount) {
     const float drive = 3.f * amount + 1.f;
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        v4f o = load(outs + j);
+    for (; j + kVec <= n; j += kVec) {
+        Vec o, l, r;
+        __builtin_memcpy(&o, outs + j, sizeof(o));
+        __builtin_memcpy(&l, left + j, sizeof(l));
+        __builtin_memcpy(&r, right + j, sizeof(r));
         if constexpr (FoldKind >= 0) o = fold<static_cast<Fold>(FoldKind)>(o, drive, amount);
-        const v4f v = o * (IsRamp ? rampAt(level, base + j) : v4f{} + level.start);
-        store(left + j, load(left + j) + gl * v);
-        store(right + j, load(right + j) + gr * v);
+        const Vec v = o * (IsRamp ? rampAt<Vec>(level, base + j) : Vec{} + level.start);
+        l = l + gl * v;
+        r = r + gr * v;
+        __builtin_memcpy(left + j, &l, sizeof(l));
+        __builtin_memcpy(right + j, &r, sizeof(r));
     }
     for (; j < n; ++j) {
         const float o = FoldKind >= 0 ? dsp::fold(outs[j], kind, amount) : outs[j];
@@ -503,7 +530,7 @@ struct FeedbackLanes {
         const v4f level = rampStart + rampStep * static_cast<float>(j + 1);
         const v4f product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
         const v4u sum = v4u{sums[0][j], sums[1][j], sums[2][j], sums[3][j]} + simd::roundToPhase(product);
-        const v4f out = warpQuarter<Kind>(lanes::toFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const v4f out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
