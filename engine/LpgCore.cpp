@@ -118,11 +118,9 @@ void LpgCore::process(const float* in, const float* drive, float* out, int n) {
 void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
                           float* outLeft, float* outRight, int n) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
-    const bool isSameCircuit = !fading && !right.fading && present.mode == right.present.mode &&
-                               present.seriesResistance == right.present.seriesResistance &&
-                               halfPeriod == right.halfPeriod;
-    if (isSameCircuit) {
-        processPairSteady(right, inLeft, inRight, drive, outLeft, outRight, n);
+    if (canRunTogether(&right)) {
+        const Job job{this, &right, inLeft, inRight, drive, outLeft, outRight};
+        runTogether(&job, 1, n);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -135,47 +133,6 @@ void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRi
         outLeft[i] = static_cast<float>(processSample(inLeft[i], g));
         outRight[i] = static_cast<float>(right.processSample(inRight[i], g));
     }
-}
-
-// Both cores on one circuit and one conductance: the terms of step that depend
-// only on those are formed once per sample, and the two channels' own terms run
-// side by side in a pair of double lanes. Each value is the one step computes.
-void LpgCore::processPairSteady(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
-                                float* outLeft, float* outRight, int n) {
-    using v2d = double __attribute__((vector_size(16)));
-    const double h = halfPeriod;
-    const double k2 = kNodeTwoInverseCapacitance;
-    const double seriesConductance = 1.0 / present.seriesResistance;
-    const bool isGate = present.mode == kModeGate;
-    v2d s1 = {present.s1, right.present.s1};
-    v2d s2 = {present.s2, right.present.s2};
-    for (int i = 0; i < n; ++i) {
-        bool ticked = false;
-        const double g = nextConductance(drive ? drive[i] : constantDrive, ticked);
-        if (ticked) {
-            smoothInputGain();
-            right.smoothInputGain();
-        }
-        const v2d gi = isGate ? v2d{inputGain, right.inputGain} : v2d{1.0, 1.0};
-        const double bigG = g + seriesConductance;
-        const double a = g * kNodeOneInverseCapacitance;
-        const double H = 1.0 / (k2 * bigG * h + 1.0);
-        const double I = H * g * k2 * h;
-        const double J = a * h;
-        const double denominator = 1.0 + 2.0 * a * h - I * J;
-        const v2d x = {static_cast<double>(inLeft[i]), static_cast<double>(inRight[i])};
-        const v2d L = H * s1;
-        const v2d M = (x * gi * a * h + J * L + s2) / denominator;
-        const v2d y = L + I * M;
-        s1 = 2.0 * y - s1;
-        s2 = 2.0 * M - s2;
-        outLeft[i] = static_cast<float>(y[0]);
-        outRight[i] = static_cast<float>(y[1]);
-    }
-    present.s1 = s1[0];
-    present.s2 = s2[0];
-    right.present.s1 = s1[1];
-    right.present.s2 = s2[1];
 }
 
 bool LpgCore::canRunTogether(const LpgCore* right) const {

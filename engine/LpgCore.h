@@ -66,8 +66,6 @@ private:
     static Circuit circuitFor(int mode);
     double step(Circuit& c, double x, double g) const;
     double processSample(double x, double g);
-    void processPairSteady(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
-                           float* outLeft, float* outRight, int n);
     // One sample of the vactrol: ticks when due and returns the interpolated conductance.
     double nextConductance(double drive, bool& ticked);
     void smoothInputGain() { inputGain = kGateInputGain + (inputGain - kGateInputGain) * gainPole; }

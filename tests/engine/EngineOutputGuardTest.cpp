@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/EnginePatches.h"
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 
@@ -53,51 +54,12 @@ void shortEnvelopes(EngineConfig& c) {
     }
 }
 
-void allEdges(EngineConfig& c) {
-    c.graph = AlgoGraph::fromCode(0xF3F);
-    c.crossMod = 0.5f;
-    for (unsigned i = 0; i < kNumOperators; ++i) {
-        c.opRatio[i] = 1.0 + i;
-        c.opLevel[i] = 0.7f;
-        c.opLevelCurved[i] = 0.6f;
-    }
-}
+void allEdges(EngineConfig& c) { patches::plainFm(c); }
 
-// The benchmark's worst case.
+// The benchmark's worst case with short envelopes.
 void worstCase(EngineConfig& c) {
-    allEdges(c);
+    patches::worstCase(c);
     shortEnvelopes(c);
-    c.crossMod = 1.f;
-    c.regen = 0.7f;
-    c.spread = 1.f;
-    c.opWarp = {-0.6f, 0.4f, -0.3f, 0.8f};
-    c.opWarpBase = c.opWarp;
-    c.foldMode = 1;
-    c.foldAmount = 0.6f;
-    c.subLevel = 0.5f;
-    c.subWarp = 0.3f;
-    c.subType = 2;
-    c.noiseLevel = 0.2f;
-    c.noiseWidth = 1.f;
-    c.noiseType = 1;
-    c.filterType = 4;
-    c.filterFreq = 0.6f;
-    c.filterQ = 0.8f;
-    c.filterDrive = 0.7f;
-    c.outputStage = kOutputLpgBoth;
-    for (auto& e : c.env) {
-        e.attackCurve = -0.5f;
-        e.fallCurve = 0.5f;
-    }
-    c.lfo[0].retrigger = 1;
-    c.lfo[0].phaseStep = 0.002f;
-    c.lfo[1].retrigger = 1;
-    c.lfo[1].phaseStep = 0.0013f;
-    c.lfo[1].shape = 0.6f;
-    route(c, source::kLfo1, dest::kFilterFreq, 0.2f);
-    route(c, source::kLfo2, static_cast<ModDest>(dest::kOpLevel + 1), 0.3f);
-    route(c, source::kEnv2, dest::kCrossMod, 0.2f);
-    route(c, source::kLfo1, static_cast<ModDest>(dest::kOpPitch + 2), 0.1f);
 }
 
 struct Scenario {
