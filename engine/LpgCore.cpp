@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Denormals.h"
+#include "engine/Lanes.h"
 
 // Four-lane double vectors stay inside this file; the ABI note about passing
 // them to functions of other files does not apply.
@@ -145,55 +146,71 @@ bool LpgCore::canRunTogether(const LpgCore* right) const {
 // Four jobs to a group, two groups per sample. The terms that depend only on a
 // job's conductance and circuit are formed once per job and sample, the
 // channels' own terms in one lane per channel, each with the operations of
-// step in its order. Spare lanes carry a silent dummy whose results are dropped.
-void LpgCore::runTogether(const Job* jobs, int count, int n) {
+// step in its order. Spare lanes run a throwaway copy of the first job's core
+// and their results are dropped.
+TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n) {
     using v4d = double __attribute__((vector_size(32)));
     constexpr int kLanes = 4;
     constexpr int kGroups = 2;
+    constexpr int kPass = kLanes * kGroups;
     const tarnwick::dsp::ScopedFlushDenormals flush;
-    for (int first = 0; first < count; first += kLanes * kGroups) {
-        const int lanes = std::min(count - first, kLanes * kGroups);
-        const Job* job = jobs + first;
+    for (int first = 0; first < count; first += kPass) {
+        const int lanes = std::min(count - first, kPass);
+        LpgCore spare[kPass];
+        LpgCore* left[kPass];
+        LpgCore* right[kPass];  // the left core again for one channel
+        const float* inLeft[kPass];
+        const float* inRight[kPass];
+        const float* drive[kPass];
+        for (int k = 0; k < kPass; ++k) {
+            const Job& job = jobs[first + (k < lanes ? k : 0)];
+            if (k < lanes) {
+                left[k] = job.left;
+            } else {
+                spare[k] = *job.left;
+                left[k] = &spare[k];
+            }
+            right[k] = k < lanes && job.right ? job.right : left[k];
+            inLeft[k] = job.inLeft;
+            inRight[k] = k < lanes && job.right ? job.inRight : job.inLeft;
+            drive[k] = job.drive;
+        }
+        const auto perLane = [](auto get) {
+            return [get](int g) { return v4d{get(g * kLanes), get(g * kLanes + 1), get(g * kLanes + 2), get(g * kLanes + 3)}; };
+        };
         v4d seriesConductance[kGroups], h[kGroups], isGate[kGroups];
         v4d s1Left[kGroups], s2Left[kGroups], s1Right[kGroups], s2Right[kGroups];
-        for (int g = 0; g < kGroups; ++g)
-            for (int l = 0; l < kLanes; ++l) {
-                const int k = g * kLanes + l;
-                const LpgCore* left = k < lanes ? job[k].left : nullptr;
-                const LpgCore* right = k < lanes ? (job[k].right ? job[k].right : left) : nullptr;
-                seriesConductance[g][l] = left ? 1.0 / left->present.seriesResistance : 0.0;
-                h[g][l] = left ? left->halfPeriod : 0.0;
-                isGate[g][l] = left && left->present.mode == kModeGate ? 1.0 : 0.0;
-                s1Left[g][l] = left ? left->present.s1 : 0.0;
-                s2Left[g][l] = left ? left->present.s2 : 0.0;
-                s1Right[g][l] = right ? right->present.s1 : 0.0;
-                s2Right[g][l] = right ? right->present.s2 : 0.0;
-            }
+        for (int g = 0; g < kGroups; ++g) {
+            seriesConductance[g] = perLane([&](int k) { return 1.0 / left[k]->present.seriesResistance; })(g);
+            h[g] = perLane([&](int k) { return left[k]->halfPeriod; })(g);
+            isGate[g] = perLane([&](int k) { return left[k]->present.mode == kModeGate ? 1.0 : 0.0; })(g);
+            s1Left[g] = perLane([&](int k) { return left[k]->present.s1; })(g);
+            s2Left[g] = perLane([&](int k) { return left[k]->present.s2; })(g);
+            s1Right[g] = perLane([&](int k) { return right[k]->present.s1; })(g);
+            s2Right[g] = perLane([&](int k) { return right[k]->present.s2; })(g);
+        }
         const double k2 = kNodeTwoInverseCapacitance;
         for (int j = 0; j < n; ++j) {
             for (int g = 0; g < kGroups; ++g) {
-                v4d conductance = {1.0e-7, 1.0e-7, 1.0e-7, 1.0e-7};
-                v4d giLeft = {1.0, 1.0, 1.0, 1.0}, giRight = giLeft;
-                v4d xLeft{}, xRight{};
-                for (int l = 0; l < kLanes; ++l) {
-                    const int k = g * kLanes + l;
-                    if (k >= lanes) break;
-                    LpgCore& left = *job[k].left;
-                    LpgCore* right = job[k].right;
+                const auto conductanceOf = [&](int k) {
+                    LpgCore& core = *left[k];
                     bool ticked = false;
-                    conductance[l] = left.nextConductance(job[k].drive ? job[k].drive[j] : left.constantDrive, ticked);
+                    const double c = core.nextConductance(drive[k] ? drive[k][j] : core.constantDrive, ticked);
                     if (ticked) {
-                        left.smoothInputGain();
-                        if (right) right->smoothInputGain();
+                        core.smoothInputGain();
+                        if (right[k] != left[k]) right[k]->smoothInputGain();
                     }
-                    if (isGate[g][l] != 0.0) {
-                        giLeft[l] = left.inputGain;
-                        giRight[l] = right ? right->inputGain : left.inputGain;
-                    }
-                    xLeft[l] = static_cast<double>(job[k].inLeft[j]);
-                    xRight[l] = static_cast<double>(right ? job[k].inRight[j] : job[k].inLeft[j]);
-                }
-                const v4d gv = conductance;
+                    return c;
+                };
+                const int b = g * kLanes;
+                const double c0 = conductanceOf(b), c1 = conductanceOf(b + 1), c2 = conductanceOf(b + 2),
+                             c3 = conductanceOf(b + 3);
+                const v4d gv = {c0, c1, c2, c3};
+                const v4d one = {1.0, 1.0, 1.0, 1.0};
+                const v4d giLeft = isGate[g] != 0.0 ? perLane([&](int k) { return left[k]->inputGain; })(g) : one;
+                const v4d giRight = isGate[g] != 0.0 ? perLane([&](int k) { return right[k]->inputGain; })(g) : one;
+                const v4d xLeft = perLane([&](int k) { return static_cast<double>(inLeft[k][j]); })(g);
+                const v4d xRight = perLane([&](int k) { return static_cast<double>(inRight[k][j]); })(g);
                 const v4d bigG = gv + seriesConductance[g];
                 const v4d a = gv * kNodeOneInverseCapacitance;
                 const v4d H = 1.0 / (k2 * bigG * h[g] + 1.0);
@@ -211,20 +228,21 @@ void LpgCore::runTogether(const Job* jobs, int count, int n) {
                 s1Right[g] = 2.0 * yRight - s1Right[g];
                 s2Right[g] = 2.0 * mRight - s2Right[g];
                 for (int l = 0; l < kLanes; ++l) {
-                    const int k = g * kLanes + l;
+                    const int k = b + l;
                     if (k >= lanes) break;
-                    job[k].outLeft[j] = static_cast<float>(yLeft[l]);
-                    if (job[k].right) job[k].outRight[j] = static_cast<float>(yRight[l]);
+                    const Job& job = jobs[first + k];
+                    job.outLeft[j] = static_cast<float>(yLeft[l]);
+                    if (job.right) job.outRight[j] = static_cast<float>(yRight[l]);
                 }
             }
         }
         for (int k = 0; k < lanes; ++k) {
             const int g = k / kLanes, l = k % kLanes;
-            job[k].left->present.s1 = s1Left[g][l];
-            job[k].left->present.s2 = s2Left[g][l];
-            if (job[k].right) {
-                job[k].right->present.s1 = s1Right[g][l];
-                job[k].right->present.s2 = s2Right[g][l];
+            left[k]->present.s1 = s1Left[g][l];
+            left[k]->present.s2 = s2Left[g][l];
+            if (right[k] != left[k]) {
+                right[k]->present.s1 = s1Right[g][l];
+                right[k]->present.s2 = s2Right[g][l];
             }
         }
     }

@@ -265,8 +265,8 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
         Vec x[Groups];
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;
-            for (int l = 0; l < kGroupLanes; ++l)
-                x[g][l] = b[l][j];
+            static_assert(kGroupLanes == 8);
+            x[g] = Vec{b[0][j], b[1][j], b[2][j], b[3][j], b[4][j], b[5][j], b[6][j], b[7][j]};
         }
         for (int g = 0; g < Groups; ++g) {
             const Vec y = groups[g].template step<Type>(x[g]);
