@@ -1,6 +1,9 @@
 #include "engine/AdsrEnvelope.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "engine/Lanes.h"
 
 namespace tarnwick::dsp {
 
@@ -195,6 +198,80 @@ float AdsrEnvelope::tick(const Config& config) {
         }
     }
     return 0.f;
+}
+
+int AdsrEnvelope::curveRun(const Config& config, float* out, int n) {
+    const bool isDecay = stage_ == kDecay;
+    const std::uint64_t increment = incrementFor(isDecay ? config.decay : config.release);
+    if (position_ >= kOne) return 0;
+    const std::uint64_t room = (kOne - 1 - position_) / increment;  // ticks that stay below kOne
+    const int count = static_cast<int>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(n)));
+    if (count == 0) return 0;
+    // value = scale x shape(t) + offset (decay), or startLevel x (1 - shape(t)) (release).
+    const auto valueAt = [&](lanes::v4f t) {
+        using namespace lanes;
+        t = select(t > 0.f, t, v4f{});
+        t = select(t < 1.f, t, splat(1.f));
+        v4f shaped = t;
+        if (!curve_.isLinear) {
+            const EnvelopeCurve& k = curve_;
+            const v4f inside = 4.f * k.k0 * t + k.k1 * k.k1;
+            const v4f root = sqrt(select(inside > 0.f, inside, v4f{}));
+            const v4f denominator = root + k.k1;
+            const v4f s = select(denominator > 0.f, 2.f * t / denominator, v4f{});
+            shaped = k.k3 * s + k.k2 * s * s;
+        }
+        return isDecay ? (config.sustain - 1.f) * shaped + 1.f : startLevel_ * (1.f - shaped);
+    };
+    // Positions stay below 2^32 here, so u32 lanes hold them and t = position / 2^32
+    // is the same rounding as positionToUnit.
+    const auto unitAt = [&](int i) {
+        const auto p = static_cast<std::uint32_t>(position_);
+        const auto inc = static_cast<std::uint32_t>(increment);
+        const lanes::v4u at = {p + static_cast<std::uint32_t>(i + 1) * inc, p + static_cast<std::uint32_t>(i + 2) * inc,
+                               p + static_cast<std::uint32_t>(i + 3) * inc, p + static_cast<std::uint32_t>(i + 4) * inc};
+        return lanes::toFloat(at) * (1.f / 4294967296.f);
+    };
+    if (out) {
+        int i = 0;
+        for (; i + 4 <= count; i += 4) lanes::store(out + i, valueAt(unitAt(i)));
+        if (i < count) {
+            const lanes::v4f last = valueAt(unitAt(i));
+            for (int l = 0; i < count; ++i, ++l) out[i] = last[l];
+        }
+        value_ = out[count - 1];
+    } else {
+        value_ = valueAt(unitAt(count - 1))[0];
+    }
+    position_ += static_cast<std::uint64_t>(count) * increment;
+    return count;
+}
+
+int AdsrEnvelope::tickRun(const Config& config, float* out, int n) {
+    int j = 0;
+    while (j < n) {
+        switch (stage_) {
+            case kIdle:
+                return j;
+            case kSustain:
+                value_ = config.sustain;
+                if (out) std::fill(out + j, out + n, value_);
+                return n;
+            case kDecay:
+            case kRelease:
+                if (const int m = curveRun(config, out ? out + j : nullptr, n - j); m > 0) {
+                    j += m;
+                    continue;
+                }
+                break;
+            default:
+                break;
+        }
+        const float v = tick(config);
+        if (out) out[j] = v;
+        ++j;
+    }
+    return n;
 }
 
 }  // namespace tarnwick::dsp

@@ -53,6 +53,11 @@ public:
     void stop();
 
     float tick(const Config& config);
+    // Ticks up to n times, stopping before the first tick at which the
+    // envelope is idle, and returns how many ran. Each tick's value goes to
+    // out when it is not null. Gives exactly what as many tick calls give;
+    // runs within a decay or release curve are computed four at a time.
+    int tickRun(const Config& config, float* out, int n);
 
     Stage stage() const { return stage_; }
     float value() const { return value_; }
@@ -61,6 +66,9 @@ public:
 
 private:
     std::uint64_t incrementFor(float seconds);
+    // Ticks that stay inside the present decay or release curve (position
+    // below a whole segment), at most n; writes their values when out is set.
+    int curveRun(const Config& config, float* out, int n);
 
     double rate_ = 48000.0;
     Stage stage_ = kIdle;

@@ -259,6 +259,69 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
 // ---------------------------------------------------------------------------
 // Rendering
 
+// Each busy voice renders into its own buffers. Voices whose sub-block has no
+// event run in steps (see Voice::beginBlock): operator 4's feedback loops, the
+// filters and the gates of all of them run side by side, so that their serial
+// dependency chains overlap. The buffers go into the mix in voice order, each sample
+// once per voice, so the sums are those of rendering voice after voice.
+void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
+    std::array<bool, kNumVoices> rendered{};
+    std::array<bool, kNumVoices> waiting{};
+    kvsp_vadim_filters* filters[2 * kNumVoices];
+    float* buffers[2 * kNumVoices];
+    int lanes = 0;
+    for (int i = 0; i < kNumVoices; ++i) {
+        Voice& v = voices_[static_cast<std::size_t>(i)];
+        if (!v.isBusy()) continue;
+        if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+        float* left = voiceLeft_[static_cast<std::size_t>(i)].data();
+        float* right = voiceRight_[static_cast<std::size_t>(i)].data();
+        std::fill(left, left + n, 0.f);
+        std::fill(right, right + n, 0.f);
+        rendered[static_cast<std::size_t>(i)] = true;
+        waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, config_);
+    }
+    // The generators, chunk by chunk, with operator 4's feedback loops side by side.
+    for (int chunk = 0;; ++chunk) {
+        OpBank* banks[kNumVoices];
+        OpBlockState* states[kNumVoices];
+        int feedback = 0;
+        bool any = false;
+        for (int i = 0; i < kNumVoices; ++i) {
+            Voice& v = voices_[static_cast<std::size_t>(i)];
+            if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
+            any = true;
+            if (v.beginChunk(chunk, banks[feedback], states[feedback])) ++feedback;
+        }
+        if (!any) break;
+        runFeedbackTogether(banks, states, feedback);
+        for (int i = 0; i < kNumVoices; ++i) {
+            Voice& v = voices_[static_cast<std::size_t>(i)];
+            if (waiting[static_cast<std::size_t>(i)] && chunk < v.waitingChunks()) v.finishChunk();
+        }
+    }
+    for (int i = 0; i < kNumVoices; ++i)
+        if (waiting[static_cast<std::size_t>(i)])
+            lanes += voices_[static_cast<std::size_t>(i)].waitingFilters(filters + lanes, buffers + lanes);
+    kvsp_vadim_filters::processLanes(filters, buffers, lanes, n);
+    kv::LpgCore::Job gates[kNumVoices];
+    int gateCount = 0;
+    for (int i = 0; i < kNumVoices; ++i)
+        if (waiting[static_cast<std::size_t>(i)] && voices_[static_cast<std::size_t>(i)].waitingGate(gates[gateCount]))
+            ++gateCount;
+    kv::LpgCore::runTogether(gates, gateCount, n);
+    for (int i = 0; i < kNumVoices; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (waiting[u]) voices_[u].finishBlock(voiceLeft_[u].data(), voiceRight_[u].data(), config_);
+        if (!rendered[u]) continue;
+        for (int j = 0; j < n; ++j) {
+            mixL[j] += voiceLeft_[u][static_cast<std::size_t>(j)];
+            mixR[j] += voiceRight_[u][static_cast<std::size_t>(j)];
+        }
+        drainVoiceNoteEnds(voices_[u]);
+    }
+}
+
 float Engine::normaliserTarget() const {
     float sum = 0.f, loudest = 0.f;
     for (const Voice& v : voices_) {
@@ -284,13 +347,16 @@ void Engine::render(float* left, float* right, unsigned frames) {
     std::fill(mixL, mixL + n, 0.f);
     std::fill(mixR, mixR + n, 0.f);
 
-    for (Voice& v : voices_) {
-        if (!v.isBusy()) continue;
-        // A tuning change retunes the notes that are already sounding.
-        if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
-        v.render(mixL, mixR, static_cast<int>(n), config_);
-        drainVoiceNoteEnds(v);
-    }
+    if (n <= static_cast<std::size_t>(Voice::kMaxFrames))
+        renderVoicesTogether(mixL, mixR, static_cast<int>(n));
+    else
+        for (Voice& v : voices_) {
+            if (!v.isBusy()) continue;
+            // A tuning change retunes the notes that are already sounding.
+            if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+            v.render(mixL, mixR, static_cast<int>(n), config_);
+            drainVoiceNoteEnds(v);
+        }
 
     const float target = normaliserTarget();
     for (unsigned i = 0; i < frames; ++i) {

@@ -96,6 +96,7 @@ private:
     void monoNoteOn(const NoteId& id, double pitch, float velocity);
     void monoNoteOff(int noteId, short port, short channel, short key, double pitchOffset);
     void drainVoiceNoteEnds(Voice& v);
+    void renderVoicesTogether(float* mixL, float* mixR, int n);
     VoiceSnapshots snapshots() const;
 
     HeldNotes held_;
@@ -108,6 +109,9 @@ private:
     float normGain_ = 1.f;
     float normDown_ = 0.f;
     float normUp_ = 0.f;
+    // Each voice's share of one sub-block before it goes into the mix.
+    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceLeft_{};
+    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceRight_{};
     std::vector<float> mixLeft_;
     std::vector<float> mixRight_;
     double sampleRate_ = 48000.0;

@@ -33,6 +33,24 @@ public:
     // each keeps its own integrators and input-gain smoother.
     void processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
                      float* outLeft, float* outRight, int n);
+    // One channel or a pair of the gate for runTogether: a pair shares the left
+    // core's vactrol as processPair does; without a right core it is process.
+    struct Job {
+        LpgCore* left = nullptr;
+        LpgCore* right = nullptr;  // null: one channel
+        const float* inLeft = nullptr;
+        const float* inRight = nullptr;
+        const float* drive = nullptr;
+        float* outLeft = nullptr;
+        float* outRight = nullptr;
+    };
+    // True when runTogether can take this core (and right, when given): no
+    // crossfade running, and a pair on one circuit.
+    bool canRunTogether(const LpgCore* right) const;
+    // Several jobs of n samples each, their circuits side by side in vector
+    // lanes; gives exactly what process or processPair gives for each.
+    static void runTogether(const Job* jobs, int count, int n);
+
     // One sample through the new and the previous circuit, crossfaded.
     double processFading(double input, double conductance);
 

@@ -1,5 +1,6 @@
 #include "engine/NoiseGen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -89,73 +90,104 @@ void NoiseGen::refreshDerived() {
     }
 }
 
-float NoiseGen::colourFilter(float x) {
+void NoiseGen::colourFilter(float* x, int n) {
+    float state;
+    const float coef = filterCoef_;
     if (color_ < 0.5f) {
-        lowState_ += (x - lowState_) * filterCoef_;
-        return lowState_;
+        state = lowState_;
+        for (int j = 0; j < n; ++j) {
+            state += (x[j] - state) * coef;
+            x[j] = state;
+        }
+        lowState_ = state;
+    } else if (color_ > 0.5f) {
+        state = highState_;
+        for (int j = 0; j < n; ++j) {
+            state += (x[j] - state) * coef;
+            x[j] = x[j] - state;
+        }
+        highState_ = state;
     }
-    if (color_ > 0.5f) {
-        highState_ += (x - highState_) * filterCoef_;
-        return x - highState_;
-    }
-    return x;
 }
 
 float NoiseGen::process() {
+    float x;
+    render(&x, 1);
+    return x;
+}
+
+void NoiseGen::render(float* out, int n) {
     if (isStale_) refreshDerived();
     switch (type_) {
         case kWhite:
-            return colourFilter(bipolar());
+            for (int j = 0; j < n; ++j) out[j] = bipolar();
+            colourFilter(out, n);
+            return;
         case kPink: {
-            const float w = bipolar();
-            pink_[0] = 0.99765f * pink_[0] + 0.0990460f * w;
-            pink_[1] = 0.963f * pink_[1] + 0.2965164f * w;
-            pink_[2] = 0.57f * pink_[2] + 1.0526913f * w;
-            return colourFilter((pink_[0] + pink_[1] + pink_[2] + 0.1848f * w) * 0.11f);
-        }
-        case kVelvet: {
-            if (velvetCountdown_ <= 0) {
-                const float u = uniform();
-                velvetImpulse_ = static_cast<int>(u * static_cast<float>(velvetPeriod_));
-                velvetSign_ = (nextState() >> 31) ? 1.f : -1.f;
-                velvetCountdown_ = velvetPeriod_;
+            float p0 = pink_[0], p1 = pink_[1], p2 = pink_[2];
+            for (int j = 0; j < n; ++j) {
+                const float w = bipolar();
+                p0 = 0.99765f * p0 + 0.0990460f * w;
+                p1 = 0.963f * p1 + 0.2965164f * w;
+                p2 = 0.57f * p2 + 1.0526913f * w;
+                out[j] = (p0 + p1 + p2 + 0.1848f * w) * 0.11f;
             }
-            --velvetCountdown_;
-            return velvetCountdown_ == velvetImpulse_ ? velvetSign_ * velvetAmplitude_ : 0.f;
+            pink_[0] = p0;
+            pink_[1] = p1;
+            pink_[2] = p2;
+            colourFilter(out, n);
+            return;
         }
-        case kDigital: {
-            digitalPhase_ += digitalStep_;
-            if (digitalPhase_ >= 1.0) {
-                digitalPhase_ -= 1.0;
-                const bool out = (digitalRegister_ >> 31) != 0;
-                digitalRegister_ <<= 1;
-                if (out) digitalRegister_ ^= 0x1D872B41u;
-                digitalValue_ = out ? 0.577f : -0.577f;
+        case kVelvet:
+            for (int j = 0; j < n; ++j) {
+                if (velvetCountdown_ <= 0) {
+                    const float u = uniform();
+                    velvetImpulse_ = static_cast<int>(u * static_cast<float>(velvetPeriod_));
+                    velvetSign_ = (nextState() >> 31) ? 1.f : -1.f;
+                    velvetCountdown_ = velvetPeriod_;
+                }
+                --velvetCountdown_;
+                out[j] = velvetCountdown_ == velvetImpulse_ ? velvetSign_ * velvetAmplitude_ : 0.f;
             }
-            return digitalValue_;
-        }
-        case kCrackle: {
-            if (uniform() < crackleProbability_) {
-                const float magnitude = 0.3f + 0.7f * uniform();
-                crackleValue_ = (nextState() >> 31) ? magnitude : -magnitude;
+            return;
+        case kDigital:
+            for (int j = 0; j < n; ++j) {
+                digitalPhase_ += digitalStep_;
+                if (digitalPhase_ >= 1.0) {
+                    digitalPhase_ -= 1.0;
+                    const bool isOut = (digitalRegister_ >> 31) != 0;
+                    digitalRegister_ <<= 1;
+                    if (isOut) digitalRegister_ ^= 0x1D872B41u;
+                    digitalValue_ = isOut ? 0.577f : -0.577f;
+                }
+                out[j] = digitalValue_;
             }
-            const float out = crackleValue_;
-            crackleValue_ *= crackleDecay_;
-            if (std::fabs(crackleValue_) < 1e-4f) crackleValue_ = 0.f;
-            return out;
-        }
-        case kMetal: {
-            float sum = 0.f;
-            for (int i = 0; i < 6; ++i) {
-                float& p = metalPhase_[static_cast<unsigned>(i)];
-                p += metalStep_[static_cast<unsigned>(i)];
-                if (p >= 1.f) p -= static_cast<float>(static_cast<int>(p));  // steps stay below 1300
-                sum += p < 0.5f ? 1.f : -1.f;
+            return;
+        case kCrackle:
+            for (int j = 0; j < n; ++j) {
+                if (uniform() < crackleProbability_) {
+                    const float magnitude = 0.3f + 0.7f * uniform();
+                    crackleValue_ = (nextState() >> 31) ? magnitude : -magnitude;
+                }
+                out[j] = crackleValue_;
+                crackleValue_ *= crackleDecay_;
+                if (std::fabs(crackleValue_) < 1e-4f) crackleValue_ = 0.f;
             }
-            return 0.2357f * sum;
-        }
+            return;
+        case kMetal:
+            for (int j = 0; j < n; ++j) {
+                float sum = 0.f;
+                for (int i = 0; i < 6; ++i) {
+                    float& p = metalPhase_[static_cast<unsigned>(i)];
+                    p += metalStep_[static_cast<unsigned>(i)];
+                    if (p >= 1.f) p -= static_cast<float>(static_cast<int>(p));  // steps stay below 1300
+                    sum += p < 0.5f ? 1.f : -1.f;
+                }
+                out[j] = 0.2357f * sum;
+            }
+            return;
     }
-    return 0.f;
+    std::fill(out, out + n, 0.f);
 }
 
 }  // namespace kv

@@ -25,12 +25,15 @@ public:
 
     void refreshDerived();
     float process();
+    // n samples, as n calls of process.
+    void render(float* out, int n);
 
 private:
     std::uint32_t nextState();
     float uniform() { return static_cast<float>(nextState() >> 8) * (1.f / 16777216.f); }
     float bipolar() { return 2.f * uniform() - 1.f; }
-    float colourFilter(float x);
+    // The colour filter of WHITE and PINK over n samples in place.
+    void colourFilter(float* x, int n);
 
     double rate_ = 48000.0;
     double period_ = 1.0 / 48000.0;

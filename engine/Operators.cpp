@@ -4,6 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+// Eight-lane vectors pass only between inlined helpers of this file and of
+// engine/Lanes.h, so the ABI note about passing them does not matter here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "engine/Lanes.h"
+
 namespace tarnwick::dsp {
 
 float fold(float x, Fold kind, float amount) {
@@ -106,22 +112,11 @@ void carrierGains(AlgoGraph graph, float spread, float* gainL, float* gainR) {
 
 namespace {
 
-constexpr int kChunk = 128;
-
-struct Ramp {
-    float start;
-    float step;
-    float at(int n) const { return start + step * static_cast<float>(n + 1); }
-};
-
-struct Scratch {
-    alignas(64) std::uint32_t amounts[kNumOperators][kChunk];
-    alignas(64) float outs[kNumOperators][kChunk];
-    alignas(64) std::uint32_t sums[kChunk];
-};
+constexpr int kChunk = kOpChunk;
+using Ramp = LevelRamp;
 
 // Sum of the modulation amounts into operator i for n samples.
-inline const std::uint32_t* gatherSums(const Scratch& s, std::uint32_t* sums, AlgoGraph graph, int i, int n) {
+inline const std::uint32_t* gatherSums(const OpBlockState& s, std::uint32_t* sums, AlgoGraph graph, int i, int n) {
     const std::uint32_t* src[3];
     int count = 0;
     for (int k = kDestBegin[static_cast<unsigned>(i)]; k < kDestBegin[static_cast<unsigned>(i) + 1]; ++k) {
@@ -166,83 +161,172 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
     op.phase = phase;
 }
 
-// Four samples at a time for the plain sine, with GCC/Clang vector types.
-// Every step is the scalar step lane by lane, in the same order and with the
-// same rounding, so the results stay bit-identical:
+// Eight samples at a time (four in operator 4's feedback lanes), with GCC/Clang
+// vector types. Every step is the scalar step lane by lane, in the same order and with the same rounding, so
+// the results stay bit-identical:
 //  - u32 to float as (high 16 bits) x 65536 + (low 16 bits): both parts and
 //    the product are exact, so the single rounding of the sum is the correctly
 //    rounded conversion;
 //  - halves-away rounding of a modulation product x (|x| <= 2^32) as
-//    65536 trunc(x / 65536) + round(remainder), where the remainder is exact.
+//    65536 trunc(x / 65536) + round(remainder), where the remainder is exact;
+//  - floor of a small value as its truncation, less 1 where that is above it;
+//  - square roots, products, sums and quotients are the IEEE operations of
+//    the scalar code.
 namespace simd {
-using v4f = float __attribute__((vector_size(16)));
-using v4i = std::int32_t __attribute__((vector_size(16)));
-using v4u = std::uint32_t __attribute__((vector_size(16)));
+using namespace lanes;
 
-inline v4f toFloat(v4u x) {
-    const v4i high = (v4i)(x >> 16);
-    const v4i low = (v4i)(x & 0xFFFFu);
-    return __builtin_convertvector(high, v4f) * 65536.f + __builtin_convertvector(low, v4f);
+template <class F>
+constexpr int kWidth = sizeof(F) / sizeof(float);
+
+// The table sine at positions f in 0..1 of the first quarter.
+template <class F>
+[[gnu::always_inline]] inline F sineQuarter(F f) {
+    using I = typename IntsOf<F>::I;
+    const F position = f * 1024.f;
+    const I index = __builtin_convertvector(position, I);
+    const F frac = position - __builtin_convertvector(index, F);
+    F a, d;
+    for (int l = 0; l < kWidth<F>; ++l) {
+        const SinePair& p = kSineQuarterPairs[static_cast<unsigned>(index[l])];
+        a[l] = p.value;
+        d[l] = p.delta;
+    }
+    return a + frac * d;
 }
 
-inline v4f sineOfQuarters(v4f c) {
-    const v4i q = __builtin_convertvector(c, v4i);
-    v4f f = c - __builtin_convertvector(q, v4f);
-    const v4f odd = __builtin_convertvector(q & 1, v4f);
-    f = f + odd * (1.f - 2.f * f);
-    const v4f position = f * 1024.f;
-    const v4i index = __builtin_convertvector(position, v4i);
-    const v4f frac = position - __builtin_convertvector(index, v4f);
-    alignas(16) std::int32_t at[4];
-    __builtin_memcpy(at, &index, sizeof(at));
-    const SinePair& p0 = kSineQuarterPairs[static_cast<unsigned>(at[0])];
-    const SinePair& p1 = kSineQuarterPairs[static_cast<unsigned>(at[1])];
-    const SinePair& p2 = kSineQuarterPairs[static_cast<unsigned>(at[2])];
-    const SinePair& p3 = kSineQuarterPairs[static_cast<unsigned>(at[3])];
-    const v4f a = {p0.value, p1.value, p2.value, p3.value};
-    const v4f d = {p0.delta, p1.delta, p2.delta, p3.delta};
-    const v4f value = a + frac * d;
-    return (v4f)((v4u)value ^ ((v4u)(q & 2) << 30));
+template <class F>
+[[gnu::always_inline]] inline F asinNormalised(F f) {
+    const F root = sqrt(1.f - f);
+    const F poly =
+        1.5707963f +
+        f * (-0.2145988f +
+             f * (0.08897899f +
+                  f * (-0.050174303f + f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+    return (1.5707963f - root * poly) * 0.63661977f;
 }
 
-inline v4u roundToPhase(v4f x) {
-    const v4i high = __builtin_convertvector(x * (1.f / 65536.f), v4i);
-    const v4f rest = x - __builtin_convertvector(high, v4f) * 65536.f;
-    const v4i whole = __builtin_convertvector(rest, v4i);
-    const v4f frac = rest - __builtin_convertvector(whole, v4f);
-    const v4i adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
-    return ((v4u)high << 16) + (v4u)whole + (v4u)adjust;
+// detail::warpQuarter lane by lane; c in quarter cycles, 0..4.
+template <int Kind, class F, class Warp>
+[[gnu::always_inline]] inline F warpQuarter(F c, Warp warp) {
+    using I = typename IntsOf<F>::I;
+    using U = typename IntsOf<F>::U;
+    const I q = __builtin_convertvector(c, I);
+    F f = c - __builtin_convertvector(q, F);
+    f = f + __builtin_convertvector(q & 1, F) * (1.f - 2.f * f);
+    if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
+    if constexpr (Kind > 0) f = warp * sineQuarter(f) + (1.f - warp) * f;
+    if constexpr (Kind != 0) {
+        f = f > 0.f ? f : F{};
+        f = f < 1.f ? f : F{} + 1.f;
+    }
+    const F value = sineQuarter(f);
+    return (F)((U)value ^ ((U)(q & 2) << 30));
 }
 
-template <bool IsModulator, bool IsRamp>
-void runSine(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs, std::uint32_t* __restrict amounts,
-             int n, int base, Ramp level, float crossMod) {
+template <class F>
+[[gnu::always_inline]] inline typename IntsOf<F>::U roundToPhase(F x) {
+    using I = typename IntsOf<F>::I;
+    using U = typename IntsOf<F>::U;
+    const I high = __builtin_convertvector(x * (1.f / 65536.f), I);
+    const F rest = x - __builtin_convertvector(high, F) * 65536.f;
+    const I whole = __builtin_convertvector(rest, I);
+    const F frac = rest - __builtin_convertvector(whole, F);
+    const I adjust = (frac <= -0.5f) - (frac >= 0.5f);  // comparisons give -1 where true
+    return ((U)high << 16) + (U)whole + (U)adjust;
+}
+
+// The scalar fold of an amount above 0, with drive = 3 x amount + 1.
+template <Fold Kind, class F>
+[[gnu::always_inline]] inline F fold(F x, float drive, float amount) {
+    const F e = drive * x;
+    F f;
+    if constexpr (Kind == Fold::kSoftClip) {
+        const F cubic = 1.5f * (e - e * e * e / 3.f);
+        f = e >= 1.f ? F{} + 1.f : (e <= -1.f ? F{} - 1.f : cubic);
+    } else {
+        const F g = floorOf((e - 1.f) * 0.25f);
+        f = absOf(e - 1.f - 4.f * g - 2.f) - 1.f;
+        if constexpr (Kind == Fold::kAsymmetric) {
+            const F h = floorOf((2.f * e - 1.f) * 0.25f);
+            const F negative = (absOf(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
+            f = e < 0.f ? negative : f;
+        }
+    }
+    return x + amount * (f - x);
+}
+
+// Levels of samples base + j + 1 .. base + j + width of a ramp.
+template <class F>
+[[gnu::always_inline]] inline F rampAt(Ramp r, int n) {
+    F count;
+    for (int l = 0; l < kWidth<F>; ++l) count[l] = static_cast<float>(n + 1 + l);
+    return r.start + r.step * count;
+}
+
+// The block kernels work eight samples at a time.
+using Vec = v8f;
+using VecU = v8u;
+constexpr int kVec = kWidth<Vec>;
+
+template <int Kind, bool IsModulator, bool IsRamp>
+TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level,
+                                      float crossMod) {
     const std::uint32_t inc = op.increment;
-    v4u phase = {op.phase, op.phase + inc, op.phase + 2 * inc, op.phase + 3 * inc};
-    const std::uint32_t step = 4 * inc;
+    VecU phase;
+    for (int l = 0; l < kVec; ++l) phase[l] = op.phase + static_cast<std::uint32_t>(l) * inc;
+    const std::uint32_t step = kVec * inc;
+    const float warp = op.warp;
     const float constantScale = level.start * crossMod * kTwoPow32;
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        v4u sum;
+    for (; j + kVec <= n; j += kVec) {
+        VecU sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const v4f out = sineOfQuarters(toFloat(sum + phase) * (kTwoPowMinus32 * 4.f));
+        const Vec out = warpQuarter<Kind>(unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += step;
         __builtin_memcpy(outs + j, &out, sizeof(out));
         if constexpr (IsModulator) {
-            v4f product;
-            if constexpr (IsRamp) {
-                const v4i count = {base + j + 1, base + j + 2, base + j + 3, base + j + 4};
-                const v4f levels = level.start + level.step * __builtin_convertvector(count, v4f);
-                product = levels * crossMod * kTwoPow32 * out;
-            } else {
+            Vec product;
+            if constexpr (IsRamp)
+                product = rampAt<Vec>(level, base + j) * crossMod * kTwoPow32 * out;
+            else
                 product = constantScale * out;
-            }
-            const v4u amount = roundToPhase(product);
+            const VecU amount = roundToPhase(product);
             __builtin_memcpy(amounts + j, &amount, sizeof(amount));
         }
     }
     op.phase = phase[0];
-    if (j < n) runOperator<0, IsModulator, IsRamp>(op, sums + j, outs + j, amounts + j, n - j, base + j, level, crossMod);
+    if (j < n)
+        dsp::runOperator<Kind, IsModulator, IsRamp>(op, sums + j, outs + j, amounts + j, n - j, base + j, level,
+                                                    crossMod);
+}
+
+// One carrier's contribution, added into left and right: folded (when the
+// amount is above 0), scaled by its level and panned.
+template <int FoldKind, bool IsRamp>
+TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left,
+                                     float* __restrict right, int n, int base, Ramp level, float gl, float gr,
+                                     Fold kind, float amount) {
+    const float drive = 3.f * amount + 1.f;
+    int j = 0;
+    for (; j + kVec <= n; j += kVec) {
+        Vec o, l, r;
+        __builtin_memcpy(&o, outs + j, sizeof(o));
+        __builtin_memcpy(&l, left + j, sizeof(l));
+        __builtin_memcpy(&r, right + j, sizeof(r));
+        if constexpr (FoldKind >= 0) o = fold<static_cast<Fold>(FoldKind)>(o, drive, amount);
+        const Vec v = o * (IsRamp ? rampAt<Vec>(level, base + j) : Vec{} + level.start);
+        l = l + gl * v;
+        r = r + gr * v;
+        __builtin_memcpy(left + j, &l, sizeof(l));
+        __builtin_memcpy(right + j, &r, sizeof(r));
+    }
+    for (; j < n; ++j) {
+        const float o = FoldKind >= 0 ? dsp::fold(outs[j], kind, amount) : outs[j];
+        const float v = o * (IsRamp ? level.at(base + j) : level.start);
+        left[j] += gl * v;
+        right[j] += gr * v;
+    }
 }
 }  // namespace simd
 
@@ -250,11 +334,11 @@ template <bool IsModulator, bool IsRamp>
 void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
                      Ramp level, float crossMod) {
     if (op.warp < 0.f)
-        runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else if (op.warp > 0.f)
-        runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else
-        simd::runSine<IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperator<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
 }
 
 // Operator 4 with regeneration: each sample reads its own last two outputs.
@@ -291,72 +375,242 @@ OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
 
 }  // namespace
 
-void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
-    const OpBlockParams params = sanitize(ops, unsafeParams);
-    const AlgoGraph graph = params.graph;
-    Ramp ramps[kNumOperators];
+namespace {
+
+void prepareBlock(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right,
+                  OpBlockState& s) {
+    s.params = sanitize(ops, unsafeParams);
     for (int i = 0; i < kNumOperators; ++i) {
         const float start = ops[static_cast<unsigned>(i)].level;
-        ramps[i] = {start, frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
+        s.ramps[static_cast<unsigned>(i)] = {
+            start, frames > 0 ? (s.params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
     }
-    const bool hasFeedback = params.regen > 0.f;
-    Scratch s;
+    s.hasFeedback = s.params.regen > 0.f;
+    s.frames = frames;
+    s.left = left;
+    s.right = right;
+}
+
+// Every operator over samples [base, base + n) of the block except operator 4
+// when it feeds back; returns true when that one waits (its modulation input
+// is in s.feedbackSums).
+bool runChunk(OpBank& ops, OpBlockState& s, int base, int n) {
+    const OpBlockParams& params = s.params;
+    const AlgoGraph graph = params.graph;
+    for (int i = 0; i < kNumOperators; ++i) {
+        Op& op = ops[static_cast<unsigned>(i)];
+        const Ramp ramp = s.ramps[static_cast<unsigned>(i)];
+        const std::uint32_t* sums = gatherSums(s, s.sums, graph, i, n);
+        if (i == kNumOperators - 1 && s.hasFeedback) {
+            s.feedbackSums = sums;
+            return true;
+        }
+        const bool isRamp = ramp.step != 0.f;
+        if (graph.isModulator(i)) {
+            if (isRamp)
+                runOperatorWarp<true, true>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+            else
+                runOperatorWarp<true, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+        } else {
+            runOperatorWarp<false, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramp, params.crossMod);
+        }
+        if (i == kNumOperators - 1 && n > 0) {
+            op.beforePrevious = n > 1 ? s.outs[i][n - 2] : op.previous;
+            op.previous = s.outs[i][n - 1];
+        }
+    }
+    return false;
+}
+
+// Carriers of samples [base, base + n): fold, level and pan, summed in operator order.
+void mixChunk(const OpBlockState& s, int base, int n) {
+    const OpBlockParams& params = s.params;
+    const AlgoGraph graph = params.graph;
+    float* left = s.left;
+    float* right = s.right;
+    const Ramp* ramps = s.ramps.data();
+    // Carriers: fold, level and pan, summed in operator order.
+    std::fill(left + base, left + base + n, 0.f);
+    std::fill(right + base, right + base + n, 0.f);
+    for (int i = 0; i < kNumOperators; ++i) {
+        if (!graph.isCarrier(i)) continue;
+        const float* outs = s.outs[i];
+        const float gl = params.gainL[static_cast<unsigned>(i)];
+        const float gr = params.gainR[static_cast<unsigned>(i)];
+        const Ramp r = ramps[i];
+        float* __restrict l = left + base;
+        float* __restrict rr = right + base;
+        const bool isRamp = r.step != 0.f;
+        const float amount = params.foldAmount;
+        if (amount > 0.f) {
+            switch (params.foldKind) {
+            case Fold::kSymmetric:
+                if (isRamp) simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            case Fold::kAsymmetric:
+                if (isRamp) simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            case Fold::kSoftClip:
+                if (isRamp) simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                break;
+            }
+        } else if (isRamp) {
+            simd::addCarrier<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+        } else {
+            simd::addCarrier<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+        }
+    }
+}
+
+void finishBlock(OpBank& ops, const OpBlockState& s) {
+    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = s.params.targetLevel[static_cast<unsigned>(i)];
+}
+
+}  // namespace
+
+void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {
+    OpBlockState s;
+    prepareBlock(ops, unsafeParams, frames, left, right, s);
     for (int base = 0; base < frames; base += kChunk) {
         const int n = std::min(kChunk, frames - base);
-        for (int i = 0; i < kNumOperators; ++i) {
-            Op& op = ops[static_cast<unsigned>(i)];
-            const std::uint32_t* sums = gatherSums(s, s.sums, graph, i, n);
-            if (i == kNumOperators - 1 && hasFeedback) {
-                runFeedbackOperator(op, sums, s.outs[i], n, base, ramps[i], params.regen);
-                continue;
-            }
-            const bool isRamp = ramps[i].step != 0.f;
-            if (graph.isModulator(i)) {
-                if (isRamp)
-                    runOperatorWarp<true, true>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-                else
-                    runOperatorWarp<true, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-            } else {
-                runOperatorWarp<false, false>(op, sums, s.outs[i], s.amounts[i], n, base, ramps[i], params.crossMod);
-            }
-            if (i == kNumOperators - 1 && n > 0) {
-                op.beforePrevious = n > 1 ? s.outs[i][n - 2] : op.previous;
-                op.previous = s.outs[i][n - 1];
-            }
-        }
-        // Carriers: fold, level and pan, summed in operator order.
-        std::fill(left + base, left + base + n, 0.f);
-        std::fill(right + base, right + base + n, 0.f);
-        for (int i = 0; i < kNumOperators; ++i) {
-            if (!graph.isCarrier(i)) continue;
-            const float* outs = s.outs[i];
-            const float gl = params.gainL[static_cast<unsigned>(i)];
-            const float gr = params.gainR[static_cast<unsigned>(i)];
-            const Ramp r = ramps[i];
-            float* __restrict l = left + base;
-            float* __restrict rr = right + base;
-            if (params.foldAmount > 0.f) {
-                for (int j = 0; j < n; ++j) {
-                    const float v = fold(outs[j], params.foldKind, params.foldAmount) * r.at(base + j);
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
-                }
-            } else if (r.step != 0.f) {
-                for (int j = 0; j < n; ++j) {
-                    const float v = outs[j] * r.at(base + j);
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
-                }
-            } else {
-                for (int j = 0; j < n; ++j) {
-                    const float v = outs[j] * r.start;
-                    l[j] += gl * v;
-                    rr[j] += gr * v;
-                }
-            }
+        if (runChunk(ops, s, base, n))
+            runFeedbackOperator(ops[kNumOperators - 1], s.feedbackSums, s.outs[kNumOperators - 1], n, base,
+                                s.ramps[kNumOperators - 1], s.params.regen);
+        mixChunk(s, base, n);
+    }
+    finishBlock(ops, s);
+}
+
+bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                    OpBlockState& state) {
+    prepareBlock(ops, params, frames, left, right, state);
+    return runChunk(ops, state, 0, frames);
+}
+
+// ---------------------------------------------------------------------------
+// Operator 4's feedback loops of several banks side by side: one bank per
+// lane, four lanes to a group and up to two groups per sample, all with the
+// same warp direction. Each lane is runFeedbackOperator step for step: the same
+// level ramp, regeneration product, rounding, phase and wave shaper. Spare
+// lanes repeat the group's first bank and write the same samples.
+
+namespace {
+
+struct FeedbackLanes {
+    using v4f = lanes::v4f;
+    using v4u = lanes::v4u;
+    v4u phase, increment;
+    v4f warp, previous, beforePrevious, rampStart, rampStep, regen;
+    const std::uint32_t* sums[4];
+    float* outs[4];
+
+    FeedbackLanes(OpBank* const* banks, OpBlockState* const* states) {
+        for (int l = 0; l < 4; ++l) {
+            const Op& op = (*banks[l])[kNumOperators - 1];
+            const OpBlockState& s = *states[l];
+            phase[l] = op.phase;
+            increment[l] = op.increment;
+            warp[l] = op.warp;
+            previous[l] = op.previous;
+            beforePrevious[l] = op.beforePrevious;
+            rampStart[l] = s.ramps[kNumOperators - 1].start;
+            rampStep[l] = s.ramps[kNumOperators - 1].step;
+            regen[l] = s.params.regen;
+            sums[l] = s.feedbackSums;
+            outs[l] = states[l]->outs[kNumOperators - 1];
         }
     }
-    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
+
+    template <int Kind>
+    [[gnu::always_inline]] void step(int j) {
+        using namespace simd;
+        const v4f level = rampStart + rampStep * static_cast<float>(j + 1);
+        const v4f product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
+        const v4u sum = v4u{sums[0][j], sums[1][j], sums[2][j], sums[3][j]} + simd::roundToPhase(product);
+        const v4f out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        phase += increment;
+        beforePrevious = previous;
+        previous = out;
+        for (int l = 3; l >= 0; --l) outs[l][j] = out[l];
+    }
+
+    void store(Op& op, int lane, int frames) const {
+        op.phase = phase[lane];
+        op.previous = previous[lane];
+        op.beforePrevious = beforePrevious[lane];
+        op.level = rampStart[lane] + rampStep[lane] * static_cast<float>(frames);
+    }
+};
+
+template <int Kind, int Groups>
+[[gnu::always_inline]] inline void runFeedbackGroups(FeedbackLanes* groups, int n) {
+    for (int j = 0; j < n; ++j)
+        for (int g = 0; g < Groups; ++g) groups[g].template step<Kind>(j);
+}
+
+TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes* groups, int groupCount, int n) {
+    if (kind < 0) {
+        if (groupCount == 1) runFeedbackGroups<-1, 1>(groups, n);
+        else runFeedbackGroups<-1, 2>(groups, n);
+    } else if (kind > 0) {
+        if (groupCount == 1) runFeedbackGroups<1, 1>(groups, n);
+        else runFeedbackGroups<1, 2>(groups, n);
+    } else {
+        if (groupCount == 1) runFeedbackGroups<0, 1>(groups, n);
+        else runFeedbackGroups<0, 2>(groups, n);
+    }
+}
+
+constexpr int kFeedbackPass = 8;
+
+// Banks of one warp direction, at most kFeedbackPass.
+void runFeedbackPass(int kind, OpBank* const* banks, OpBlockState* const* states, int count) {
+    OpBank* b[kFeedbackPass];
+    OpBlockState* s[kFeedbackPass];
+    for (int l = 0; l < kFeedbackPass; ++l) {
+        const int source = l < count ? l : (l / 4) * 4 < count ? (l / 4) * 4 : 0;
+        b[l] = banks[source];
+        s[l] = states[source];
+    }
+    FeedbackLanes groups[2] = {FeedbackLanes(b, s), FeedbackLanes(b + 4, s + 4)};
+    const int frames = states[0]->frames;
+    runFeedbackKind(kind, groups, count > 4 ? 2 : 1, frames);
+    for (int l = 0; l < count; ++l) groups[l / 4].store((*b[l])[kNumOperators - 1], l % 4, frames);
+}
+
+}  // namespace
+
+void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (states[i]->frames != states[0]->frames) {
+            for (int k = 0; k < count; ++k) runFeedbackTogether(banks + k, states + k, 1);
+            return;
+        }
+    }
+    for (int kind = -1; kind <= 1; ++kind) {
+        OpBank* b[kFeedbackPass];
+        OpBlockState* s[kFeedbackPass];
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const float w = (*banks[i])[kNumOperators - 1].warp;
+            if ((w < 0.f ? -1 : w > 0.f ? 1 : 0) != kind) continue;
+            b[n] = banks[i];
+            s[n] = states[i];
+            if (++n == kFeedbackPass) {
+                runFeedbackPass(kind, b, s, n);
+                n = 0;
+            }
+        }
+        if (n > 0) runFeedbackPass(kind, b, s, n);
+    }
+}
+
+void finishOperators(OpBank& ops, OpBlockState& state) {
+    mixChunk(state, 0, state.frames);
+    finishBlock(ops, state);
 }
 
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {

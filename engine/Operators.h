@@ -166,11 +166,48 @@ struct OpBlockParams {
     std::array<float, kNumOperators> gainR{1.f, 1.f, 1.f, 1.f};
 };
 
+// A level ramp over a block: sample n of the block gets start + step (n + 1).
+struct LevelRamp {
+    float start = 0.f;
+    float step = 0.f;
+    float at(int n) const { return start + step * static_cast<float>(n + 1); }
+};
+
+// Samples the block kernel works through at a time.
+inline constexpr int kOpChunk = 128;
+
+// The block kernel's working state for one block: the checked settings, the
+// level ramps and each operator's outputs and modulation amounts.
+struct OpBlockState {
+    OpBlockParams params{};
+    std::array<LevelRamp, kNumOperators> ramps{};
+    bool hasFeedback = false;
+    int frames = 0;
+    float* left = nullptr;
+    float* right = nullptr;
+    const std::uint32_t* feedbackSums = nullptr;  // modulation into operator 4 while its feedback waits
+    alignas(64) std::uint32_t amounts[kNumOperators][kOpChunk];
+    alignas(64) float outs[kNumOperators][kOpChunk];
+    alignas(64) std::uint32_t sums[kOpChunk];
+};
+
 // Renders frames samples of carrier output into left and right (written, not
 // added). Warps are taken from ops and held for the block. Sample n uses level
 // start + (target - start) (n + 1) / frames. Bit-identical to
 // renderOperatorsReference, which steps evalGraphStereo sample by sample.
 void renderOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
+// renderOperators in three steps, for at most kOpChunk frames, so that an
+// engine can run operator 4's feedback loops of several voices side by side.
+// beginOperators renders operators 1 to 3 (and 4 without regeneration) and
+// returns true when operator 4's feedback waits; runFeedbackTogether runs the
+// waiting feedback loops of count banks (each with its own state, all of one
+// frame count); finishOperators mixes the carriers into left and right. The
+// steps give exactly what renderOperators gives.
+bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                    OpBlockState& state);
+void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count);
+void finishOperators(OpBank& ops, OpBlockState& state);
+
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
 
 }  // namespace tarnwick::dsp

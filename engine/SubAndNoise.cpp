@@ -40,16 +40,39 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
     }
 }
 
-StereoPair SubAndNoise::process(std::uint32_t previousPhase, std::uint32_t phase, std::uint32_t increment) {
-    const bool wrapped = phase < previousPhase;
-    const float fraction =
-        wrapped && increment != 0 ? static_cast<float>(static_cast<double>(phase) / static_cast<double>(increment)) : 0.f;
-    const float sub = sub_.tick(wrapped, fraction, static_cast<float>(phase) * (1.f / 4294967296.f));
-    if (!(noiseLevel_ > 0.f)) return {sub, sub};
-    const float mid = noise_[0].process() * noiseLevel_ * mid_;
-    if (!(side_ > 0.f)) return {mid + sub, mid + sub};
-    const float side = noise_[1].process() * noiseLevel_ * side_;
-    return {mid + side + sub, mid - side + sub};
+void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n) {
+    for (int begin = 0; begin < n; begin += kChunk) {
+        const int count = n - begin < kChunk ? n - begin : kChunk;
+        float sub[kChunk];
+        phase = sub_.run(phase, increment, sub, count);
+        float* l = left + begin;
+        float* r = right + begin;
+        if (!(noiseLevel_ > 0.f)) {
+            for (int j = 0; j < count; ++j) {
+                l[j] += sub[j];
+                r[j] += sub[j];
+            }
+            continue;
+        }
+        float mid[kChunk];
+        noise_[0].render(mid, count);
+        for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseLevel_ * mid_;
+        if (!(side_ > 0.f)) {
+            for (int j = 0; j < count; ++j) {
+                const float v = mid[j] + sub[j];
+                l[j] += v;
+                r[j] += v;
+            }
+            continue;
+        }
+        float side[kChunk];
+        noise_[1].render(side, count);
+        for (int j = 0; j < count; ++j) {
+            const float s = side[j] * noiseLevel_ * side_;
+            l[j] += mid[j] + s + sub[j];
+            r[j] += mid[j] - s + sub[j];
+        }
+    }
 }
 
 }  // namespace tarnwick::dsp

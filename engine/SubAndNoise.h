@@ -11,11 +11,6 @@
 
 namespace tarnwick::dsp {
 
-struct StereoPair {
-    float left = 0.f;
-    float right = 0.f;
-};
-
 class SubAndNoise {
 public:
     void prepare(double oversampledRate);
@@ -28,11 +23,13 @@ public:
     void configure(std::int32_t subType, float subLevel, float subWarp, std::int32_t noiseType, float noiseLevel,
                    float noiseColor, float noiseWidth);
 
-    // previousPhase and phase: operator 1's phase before and after this
-    // sample's step; increment: its step.
-    StereoPair process(std::uint32_t previousPhase, std::uint32_t phase, std::uint32_t increment);
+    // n samples added into left and right while operator 1 steps by increment
+    // from phase (its phase before the first sample's step).
+    void addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n);
 
 private:
+    static constexpr int kChunk = 128;
+
     kv::SubOsc sub_;
     kv::NoiseGen noise_[2];
     float noiseLevel_ = 0.f;

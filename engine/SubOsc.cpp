@@ -48,7 +48,7 @@ void SubOsc::reset() {
     lowPass_ = 0.f;
 }
 
-float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) {
+inline float SubOsc::step(bool wrapped, float wrapFraction, float operatorPhase) {
     const float previous = level_;
     float correctionNow = 0.f;
     float correctionNext = 0.f;
@@ -82,6 +82,20 @@ float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) {
     lowPass_ = value + pole_ * (lowPass_ - value);
     smoothedLevel_ += (levelTarget_ - smoothedLevel_) * smoothing_;
     return lowPass_ * smoothedLevel_ * kOutputGain;
+}
+
+float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) { return step(wrapped, wrapFraction, operatorPhase); }
+
+std::uint32_t SubOsc::run(std::uint32_t phase, std::uint32_t increment, float* __restrict out, int n) {
+    for (int j = 0; j < n; ++j) {
+        const std::uint32_t next = phase + increment;
+        const bool wrapped = next < phase;
+        const float fraction =
+            wrapped && increment != 0 ? static_cast<float>(static_cast<double>(next) / static_cast<double>(increment)) : 0.f;
+        out[j] = step(wrapped, fraction, static_cast<float>(next) * (1.f / 4294967296.f));
+        phase = next;
+    }
+    return phase;
 }
 
 }  // namespace kv

@@ -28,8 +28,14 @@ public:
     // wrapFraction: how many samples ago (0..1); operatorPhase: operator 1's
     // phase now, 0..1.
     float tick(bool wrapped, float wrapFraction, float operatorPhase);
+    // n samples while operator 1 steps by increment from phase (before the first
+    // step): each sample is tick with the wrap, fraction and phase of that step.
+    // Returns operator 1's phase after the last step.
+    std::uint32_t run(std::uint32_t phase, std::uint32_t increment, float* out, int n);
 
 private:
+    float step(bool wrapped, float wrapFraction, float operatorPhase);
+
     double rate_ = 48000.0;
     Type pendingType_ = kOctaveSquare;
     Type type_ = kOctaveSquare;

@@ -445,38 +445,33 @@ void Voice::refreshLpgMakeup(const EngineConfig& config) {
 // Rendering
 
 int Voice::tickEnvelopes(int begin, int end, const EngineConfig& config, Event& event) {
-    AdsrEnvelope& e1 = mods.env[0];
-    AdsrEnvelope& e2 = mods.env[1];
-    for (int j = begin; j < end; ++j) {
-        if (e1.stage() == AdsrEnvelope::kIdle) {
-            event = pending.isActive ? Event::kTakeover : Event::kNoteOver;
-            return j - begin;
-        }
-        envelope1[static_cast<std::size_t>(j)] = e1.tick(config.env[0]);
-        e2.tick(config.env[1]);
-    }
-    return end - begin;
+    const int n = mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
+    mods.env[1].tickRun(config.env[1], nullptr, n);
+    if (n < end - begin) event = pending.isActive ? Event::kTakeover : Event::kNoteOver;
+    return n;
 }
 
 int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event) {
-    AdsrEnvelope& e1 = mods.env[0];
-    AdsrEnvelope& e2 = mods.env[1];
+    // Envelope 1 up to the sample where it is idle; from there on it reads 0.
+    const int sounding = begin + mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
     const float driveScale = config.envLevel[0];
-    for (int j = begin; j < end; ++j) {
-        if (e1.stage() == AdsrEnvelope::kIdle) {
+    int j = begin;
+    for (; j < end; ++j) {
+        float e = 0.f;
+        if (j >= sounding) {
             if (pending.isActive) {
                 event = Event::kTakeover;
-                return j - begin;
+                break;
             }
             endNote();
             if (--tailCounter < 1) {
                 tailCounter = 0;
                 event = Event::kNoteOver;
-                return j - begin;
+                break;
             }
+        } else {
+            e = envelope1[static_cast<std::size_t>(j)];
         }
-        const float e = e1.tick(config.env[0]);
-        e2.tick(config.env[1]);
         if (makeupHold > 0) {
             --makeupHold;
         } else if (makeupCurrent != makeupTarget) {
@@ -490,7 +485,9 @@ int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Ev
         gateGain[u] = makeupCurrent * fade;
         gateDrive[u] = e * driveScale * lpgVelocity * 10.f;
     }
-    return end - begin;
+    // Envelope 2 ticks with every sample rendered, idle or not.
+    mods.env[1].tickRun(config.env[1], nullptr, j - begin);
+    return j - begin;
 }
 
 void Voice::generate(int begin, int count) {
@@ -501,13 +498,7 @@ void Voice::generate(int begin, int count) {
     std::uint32_t phase = ops[0].phase;
     const std::uint32_t increment = ops[0].increment;
     renderOperators(ops, block, count, left, right);
-    for (int j = 0; j < count; ++j) {
-        const std::uint32_t next = phase + increment;
-        const StereoPair add = subNoise.process(phase, next, increment);
-        left[j] += add.left;
-        right[j] += add.right;
-        phase = next;
-    }
+    subNoise.addTo(phase, increment, left, right, count);
 }
 
 void Voice::filterSegment(int begin, int count) {
@@ -517,95 +508,145 @@ void Voice::filterSegment(int begin, int count) {
     int j = 0;
     if (isFilterMono) {
         // While both sides are identical only the left filter runs.
-        for (; j < count && left[j] == right[j]; ++j) left[j] = right[j] = filterLeft.processInline(left[j]);
-        if (j > 0) isFilterRightStale = true;
+        while (j < count && left[j] == right[j]) ++j;
+        if (j > 0) {
+            filterLeft.processBlock(left, j);
+            std::copy(left, left + j, right);
+            isFilterRightStale = true;
+        }
         if (j == count) return;
         isFilterMono = false;
         if (isFilterRightStale) filterRight = filterLeft;
         isFilterRightStale = false;
     }
-    for (; j < count; ++j) {
-        left[j] = filterLeft.processInline(left[j]);
-        right[j] = filterRight.processInline(right[j]);
-    }
+    filterLeft.processPair(filterRight, left + j, right + j, count - j);
 }
 
-void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
+// Whether the gate's two sides can run as one for [begin, begin + count): they
+// do while the voice has stayed centred. Once they part, a stale right core
+// first takes the left core's state.
+bool Voice::gateIsMono(int begin, int count) {
     const auto b = static_cast<std::size_t>(begin);
-    const float* inLeft = &sigLeft[b];
-    const float* inRight = &sigRight[b];
-    const float* drive = &gateDrive[b];
-    const float* gain = &gateGain[b];
-    float* outLeft = &gateLeft[b];
-    if (isLpgMono && std::equal(inLeft, inLeft + count, inRight)) {
-        lpgLeft.process(inLeft, drive, outLeft, count);
+    if (isLpgMono && std::equal(&sigLeft[b], &sigLeft[b] + count, &sigRight[b])) {
         isLpgRightStale = true;
-        for (int j = 0; j < count; ++j) {
-            const float v = outLeft[j] * gain[j];
-            mixLeft[begin + j] += v;
-            mixRight[begin + j] += v;
-        }
-        return;
+        return true;
     }
     isLpgMono = false;
     if (isLpgRightStale) lpgRight = lpgLeft;
     isLpgRightStale = false;
-    float* outRight = &gateRight[b];
-    lpgLeft.processPair(lpgRight, inLeft, inRight, drive, outLeft, outRight, count);
+    return false;
+}
+
+void Voice::mixGate(int begin, int count, bool isMono, float* mixLeft, float* mixRight) const {
+    const auto b = static_cast<std::size_t>(begin);
+    const float* gain = &gateGain[b];
+    const float* outLeft = &gateLeft[b];
+    const float* outRight = isMono ? outLeft : &gateRight[b];
     for (int j = 0; j < count; ++j) {
         mixLeft[begin + j] += outLeft[j] * gain[j];
         mixRight[begin + j] += outRight[j] * gain[j];
     }
 }
 
-void Voice::renderVca(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                      bool useScales) {
-    updatePitch(config, scales, useScales);
-    int done = 0;
-    while (done < frames) {
-        Event event = Event::kNone;
-        const int n = tickEnvelopes(done, frames, config, event);
-        if (n > 0) {
-            generate(done, n);
-            filterSegment(done, n);
-            const float level = config.envLevel[0];
-            for (int j = done; j < done + n; ++j) {
-                const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
-                mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
-                mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
-            }
+void Voice::gateSegment(int begin, int count, float* mixLeft, float* mixRight) {
+    const auto b = static_cast<std::size_t>(begin);
+    const bool isMono = gateIsMono(begin, count);
+    if (isMono)
+        lpgLeft.process(&sigLeft[b], &gateDrive[b], &gateLeft[b], count);
+    else
+        lpgLeft.processPair(lpgRight, &sigLeft[b], &sigRight[b], &gateDrive[b], &gateLeft[b], &gateRight[b], count);
+    mixGate(begin, count, isMono, mixLeft, mixRight);
+}
+
+void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight, const EngineConfig& config) {
+    if (cachedStage != kOutputVca) {
+        gateSegment(begin, count, mixLeft, mixRight);
+        return;
+    }
+    const float level = config.envLevel[0];
+    for (int j = begin; j < begin + count; ++j) {
+        const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
+        mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
+        mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
+    }
+}
+
+bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {
+    updatePitch(config, blockScales.data(), blockUsesScales);
+    const bool isGate = cachedStage != kOutputVca;
+    int done = 0;      // samples ticked and generated
+    int finished = 0;  // of those, filtered and mixed
+    const auto finish = [&] {
+        if (done > finished) {
+            filterSegment(finished, done - finished);
+            outputSegment(finished, done - finished, mixLeft, mixRight, config);
         }
-        done += n;
+        finished = done;
+    };
+    const auto handle = [&](Event event) {
         if (event == Event::kTakeover) {
-            takeoverPending(config, scales, useScales);
+            takeoverPending(config, blockScales.data(), blockUsesScales);
         } else if (event == Event::kNoteOver) {
             endNote();
-            break;
+            return false;
         }
+        return true;
+    };
+    if (mayDefer) {
+        // Envelopes first, chunk by chunk. The generators, filter and output
+        // stage only read what the envelopes wrote, so they may follow later, as
+        // long as they run before an event changes the voice.
+        Event event = Event::kNone;
+        while (done < frames && event == Event::kNone) {
+            const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
+            done += isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
+        }
+        if (event == Event::kNone) {
+            waitingFrames = frames;
+            return true;
+        }
+        // The operators' level ramps run per chunk, so the generators keep the chunks.
+        const int chunk = isGate ? kLpgChunk : frames;
+        for (int begin = 0; begin < done; begin += chunk) generate(begin, std::min(chunk, done - begin));
+        finish();
+        if (!handle(event)) return false;
     }
-}
-
-void Voice::renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                      bool useScales) {
-    updatePitch(config, scales, useScales);
-    int done = 0;
     while (done < frames) {
         Event event = Event::kNone;
-        const int end = std::min(frames, done + kLpgChunk);
-        const int n = tickEnvelopesGated(done, end, config, event);
-        if (n > 0) {
-            generate(done, n);
-            filterSegment(done, n);
-            gateSegment(done, n, mixLeft, mixRight);
-        }
+        const int end = isGate ? std::min(frames, done + kLpgChunk) : frames;
+        const int n = isGate ? tickEnvelopesGated(done, end, config, event) : tickEnvelopes(done, end, config, event);
+        if (n > 0) generate(done, n);
         done += n;
-        if (event == Event::kTakeover) takeoverPending(config, scales, useScales);
-        else if (event == Event::kNoteOver) break;
+        finish();
+        if (!handle(event)) return false;
     }
+    return false;
 }
 
-void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
-    if (frames <= 0) return;
+int Voice::waitingChunks() const {
+    return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1;
+}
+
+bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
+    const int size = cachedStage != kOutputVca ? kLpgChunk : waitingFrames;
+    chunkBegin = chunk * size;
+    chunkCount = std::min(size, waitingFrames - chunkBegin);
+    // Operator 1 is never modulated: the sub oscillator follows its steps.
+    chunkPhase = ops[0].phase;
+    chunkIncrement = ops[0].increment;
+    bank = &ops;
+    state = &opState;
+    const auto b = static_cast<std::size_t>(chunkBegin);
+    return beginOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+}
+
+void Voice::finishChunk() {
+    finishOperators(ops, opState);
+    const auto b = static_cast<std::size_t>(chunkBegin);
+    subNoise.addTo(chunkPhase, chunkIncrement, &sigLeft[b], &sigRight[b], chunkCount);
+}
+
+void Voice::beginControl(const EngineConfig& config) {
     mods.beginSubBlock(config, isActive, noteVelocity, pitchOfNote);
 
     if (std::fabs(targetPitch - glide) >= 0.01) {
@@ -616,25 +657,88 @@ void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConf
     }
 
     loadOperators(config);
-    carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());
+    // The gains follow only the graph and the spread.
+    if (config.graph.code() != gainsGraph || !(spread == gainsSpread)) {
+        carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());
+        gainsGraph = config.graph.code();
+        gainsSpread = spread;
+    }
     subNoise.configure(config.subType, subLevel, subWarp, config.noiseType, noiseLevel, noiseColor, noiseWidth);
     setupFilter(config);
 
-    double scales[kNumOperators] = {1.0, 1.0, 1.0, 1.0};
-    bool useScales = pitchScales(config, scales);
+    blockScales = {1.0, 1.0, 1.0, 1.0};
+    blockUsesScales = pitchScales(config, blockScales.data());
     syncOutputStage(config);
+}
 
+void Voice::endBlock() {
+    if (mods.env[0].stage() == AdsrEnvelope::kIdle && !pending.isActive) endNote();
+}
+
+void Voice::render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
+    if (frames <= 0) return;
+    beginControl(config);
     // The scratch holds one sub-block; a longer call renders in pieces with the
     // same control values.
-    for (int offset = 0; offset < frames && isBusy(); offset += kMaxFrames) {
-        const int n = std::min(kMaxFrames, frames - offset);
-        if (cachedStage == kOutputVca)
-            renderVca(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
-        else
-            renderLpg(mixLeft + offset, mixRight + offset, n, config, scales, useScales);
-    }
+    for (int offset = 0; offset < frames && isBusy(); offset += kMaxFrames)
+        renderSegments(mixLeft + offset, mixRight + offset, std::min(kMaxFrames, frames - offset), config, false);
+    endBlock();
+}
 
-    if (mods.env[0].stage() == AdsrEnvelope::kIdle && !pending.isActive) endNote();
+bool Voice::beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config) {
+    if (frames <= 0) return false;
+    beginControl(config);
+    if (isBusy() && renderSegments(mixLeft, mixRight, std::min(kMaxFrames, frames), config, true)) return true;
+    endBlock();
+    return false;
+}
+
+int Voice::waitingFilters(kvsp_vadim_filters** filters, float** buffers) {
+    isWaitingMono = false;
+    if (!isFilterOn) return 0;
+    if (isFilterMono) {
+        int j = 0;
+        while (j < waitingFrames && sigLeft[static_cast<std::size_t>(j)] == sigRight[static_cast<std::size_t>(j)]) ++j;
+        if (j < waitingFrames) {
+            // The sides part within this block: the voice filters it on its own.
+            filterSegment(0, waitingFrames);
+            return 0;
+        }
+        isWaitingMono = true;
+        filters[0] = &filterLeft;
+        buffers[0] = sigLeft.data();
+        return 1;
+    }
+    filters[0] = &filterLeft;
+    buffers[0] = sigLeft.data();
+    filters[1] = &filterRight;
+    buffers[1] = sigRight.data();
+    return 2;
+}
+
+bool Voice::waitingGate(kv::LpgCore::Job& job) {
+    if (isWaitingMono) {
+        std::copy(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
+        if (waitingFrames > 0) isFilterRightStale = true;
+        isWaitingMono = false;
+    }
+    if (cachedStage == kOutputVca) return false;
+    const bool wouldBeMono = isLpgMono && std::equal(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
+    if (!lpgLeft.canRunTogether(wouldBeMono ? nullptr : &lpgRight)) return false;
+    isGateWaitingMono = gateIsMono(0, waitingFrames);
+    job = {&lpgLeft, isGateWaitingMono ? nullptr : &lpgRight, sigLeft.data(), sigRight.data(), gateDrive.data(),
+           gateLeft.data(), gateRight.data()};
+    isGateWaiting = true;
+    return true;
+}
+
+void Voice::finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config) {
+    if (isGateWaiting)
+        mixGate(0, waitingFrames, isGateWaitingMono, mixLeft, mixRight);
+    else
+        outputSegment(0, waitingFrames, mixLeft, mixRight, config);
+    isGateWaiting = false;
+    endBlock();
 }
 
 }  // namespace tarnwick::dsp

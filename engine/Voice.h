@@ -82,6 +82,30 @@ public:
     // Renders frames oversampled samples and adds them into the mix.
     void render(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
 
+    // render in steps, so that the engine can run the feedback loops of several
+    // voices side by side. beginBlock runs the control step and the envelopes
+    // of a sub-block (at most kMaxFrames) and returns true when nothing happened
+    // inside it (no takeover, no note end); otherwise it renders the whole
+    // sub-block as render does and returns false. After a true:
+    //  - for each of waitingChunks() chunks in turn: beginChunk renders the
+    //    operators up to operator 4's feedback and returns true when that
+    //    waits (bank and state to pass to runFeedbackTogether); then
+    //    finishChunk completes the chunk with the carriers, sub and noise;
+    //  - waitingFilters names the filters and buffers still to run (0, 1 or 2;
+    //    a filter it cannot hand over it runs itself), for
+    //    kvsp_vadim_filters::processLanes;
+    //  - waitingGate hands over the low-pass gate's cores when they can run
+    //    with other voices' (kv::LpgCore::runTogether) and returns true;
+    //  - finishBlock adds the result into the mix.
+    // The steps give exactly what render gives.
+    bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
+    int waitingChunks() const;
+    bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
+    void finishChunk();
+    int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
+    bool waitingGate(kv::LpgCore::Job& job);
+    void finishBlock(float* mixLeft, float* mixRight, const EngineConfig& config);
+
     // --- State the engine reads --------------------------------------------
 
     bool isBusy() const {
@@ -132,10 +156,17 @@ private:
     void syncOutputStage(const EngineConfig& config);
     void refreshLpgMakeup(const EngineConfig& config);
     void setVelocityGains(const EngineConfig& config);
-    void renderVca(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                   bool useScales);
-    void renderLpg(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, double* scales,
-                   bool useScales);
+    // The per-sub-block control step: modulators, glide, operators, carrier
+    // gains, sub and noise, filter, pitch scales and output stage.
+    void beginControl(const EngineConfig& config);
+    // Renders frames (at most kMaxFrames) samples in segments between events.
+    // With mayDefer, a sub-block without events stops before the filter and
+    // returns true (waitingFrames samples wait in the scratch).
+    bool renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer);
+    // The output stage (VCA or gate) of a segment, added into the mix.
+    void outputSegment(int begin, int count, float* mixLeft, float* mixRight, const EngineConfig& config);
+    // Ends the note when envelope 1 is idle and no takeover waits.
+    void endBlock();
     void setupFilter(const EngineConfig& config);
     void applyLatched(const LatchedExpression& latched, bool isTimbre, const EngineConfig& config);
     void applyTimbre(float v);
@@ -148,6 +179,8 @@ private:
     void generate(int begin, int count);
     void filterSegment(int begin, int count);
     void gateSegment(int begin, int count, float* mixLeft, float* mixRight);
+    bool gateIsMono(int begin, int count);
+    void mixGate(int begin, int count, bool isMono, float* mixLeft, float* mixRight) const;
 
     // Sound sources.
     OpBank ops{};
@@ -160,6 +193,11 @@ private:
     float subLevel = 0.f, subWarp = 0.f, noiseLevel = 0.f, noiseColor = 0.5f, noiseWidth = 0.f;
     float filterFreq = 1.f, filterQ = 0.f, filterDrive = 0.f;
     std::array<float, dest::kCount> offsets{};  // per-destination modulation of this sub-block
+    // Graph code and spread of the carrier gains in block (none yet: NaN spread).
+    std::uint16_t gainsGraph = 0;
+    float gainsSpread = __builtin_nanf("");
+    std::array<double, kNumOperators> blockScales{1.0, 1.0, 1.0, 1.0};  // operator pitch factors of this sub-block
+    bool blockUsesScales = false;
 
     // Pitch (semitones from A4) and the note.
     double targetPitch = 0.0, glide = 0.0, pitchOfNote = 0.0, notePitchOffset = 0.0;
@@ -197,6 +235,15 @@ private:
 
     std::array<NoteId, kNoteEndCapacity> noteEnds{};
     int noteEndCount_ = 0;
+
+    // A sub-block waiting for its filter (beginBlock returned true).
+    int waitingFrames = 0;
+    bool isWaitingMono = false;  // only the left filter was handed over
+    bool isGateWaiting = false;  // the gate's cores were handed over
+    bool isGateWaitingMono = false;
+    int chunkBegin = 0, chunkCount = 0;
+    std::uint32_t chunkPhase = 0, chunkIncrement = 0;  // operator 1 at the chunk's start
+    OpBlockState opState;
 
     // Scratch for one sub-block.
     alignas(16) std::array<float, kMaxFrames> envelope1{};

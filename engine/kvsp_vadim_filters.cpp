@@ -2,6 +2,13 @@
 
 #include <numbers>
 
+// Eight-lane vectors pass between the inlined helpers of this file and of
+// engine/Lanes.h; no function with them in its signature is visible outside
+// this file, so the ABI note about them does not matter here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "engine/Lanes.h"
+
 namespace {
 
 // Same tolerance as the filter base's setters.
@@ -115,4 +122,233 @@ void kvsp_vadim_filters::recalculate()
     }
     inverseOnePlusG = 1.f / (1.f + g);
     inverseLadderDenominator = 1.f / (1.f + k * bigG4);
+}
+
+// ---------------------------------------------------------------------------
+// Block processing. Filters run side by side in vector lanes, eight to a group,
+// several groups per sample so that their feedback loops overlap in time. Each
+// lane runs the per-sample step of processInline with its own filter's
+// coefficients and states, through the same IEEE operations in the same order,
+// and tanh is the lane version that matches the C library bit for bit, so every
+// output is identical to processInline's. A group with fewer than eight filters
+// repeats its first filter and buffer in the spare lanes: they compute that
+// lane's values again and write the same samples.
+
+namespace {
+
+using namespace tarnwick::dsp::lanes;
+
+using Vec = v8f;  // one group of lanes
+using VecInt = v8i;
+
+inline Vec flushLanes(Vec v)
+{
+    const VecInt e = (VecInt)v & 0x7f800000;
+    return (e == 0) | (e == 0x7f800000) ? Vec{} : v;
+}
+
+constexpr int kGroupLanes = 8;
+constexpr int kMaxGroups = 2;
+
+template <class Get>
+Vec gatherLanes(kvsp_vadim_filters* const* f, Get get)
+{
+    Vec v;
+    for (int l = 0; l < kGroupLanes; ++l)
+        v[l] = get(*f[l]);
+    return v;
+}
+
+}  // namespace
+
+struct kvsp_vadim_filters::Lanes
+{
+    Vec s0, s1, s2, s3, feedback;
+    Vec bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
+    Vec driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
+
+    explicit Lanes(kvsp_vadim_filters* const* f)
+    {
+        s0 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[0]; });
+        s1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[1]; });
+        s2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[2]; });
+        s3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[3]; });
+        feedback = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.feedback; });
+        bigG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG; });
+        bigG2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG2; });
+        bigG3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG3; });
+        k = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.k; });
+        inverseOnePlusG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseOnePlusG; });
+        inverseLadderDenominator = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
+        a1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a1; });
+        a2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a2; });
+        a3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a3; });
+        driveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.driveGain; });
+        inverseDriveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDriveGain; });
+        diodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.diodeGain; });
+        inverseDiodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDiodeGain; });
+        diodeOutput = 1.f + 0.5f * gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.resonance; });
+    }
+
+    void storeLane(kvsp_vadim_filters& f, int lane) const
+    {
+        f.s[0] = s0[lane];
+        f.s[1] = s1[lane];
+        f.s[2] = s2[lane];
+        f.s[3] = s3[lane];
+        f.feedback = feedback[lane];
+    }
+
+    Vec onePole(Vec in, Vec& state) const
+    {
+        const Vec v = (in - state) * bigG;
+        const Vec y = state + v;
+        state = flushLanes(y + v);
+        return y;
+    }
+
+    template <FilterType Type>
+    [[gnu::always_inline]] Vec step(Vec x)
+    {
+        if constexpr (Type <= svfBandPass) {
+            const Vec ic1 = s0, ic2 = s1;
+            const Vec u = x - ic2;
+            const Vec band = a1 * ic1 + a2 * u;
+            const Vec low = ic2 + a2 * ic1 + a3 * u;
+            s0 = flushLanes(tanh((2.f * band - ic1) * driveGain) * inverseDriveGain);
+            s1 = flushLanes(2.f * low - ic2);
+            return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
+        } else if constexpr (Type <= diodeLowPass) {
+            const Vec sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
+            const Vec u = (x - k * sum) * inverseLadderDenominator;
+            const Vec y0 = Type == diodeLowPass ? tanh(u * diodeGain) * inverseDiodeGain
+                                                : tanh(u * driveGain) * inverseDriveGain;
+            const Vec y1 = onePole(y0, s0);
+            const Vec y2 = onePole(y1, s1);
+            const Vec y3 = onePole(y2, s2);
+            const Vec y4 = onePole(y3, s3);
+            if constexpr (Type == ladderBandPass)
+                return 4.f * y2 - 8.f * y3 + 4.f * y4;
+            else if constexpr (Type == ladderHighPass)
+                return y0 - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
+            else if constexpr (Type == diodeLowPass)
+                return y4 * diodeOutput;
+            else
+                return y4;
+        } else if constexpr (Type <= sallenKeyHighPass) {
+            const Vec xs = x + tanh(k * feedback * driveGain) * inverseDriveGain;
+            const Vec y1 = onePole(xs, s0);
+            const Vec y2 = onePole(y1, s1);
+            const Vec high = xs - 2.f * y1 + y2;
+            feedback = flushLanes(high);
+            return Type == sallenKeyLowPass ? y2 : high;
+        } else {
+            const Vec v = (feedback - s3) * bigG;
+            const Vec high = feedback - (s3 + v);
+            s3 = flushLanes(s3 + 2.f * v);
+            const Vec e = tanh(k * high * driveGain) * inverseDriveGain;
+            const Vec ya = onePole(x, s0);
+            const Vec yb = onePole(ya + e, s1);
+            feedback = flushLanes(yb);
+            const Vec yc = onePole(yb, s2);
+            return Type == k35LowPass ? yc : x - 2.f * ya + yb;
+        }
+    }
+};
+
+namespace {
+
+template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
+[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        Vec x[Groups];
+        for (int g = 0; g < Groups; ++g) {
+            float* const* b = buffers + kGroupLanes * g;
+            static_assert(kGroupLanes == 8);
+            x[g] = Vec{b[0][j], b[1][j], b[2][j], b[3][j], b[4][j], b[5][j], b[6][j], b[7][j]};
+        }
+        for (int g = 0; g < Groups; ++g) {
+            const Vec y = groups[g].template step<Type>(x[g]);
+            float* const* b = buffers + kGroupLanes * g;
+            for (int l = kGroupLanes - 1; l >= 0; --l) b[l][j] = y[l];
+        }
+    }
+}
+
+template <kvsp_vadim_filters::FilterType Type, class Lanes>
+[[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n)
+{
+    if (count == 1)
+        runGroups<Type, 1>(groups, buffers, n);
+    else
+        runGroups<Type, 2>(groups, buffers, n);
+}
+
+}  // namespace
+
+TARNWICK_LANE_CLONES void kvsp_vadim_filters::runLanes(FilterType type, Lanes* groups, int count,
+                                                       float* const* buffers, int n)
+{
+    switch (type) {
+    case svfLowPass: runType<svfLowPass>(groups, count, buffers, n); break;
+    case svfHighPass: runType<svfHighPass>(groups, count, buffers, n); break;
+    case svfBandPass: runType<svfBandPass>(groups, count, buffers, n); break;
+    case ladderLowPass: runType<ladderLowPass>(groups, count, buffers, n); break;
+    case ladderBandPass: runType<ladderBandPass>(groups, count, buffers, n); break;
+    case ladderHighPass: runType<ladderHighPass>(groups, count, buffers, n); break;
+    case diodeLowPass: runType<diodeLowPass>(groups, count, buffers, n); break;
+    case sallenKeyLowPass: runType<sallenKeyLowPass>(groups, count, buffers, n); break;
+    case sallenKeyHighPass: runType<sallenKeyHighPass>(groups, count, buffers, n); break;
+    case k35LowPass: runType<k35LowPass>(groups, count, buffers, n); break;
+    case k35HighPass: runType<k35HighPass>(groups, count, buffers, n); break;
+    }
+}
+
+void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float* const* buffers, int count, int n)
+{
+    for (int i = 0; i < count; ++i) {
+        if (filters[i]->type != filters[0]->type) {
+            for (int k = 0; k < count; ++k) filters[k]->processBlock(buffers[k], n);
+            return;
+        }
+    }
+    constexpr int kPass = kGroupLanes * kMaxGroups;
+    for (int first = 0; first < count; first += kPass) {
+        const int lanes = count - first < kPass ? count - first : kPass;
+        const int groupCount = (lanes + kGroupLanes - 1) / kGroupLanes;
+        const int runGroupsOf = groupCount;
+        kvsp_vadim_filters* f[kPass];
+        float* b[kPass];
+        for (int l = 0; l < kPass; ++l) {
+            // Spare lanes repeat their group's first filter (or the pass's first
+            // for a whole spare group).
+            const int source = l < lanes ? l : (l / kGroupLanes) * kGroupLanes < lanes ? (l / kGroupLanes) * kGroupLanes : 0;
+            f[l] = filters[first + source];
+            b[l] = buffers[first + source];
+        }
+        Lanes groups[kMaxGroups] = {Lanes(f), Lanes(f + kGroupLanes)};
+        runLanes(filters[first]->type, groups, runGroupsOf, b, n);
+        for (int l = 0; l < lanes; ++l) groups[l / kGroupLanes].storeLane(*f[l], l % kGroupLanes);
+    }
+}
+
+void kvsp_vadim_filters::processBlock(float* x, int n)
+{
+    kvsp_vadim_filters* self = this;
+    processLanes(&self, &x, 1, n);
+}
+
+void kvsp_vadim_filters::processPair(kvsp_vadim_filters& other, float* left, float* right, int n)
+{
+    if (other.type != type) {
+        for (int j = 0; j < n; ++j) {
+            left[j] = processInline(left[j]);
+            right[j] = other.processInline(right[j]);
+        }
+        return;
+    }
+    kvsp_vadim_filters* f[2] = {this, &other};
+    float* b[2] = {left, right};
+    processLanes(f, b, 2, n);
 }

@@ -58,7 +58,22 @@ public:
 
     inline float processInline(float x);
 
+    // n samples in place, as processInline on each in turn.
+    void processBlock(float* x, int n);
+    // This filter on left and `other` on right, n samples in place, as
+    // processInline on each channel; both channels run side by side in vector
+    // lanes when the two filters have the same type.
+    void processPair(kvsp_vadim_filters& other, float* left, float* right, int n);
+
+    // Several filters, each over its own buffer of n samples in place, as
+    // processBlock on each; filters of one type run side by side in vector
+    // lanes. Each filter appears once; buffers do not overlap.
+    static void processLanes(kvsp_vadim_filters* const* filters, float* const* buffers, int count, int n);
+
 private:
+    struct Lanes;
+    static void runLanes(FilterType type, Lanes* groups, int count, float* const* buffers, int n);
+
     // A state whose exponent field is 0 (zero or subnormal) is stored as 0; so is one
     // whose exponent is all ones, which only a non-finite input can produce, so that
     // a single bad sample cannot lock the filter up.

@@ -142,5 +142,51 @@ TEST(LpgCore, PairOnEqualInputsMatchesOneCoreOnBothSides) {
     }
 }
 
+// Gates run together give what each gives on its own: single cores and pairs,
+// both modes, drives and inputs of their own, across vactrol ticks.
+TEST(LpgCore, RunningTogetherMatchesRunningAlone) {
+    const tarnwick::dsp::ScopedFlushDenormals flush;
+    constexpr int kN = 200;
+    constexpr int kJobs = 11;
+    std::vector<LpgCore> lefts, rights;
+    for (int k = 0; k < kJobs; ++k) {
+        lefts.push_back(makeCore(k % 3 == 0 ? LpgCore::kModeGate : LpgCore::kModeBoth, 1.f + 0.1f * k));
+        rights.push_back(lefts.back());
+    }
+    std::vector<LpgCore> aloneLefts = lefts, aloneRights = rights;
+    std::vector<std::vector<float>> inLeft, inRight, drive;
+    for (int k = 0; k < kJobs; ++k) {
+        inLeft.push_back(sine(300.0 + 70.0 * k, kN));
+        inRight.push_back(sine(500.0 + 30.0 * k, kN));
+        std::vector<float> d(kN);
+        for (int i = 0; i < kN; ++i) d[static_cast<std::size_t>(i)] = 4.f + static_cast<float>((i * (k + 1)) % 60) * 0.1f;
+        drive.push_back(d);
+    }
+    for (int block = 0; block < 3; ++block) {
+        std::vector<std::vector<float>> outL(kJobs, std::vector<float>(kN)), outR = outL, wantL = outL, wantR = outL;
+        std::vector<LpgCore::Job> jobs;
+        for (int k = 0; k < kJobs; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            const bool isPair = k % 2 == 0;
+            ASSERT_TRUE(lefts[u].canRunTogether(isPair ? &rights[u] : nullptr));
+            jobs.push_back({&lefts[u], isPair ? &rights[u] : nullptr, inLeft[u].data(), inRight[u].data(), drive[u].data(),
+                            outL[u].data(), outR[u].data()});
+            if (isPair)
+                aloneLefts[u].processPair(aloneRights[u], inLeft[u].data(), inRight[u].data(), drive[u].data(),
+                                          wantL[u].data(), wantR[u].data(), kN);
+            else
+                aloneLefts[u].process(inLeft[u].data(), drive[u].data(), wantL[u].data(), kN);
+        }
+        LpgCore::runTogether(jobs.data(), kJobs, kN);
+        for (int k = 0; k < kJobs; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            ASSERT_EQ(outL[u], wantL[u]) << "job " << k << " block " << block;
+            if (k % 2 == 0) {
+                ASSERT_EQ(outR[u], wantR[u]) << "job " << k << " block " << block;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kv

@@ -201,6 +201,58 @@ TEST(RenderOperators, MatchesReferenceExactly) {
     }
 }
 
+// The staged kernel with operator 4's feedback run for several banks side by
+// side gives what renderOperators gives for each bank on its own: banks with
+// warps of every direction, their own levels, ramps and regeneration.
+TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const float warps[] = {0.f, -0.7f, 0.6f, 1.f, -1.f};
+    for (const int count : {1, 3, 8, 11}) {
+        std::vector<OpBank> together(static_cast<std::size_t>(count)), alone;
+        std::vector<OpBlockParams> params(static_cast<std::size_t>(count));
+        for (int v = 0; v < count; ++v) {
+            OpBank& b = together[static_cast<std::size_t>(v)];
+            for (int i = 0; i < 4; ++i) {
+                b[i].phase = anyPhase(rng);
+                b[i].increment = anyPhase(rng) >> (5 + i);
+                b[i].level = unit(rng);
+                b[i].warp = warps[(v + i) % 5];
+                b[i].previous = unit(rng) - 0.5f;
+            }
+            OpBlockParams& p = params[static_cast<std::size_t>(v)];
+            p.graph = AlgoGraph::fromCode(v % 2 ? 0xF3F : factoryGraph(v % kNumFactoryGraphs));
+            p.crossMod = unit(rng);
+            p.regen = v == 2 ? 0.f : unit(rng);
+            p.foldKind = foldFromInt(v % 3);
+            p.foldAmount = unit(rng);
+            for (int i = 0; i < 4; ++i) p.targetLevel[i] = v % 3 ? unit(rng) : b[i].level;
+        }
+        alone = together;
+        constexpr int kFrames = 64;
+        std::vector<std::array<float, kFrames>> l1(together.size()), r1(together.size()), l2(together.size()),
+            r2(together.size());
+        std::vector<OpBlockState> states(together.size());
+        std::vector<OpBank*> waitingBanks;
+        std::vector<OpBlockState*> waitingStates;
+        for (std::size_t v = 0; v < together.size(); ++v) {
+            if (beginOperators(together[v], params[v], kFrames, l1[v].data(), r1[v].data(), states[v])) {
+                waitingBanks.push_back(&together[v]);
+                waitingStates.push_back(&states[v]);
+            }
+        }
+        runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
+        for (std::size_t v = 0; v < together.size(); ++v) {
+            finishOperators(together[v], states[v]);
+            renderOperators(alone[v], params[v], kFrames, l2[v].data(), r2[v].data());
+            ASSERT_EQ(l1[v], l2[v]) << count << " banks, bank " << v;
+            ASSERT_EQ(r1[v], r2[v]) << count << " banks, bank " << v;
+            ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << count << " banks, bank " << v;
+        }
+    }
+}
+
 // Everything at its extreme: top key with the largest ratio at 48 kHz (an
 // increment beyond 2^32), full level, cross-mod and regeneration, full fold of
 // each kind, both warp ends. The output stays finite and bounded.

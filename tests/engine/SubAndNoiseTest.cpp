@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -25,15 +26,10 @@ Rendered render(std::int32_t subType, float subLevel, float subWarp, std::int32_
     s.setNoiseSeed(seed);
     s.configure(subType, subLevel, subWarp, noiseType, noiseLevel, color, width);
     const std::uint32_t inc = wrapIncrement(hz * 4294967296.0 / kRate);
-    std::uint32_t phase = 0;
     Rendered r;
-    for (int n = 0; n < static_cast<int>(kRate); ++n) {
-        const std::uint32_t before = phase;
-        phase += inc;
-        const StereoPair p = s.process(before, phase, inc);
-        r.left.push_back(p.left);
-        r.right.push_back(p.right);
-    }
+    r.left.assign(static_cast<std::size_t>(kRate), 0.f);
+    r.right.assign(static_cast<std::size_t>(kRate), 0.f);
+    s.addTo(0, inc, r.left.data(), r.right.data(), static_cast<int>(kRate));
     return r;
 }
 
@@ -173,6 +169,49 @@ TEST(Noise, MetalIsASumOfSixSquares) {
         levels.insert(k);
     }
     EXPECT_GE(levels.size(), 5u);
+}
+
+// A block of noise is the same as the same number of single samples, for
+// every type on both sides of the neutral colour and at it.
+TEST(Noise, BlocksMatchSingleSamples) {
+    for (int type = 0; type < 6; ++type)
+        for (float color : {0.2f, 0.5f, 0.9f}) {
+            kv::NoiseGen block, single;
+            for (kv::NoiseGen* g : {&block, &single}) {
+                g->prepare(kRate);
+                g->seed(1234);
+                g->setType(type);
+                g->setColor(color);
+            }
+            std::vector<float> a(3000);
+            for (std::size_t at = 0; at < a.size(); at += 1000) block.render(a.data() + at, 1000);
+            for (std::size_t n = 0; n < a.size(); ++n)
+                ASSERT_EQ(a[n], single.process()) << type << " colour " << color << " sample " << n;
+        }
+}
+
+// Rendering sub and noise in runs of any length gives the same samples.
+TEST(SubAndNoise, RunLengthDoesNotMatter) {
+    const std::uint32_t inc = wrapIncrement(3000.0 * 4294967296.0 / kRate);
+    std::vector<float> whole[2], pieces[2];
+    for (auto* out : {whole, pieces}) {
+        SubAndNoise s;
+        s.prepare(kRate);
+        s.setNoiseSeed(77);
+        s.configure(2, 0.8f, 0.4f, 1, 0.5f, 0.3f, 0.6f);
+        out[0].assign(4000, 0.f);
+        out[1].assign(4000, 0.f);
+        const int run = out == whole ? 4000 : 37;
+        std::uint32_t phase = 12345;
+        for (int at = 0; at < 4000; at += run) {
+            const int n = std::min(run, 4000 - at);
+            s.addTo(phase, inc, out[0].data() + at, out[1].data() + at, n);
+            phase += static_cast<std::uint32_t>(n) * inc;
+        }
+    }
+    EXPECT_EQ(whole[0], pieces[0]);
+    EXPECT_EQ(whole[1], pieces[1]);
+    EXPECT_NE(whole[0], whole[1]);
 }
 
 }  // namespace
