@@ -171,6 +171,7 @@ struct Trampolines
         if (ok)
         {
             p->activeMaxFrames.store(maxFrames, std::memory_order_relaxed);
+            p->oversizedBlockNoted.store(false, std::memory_order_relaxed);
             p->setStage(Plugin::Stage::Active);
         }
         return ok;
@@ -260,11 +261,12 @@ struct Trampolines
             p->host.hostMisbehaving("process() called without a process record");
             return CLAP_PROCESS_ERROR;
         }
-        if (process->frames_count > p->activeMaxFrames.load(std::memory_order_relaxed))
-        {
-            p->host.hostMisbehaving("process() called with more frames than activate() allowed");
-            return CLAP_PROCESS_ERROR;
-        }
+        // A block longer than activate() allowed breaks the host's promise,
+        // but refusing it would drop audio: the instance processes it in
+        // pieces of the activated size, so it is only noted in the log.
+        if (process->frames_count > p->activeMaxFrames.load(std::memory_order_relaxed) &&
+            !p->oversizedBlockNoted.exchange(true, std::memory_order_relaxed))
+            p->host.log(CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
         if ((process->audio_outputs_count > 0 && !process->audio_outputs) ||
             (process->audio_inputs_count > 0 && !process->audio_inputs) || !process->in_events ||
             !process->out_events)

@@ -3,11 +3,234 @@
 // rows without moving.
 #include "genetics/Guard.h"
 
+#include "genetics/Random.h"
+#include "genetics/Roles.h"
+#include "plugin/params/ParamIds.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace tarnwick::genetics::detail {
 
-void Guard::effects() {}
-void Guard::squareLfos() {}
-void Guard::sequencer() {}
-void Guard::functionGenerators() {}
+namespace {
+
+namespace src = dsp::source;
+
+constexpr double kTolerance = 1e-6;
+constexpr int kNumEffects = 6;
+constexpr double kTieCliff = 99.999999;  // a gate this long ties into the next step
+constexpr double kSlewFloor = 1.999999;
+constexpr std::uint64_t kFlatLaneSalt = 0x5EED;
+
+bool over(double x, double cap) { return x > cap + kTolerance; }
+bool under(double x, double floor) { return x < floor - kTolerance; }
+
+std::uint32_t bypassOf(int e) { return static_cast<std::uint32_t>(5000 + 32 * e); }
+bool active(const Genome& g, int e) { return g.value(bypassOf(e), 0.0) < 0.5; }
+
+int activeCount(const Genome& g) {
+    int n = 0;
+    for (int e = 0; e < kNumEffects; ++e) n += active(g, e) ? 1 : 0;
+    return n;
+}
+
+bool hasRowFrom(const Genome& g, dsp::ModSource source) { return g.sourceHasRows(source); }
+
+// A row from source into an operator's level or pitch offset.
+bool drivesOperator(const Genome& g, dsp::ModSource source) {
+    return std::any_of(g.rows.begin(), g.rows.end(), [source](const ModAssignment& r) {
+        return r.source == source && (isOpLevel(r.target) || isOpPitch(r.target));
+    });
+}
+
+bool hasRowInto(const Genome& g, std::uint32_t id) { return g.rowsTo(id) > 0; }
+
+double unitDraw(Mt64& engine) { return static_cast<double>(engine.next()) * 0x1p-64; }
+
+}  // namespace
+
+void Guard::effects() {
+    const auto childValue = [this](std::uint32_t id) { return child->value(id, 0.0); };
+    const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
+
+    // At most one effect switched in or out per child.
+    int flips = 0;
+    for (int e = 0; e < kNumEffects; ++e) flips += active(*child, e) != active(*parent, e) ? 1 : 0;
+    if (flips >= 2) {
+        report("G15 more than one bypass flipped");
+        bool first = true;
+        for (int e = 0; e < kNumEffects; ++e) {
+            if (active(*child, e) == active(*parent, e)) continue;
+            if (!first) set(bypassOf(e), parentValue(bypassOf(e)));
+            first = false;
+        }
+    }
+
+    // Counted after the flips were mended, so the walk below sees what is on.
+    int n = activeCount(*child);
+    const int limit = std::max(3, activeCount(*parent));
+    if (n > limit) {
+        report("G15 too many effects active");
+        for (int e = 0; e < kNumEffects && n > limit; ++e) {
+            if (childValue(bypassOf(e)) < 0.5 && parentValue(bypassOf(e)) >= 0.5) {
+                set(bypassOf(e), 1.0);
+                --n;
+            }
+        }
+    }
+
+    const auto capAt = [&](std::uint32_t id, double cap, const char* message) {
+        if (!over(childValue(id), cap)) return;
+        report(message);
+        set(id, cap);
+    };
+    if (childValue(5064) < 0.5) {
+        capAt(5065, std::max(parentValue(5065), 60.0), "G15 reverb mix over cap");
+        if (!roundsTo(childValue(param_id::kHalAlgorithm), 0.0))
+            capAt(param_id::kHalTime, std::max(parentValue(param_id::kHalTime), 7.0), "G15 reverb time over cap");
+    }
+    if (childValue(5032) < 0.5) {
+        capAt(5033, std::max(parentValue(5033), 70.0), "G15 delay mix over cap");
+        capAt(param_id::kEchRegen, std::max(parentValue(param_id::kEchRegen), -3.0), "G15 delay regen over cap");
+    }
+    if (childValue(5096) < 0.5) {
+        const double cap = std::max(std::abs(parentValue(param_id::kLunShiftAmount)), 30.0);
+        const double shift = childValue(param_id::kLunShiftAmount);
+        if (over(std::abs(shift), cap)) {
+            report("G15 frequency shift over cap");
+            set(param_id::kLunShiftAmount, std::clamp(shift, -cap, cap));
+        }
+    }
+    if (childValue(5128) < 0.5) {
+        // Knob settings under which an algorithm falls silent or thin.
+        const auto knobFloor = [&](std::uint32_t id, double f) {
+            if (!under(childValue(id), f)) return;
+            report("G15 Kessan knob under its algorithm's floor");
+            set(id, f);
+        };
+        switch (roundedInt(childValue(param_id::kKesAlgorithm), -1)) {
+        case 4:  // CLIP: low and high
+            knobFloor(param_id::kKesKnob2, 50.0);
+            knobFloor(param_id::kKesKnob3, 50.0);
+            break;
+        case 6:  // DEGRADE: rate and bits
+            if (childValue(param_id::kKesKnob1) > 80.0) {
+                report("G15 degrade rate too low");
+                set(param_id::kKesKnob1, 80.0);
+            }
+            if (childValue(param_id::kKesKnob2) > 70.0) {
+                report("G15 degrade bits too few");
+                set(param_id::kKesKnob2, 70.0);
+            }
+            break;
+        case 9: knobFloor(param_id::kKesKnob1, 50.0); break;   // OCTAVER: dry
+        case 12: knobFloor(param_id::kKesKnob3, 30.0); break;  // TUBE CLIP: mix
+        case 13: knobFloor(param_id::kKesKnob3, 50.0); break;  // NERD RAGE: gain
+        default: break;
+        }
+    }
+    if (childValue(5000) < 0.5) {
+        const double floor = std::min(parentValue(param_id::kBrannockTime), 15.0);
+        if (under(childValue(param_id::kBrannockTime), floor)) {
+            report("G15 Brannock time under floor");
+            set(param_id::kBrannockTime, floor);
+        }
+    }
+}
+
+void Guard::squareLfos() {
+    // A square wave on a level or pitch clicks at every edge.
+    for (int n = 0; n < 2; ++n) {
+        if (!drivesOperator(*child, static_cast<dsp::ModSource>(src::kLfo1 + n))) continue;
+        const std::uint32_t shape = param_id::lfoShape(n);
+        const double cap = std::max(parent->value(shape, 0.0), 80.0);
+        if (!over(child->value(shape, 0.0), cap)) continue;
+        report("G16 square LFO on level or pitch");
+        set(shape, cap);
+    }
+}
+
+void Guard::sequencer() {
+    if (!hasRowFrom(*child, src::kSeq) && !hasRowFrom(*child, src::kSeqGate)) return;
+    const auto childValue = [this](std::uint32_t id) { return child->value(id, 0.0); };
+    const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
+
+    if (childValue(param_id::kSeqGateLength) >= kTieCliff && parentValue(param_id::kSeqGateLength) < kTieCliff) {
+        report("G17 seq gate at the tie cliff");
+        set(param_id::kSeqGateLength, 98.0);
+    }
+    if (drivesOperator(*child, src::kSeq) && childValue(param_id::kSeqSlew) < kSlewFloor &&
+        parentValue(param_id::kSeqSlew) >= kSlewFloor) {
+        report("G17 seq slew under 2 ms on level or pitch");
+        set(param_id::kSeqSlew, 2.0);
+    }
+    if (hasRowFrom(*child, src::kSeq)) {
+        int moving = 0;
+        for (std::uint32_t i = 0; i < 16; ++i) moving += std::abs(childValue(10032 + i)) > 1.0 ? 1 : 0;
+        if (moving <= 1 && !hasRowFrom(*parent, src::kSeq)) {
+            report("G17 flat sequencer lane");
+            if (fix) {
+                // Drawn from the child's own seed, never the breeding draws.
+                Mt64 engine(mix(child->seed ^ kFlatLaneSalt));
+                std::vector<std::uint32_t> rests;
+                const auto note = [&](std::uint32_t id) {
+                    const double u2 = unitDraw(engine);
+                    const double m = 20.0 + 80.0 * unitDraw(engine);
+                    set(id, u2 < 0.5 ? m : -m);
+                };
+                for (std::uint32_t id = 10032; id <= 10039; ++id) {
+                    if (unitDraw(engine) < 0.3) {
+                        set(id, 0.0);
+                        rests.push_back(id);
+                    } else {
+                        note(id);
+                    }
+                }
+                // Two notes at least, or the lane is still flat.
+                for (std::size_t r = 0; r < rests.size() && 8 - rests.size() + r < 2; ++r) note(rests[r]);
+            }
+        }
+        bool held = false;
+        for (const ModAssignment& r : child->rows)
+            held = held || (r.target == param_id::kSeqLevel && sourceIsPerformable(r.source));
+        if (childValue(param_id::kSeqLevel) < 20.0 && !held && parentValue(param_id::kSeqLevel) >= 20.0) {
+            report("G17 seq level under floor");
+            set(param_id::kSeqLevel, 60.0);
+        }
+    }
+    if (roundedInt(childValue(param_id::kSeqLength), 0) <= 1) {
+        report("G17 seq length 1");
+        set(param_id::kSeqLength, 8.0);
+    }
+}
+
+void Guard::functionGenerators() {
+    for (int n = 0; n < 2; ++n) {
+        if (!hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1 + n)) &&
+            !hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1EndOfRise + n)))
+            continue;
+        const auto base = static_cast<std::uint32_t>(9000 + 16 * n);
+        const auto childValue = [this](std::uint32_t id) { return child->value(id, 0.0); };
+        const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
+        for (const std::uint32_t id : {base, base + 1}) {
+            const double lo = std::min(parentValue(id), 2.0);
+            const double hi = std::max(parentValue(id), 10000.0);
+            if (!under(childValue(id), lo) && !over(childValue(id), hi)) continue;
+            report("G18 func time outside 2 ms .. 10 s");
+            set(id, std::clamp(childValue(id), lo, hi));
+        }
+        const bool cycles = childValue(base + 3) >= 0.5;
+        if (cycles && childValue(base) + childValue(base + 1) < 40.0 && parentValue(base) + parentValue(base + 1) >= 40.0) {
+            report("G18 cycling func under 40 ms period");
+            set(base + 1, 40.0 - childValue(base));
+        }
+        const bool fed = hasRowInto(*child, base + 3) || hasRowInto(*child, base + 8) || hasRowInto(*child, base + 10);
+        const bool parentFree = roundsTo(parentValue(base + 4), 1.0) && parentValue(base + 3) < 0.5;
+        if (roundsTo(childValue(base + 4), 1.0) && !cycles && !fed && !parentFree) {
+            report("G18 dead func feeding a row");
+            set(base + 4, 0.0);
+        }
+    }
+}
 
 }  // namespace tarnwick::genetics::detail

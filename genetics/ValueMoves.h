@@ -50,6 +50,22 @@ public:
     void param(Category category, double weight, std::uint32_t id, std::string label, F fn, bool flag,
                std::int32_t family = 0);
 
+    // A direct move: `apply` (Genome&, Rng&) writes each of `ids` it changes
+    // through put.
+    template <class A>
+    void direct(Category category, double weight, std::vector<std::uint32_t> ids, std::string label, A apply,
+                bool flag, std::int32_t family = 0) {
+        Move move;
+        move.category = category;
+        move.weight = weight;
+        move.flag = flag;
+        move.family = family;
+        move.ids = std::move(ids);
+        move.label = std::move(label);
+        move.apply = std::move(apply);
+        add(std::move(move));
+    }
+
     // A direct move, built by hand.
     void add(Move move) {
         if (move.weight > 0.0) out->push_back(std::move(move));

@@ -1,107 +1,258 @@
 #include "plugin/TarnwickPlugin.h"
 
 #include "plugin/Descriptor.h"
+#include "plugin/params/TuningFile.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace tarnwick
 {
 namespace
 {
 
-void copyName(char (&to)[CLAP_NAME_SIZE], const char* from)
+constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
+
+// Start-up defaults of device-like parameters, one settings key each. A
+// stored integer of 0 or more sets the parameter (clamped to its range);
+// anything else leaves the default.
+struct SavedParameter
 {
-    std::strncpy(to, from, CLAP_NAME_SIZE - 1);
-    to[CLAP_NAME_SIZE - 1] = '\0';
-}
+    const char* key;
+    std::uint32_t id;
+};
+constexpr SavedParameter kSavedParameters[] = {
+    {"oversampling", 1001},            // oversampling factor choice
+    {"mpe", 1005},                     // MPE on or off
+    {"mtsEsp", 1006},                  // follow an MTS-ESP master
+    {"tuningRetune", 1007},            // retune held notes
+    {"pitchbendOverride", 1008},       // member-channel bend range override
+    {"pitchbendOverrideAmount", 1009}, // its range in semitones
+    {"atSmoothing", 1010},             // aftertouch smoothing on or off
+    {"atAttack", 1011},                // aftertouch attack, ms
+    {"atDecay", 1012},                 // aftertouch decay, ms
+    {"outputLimiter", 1013},           // output limiter on or off
+    {"cc1", 8000},                     // assignable controller numbers 1..5
+    {"cc2", 8001},
+    {"cc3", 8002},
+    {"cc4", 8003},
+    {"cc5", 8004},
+};
+
+// The handshake's patience: long enough for a 5 ms fade at any block size a
+// host uses, short enough that a stalled audio thread costs no more than a
+// hiccup of the user interface.
+constexpr auto kFadeWait = std::chrono::milliseconds(200);
+constexpr auto kFadePoll = std::chrono::microseconds(200);
 
 } // namespace
 
 TarnwickPlugin::TarnwickPlugin(const clap_host_t* host) : clap::Plugin(&kDescriptor, host)
 {
+    mpeTimbre.fill(-1.f);
+    mpeWheel.fill(-1.f);
     settings.open(kProductName);
+    applySavedSettings();
+    fx.setMeterSource(&meters);
+    bridge.setMtsTuning(&mtsTuning);
+    installCallbacks();
 }
 
-TarnwickPlugin::~TarnwickPlugin() = default;
-
-bool TarnwickPlugin::init()
+TarnwickPlugin::~TarnwickPlugin()
 {
-    return true;
+    devices.reset(); // withdraws its device settings before anything else goes
 }
 
-bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFramesCount)
+void TarnwickPlugin::applySavedSettings()
 {
-    sampleRate = rate;
-    maxFrames = maxFramesCount;
-    return true;
-}
+    const int channel = settings.getInt("midiChannel", 0);
+    midiFilter.channel.store(channel >= 0 && channel <= 16 ? channel : 0, std::memory_order_relaxed);
 
-void TarnwickPlugin::deactivate() {}
-
-bool TarnwickPlugin::startProcessing()
-{
-    return true;
-}
-
-void TarnwickPlugin::stopProcessing() {}
-
-void TarnwickPlugin::reset() {}
-
-clap_process_status TarnwickPlugin::process(const clap_process_t* process)
-{
-    clearOutputs(*process);
-    return CLAP_PROCESS_SLEEP;
-}
-
-void TarnwickPlugin::clearOutputs(const clap_process_t& process)
-{
-    const uint32_t frames = process.frames_count;
-    for (uint32_t b = 0; b < process.audio_outputs_count; ++b)
+    for (const auto& saved : kSavedParameters)
     {
-        clap_audio_buffer_t& out = process.audio_outputs[b];
-        for (uint32_t c = 0; c < out.channel_count; ++c)
+        Parameter* p = rig.byId(saved.id);
+        const int stored = settings.getInt(saved.key, -1);
+        if (p && stored >= 0)
+            p->value.store(p->descriptor->clamp(static_cast<double>(stored)), std::memory_order_relaxed);
+    }
+
+    const std::string tunFile = settings.getString("tunFile", "");
+    if (!tunFile.empty())
+    {
+        const TuningFileResult tuning = loadTuningFile(pathFromUtf8(tunFile));
+        if (tuning.ok)
         {
-            if (out.data32 && out.data32[c])
-                std::memset(out.data32[c], 0, frames * sizeof(float));
-            else if (out.data64 && out.data64[c])
-                std::memset(out.data64[c], 0, frames * sizeof(double));
+            ParameterRig::TunTuning installed;
+            installed.name = tuning.name;
+            installed.path = tunFile;
+            installed.semitones = tuning.semitones;
+            installed.plays = tuning.plays;
+            rig.setTunTuning(std::move(installed));
         }
-        out.constant_mask = out.channel_count >= 64 ? ~uint64_t{0} : (uint64_t{1} << out.channel_count) - 1;
     }
 }
 
-uint32_t TarnwickPlugin::audioPortsCount(bool isInput) const
+void TarnwickPlugin::installCallbacks()
 {
-    return isInput ? 0 : 1;
+    rig.onNamesChanged = [this] {
+        if (!initialising)
+            host.paramsRescan(CLAP_PARAM_RESCAN_INFO);
+    };
+    rig.onDirty = [this] { host.stateMarkDirty(); };
+    rig.onBeforeReplace = [this] { requestFadeOut(); };
+    rig.onAfterReplace = [this] {
+        requestReset();
+        if (!initialising)
+            host.paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
+    };
+    uiNotes.wake = [this] { host.requestProcess(); };
+    gestures.wake = [this] { host.requestProcess(); };
 }
 
-bool TarnwickPlugin::audioPortsInfo(uint32_t index, bool isInput, clap_audio_port_info_t* info) const
+bool TarnwickPlugin::isStandalone() const
 {
-    if (isInput || index != 0)
-        return false;
-    info->id = 0;
-    copyName(info->name, "Output");
-    info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
-    info->channel_count = 2;
-    info->port_type = CLAP_PORT_STEREO;
-    info->in_place_pair = CLAP_INVALID_ID;
+    const clap_host_t* h = host.clapHost();
+    return h && h->name && std::strcmp(h->name, kStandaloneHostName) == 0;
+}
+
+std::string TarnwickPlugin::hostDescription() const
+{
+    std::string text = host.name();
+    if (*host.version())
+        text += std::string(text.empty() ? "" : " ") + host.version();
+    return text;
+}
+
+bool TarnwickPlugin::init()
+{
+    initialising = true;
+    const std::filesystem::path path = defaultPresetPath();
+    std::error_code error;
+    if (!path.empty() && std::filesystem::is_regular_file(path, error) && loadPresetFile(rig, path, &gestures))
+    {
+        currentPreset.name = "Default";
+        currentPreset.path = path;
+    }
+    else
+    {
+        currentPreset.name = "Init";
+        currentPreset.path.clear();
+    }
+    currentPreset.patch = presetPatchXml(rig, &gestures);
+    initialising = false;
+
+    skipFirstStateLoad = isStandalone();
+    devices = std::make_unique<StandaloneFeatureDevices>(host);
+    if (!devices->foundFeatures())
+        devices.reset();
     return true;
 }
 
-uint32_t TarnwickPlugin::notePortsCount(bool isInput) const
+bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
 {
-    return isInput ? 1 : 0;
+    sampleRate = rate;
+    // Every rate-derived coefficient uses a usable rate; the tail keeps the
+    // rate exactly as the host gave it.
+    const double r = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+
+    const int32_t previousOversampling = oversampling;
+    oversampling = bridge.oversamplingFactor();
+
+    meters.sampleRate.store(r, std::memory_order_relaxed);
+    meters.clearLevels();
+
+    scratchLeft.assign(maxFrames, 0.f);
+    scratchRight.assign(maxFrames, 0.f);
+
+    engine.prepare(r, maxFrames, oversampling);
+    bridge.prepare(r * 0.0625);
+    fx.prepare(r, dsp::Engine::kMaxSubBlockFrames);
+
+    fade.prepare(r);
+    seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
+    seenResetRequests = resetRequests.load(std::memory_order_acquire);
+    silentAck.store(false, std::memory_order_relaxed);
+
+    limiter.prepare(r);
+    limiterSwitch = rig.byId(1013);
+
+    bridge.invalidate();
+    bridge.refresh(0, true);
+    fx.refresh();
+    // Preparing leaves every effect in the state of its last bypass switch,
+    // which on a fresh instance is "on": settle each at the switch the patch
+    // has now, or the first blocks would sound a fading wet signal.
+    fx.reset();
+    tailUsesGate = engine.config().outputStage != 0;
+
+    if (oversampling != previousOversampling)
+        host.latencyChanged();
+    return true;
 }
 
-bool TarnwickPlugin::notePortsInfo(uint32_t index, bool isInput, clap_note_port_info_t* info) const
+void TarnwickPlugin::deactivate()
 {
-    if (!isInput || index != 0)
-        return false;
-    info->id = 0;
-    info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
-    info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
-    copyName(info->name, "Note Input");
+    processing.store(false, std::memory_order_relaxed);
+    silentAck.store(true, std::memory_order_relaxed);
+}
+
+bool TarnwickPlugin::startProcessing()
+{
+    asleep.store(false, std::memory_order_relaxed);
+    processing.store(true, std::memory_order_relaxed);
     return true;
+}
+
+void TarnwickPlugin::stopProcessing()
+{
+    processing.store(false, std::memory_order_relaxed);
+    silentAck.store(true, std::memory_order_relaxed);
+}
+
+void TarnwickPlugin::reset()
+{
+    engine.reset();
+    engine.clearNoteEnds();
+    meters.clearLevels();
+    activity.clearHeld();
+    bridge.invalidate();
+    bridge.refresh(0, true);
+    fx.reset();
+    fx.invalidate();
+    fx.refresh();
+    fade.cancel();
+    seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
+    seenResetRequests = resetRequests.load(std::memory_order_acquire);
+    silentAck.store(false, std::memory_order_relaxed);
+}
+
+void TarnwickPlugin::requestFadeOut()
+{
+    const bool audioRuns =
+        processing.load(std::memory_order_relaxed) && !asleep.load(std::memory_order_acquire);
+    if (!audioRuns)
+    {
+        fadeRequests.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    silentAck.store(false, std::memory_order_relaxed);
+    fadeRequests.fetch_add(1, std::memory_order_acq_rel);
+    const auto deadline = std::chrono::steady_clock::now() + kFadeWait;
+    while (!silentAck.load(std::memory_order_acquire))
+    {
+        // A block that went to sleep after our request will not come back
+        // until the host has a reason, and it was silent when it slept.
+        if (asleep.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(kFadePoll);
+    }
+}
+
+void TarnwickPlugin::requestReset()
+{
+    resetRequests.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace tarnwick

@@ -108,6 +108,22 @@ TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented)
     }
 }
 
+// The instance processes an oversized block in pieces, so dropping it would
+// only lose audio; the host's slip is logged once per activation.
+TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce)
+{
+    Bench b;
+    ASSERT_TRUE(b.init());
+    ASSERT_TRUE(b.activate(256));
+    ASSERT_TRUE(b.start());
+    EXPECT_EQ(b.processOn(true, 257), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(b.processOn(true, 1000), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(b.called("process"), 2);
+    EXPECT_TRUE(b.misbehaviourLogged("more frames"));
+    EXPECT_EQ(b.misbehaviours(), 1u);
+    EXPECT_EQ(b.probe->proxy().misbehaviourCount(), 0u) << "not a refused call";
+}
+
 TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint)
 {
     Bench b;
@@ -162,8 +178,6 @@ const Slip kSlips[] = {
     {"process before start", [](Bench& b) { b.init(), b.activate(); },
      [](Bench& b) { return b.processOn(true) == CLAP_PROCESS_ERROR; }, "process() called while not processing",
      "process"},
-    {"process with more frames than allowed", [](Bench& b) { b.init(), b.activate(256), b.start(); },
-     [](Bench& b) { return b.processOn(true, 257) == CLAP_PROCESS_ERROR; }, "more frames", "process"},
     {"process off the audio thread", [](Bench& b) { b.init(), b.activate(), b.start(); },
      [](Bench& b) { return b.processOn(false) == CLAP_PROCESS_CONTINUE; }, "process() called off the audio thread",
      nullptr},

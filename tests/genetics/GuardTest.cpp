@@ -18,6 +18,10 @@ Genome voice(std::uint16_t graph, std::array<double, 4> levels) {
     return g;
 }
 
+// A root this quiet switches the loudness rule off, so that the cases
+// below show the audibility rule alone.
+const Genome kSilentRoot = voice(0x0800, {0, 0, 0, 0});
+
 std::vector<Change> repairs(const Genome& g) {
     std::vector<Change> out;
     for (const auto& c : g.changes)
@@ -56,12 +60,12 @@ TEST_F(Guard, SoleCarrierFloor) {
     for (const auto& c : kCases) {
         const Genome parent = voice(0x0800, {0, 0, 0, c.parent});
         Genome child = voice(0x0800, {0, 0, 0, c.child});
-        const auto messages = check(child, parent, parent, context);
+        const auto messages = check(child, parent, kSilentRoot, context);
         // Reporting mode mends nothing, so both runs of the rule report.
         const bool breach = c.want != c.child;
         const std::vector<std::string> want(breach ? 2 : 0, "G1 sole carrier below its floor");
         EXPECT_EQ(messages, want) << c.label;
-        repair(child, parent, parent, context);
+        repair(child, parent, kSilentRoot, context);
         EXPECT_EQ(child.value(levelId(3), -1), c.want) << c.label;
         EXPECT_EQ(repairs(child).size(), breach ? 1u : 0u) << c.label;
     }
@@ -74,25 +78,25 @@ TEST_F(Guard, NoAudibleCarrier) {
     const Genome parent = voice(0x0A21, {50, 70, 50, 45});
     Genome child = voice(0x0A21, {50, 14, 50, 12});
     const Genome before = child;
-    EXPECT_EQ(check(child, parent, parent, context), kMessages);
+    EXPECT_EQ(check(child, parent, kSilentRoot, context), kMessages);
     EXPECT_EQ(child.values, before.values) << "check works on a copy";
     EXPECT_TRUE(child.changes.empty());
-    repair(child, parent, parent, context);
+    repair(child, parent, kSilentRoot, context);
     // The louder carrier (Op2) comes back to its parent's level.
     EXPECT_EQ(child.value(levelId(1), 0), 70.0);
     EXPECT_EQ(child.value(levelId(3), 0), 12.0);
     ASSERT_EQ(child.changes.size(), 1u);
     EXPECT_EQ(child.changes[0], (Change{change_kind::kRepair, levelId(1), 0, 14.0, 70.0, false, {}}));
-    EXPECT_TRUE(check(child, parent, parent, context).empty());
+    EXPECT_TRUE(check(child, parent, kSilentRoot, context).empty());
 
     // A graph without carriers takes the parent's root carrier, the custom
     // slot, and then the level repair (at least 30).
     Genome deaf = voice(0x0001, {50, 20, 0, 0});
     const Genome quietParent = voice(0x0A01, {50, 20, 0, 25});
-    EXPECT_EQ(check(deaf, quietParent, parent, context), kMessages);
+    EXPECT_EQ(check(deaf, quietParent, kSilentRoot, context), kMessages);
     EXPECT_EQ(deaf.graph.carriers, 0) << "check works on a copy";
     EXPECT_EQ(deaf.values.count(2128), 0u);
-    repair(deaf, quietParent, parent, context);
+    repair(deaf, quietParent, kSilentRoot, context);
     EXPECT_EQ(deaf.graph.carriers, 0x08);
     EXPECT_EQ(deaf.value(2128, -1), 10.0);
     ASSERT_EQ(deaf.changes.size(), 2u);

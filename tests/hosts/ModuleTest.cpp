@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <dlfcn.h>
 
 namespace
@@ -76,18 +78,18 @@ TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements)
     const Case cases[] = {
         {CLAP_EXT_AUDIO_PORTS, true},
         {CLAP_EXT_NOTE_PORTS, true},
-        {CLAP_EXT_LATENCY, false},
-        {CLAP_EXT_TAIL, false},
-        {CLAP_EXT_VOICE_INFO, false},
-        {CLAP_EXT_PARAMS, false},
-        {CLAP_EXT_STATE, false},
-        {CLAP_EXT_PRESET_LOAD, false},
-        {CLAP_EXT_PRESET_LOAD_COMPAT, false},
-        {CLAP_EXT_REMOTE_CONTROLS, false},
-        {CLAP_EXT_REMOTE_CONTROLS_COMPAT, false},
-        {CLAP_EXT_GUI, false},
-        {CLAP_EXT_TIMER_SUPPORT, false},
-        {CLAP_EXT_POSIX_FD_SUPPORT, false},
+        {CLAP_EXT_LATENCY, true},
+        {CLAP_EXT_TAIL, true},
+        {CLAP_EXT_VOICE_INFO, true},
+        {CLAP_EXT_PARAMS, true},
+        {CLAP_EXT_STATE, true},
+        {CLAP_EXT_PRESET_LOAD, true},
+        {CLAP_EXT_PRESET_LOAD_COMPAT, true},
+        {CLAP_EXT_REMOTE_CONTROLS, true},
+        {CLAP_EXT_REMOTE_CONTROLS_COMPAT, true},
+        {CLAP_EXT_GUI, true},
+        {CLAP_EXT_TIMER_SUPPORT, true},
+        {CLAP_EXT_POSIX_FD_SUPPORT, true},
         {"clap.unknown", false},
     };
     testhost::TestHost host;
@@ -132,7 +134,7 @@ TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput)
     EXPECT_EQ(note.preferred_dialect, 1u);
 }
 
-TEST_F(ModuleTest, FullLifecycleProcessesSilence)
+TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest)
 {
     testhost::TestHost host;
     testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
@@ -145,13 +147,23 @@ TEST_F(ModuleTest, FullLifecycleProcessesSilence)
         in.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 3, 60, 0.8, 1).header);
         in.add(testhost::noteEvent(CLAP_EVENT_NOTE_OFF, 100, 60, 0.0, 1).header);
         testhost::OutputEvents out;
+        float peak = 0.f;
         for (uint32_t frames : {128u, 1u, 0u, 77u})
         {
             EXPECT_NE(plugin.process(frames, in, out), CLAP_PROCESS_ERROR);
+            in.clear();
             for (uint32_t f = 0; f < frames; ++f)
-                ASSERT_TRUE(plugin.left()[f] == 0.f && plugin.right()[f] == 0.f) << frames << " frames, at " << f;
-            EXPECT_EQ(plugin.constantMask(), 3u);
+            {
+                ASSERT_TRUE(std::isfinite(plugin.left()[f]) && std::fabs(plugin.left()[f]) < 1.f) << f;
+                peak = std::max({peak, std::fabs(plugin.left()[f]), std::fabs(plugin.right()[f])});
+            }
         }
+        EXPECT_GT(peak, 0.f);
+        // Released: once the voice is done the instance may sleep.
+        clap_process_status status = CLAP_PROCESS_CONTINUE;
+        for (int block = 0; block < 4000 && status != CLAP_PROCESS_SLEEP; ++block)
+            status = plugin.process(128, in, out);
+        EXPECT_EQ(status, CLAP_PROCESS_SLEEP);
         plugin.stopProcessing();
         plugin.deactivate();
     }

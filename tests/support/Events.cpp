@@ -32,12 +32,20 @@ OutputEvents::OutputEvents(size_t capacity) : capacity(capacity)
     record.ctx = this;
     record.try_push = [](const clap_output_events_t* l, const clap_event_header_t* e) {
         auto* self = static_cast<OutputEvents*>(l->ctx);
-        if (!e || e->size < sizeof(clap_event_header_t) || self->events.size() >= self->capacity)
+        if (!e || e->size < sizeof(clap_event_header_t) || self->offsets.size() >= self->capacity)
             return false;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(e);
-        self->events.emplace_back(bytes, bytes + e->size);
+        const auto* from = reinterpret_cast<const uint8_t*>(e);
+        self->offsets.push_back(self->bytes.size());
+        self->bytes.insert(self->bytes.end(), from, from + e->size);
+        self->bytes.resize((self->bytes.size() + 7) / 8 * 8);
         return true;
     };
+}
+
+void OutputEvents::reserve(size_t events, size_t eventBytes)
+{
+    offsets.reserve(events);
+    bytes.reserve(events * ((eventBytes + 7) / 8 * 8));
 }
 
 clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int32_t noteId,

@@ -33,24 +33,32 @@ class OutputEvents
 public:
     // `capacity`: how many events the list takes before refusing more.
     explicit OutputEvents(size_t capacity = SIZE_MAX);
+    // Room for `events` events of at most `eventBytes` each, so pushing that
+    // many allocates nothing (for tests that trap allocation during process).
+    void reserve(size_t events, size_t eventBytes = 64);
     const clap_output_events_t* list() const { return &record; }
-    size_t size() const { return events.size(); }
+    size_t size() const { return offsets.size(); }
     const clap_event_header_t& at(size_t i) const
     {
-        return *reinterpret_cast<const clap_event_header_t*>(events[i].data());
+        return *reinterpret_cast<const clap_event_header_t*>(bytes.data() + offsets[i]);
     }
     template <typename Event>
     Event as(size_t i) const
     {
         Event e;
-        std::memcpy(&e, events[i].data(), sizeof e);
+        std::memcpy(&e, bytes.data() + offsets[i], sizeof e);
         return e;
     }
-    void clear() { events.clear(); }
+    void clear()
+    {
+        bytes.clear();
+        offsets.clear();
+    }
 
 private:
     size_t capacity;
-    std::vector<std::vector<uint8_t>> events;
+    std::vector<uint8_t> bytes;   // events back to back, each padded to 8 bytes
+    std::vector<size_t> offsets;
     clap_output_events_t record{};
 };
 

@@ -75,6 +75,16 @@ void PluginInstance::stopProcessingHere()
 clap_process_status PluginInstance::process(uint32_t frames, const InputEvents& in, OutputEvents& out,
                                             const clap_event_transport_t* transport)
 {
+    // A test may send more frames than it activated for (a misbehaving host);
+    // the buffers grow here, off the audio thread, so that only the plug-in is
+    // on trial.
+    if (frames > leftChannel.size())
+    {
+        leftChannel.resize(frames);
+        rightChannel.resize(frames);
+        channels[0] = leftChannel.data();
+        channels[1] = rightChannel.data();
+    }
     clap_process_status status = CLAP_PROCESS_ERROR;
     host.runOnAudioThread([&] { status = processHere(frames, in, out, transport); });
     return status;

@@ -1,5 +1,8 @@
-// The application window's size rules and the menu tree.
+// The application window's size rules and resize wishes, and the menu tree.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 #include "ui/ApplicationWindow.h"
 #include "ui/PopupMenu.h"
@@ -31,6 +34,28 @@ TEST(ApplicationWindow, ConstrainSizeKeepsTheRatioAndMinimum) {
     EXPECT_NEAR(b.width, c.wantW, 1e-3) << c.label;
     EXPECT_NEAR(b.height, c.wantH, 1e-3) << c.label;
   }
+}
+
+TEST(ApplicationWindow, ResizeWishesGoToTheDeciderWhenThereIsOne) {
+  ApplicationWindow window;
+  window.setWindowDimensions(864, 600);
+  int notified = 0;
+  window.onContentsResized += [&] { ++notified; };
+
+  window.resizeWindow(1000, 694);  // no native window, nobody to ask: the dimensions change
+  EXPECT_EQ(window.bounds(), (Bounds{0, 0, 1000, 694}));
+  EXPECT_EQ(notified, 1);
+  window.resizeWindow(1000, 694);
+  EXPECT_EQ(notified, 1) << "the same size is no change";
+
+  std::vector<Bounds> asked;
+  window.onResizeRequest = [&](float w, float h) { asked.push_back({0, 0, w, h}); };
+  window.resizeWindow(1440, 1000);
+  window.resizeWindow(std::nanf(""), 500);
+  window.resizeWindow(-5, 500);
+  EXPECT_EQ(asked, (std::vector<Bounds>{{0, 0, 1440, 1000}})) << "only finite, positive wishes";
+  EXPECT_EQ(window.bounds(), (Bounds{0, 0, 1000, 694})) << "the decider alone applies a size";
+  EXPECT_EQ(notified, 1);
 }
 
 TEST(PopupMenu, SelectionAndKeyEquivalentsSearchTheTree) {

@@ -1,0 +1,555 @@
+#include "plugin/bridge/EngineBridge.h"
+
+#include "engine/AlgoGraph.h"
+#include "engine/Tables.h"
+#include "plugin/bridge/BridgeMath.h"
+#include "plugin/params/ModDestLookup.h"
+#include "plugin/params/MtsTuning.h"
+#include "plugin/params/ParamIds.h"
+#include "plugin/params/Parameter.h"
+#include "plugin/params/ParameterRig.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick {
+
+using bridge_math::clamp01;
+using bridge_math::roundToInt;
+
+namespace {
+
+constexpr float kLevelCurve = 1.4f;
+constexpr double kSmoothingSeconds = 0.015;
+constexpr int kNumControllers = 128;
+
+// The destinations whose display offset is taken in the parameter's
+// normalised domain: their engine value is not proportional to the plain one.
+constexpr bool offsetsInNormalizedDomain(int d) {
+    return d == dsp::dest::kFilterFreq || d == dsp::dest::funcInput(0, dsp::dest::kFuncRise) ||
+           d == dsp::dest::funcInput(0, dsp::dest::kFuncFall) || d == dsp::dest::funcInput(1, dsp::dest::kFuncRise) ||
+           d == dsp::dest::funcInput(1, dsp::dest::kFuncFall);
+}
+
+// Fold mode and output stage share one mapping: 1 and 2 stand, anything else is 0.
+std::int32_t threeWay(int v) { return v == 1 || v == 2 ? v : 0; }
+
+// Never lets a non-finite or out-of-range product reach the integer phase step.
+std::int32_t phaseIncrement(double x) {
+    constexpr double kMax = 2147483647.0;
+    if (!(x > -kMax)) return x != x ? 0 : -2147483647;
+    if (x > kMax) return 2147483647;
+    return static_cast<std::int32_t>(std::llround(x));
+}
+
+}  // namespace
+
+// --- Pitch inputs ----------------------------------------------------------
+
+bool EngineBridge::PitchInputs::operator==(const PitchInputs& o) const {
+    return ratioIndex == o.ratioIndex && mode == o.mode && freeRatio == o.freeRatio && fixedHz == o.fixedHz &&
+           semitones == o.semitones && detune == o.detune;
+}
+
+// --- Construction and lifecycle ----------------------------------------------
+
+EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), engine_(engine) {
+    auto bind = [&rig](std::uint32_t id) { return rig.byId(id); };
+    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
+        const std::uint32_t b = 2000 + 16 * k;
+        params_.op[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 7)};
+    }
+    using namespace param_id;
+    params_.algorithm = bind(kAlgorithm);
+    params_.crossMod = bind(kCrossMod);
+    params_.tune = bind(kTune);
+    params_.detune = bind(kDetune);
+    params_.range = bind(kRange);
+    params_.foldMode = bind(kFoldMode);
+    params_.foldAmount = bind(kFoldAmount);
+    params_.subLevel = bind(kSubLevel);
+    params_.subType = bind(kSubType);
+    params_.noiseLevel = bind(kNoiseLevel);
+    params_.noiseColor = bind(kNoiseColor);
+    params_.noiseType = bind(kNoiseType);
+    params_.subWarp = bind(kSubWarp);
+    params_.noiseWidth = bind(kNoiseWidth);
+    params_.regen = bind(kRegen);
+    params_.spread = bind(kSpread);
+
+    params_.outputStage = bind(kOutputStage);
+    params_.filterType = bind(kFilterType);
+    params_.filterFreq = bind(kFilterFreq);
+    params_.filterQ = bind(kFilterQ);
+    params_.filterDrive = bind(kFilterDrive);
+    params_.outputVelocity = bind(kOutputVelocity);
+    params_.outputResponse = bind(kOutputResponse);
+    params_.preFxLevel = bind(kPreFxLevel);
+
+    params_.masterLevel = bind(kMasterLevel);
+    params_.oversampling = bind(kOversampling);
+    params_.voiceMode = bind(kVoiceMode);
+    params_.portamento = bind(kPortamento);
+    params_.mpe = bind(kMpeMode);
+    params_.mtsEsp = bind(kMtsEsp);
+    params_.retune = bind(kTuningRetune);
+    params_.bendOverride = bind(kBendOverride);
+    params_.bendRange = bind(kBendOverrideRange);
+    params_.pressureSmoothing = bind(kAftertouchSmoothing);
+    params_.pressureAttack = bind(kAftertouchAttack);
+    params_.pressureDecay = bind(kAftertouchDecay);
+
+    for (unsigned e = 0; e < 2; ++e) {
+        const std::uint32_t b = 4000 + 16 * e;
+        params_.env[e] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 6)};
+    }
+    for (unsigned k = 0; k < 2; ++k) {
+        const std::uint32_t b = 7000 + 16 * k;
+        params_.lfo[k] = {bind(b),     bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4),
+                          bind(b + 5), bind(b + 6), bind(b + 7), bind(b + 8), bind(b + 9)};
+    }
+    for (unsigned k = 0; k < 2; ++k) {
+        const std::uint32_t b = 9000 + 16 * k;
+        params_.func[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5)};
+    }
+    params_.seqRate = bind(kSeqRate);
+    params_.seqSync = bind(kSeqSync);
+    params_.seqDivision = bind(kSeqDivision);
+    params_.seqLength = bind(kSeqLength);
+    params_.seqDirection = bind(kSeqDirection);
+    params_.seqGateLength = bind(kSeqGateLength);
+    params_.seqSlew = bind(kSeqSlew);
+    params_.seqLevel = bind(kSeqLevel);
+    params_.seqMode = bind(kSeqTrigMode);
+    for (unsigned i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
+        params_.seqSteps[i] = bind(10032 + i);
+        params_.seqGates[i] = bind(10064 + i);
+    }
+    for (unsigned i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(6000 + i);
+    for (unsigned i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(8000 + i);
+    for (unsigned d = 0; d < dsp::dest::kCount; ++d)
+        params_.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
+
+    invalidate();
+}
+
+void EngineBridge::prepare(double controlRate) {
+    controlRate_ = controlRate;
+    for (dsp::FunctionGen& f : funcs_) f.prepare(controlRate);
+    seq_.prepare(controlRate);
+    seq_.seed(dsp::StepSeq::kDefaultSeed);
+    // A 15 ms time constant at the control rate.
+    const float coefficient =
+        controlRate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * controlRate))) : 1.f;
+    for (Smoother& s : smoothers_) s.coefficient = coefficient;
+}
+
+void EngineBridge::invalidate() {
+    firstRefresh_ = true;
+    pitchInputs_.ratioIndex.fill(-1);
+    pitchInputs_.mode.fill(-1);
+    pitchInputs_.freeRatio.fill(0.0);
+    pitchInputs_.fixedHz.fill(0.0);
+    pitchInputs_.semitones.fill(0.0);
+    pitchInputs_.detune = -1.0;
+}
+
+// --- Parameter reading -------------------------------------------------------
+
+double EngineBridge::value(const Parameter* p, double fallback) { return p ? p->modulatedValue() : fallback; }
+
+int EngineBridge::stepped(const Parameter* p) { return p ? roundToInt(p->plain()) : 0; }
+
+bool EngineBridge::mpeEnabled() const { return params_.mpe && stepped(params_.mpe) != 0; }
+
+double EngineBridge::memberBendSemitones() const {
+    if (params_.bendOverride && params_.bendRange && stepped(params_.bendOverride) != 0)
+        return params_.bendRange->plain();
+    return 48.0;
+}
+
+int EngineBridge::oversamplingFactor() const {
+    if (!params_.oversampling) return 1;
+    const int index = std::clamp(roundToInt(params_.oversampling->modulatedValue()), 0, 3);
+    return kOversamplingFactors[static_cast<unsigned>(index)];
+}
+
+// --- MIDI and transport ----------------------------------------------------
+
+void EngineBridge::setPitchBend(double bend) {
+    if (std::isfinite(bend)) bend_ = std::clamp(bend, -1.0, 1.0);
+}
+
+void EngineBridge::setPressure(double pressure) {
+    if (std::isfinite(pressure)) pressureTarget_ = std::clamp(pressure, 0.0, 1.0);
+}
+
+void EngineBridge::setTimbre(double timbre) {
+    if (std::isfinite(timbre)) timbre_ = std::clamp(timbre, 0.0, 1.0);
+}
+
+void EngineBridge::setModWheel(double wheel) {
+    if (std::isfinite(wheel)) wheel_ = std::clamp(wheel, 0.0, 1.0);
+}
+
+void EngineBridge::setControlChange(int controller, double v) {
+    if (controller < 0 || controller >= kNumControllers || !std::isfinite(v)) return;
+    controllers_[static_cast<unsigned>(controller)] = std::clamp(v, 0.0, 1.0);
+}
+
+void EngineBridge::setTransport(const clap_event_transport_t* t) {
+    if (!t) {
+        transport_.hasTempo = transport_.hasBeatsTimeline = transport_.isPlaying = false;
+        return;
+    }
+    transport_.hasTempo = (t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0;
+    transport_.hasBeatsTimeline = (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
+    transport_.isPlaying = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+    if (transport_.hasTempo && std::isfinite(t->tempo) && t->tempo > 0.0) transport_.tempo = t->tempo;
+    if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0 && t->tsig_num != 0 && t->tsig_denom != 0)
+        transport_.beatsPerBar = t->tsig_num * 4.0 / t->tsig_denom;
+    if (transport_.hasBeatsTimeline) {
+        constexpr double kBeatTimeScale = 1.0 / static_cast<double>(CLAP_BEATTIME_FACTOR);
+        transport_.songPosition = static_cast<double>(t->song_pos_beats) * kBeatTimeScale;
+        transport_.barStart = static_cast<double>(t->bar_start) * kBeatTimeScale;
+    }
+}
+
+void EngineBridge::applyPerNoteMod(const clap_event_param_mod_t& e) {
+    const Parameter* p = rig_.byId(e.param_id);
+    if (!p || !p->descriptor->perNoteModulatable || !std::isfinite(e.amount)) return;
+    const dsp::ModDest d = destinationForParam(e.param_id);
+    if (d >= dsp::dest::kCount) return;
+    engine_.setVoiceMod(e.note_id, e.port_index, e.channel, e.key, d, plainToEngineUnits(d, e.amount));
+}
+
+// --- Source values -----------------------------------------------------------
+
+float EngineBridge::controllerValue(const Parameter* number) const {
+    if (!number) return 0.f;
+    const int n = stepped(number);
+    return n >= 0 && n < kNumControllers ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
+}
+
+float EngineBridge::sourceValue(dsp::ModSource s) const {
+    namespace src = dsp::source;
+    const dsp::EngineConfig& c = engine_.config();
+    switch (s) {
+        case src::kLfo1:
+        case src::kLfo2: {
+            const unsigned k = s - src::kLfo1;
+            return c.lfoShared[k] * c.lfo[k].level;
+        }
+        case src::kModWheel: return static_cast<float>(wheel_);
+        case src::kPressure: return pressure_;
+        case src::kPitchBend: return static_cast<float>(bend_);
+        case src::kFunc1:
+        case src::kFunc2: return c.funcShared[s - src::kFunc1];
+        case src::kFunc1EndOfRise:
+        case src::kFunc2EndOfRise: return c.funcSharedEor[s - src::kFunc1EndOfRise];
+        case src::kSeq: return c.seqShared;
+        case src::kSeqGate: return c.seqSharedGate;
+        case src::kSlide: return static_cast<float>(timbre_);
+        default: break;
+    }
+    if (src::isMacro(s)) {
+        const Parameter* macro = params_.macros[s - src::kMacro1];
+        return macro ? static_cast<float>(macro->modulatedValue() / 100.0) : 0.f;
+    }
+    if (s >= src::kController1 && s <= src::kControllerLast)
+        return controllerValue(params_.ccNumbers[s - src::kController1]);
+    return 0.f;  // envelopes, velocity and note exist per voice only
+}
+
+float EngineBridge::contribution(const dsp::ModRoute& route) const {
+    return route.base + route.depth * sourceValue(route.source);
+}
+
+// --- The control tick ------------------------------------------------------
+
+void EngineBridge::refresh(unsigned frames, bool firstSubBlock) {
+    dsp::EngineConfig& config = engine_.config();
+    updatePressure(config);
+    advanceLfos(config, frames);
+    config.graph = selectGraph();
+
+    // One coherent publication for the whole tick.
+    const PublishedModulation& published = rig_.latestModulation();
+    config.modMatrix = published.matrix;
+    advanceSeqBank(config, config.modMatrix, frames);
+    advanceFuncBank(config, config.modMatrix, frames);
+
+    sumMacroRoutes(config.modMatrix);
+    writeModulationOffsets(config.modMatrix, published.paramRoutes, firstSubBlock);
+    updateSmoothedFields(config);
+    updateDirectFields(config);
+    updateTuning(config);
+    updateEnvelopeTimes(config);
+    updatePitch(config);
+    firstRefresh_ = false;
+}
+
+void EngineBridge::updatePressure(dsp::EngineConfig& config) {
+    // Poles of the pressure smoothing, exp(-1 / (T x rate)), cached on (rate, T).
+    auto pole = [this](Cached& cache, const Parameter* time) {
+        const double t = value(time, 0.0) / 1000.0;
+        if (!cache.matches(controlRate_, t))
+            cache.store(controlRate_, t,
+                        t > 0.0 && controlRate_ > 0.0 ? static_cast<float>(std::exp(-1.0 / (t * controlRate_))) : 0.f);
+        return cache.value;
+    };
+    const bool smoothing = params_.pressureSmoothing && stepped(params_.pressureSmoothing) != 0;
+    config.pressureAttackCoef = smoothing ? pole(pressureAttack_, params_.pressureAttack) : 0.f;
+    config.pressureDecayCoef = smoothing ? pole(pressureDecay_, params_.pressureDecay) : 0.f;
+
+    const float target = static_cast<float>(pressureTarget_);
+    const float current = firstRefresh_ ? target : pressure_;
+    const float c = current < target ? config.pressureAttackCoef : config.pressureDecayCoef;
+    pressure_ = (current - target) * c + target;
+}
+
+dsp::AlgoGraph EngineBridge::selectGraph() const {
+    if (!params_.algorithm) return dsp::AlgoGraph::fromCode(dsp::factoryGraph(0));
+    const int r = roundToInt(params_.algorithm->modulatedValue());
+    if (r >= 0 && r < dsp::kNumFactoryGraphs) return dsp::AlgoGraph::fromCode(dsp::factoryGraph(r));
+    return rig_.customGraph.load();
+}
+
+void EngineBridge::sumMacroRoutes(const dsp::ModMatrix& matrix) {
+    globalSums_.fill(0.f);
+    const int count = std::clamp(matrix.count, 0, dsp::ModMatrix::kMaxRoutes);
+    for (int i = 0; i < count; ++i) {
+        const dsp::ModRoute& r = matrix.routes[static_cast<unsigned>(i)];
+        if (dsp::source::isMacro(r.source) && r.dest < dsp::dest::kCount) globalSums_[r.dest] += contribution(r);
+    }
+}
+
+void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const ParamRouteTable& table,
+                                          bool firstSubBlock) {
+    const int routeCount = std::clamp(table.count, 0, ParamRouteTable::kMaxRoutes);
+
+    // Source values as the editor shows them: those of the newest sounding
+    // voice where a voice has them, global values otherwise.
+    std::array<float, dsp::kNumVoiceSources> voiceValues{};
+    float velocity = 0.f;
+    float note = 0.f;
+    bool hasVoice = false;
+    if (firstSubBlock || routeCount > 0) hasVoice = engine_.displaySources(voiceValues.data(), velocity, note);
+    auto displayValue = [&](dsp::ModSource s) -> float {
+        if (s == dsp::source::kVelocity) return hasVoice ? velocity : 0.f;
+        if (s == dsp::source::kNote) return hasVoice ? note : 0.f;
+        if (hasVoice) {
+            const int i = dsp::voiceSourceIndex(s);
+            if (i >= 0) return voiceValues[static_cast<unsigned>(i)];
+        }
+        return sourceValue(s);
+    };
+
+    // Display offsets of the per-voice destinations, once per host block.
+    if (firstSubBlock) {
+        std::array<double, dsp::dest::kCount> sums{};
+        const int count = std::clamp(matrix.count, 0, dsp::ModMatrix::kMaxRoutes);
+        for (int i = 0; i < count; ++i) {
+            const dsp::ModRoute& r = matrix.routes[static_cast<unsigned>(i)];
+            if (r.dest < dsp::dest::kCount) sums[r.dest] += r.base + r.depth * displayValue(r.source);
+        }
+        for (unsigned d = 0; d < dsp::dest::kCount; ++d) {
+            Parameter* p = params_.destinations[d];
+            if (!p) continue;
+            const ParamDesc& desc = *p->descriptor;
+            const double plain = p->plain();
+            const double offset = offsetsInNormalizedDomain(static_cast<int>(d))
+                                      ? desc.normalizedToPlain(clamp01(desc.plainToNormalized(plain) + sums[d])) - plain
+                                      : engineUnitsToPlain(static_cast<dsp::ModDest>(d), sums[d]);
+            p->modulationOffset.store(offset, std::memory_order_relaxed);
+        }
+    }
+
+    // Parameter-level routes: clear what the last tick wrote, then sum again,
+    // so a route removed from the rig leaves its parameter at offset 0.
+    for (int i = 0; i < routeTargetCount_; ++i)
+        routeTargets_[static_cast<unsigned>(i)]->modulationOffset.store(0.0, std::memory_order_relaxed);
+    routeTargetCount_ = 0;
+    for (int i = 0; i < routeCount; ++i) {
+        const ParamRoute& r = table.routes[static_cast<unsigned>(i)];
+        if (!r.param) continue;
+        int slot = 0;
+        while (slot < routeTargetCount_ && routeTargets_[static_cast<unsigned>(slot)] != r.param) ++slot;
+        if (slot == routeTargetCount_) {
+            if (routeTargetCount_ == kMaxParamRouteTargets) continue;
+            routeTargets_[static_cast<unsigned>(slot)] = r.param;
+            routeSums_[static_cast<unsigned>(slot)] = 0.0;
+            ++routeTargetCount_;
+        }
+        routeSums_[static_cast<unsigned>(slot)] += static_cast<double>(r.base) + r.depth * displayValue(r.source);
+    }
+    for (int i = 0; i < routeTargetCount_; ++i) {
+        Parameter* p = routeTargets_[static_cast<unsigned>(i)];
+        const ParamDesc& desc = *p->descriptor;
+        const double sum = routeSums_[static_cast<unsigned>(i)];
+        const double plain = p->plain();
+        const double offset = desc.curve == Curve::Linear
+                                  ? (desc.maxValue - desc.minValue) * sum
+                                  : desc.normalizedToPlain(desc.plainToNormalized(plain) + sum) - plain;
+        p->modulationOffset.store(offset, std::memory_order_relaxed);
+    }
+}
+
+void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
+    const auto& G = globalSums_;
+    auto pct = [](const Parameter* p, double fallback) { return static_cast<float>(value(p, fallback) / 100.0); };
+
+    std::array<float, kNumSmoothers> target{};
+    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
+        target[kSmoothOpLevel + k] = clamp01(pct(params_.op[k].level, 0) + G[dsp::dest::kOpLevel + k]);
+        target[kSmoothOpWarp + k] = std::clamp(pct(params_.op[k].warp, 0) + G[dsp::dest::kOpWarp + k], -1.f, 1.f);
+    }
+    target[kSmoothCrossMod] = pct(params_.crossMod, 0) + G[dsp::dest::kCrossMod];
+    target[kSmoothRegen] = pct(params_.regen, 0) + G[dsp::dest::kRegen];
+    target[kSmoothSpread] = pct(params_.spread, 0) + G[dsp::dest::kSpread];
+    target[kSmoothFold] = pct(params_.foldAmount, 0) + G[dsp::dest::kFoldAmount];
+    target[kSmoothDetune] = pct(params_.detune, 0) + G[dsp::dest::kDetune];
+    target[kSmoothMaster] = pct(params_.masterLevel, 80);
+    target[kSmoothPreFx] = pct(params_.preFxLevel, 100);
+    target[kSmoothSubLevel] = pct(params_.subLevel, 0) + G[dsp::dest::kSubLevel];
+    target[kSmoothSubWarp] = pct(params_.subWarp, 0) + G[dsp::dest::kSubWarp];
+    target[kSmoothNoiseLevel] = pct(params_.noiseLevel, 0) + G[dsp::dest::kNoiseLevel];
+    target[kSmoothNoiseColor] = pct(params_.noiseColor, 50) + G[dsp::dest::kNoiseColor];
+    target[kSmoothNoiseWidth] = pct(params_.noiseWidth, 0) + G[dsp::dest::kNoiseWidth];
+    const Parameter* freq = params_.filterFreq;
+    const double freq01 = freq ? freq->descriptor->plainToNormalized(freq->modulatedValue()) : 1.0;
+    target[kSmoothFilterFreq] = static_cast<float>(freq01) + G[dsp::dest::kFilterFreq];
+    target[kSmoothFilterQ] = pct(params_.filterQ, 0) + G[dsp::dest::kFilterQ];
+    target[kSmoothFilterDrive] = pct(params_.filterDrive, 0) + G[dsp::dest::kFilterDrive];
+    for (unsigned e = 0; e < 2; ++e) target[kSmoothEnvLevel + e] = pct(params_.env[e].level, 100);
+    for (unsigned i = kSmoothCrossMod; i < kNumSmoothers; ++i) target[i] = clamp01(target[i]);
+
+    if (firstRefresh_)
+        for (unsigned i = 0; i < kNumSmoothers; ++i) smoothers_[i].value = target[i];
+    std::array<float, kNumSmoothers> s{};
+    for (unsigned i = 0; i < kNumSmoothers; ++i) s[i] = smoothers_[i].step(target[i]);
+
+    config.levelCurve = kLevelCurve;
+    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
+        const float level = s[kSmoothOpLevel + k];
+        config.opLevel[k] = level;
+        config.opWarp[k] = config.opWarpBase[k] = s[kSmoothOpWarp + k];
+        Cached& curved = curvedLevel_[k];
+        if (!curved.matches(level, kLevelCurve)) curved.store(level, kLevelCurve, std::pow(level, kLevelCurve));
+        config.opLevelCurved[k] = curved.value;
+    }
+    config.crossMod = s[kSmoothCrossMod];
+    config.regen = s[kSmoothRegen];
+    config.spread = s[kSmoothSpread];
+    config.foldAmount = s[kSmoothFold];
+    config.detune = s[kSmoothDetune];
+    config.masterLevel = s[kSmoothMaster];
+    config.preFxLevel = s[kSmoothPreFx];
+    config.subLevel = s[kSmoothSubLevel];
+    config.subWarp = s[kSmoothSubWarp];
+    config.noiseLevel = s[kSmoothNoiseLevel];
+    config.noiseColor = s[kSmoothNoiseColor];
+    config.noiseWidth = s[kSmoothNoiseWidth];
+    config.filterFreq = s[kSmoothFilterFreq];
+    config.filterQ = s[kSmoothFilterQ];
+    config.filterDrive = s[kSmoothFilterDrive];
+    for (unsigned e = 0; e < 2; ++e) config.envLevel[e] = s[kSmoothEnvLevel + e];
+}
+
+void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
+    config.voiceMode = stepped(params_.voiceMode);
+    config.bend = static_cast<float>(bend_);
+    config.pressure = pressure_;
+    config.slide = static_cast<float>(timbre_);
+    config.modWheel = static_cast<float>(wheel_);
+    for (unsigned i = 0; i < config.ccNumber.size(); ++i) {
+        const Parameter* number = params_.ccNumbers[i];
+        const int n = number ? stepped(number) : -1;
+        const bool valid = n >= 0 && n < kNumControllers;
+        config.ccNumber[i] = valid ? n : -1;
+        config.ccValue[i] = valid ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
+    }
+    config.noteBendRange = memberBendSemitones();
+
+    // Glide: 1 - exp(-3 / (T x rate)) reaches 95 % of the way in T.
+    const double glideSeconds = value(params_.portamento, 0.0) / 1000.0;
+    if (!glide_.matches(glideSeconds, controlRate_))
+        glide_.store(glideSeconds, controlRate_,
+                     glideSeconds > 0.0 && controlRate_ > 0.0
+                         ? static_cast<float>(1.0 - std::exp(-3.0 / (glideSeconds * controlRate_)))
+                         : 1.f);
+    config.glideCoef = glide_.value;
+
+    config.foldMode = threeWay(stepped(params_.foldMode));
+    config.outputStage = threeWay(stepped(params_.outputStage));
+    config.velocityAmount = config.lpgVelocityAmount =
+        clamp01(static_cast<float>(value(params_.outputVelocity, 100) / 100.0));
+    const double response = value(params_.outputResponse, 0.0);
+    if (!response_.matches(response, 0.0))
+        response_.store(response, 0.0, static_cast<float>(std::exp2(-response / 100.0)));
+    config.responseScale = response_.value;
+    config.subType = stepped(params_.subType);
+    config.noiseType = stepped(params_.noiseType);
+    config.filterType = stepped(params_.filterType);
+
+    // Global bend spans two semitones; Range 2 is the 8' register.
+    const double range = params_.range ? (stepped(params_.range) - 2) * 12.0 : -24.0;
+    config.pitchOffset = 2.0 * bend_ + range + value(params_.tune, 0.0) / 100.0;
+}
+
+void EngineBridge::updateTuning(dsp::EngineConfig& config) {
+    bool fileTuning = tuningKind_ == 1;
+    if (rig_.takeTuning(tableTuning_, fileTuning)) tuningKind_ = fileTuning ? 1 : 0;
+    const bool wantsMts = params_.mtsEsp && stepped(params_.mtsEsp) != 0;
+    if (wantsMts && mts_ && mts_->connected())
+        config.tuning = mts_;
+    else
+        config.tuning = tuningKind_ == 1 ? &tableTuning_ : nullptr;
+    config.retuneHeld = params_.retune && stepped(params_.retune) != 0;
+    config.tuningUsesChannel = !params_.mpe || stepped(params_.mpe) == 0;
+}
+
+void EngineBridge::updateEnvelopeTimes(dsp::EngineConfig& config) const {
+    for (unsigned e = 0; e < 2; ++e) {
+        const Bindings::Envelope& p = params_.env[e];
+        dsp::AdsrEnvelope::Config& out = config.env[e];
+        out.attack = static_cast<float>(value(p.attack, 5) / 1000.0);
+        out.decay = static_cast<float>(value(p.decay, 200) / 1000.0);
+        out.sustain = clamp01(static_cast<float>(value(p.sustain, 80) / 100.0));
+        out.release = static_cast<float>(value(p.release, 200) / 1000.0);
+        out.attackCurve = static_cast<float>(value(p.attackCurve, 0) / 100.0);
+        out.fallCurve = static_cast<float>(value(p.fallCurve, 0) / 100.0);
+    }
+}
+
+void EngineBridge::updatePitch(dsp::EngineConfig& config) {
+    PitchInputs in;
+    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
+        const Bindings::Operator& p = params_.op[k];
+        in.ratioIndex[k] = p.ratio ? std::clamp(stepped(p.ratio), 0, 18) : 0;
+        in.mode[k] = stepped(p.mode);
+        in.freeRatio[k] = value(p.freeRatio, 1.0);
+        in.fixedHz[k] = value(p.fixedHz, 440.0);
+        in.semitones[k] = value(p.pitch, 0.0) + globalSums_[dsp::dest::kOpPitch + k];
+    }
+    in.detune = config.detune;
+    if (in == pitchInputs_) return;
+
+    const double detuneSquared = in.detune * in.detune;
+    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
+        const double s = std::exp2(in.semitones[k] / 12.0);
+        if (in.mode[k] == 2) {
+            config.opFixedIncrement[k] = phaseIncrement(s * in.fixedHz[k] * config.phasePerHz);
+            config.opTracksKey[k] = false;
+            continue;
+        }
+        const double r =
+            in.mode[k] == 1 ? s * in.freeRatio[k] : s * dsp::kHarmonicRatios[static_cast<unsigned>(in.ratioIndex[k])];
+        // Detune lowers operators 2, 3 and 4 by 5, 10 and 15 x detune^2 semitones.
+        config.opRatio[k] = r * std::exp2(-5.0 * k * detuneSquared / 12.0);
+        config.opTracksKey[k] = true;
+    }
+    pitchInputs_ = in;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,287 @@
+// EngineBridge: turns the patch held by the parameter rig into the engine's
+// configuration, once per control tick (one sub-block of at most 16 frames).
+// It reads parameter values, the published modulation matrix, MIDI controller
+// input, the host transport and the tuning, runs the global modulators (two
+// LFOs, two function generators, the step sequencer) and writes the
+// modulation offsets that parameter-level routes apply and that the editor
+// draws on destination knobs.
+//
+// Owned by the plug-in instance beside its rig and engine, referencing both
+// for its whole life. Constructed on the main thread before processing;
+// every other member runs on the audio thread. Nothing here allocates, locks
+// or waits after construction.
+//
+// Calling order expected of the processing loop:
+//   activation:       prepare(sampleRate / 16), invalidate(), refresh(0, true)
+//   patch swap reset: engine.silence(), invalidate(), refresh(0, true)
+//   each block:       setTransport(process.transport) once, then for every
+//                     sub-block of n <= 16 frames: MIDI setters and
+//                     applyPerNoteMod in event order, refresh(n, first),
+//                     engine.render(n)
+#pragma once
+
+#include "clap/ClapEvents.h"
+#include "engine/Engine.h"
+#include "engine/EngineConfig.h"
+#include "engine/FlexibleLfo.h"
+#include "engine/FunctionGen.h"
+#include "engine/ModDest.h"
+#include "engine/ModMatrix.h"
+#include "engine/ModSource.h"
+#include "engine/StepSeq.h"
+#include "engine/Tuning.h"
+#include "plugin/params/ModRouting.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+namespace tarnwick {
+
+class ExternalTuning;
+class Parameter;
+class ParameterRig;
+
+class EngineBridge {
+public:
+    // The inputs of the operator pitch block; the block reruns only when they
+    // change. A NaN never compares equal, so a stale copy always reruns it.
+    struct PitchInputs {
+        std::array<std::int32_t, dsp::kNumOperators> ratioIndex{};
+        std::array<std::int32_t, dsp::kNumOperators> mode{};
+        std::array<double, dsp::kNumOperators> freeRatio{};
+        std::array<double, dsp::kNumOperators> fixedHz{};
+        std::array<double, dsp::kNumOperators> semitones{};
+        double detune = 0.0;
+
+        bool operator==(const PitchInputs& other) const;
+    };
+
+    static constexpr int kMaxParamRouteTargets = ParamRouteTable::kMaxRoutes;
+    static constexpr std::array<int, 4> kOversamplingFactors{1, 2, 4, 8};
+
+    EngineBridge(ParameterRig& rig, dsp::Engine& engine);
+    EngineBridge(const EngineBridge&) = delete;
+    EngineBridge& operator=(const EngineBridge&) = delete;
+
+    // controlRate: ticks per second (the sample rate / 16). Resets the global
+    // function generators and sequencer and sets the 15 ms smoothers.
+    void prepare(double controlRate);
+    // Every cached value goes stale; the next refresh lands on its targets.
+    void invalidate();
+    // One control tick. frames: the coming sub-block's length, 0 when no time
+    // passes (right after activation or a patch swap). firstSubBlock: the
+    // first sub-block of a host block, and those extra refreshes.
+    void refresh(unsigned frames, bool firstSubBlock);
+
+    // --- MIDI input (audio thread, between sub-blocks, in event order) ------
+    // Values are clamped; a value that is not finite is ignored.
+    double pitchBend() const { return bend_; }
+    void setPitchBend(double bend);     // -1..1
+    void setPressure(double pressure);  // 0..1
+    void setTimbre(double timbre);      // 0..1
+    void setModWheel(double wheel);     // 0..1
+    // Stored for controller numbers 0..127, ignored otherwise.
+    void setControlChange(int controller, double value);
+
+    // --- Host transport --------------------------------------------------
+    // Null: no tempo, no timeline, not playing (tempo and position kept).
+    void setTransport(const clap_event_transport_t* transport);
+    double tempo() const { return transport_.tempo; }
+    double songPosition() const { return transport_.songPosition; }  // beats
+    double barStart() const { return transport_.barStart; }          // beats
+    double beatsPerBar() const { return transport_.beatsPerBar; }
+    bool hasTempo() const { return transport_.hasTempo; }
+    bool hasBeatsTimeline() const { return transport_.hasBeatsTimeline; }
+    bool isPlaying() const { return transport_.isPlaying; }
+    // Playing with a beats timeline: the song position moves and the
+    // gesture loop and synced LFOs follow it.
+    bool isFollowingSong() const { return transport_.isPlaying && transport_.hasBeatsTimeline; }
+
+    // A host modulation event addressed to notes: applied to the matching
+    // voices when the parameter is per-note modulatable and a per-voice
+    // destination; ignored otherwise.
+    void applyPerNoteMod(const clap_event_param_mod_t& event);
+
+    // The instance's MTS-ESP tuning (may stay null).
+    void setMtsTuning(const ExternalTuning* tuning) { mts_ = tuning; }
+
+    // --- Answers the processing loop and note input need -----------------
+    bool mpeEnabled() const;
+    // Range of a member channel's pitch bend: the override range when the
+    // override is on, else 48 semitones.
+    double memberBendSemitones() const;
+    int oversamplingFactor() const;
+
+    // The global value of a modulation source (0 for per-voice-only sources).
+    float sourceValue(dsp::ModSource source) const;
+
+    // --- Global modulator banks, in the order refresh runs them ------------
+    // With 0 frames they write every configuration field and move nothing.
+    void advanceLfos(dsp::EngineConfig& config, unsigned frames);
+    void advanceSeqBank(dsp::EngineConfig& config, const dsp::ModMatrix& matrix, unsigned frames);
+    void advanceFuncBank(dsp::EngineConfig& config, const dsp::ModMatrix& matrix, unsigned frames);
+    void decideFuncSharing(dsp::EngineConfig& config, const dsp::ModMatrix& matrix) const;
+
+    // --- Read-only views of the global modulators (tests, editor) ---------
+    double lfoPhase(int k) const { return lfos_[static_cast<unsigned>(k)].phase; }
+    const dsp::FunctionGen& functionGen(int k) const { return funcs_[static_cast<unsigned>(k)]; }
+    const dsp::StepSeq& sequencer() const { return seq_; }
+    int sequencerStep() const { return seq_.step(); }
+    double controlRate() const { return controlRate_; }
+
+private:
+    // One-pole smoothing at the control rate: value += coefficient x (target - value).
+    struct Smoother {
+        float coefficient = 1.f;
+        float value = 0.f;
+        float step(float target) {
+            value += coefficient * (target - value);
+            return value;
+        }
+    };
+    enum SmootherIndex : unsigned {
+        kSmoothOpLevel = 0,  // + operator 0..3
+        kSmoothOpWarp = 4,   // + operator 0..3
+        kSmoothCrossMod = 8,
+        kSmoothRegen,
+        kSmoothSpread,
+        kSmoothDetune,
+        kSmoothFold,
+        kSmoothMaster,
+        kSmoothPreFx,
+        kSmoothEnvLevel,  // + envelope 0..1
+        kSmoothSubLevel = kSmoothEnvLevel + 2,
+        kSmoothSubWarp,
+        kSmoothNoiseLevel,
+        kSmoothNoiseColor,
+        kSmoothNoiseWidth,
+        kSmoothFilterFreq,
+        kSmoothFilterQ,
+        kSmoothFilterDrive,
+        kNumSmoothers
+    };
+    static_assert(kNumSmoothers == 25);
+
+    // A value computed from up to two inputs, recomputed when either changes.
+    // The keys start as NaN, so the first use always computes.
+    struct Cached {
+        double key1 = std::numeric_limits<double>::quiet_NaN();
+        double key2 = std::numeric_limits<double>::quiet_NaN();
+        float value = 0.f;
+        bool matches(double a, double b) const { return key1 == a && key2 == b; }
+        void store(double a, double b, float v) {
+            key1 = a;
+            key2 = b;
+            value = v;
+        }
+    };
+
+    // Every parameter the bridge reads, looked up once; null when the rig has
+    // no such parameter (readers then use their fallback).
+    struct Bindings {
+        struct Operator {
+            Parameter *ratio, *level, *warp, *mode, *freeRatio, *fixedHz, *pitch;
+        };
+        struct Envelope {
+            Parameter *attack, *decay, *sustain, *release, *level, *fallCurve, *attackCurve;
+        };
+        struct Lfo {
+            Parameter *rate, *sync, *division, *shape, *skew, *warp, *phase, *retrigger, *level, *delay;
+        };
+        struct Func {
+            Parameter *rise, *fall, *response, *cycle, *mode, *level;
+        };
+        std::array<Operator, dsp::kNumOperators> op;
+        Parameter *algorithm, *crossMod, *tune, *detune, *range, *foldMode, *foldAmount, *subLevel, *subType,
+            *noiseLevel, *noiseColor, *noiseType, *subWarp, *noiseWidth, *regen, *spread;
+        Parameter *outputStage, *filterType, *filterFreq, *filterQ, *filterDrive, *outputVelocity, *outputResponse,
+            *preFxLevel;
+        Parameter *masterLevel, *oversampling, *voiceMode, *portamento, *mpe, *mtsEsp, *retune, *bendOverride,
+            *bendRange, *pressureSmoothing, *pressureAttack, *pressureDecay;
+        std::array<Envelope, 2> env;
+        std::array<Lfo, 2> lfo;
+        std::array<Func, 2> func;
+        Parameter *seqRate, *seqSync, *seqDivision, *seqLength, *seqDirection, *seqGateLength, *seqSlew, *seqLevel,
+            *seqMode;
+        std::array<Parameter*, dsp::StepSeq::kMaxSteps> seqSteps, seqGates;
+        std::array<Parameter*, 8> macros;     // sources 8..15
+        std::array<Parameter*, 5> ccNumbers;  // sources 18..22
+        std::array<Parameter*, dsp::dest::kCount> destinations;
+    };
+
+    struct Transport {
+        double tempo = 120.0;       // BPM
+        double songPosition = 0.0;  // beats
+        double beatsPerBar = 4.0;
+        double barStart = 0.0;  // beats
+        bool hasTempo = false;
+        bool hasBeatsTimeline = false;
+        bool isPlaying = false;
+    };
+
+    // A global LFO: its waveform, running phase (cycles) and last output (0..1).
+    struct GlobalLfo {
+        kv::FlexibleLfo wave;
+        double phase = 0.0;
+        float output = 0.f;
+    };
+
+    static double value(const Parameter* p, double fallback);
+    static int stepped(const Parameter* p);
+
+    float controllerValue(const Parameter* number) const;
+    // Contribution of one matrix row evaluated with global source values.
+    float contribution(const dsp::ModRoute& route) const;
+
+    void updatePressure(dsp::EngineConfig& config);
+    dsp::AlgoGraph selectGraph() const;
+    void sumMacroRoutes(const dsp::ModMatrix& matrix);
+    void writeModulationOffsets(const dsp::ModMatrix& matrix, const ParamRouteTable& routes, bool firstSubBlock);
+    void updateSmoothedFields(dsp::EngineConfig& config);
+    void updateDirectFields(dsp::EngineConfig& config);
+    void updateTuning(dsp::EngineConfig& config);
+    void updateEnvelopeTimes(dsp::EngineConfig& config) const;
+    void updatePitch(dsp::EngineConfig& config);
+
+    ParameterRig& rig_;
+    dsp::Engine& engine_;
+    Bindings params_{};
+
+    double controlRate_ = 0.0;
+    std::array<Smoother, kNumSmoothers> smoothers_{};
+    bool firstRefresh_ = true;
+
+    Cached pressureAttack_, pressureDecay_, glide_, response_;
+    std::array<Cached, dsp::kNumOperators> curvedLevel_{};
+    PitchInputs pitchInputs_{};
+
+    // MIDI input.
+    double bend_ = 0.0;
+    double wheel_ = 0.0;
+    double pressureTarget_ = 0.0;
+    float pressure_ = 0.f;  // smoothed
+    double timbre_ = 0.5;
+    std::array<double, 128> controllers_{};
+
+    Transport transport_{};
+
+    dsp::TableTuning tableTuning_{};
+    int tuningKind_ = 0;  // 0: no file tuning published, 1: a table
+    const ExternalTuning* mts_ = nullptr;
+
+    std::array<GlobalLfo, 2> lfos_{};
+    std::array<dsp::FunctionGen, 2> funcs_{};
+    dsp::StepSeq seq_{};
+
+    // Global modulation sums per destination (macro routes), this tick.
+    std::array<float, dsp::dest::kCount> globalSums_{};
+
+    // Parameters whose modulation offset the last refresh wrote from a
+    // parameter route, with their sums.
+    std::array<Parameter*, kMaxParamRouteTargets> routeTargets_{};
+    std::array<double, kMaxParamRouteTargets> routeSums_{};
+    int routeTargetCount_ = 0;
+};
+
+}  // namespace tarnwick

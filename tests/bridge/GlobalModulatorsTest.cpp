@@ -1,0 +1,252 @@
+#include "BridgeFixture.h"
+
+#include "clap/ClapEvents.h"
+#include "engine/FlexibleLfo.h"
+#include "plugin/params/ParamIds.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::test {
+namespace {
+
+namespace pid = param_id;
+namespace src = dsp::source;
+
+constexpr double kTickSeconds = kSubBlock / kSampleRate;
+
+using GlobalModulatorsTest = BridgeFixture;
+
+clap_event_transport_t transport(std::uint32_t flags, double tempo, double beats) {
+    clap_event_transport_t t{};
+    t.flags = flags;
+    t.tempo = tempo;
+    t.song_pos_beats = static_cast<clap_beattime>(std::llround(beats * CLAP_BEATTIME_FACTOR));
+    return t;
+}
+
+constexpr std::uint32_t kPlaying =
+    CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+
+TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
+    set(7016, 5);        // LFO 2 rate, Hz
+    set(7016 + 3, 75);   // shape
+    set(7016 + 4, 20);   // skew
+    set(7016 + 5, 90);   // warp
+    set(7016 + 6, 40);   // phase offset
+    set(7016 + 7, 1);    // retrigger
+    set(7016 + 8, 30);   // level
+    set(7016 + 9, 100);  // fade-in, ms
+    tick();
+    const dsp::LfoConfig& c = config().lfo[1];
+    EXPECT_FLOAT_EQ(c.phaseStep, static_cast<float>(5 * kTickSeconds));
+    EXPECT_FLOAT_EQ(c.shape, 0.75f);
+    EXPECT_FLOAT_EQ(c.skew, 0.2f);
+    EXPECT_FLOAT_EQ(c.warp, 0.9f);
+    EXPECT_FLOAT_EQ(c.phase, 0.4f);
+    EXPECT_EQ(c.retrigger, 1);
+    EXPECT_FLOAT_EQ(c.level, 0.3f);
+    EXPECT_FLOAT_EQ(c.fadeStep, static_cast<float>(kTickSeconds / 0.1));
+    EXPECT_FLOAT_EQ(config().lfo[0].fadeStep, 1.f);  // no fade-in
+    EXPECT_FLOAT_EQ(bridge->sourceValue(src::kLfo2), config().lfoShared[1] * 0.3f);
+
+    // Synced to "1/4" at 150 BPM: 2.5 Hz.
+    set(7016 + 1, 1);
+    set(7016 + 2, 8);
+    clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 150, 0);
+    bridge->setTransport(&t);
+    tick();
+    EXPECT_FLOAT_EQ(config().lfo[1].phaseStep, static_cast<float>(2.5 * kTickSeconds));
+}
+
+TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheConfiguration) {
+    set(7000, 5);  // LFO 1 at 5 Hz
+    set(9003, 1);  // FN 1 cycles freely
+    set(9004, 1);
+    set(9000, 10);  // 10 ms rise
+    set(pid::kSeqRate, 50);
+    clap_event_transport_t t = transport(kPlaying, 120, 2);
+    bridge->setTransport(&t);
+    tick(57);
+
+    const double lfoPhase = bridge->lfoPhase(0);
+    const auto funcPosition = bridge->functionGen(0).position();
+    const auto funcStage = bridge->functionGen(0).stage();
+    const int seqStep = bridge->sequencer().step();
+    const float seqOutput = bridge->sequencer().output();
+    const double song = bridge->songPosition();
+    ASSERT_GT(lfoPhase, 0.0);
+    ASSERT_GT(song, 2.0);
+
+    set(7003, 100);  // LFO 1 turns into a pulse: shown at once, at the same phase
+    set(9005, 50);   // FN 1 level
+    for (int i = 0; i < 3; ++i) bridge->refresh(0, true);
+
+    EXPECT_EQ(bridge->lfoPhase(0), lfoPhase);
+    EXPECT_EQ(bridge->functionGen(0).position(), funcPosition);
+    EXPECT_EQ(bridge->functionGen(0).stage(), funcStage);
+    EXPECT_EQ(bridge->sequencer().step(), seqStep);
+    EXPECT_EQ(bridge->sequencer().output(), seqOutput);
+    EXPECT_EQ(bridge->songPosition(), song);
+
+    kv::FlexibleLfo pulse;
+    pulse.setShape(1.f);
+    EXPECT_FLOAT_EQ(config().lfoShared[0], 2.f * pulse.getOutputForPhase(static_cast<float>(lfoPhase)) - 1.f);
+    EXPECT_FLOAT_EQ(config().lfo[0].phaseStep, 0.f);
+    EXPECT_FLOAT_EQ(config().funcShared[0], bridge->functionGen(0).output() * 0.5f);
+}
+
+TEST_F(GlobalModulatorsTest, SyncedLfoFollowsTheSongWhilePlayingAndRunsFreeWhenStopped) {
+    // Two instances in one song: this one has run on its own for a while.
+    tick(37);
+    set(7001, 1);
+    set(7002, 3);  // "1 bar": 4 beats
+    std::unique_ptr<ParameterRig> rigB = std::make_unique<ParameterRig>();
+    std::unique_ptr<dsp::Engine> engineB = std::make_unique<dsp::Engine>();
+    engineB->prepare(kSampleRate, 256, 1);
+    EngineBridge b(*rigB, *engineB);
+    b.prepare(kControlRate);
+    b.invalidate();
+    b.refresh(0, true);
+    rigB->byId(7001)->value.store(1);
+    rigB->byId(7002)->value.store(3);
+
+    clap_event_transport_t t = transport(kPlaying, 120, 5.25);
+    bridge->setTransport(&t);
+    b.setTransport(&t);
+    bridge->refresh(kSubBlock, true);
+    b.refresh(kSubBlock, true);
+    const double song = 5.25 + 120.0 * kTickSeconds / 60.0;
+    EXPECT_NEAR(bridge->songPosition(), song, 1e-12);
+    EXPECT_NEAR(bridge->lfoPhase(0), song / 4.0 - 1.0, 1e-12);
+    EXPECT_EQ(b.lfoPhase(0), bridge->lfoPhase(0));
+    EXPECT_EQ(engineB->config().lfoShared[0], config().lfoShared[0]);
+
+    // Stopped: the song stands still and the LFO runs on at 0.5 Hz from where it was.
+    t = transport(CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE, 120, 5.25);
+    bridge->setTransport(&t);
+    const double held = bridge->lfoPhase(0);
+    bridge->refresh(kSubBlock, true);
+    EXPECT_DOUBLE_EQ(bridge->songPosition(), 5.25);
+    EXPECT_NEAR(bridge->lfoPhase(0), held + 0.5 * kTickSeconds, 1e-12);
+}
+
+TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
+    using Row = std::pair<dsp::ModSource, std::uint32_t>;
+    struct Case {
+        const char* label;
+        std::vector<Row> rows;
+        bool mpe;
+        std::array<bool, 2> shared;
+        std::vector<std::pair<std::uint32_t, double>> extra = {};
+    };
+    const Case kCases[] = {
+        {"no routes", {}, false, {true, true}},
+        {"envelope 1 into FN 2 rise", {{src::kEnv1, 9016}}, false, {true, false}},
+        {"wheel into FN 1 time, MPE off", {{src::kModWheel, 9009}}, false, {true, true}},
+        {"wheel into FN 1 time, MPE on", {{src::kModWheel, 9009}}, true, {false, true}},
+        {"bend into FN 2 fall, MPE on", {{src::kPitchBend, 9017}}, true, {true, false}},
+        {"controller into FN 2 trigger, MPE on", {{src::kController1, 9026}}, true, {true, false}},
+        {"macro into FN 1 time, MPE on", {{src::kMacro1, 9009}}, true, {true, true}},
+        {"free LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {true, true}},
+        {"retriggered LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {false, true}, {{7007, 1}}},
+        {"sequencer into FN 2 cycle", {{src::kSeq, 9019}}, false, {true, false}},
+        {"FN 1 input routed", {{src::kMacro1, 9008}}, false, {false, true}},
+        {"FN 1 triggered by notes", {}, false, {false, true}, {{9004, 0}}},
+        {"FN 2 not cycling", {}, false, {true, false}, {{9019, 0}}},
+        // FN 2 turns per-voice only at the second row, which the second pass sees.
+        {"FN 2 output into FN 1, later made per-voice",
+         {{src::kFunc2, 9000}, {src::kEnv1, 9016}},
+         false,
+         {false, false}},
+        {"shared FN 2 output into FN 1", {{src::kFunc2EndOfRise, 9000}}, false, {true, true}},
+    };
+    for (const Case& c : kCases) {
+        rebuild();
+        for (std::uint32_t id : {9003u, 9004u, 9019u, 9020u}) set(id, 1);  // both cycle freely
+        set(pid::kMpeMode, c.mpe ? 1 : 0);
+        for (const auto& [id, v] : c.extra) set(id, v);
+        for (const Row& r : c.rows) ASSERT_TRUE(rig->addModAssignment(r.first, r.second)) << c.label;
+        tick();
+        EXPECT_EQ(config().funcIsShared[0], c.shared[0]) << c.label;
+        EXPECT_EQ(config().funcIsShared[1], c.shared[1]) << c.label;
+    }
+}
+
+TEST_F(GlobalModulatorsTest, GeneratorOutputsAndInputSums) {
+    set(9003, 1);  // FN 1 cycles freely with a 100 ms rise, at half level
+    set(9004, 1);
+    set(9005, 50);
+    bridge->invalidate();
+    tick(150);  // half way up: 150 of 300 ticks
+    EXPECT_NEAR(config().funcShared[0], 0.25f, 1e-6f);
+    EXPECT_EQ(config().funcSharedEor[0], 0.f);
+    EXPECT_FLOAT_EQ(bridge->sourceValue(src::kFunc1), config().funcShared[0]);
+    EXPECT_FLOAT_EQ(config().func[0].level, 0.5f);
+    EXPECT_FLOAT_EQ(config().func[0].rise, 0.1f);
+    EXPECT_EQ(config().func[0].trig, 0);
+
+    // FN 2 follows its input: macro 1 at 50 % into "FN In 2" and, through the
+    // wheel, an extra octave on its time that voices must add for themselves.
+    set(6000, 50);
+    bridge->setModWheel(0.2);
+    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, 9024));
+    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, 9025));
+    ASSERT_TRUE(rig->addModAssignment(src::kModWheel, 9025));
+    tick();
+    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6], 0.5f);      // input
+    EXPECT_FLOAT_EQ(config().funcVoiceInputs[6 + 3], 2.5f);  // time: 0.5 x the depth scale 5
+    EXPECT_FLOAT_EQ(config().funcVoiceInputs[0], 0.f);
+    tick(2999);
+    EXPECT_NEAR(config().funcShared[1], 0.5f, 1e-6f);  // settled on the input
+
+    // Macro parts of the sequencer's inputs go to the voices as well.
+    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, pid::kSeqReset));
+    ASSERT_TRUE(rig->addModAssignment(src::kModWheel, pid::kSeqRate));
+    tick();
+    EXPECT_FLOAT_EQ(config().seqVoiceInputs[1], 0.5f);
+    EXPECT_FLOAT_EQ(config().seqVoiceInputs[2], 0.f);
+}
+
+TEST_F(GlobalModulatorsTest, SequencerSettings) {
+    struct LengthCase {
+        double stored;
+        int want;
+    };
+    for (const LengthCase& c : {LengthCase{0, 1}, {-3, 1}, {5, 5}, {40, 16}}) {
+        set(pid::kSeqLength, c.stored);
+        tick();
+        EXPECT_EQ(config().seq.length, c.want) << c.stored;
+    }
+
+    set(pid::kSeqDirection, 7);
+    set(pid::kSeqGateLength, 25);
+    set(pid::kSeqSlew, 10);
+    set(pid::kSeqLevel, 50);
+    set(pid::kSeqTrigMode, 1);
+    set(10032, 80);     // step 1 value
+    set(10064 + 1, 0);  // step 2 gate off
+    set(pid::kSeqSync, 1);
+    set(pid::kSeqDivision, 11);  // "1/8": 0.5 beats
+    clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 120, 0);
+    bridge->setTransport(&t);
+    tick(20);
+    const dsp::EngineConfig& c = config();
+    EXPECT_EQ(c.seq.direction, 3);
+    EXPECT_FLOAT_EQ(c.seq.gateLength, 0.25f);
+    EXPECT_FLOAT_EQ(c.seq.slew, 0.01f);
+    EXPECT_FLOAT_EQ(c.seqLevel, 0.5f);
+    EXPECT_FALSE(c.seqRetrigger);
+    EXPECT_FLOAT_EQ(c.seq.rate, 4.f);
+    EXPECT_FLOAT_EQ(c.seq.steps[0], 0.8f);
+    EXPECT_EQ(c.seq.gates[0], 1);
+    EXPECT_EQ(c.seq.gates[1], 0);
+    EXPECT_FLOAT_EQ(c.seqShared, bridge->sequencer().output() * 0.5f);
+    EXPECT_FLOAT_EQ(c.seqSharedGate, bridge->sequencer().gate() ? 1.f : 0.f);
+    EXPECT_FLOAT_EQ(bridge->sourceValue(src::kSeq), c.seqShared);
+}
+
+}  // namespace
+}  // namespace tarnwick::test

@@ -1,0 +1,427 @@
+// The editor inside a host, end to end: the built Tarnwick.clap is loaded as a host
+// loads it, the host makes an X11 window, and the plug-in's GUI lives in it, driven
+// only by the host's timer and fd callbacks. Input travels through the X server
+// (XTest); what the test checks is what the server shows.
+#include "tests/support/PluginInstance.h"
+#include "tests/support/PluginModule.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's None and Bool macros would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
+constexpr const char* kPluginId = "com.korvane.tarnwick";
+constexpr int kWaitMs = 4000;
+constexpr unsigned long kTitleRgb = 0xdcdcdc;
+constexpr unsigned long kMarkRgb = 0xe0a040;
+constexpr unsigned long kKeyRgb = 0x40a0e0;
+
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+class EditorHostingTest : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        std::string why;
+        ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        module = testhost::PluginModule::load(kModulePath, &why);
+        ASSERT_TRUE(module) << why;
+    }
+    void TearDown() override
+    {
+        instance.reset();
+        module.reset();
+        if (parent)
+            XDestroyWindow(d, parent);
+        if (d)
+            XCloseDisplay(d);
+        TempHome::TearDown();
+    }
+
+    const clap_plugin_gui_t* start()
+    {
+        instance = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
+        if (!*instance || !instance->init())
+            return nullptr;
+        return instance->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    }
+    const clap_plugin_t* plugin() const { return instance->get(); }
+
+    ::Window makeParent(unsigned width, unsigned height)
+    {
+        parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(d, parent);
+        XSync(d, False);
+        return parent;
+    }
+
+    // The host's main loop: the plug-in's descriptor when it is readable, its timer every
+    // period, and the main-thread callback when asked for, until `done` or the time limit.
+    bool runHost(const std::function<bool()>& done, int timeoutMs = kWaitMs)
+    {
+        const auto* timers = instance->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+        const auto* fds = instance->extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto nextTick = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::vector<pollfd> polled;
+            for (const auto& [fd, flags] : host.fds())
+                polled.push_back({fd, POLLIN, 0});
+            poll(polled.data(), polled.size(), 4);
+            for (const pollfd& p : polled)
+                if (p.revents & POLLIN)
+                    fds->on_fd(plugin(), p.fd, CLAP_POSIX_FD_READ);
+            if (std::chrono::steady_clock::now() >= nextTick)
+            {
+                for (const auto& [id, period] : host.timers())
+                    timers->on_timer(plugin(), id);
+                nextTick += std::chrono::milliseconds(16);
+            }
+            if (serviceCallbacks && host.takeCallbackRequest())
+                plugin()->on_main_thread(plugin());
+        }
+    }
+
+    unsigned long pixelAt(int x, int y)
+    {
+        XSync(d, False);
+        XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xdeadbeef;
+        const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return p;
+    }
+    bool waitForPixel(int x, int y, unsigned long rgb)
+    {
+        return runHost([&] { return pixelAt(x, y) == rgb; });
+    }
+
+    // An editor created at scale 1 in a new 864 x 600 host window, drawn; null on failure.
+    const clap_plugin_gui_t* attachAtDefaultSize()
+    {
+        const auto* gui = start();
+        if (!gui || !gui->create(plugin(), CLAP_WINDOW_API_X11, false) || !gui->set_scale(plugin(), 1.0))
+            return nullptr;
+        const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
+        if (!gui->set_parent(plugin(), &window) || !waitForPixel(432, 595, kTitleRgb))
+            return nullptr;
+        return gui;
+    }
+
+    // Presses the resize corner and drags it 136 pixels right (the editor then wants 1000 x 694).
+    void pressAndDragCorner()
+    {
+        pointerTo(858, 594);
+        button(true);
+        pointerTo(994, 594);
+    }
+
+    std::vector<::Window> children()
+    {
+        ::Window r, p, *list = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, parent, &r, &p, &list, &n);
+        std::vector<::Window> out(list, list + n);
+        if (list)
+            XFree(list);
+        return out;
+    }
+    std::pair<int, int> childSize()
+    {
+        const auto kids = children();
+        if (kids.size() != 1)
+            return {-1, -1};
+        XWindowAttributes at{};
+        XGetWindowAttributes(d, kids.front(), &at);
+        return {at.width, at.height};
+    }
+
+    void pointerTo(int x, int y)
+    {
+        int rx = 0, ry = 0;
+        ::Window child;
+        XTranslateCoordinates(d, parent, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+        XFlush(d);
+    }
+    void button(bool press)
+    {
+        XTestFakeButtonEvent(d, Button1, press, CurrentTime);
+        XFlush(d);
+    }
+
+    // What the server shows of the host's window, as a PNG for a person to look at.
+    bool screenshot(const std::string& path)
+    {
+        XWindowAttributes at{};
+        XGetWindowAttributes(d, parent, &at);
+        XImage* image = XGetImage(d, parent, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
+        unsigned char* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        for (int y = 0; y < at.height; ++y)
+            for (int x = 0; x < at.width; ++x)
+            {
+                const auto rgb = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+                std::memcpy(data + y * stride + x * 4, &rgb, 4);
+            }
+        cairo_surface_mark_dirty(png);
+        const bool ok = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(png);
+        XDestroyImage(image);
+        return ok;
+    }
+
+    Display* d = nullptr;
+    ::Window parent = 0;
+    bool serviceCallbacks = true;
+    testhost::TestHost host;
+    std::unique_ptr<testhost::PluginModule> module;
+    std::unique_ptr<testhost::PluginInstance> instance;
+};
+
+TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
+{
+    const size_t descriptorsBefore = openDescriptors();
+    const auto* gui = start();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(gui->is_api_supported(plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(gui->is_api_supported(plugin(), CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(gui->is_api_supported(plugin(), CLAP_WINDOW_API_COCOA, false));
+    EXPECT_FALSE(gui->create(plugin(), CLAP_WINDOW_API_X11, true)) << "no floating window";
+
+    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE(gui->set_scale(plugin(), 1.0));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 864u);
+    EXPECT_EQ(h, 600u);
+    EXPECT_TRUE(gui->can_resize(plugin()));
+    clap_gui_resize_hints_t hints{};
+    ASSERT_TRUE(gui->get_resize_hints(plugin(), &hints));
+    EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_EQ(hints.aspect_ratio_width, 1080u);
+    EXPECT_EQ(hints.aspect_ratio_height, 750u);
+    EXPECT_TRUE(host.timers().empty() && host.fds().empty()) << "nothing runs before there is a window";
+
+    // Attach and show: one descriptor and one frame timer join the host's loop.
+    const clap_window_t bogus{CLAP_WINDOW_API_X11, {.x11 = 0x7fffff01}};
+    EXPECT_FALSE(gui->set_parent(plugin(), &bogus)) << "a window that does not exist";
+    EXPECT_TRUE(host.timers().empty() && host.fds().empty());
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
+    ASSERT_TRUE(gui->set_parent(plugin(), &window));
+    ASSERT_TRUE(gui->show(plugin()));
+    EXPECT_EQ(host.fds().size(), 1u);
+    ASSERT_EQ(host.timers().size(), 1u);
+    EXPECT_EQ(host.timers().begin()->second, 16u);
+    EXPECT_EQ(children().size(), 1u);
+    ASSERT_TRUE(waitForPixel(432, 595, kTitleRgb)) << "the key bar along the bottom";
+
+    // The host fits a size, then sets it; the window follows without asking back.
+    struct Fit
+    {
+        uint32_t w, h, fittedW, fittedH;
+    };
+    for (const Fit& f : {Fit{400, 100, 500, 347}, Fit{3000, 3000, 2000, 1389}, Fit{1000, 900, 1296, 900},
+                         Fit{0, 0, 500, 347}, Fit{0, UINT32_MAX, 2000, 1389}, Fit{UINT32_MAX, 1, 2000, 1389}})
+    {
+        w = f.w, h = f.h;
+        ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
+        EXPECT_EQ(w, f.fittedW) << f.w << " x " << f.h;
+        EXPECT_EQ(h, f.fittedH) << f.w << " x " << f.h;
+    }
+    XResizeWindow(d, parent, 1296, 900);
+    ASSERT_TRUE(gui->set_size(plugin(), 1296, 900));
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1296u);
+    EXPECT_EQ(h, 900u);
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1296, 900}; }));
+    EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0);
+    ASSERT_TRUE(waitForPixel(648, 895, kTitleRgb)) << "redrawn at the new size";
+    EXPECT_NE(slurp(settingsFile()).find("uiWidth"), std::string::npos);
+
+    // A click through the X server leaves a dot; a key turns the bottom bar blue.
+    pointerTo(300, 250);
+    button(true);
+    button(false);
+    EXPECT_TRUE(waitForPixel(300, 250, kMarkRgb));
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_a), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_a), False, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(waitForPixel(648, 895, kKeyRgb));
+    const std::string shot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host.png";
+    EXPECT_TRUE(screenshot(shot)) << shot;
+
+    // Hide and show unmap and map the editor's window.
+    auto mapped = [&] {
+        XWindowAttributes at{};
+        const auto kids = children();
+        return !kids.empty() && XGetWindowAttributes(d, kids.front(), &at) && at.map_state == IsViewable;
+    };
+    ASSERT_TRUE(gui->hide(plugin()));
+    EXPECT_TRUE(runHost([&] { return !mapped(); }));
+    ASSERT_TRUE(gui->show(plugin()));
+    EXPECT_TRUE(runHost([&] { return mapped(); }));
+
+    // Destroy: the loop registrations, the child window and the X connection all go.
+    gui->destroy(plugin());
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
+    XSync(d, False);
+    EXPECT_TRUE(children().empty());
+    EXPECT_FALSE(gui->get_size(plugin(), &w, &h));
+    gui->destroy(plugin()); // again: nothing to do
+    instance.reset();
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+}
+
+TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
+{
+    const auto* gui = attachAtDefaultSize();
+    ASSERT_NE(gui, nullptr);
+
+    // Drag the resize corner 136 pixels to the right: the editor wants 1000 x 694.
+    auto dragCorner = [&] {
+        pressAndDragCorner();
+        const bool asked = runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; });
+        button(false);
+        runHost([] { return false; }, 100);
+        return asked;
+    };
+    host.setGuiResizeAnswer(false);
+    ASSERT_TRUE(dragCorner());
+    EXPECT_EQ(host.resizeRequests().back(), (std::pair<uint32_t, uint32_t>{1000, 694}));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 864u) << "the host said no: the editor keeps its size";
+    EXPECT_EQ(childSize(), (std::pair{864, 600}));
+
+    host.clearRecords();
+    host.setGuiResizeAnswer(true);
+    ASSERT_TRUE(dragCorner());
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1000u);
+    EXPECT_EQ(h, 694u);
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
+    const std::string stored = slurp(settingsFile());
+    EXPECT_NE(stored.find("1000"), std::string::npos) << stored;
+    gui->destroy(plugin());
+}
+
+TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback)
+{
+    host.withdraw(CLAP_EXT_THREAD_CHECK);
+    const auto* gui = attachAtDefaultSize();
+    ASSERT_NE(gui, nullptr);
+
+    pressAndDragCorner();
+    serviceCallbacks = false;
+    ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::RequestCallback) > 0; }));
+    EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0) << "nothing before the callback";
+    serviceCallbacks = true;
+    ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; }));
+    button(false);
+    runHost([] { return false; }, 100);
+    EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 1);
+    EXPECT_EQ(host.resizeRequests().back(), (std::pair<uint32_t, uint32_t>{1000, 694}));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
+    gui->destroy(plugin());
+}
+
+TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels)
+{
+    const auto* gui = start();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
+    for (double refused : {0.0, -1.0, 100.0, std::nan("")})
+        EXPECT_FALSE(gui->set_scale(plugin(), refused)) << refused;
+    ASSERT_TRUE(gui->set_scale(plugin(), 2.0));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1728u);
+    EXPECT_EQ(h, 1200u);
+    w = 1000, h = 900; // host sizes are device pixels: 500 x 450 logical fit to 648 x 450
+    ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
+    EXPECT_EQ(w, 1296u);
+    EXPECT_EQ(h, 900u);
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(1728, 1200)}};
+    ASSERT_TRUE(gui->set_parent(plugin(), &window));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1728, 1200}; }));
+    ASSERT_TRUE(waitForPixel(864, 1195, kTitleRgb)) << "the bottom bar, 12 units at 2 pixels per unit";
+    EXPECT_EQ(pixelAt(864, 1170), 0x0d0d07u);
+    gui->destroy(plugin());
+}
+
+TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<const char*> withdrawn;
+        std::vector<const char*> incomplete;
+    };
+    const Case cases[] = {
+        {"no timer support", {CLAP_EXT_TIMER_SUPPORT}, {}},
+        {"no fd support", {CLAP_EXT_POSIX_FD_SUPPORT}, {}},
+        {"neither", {CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT}, {}},
+        {"timer support with a missing function", {}, {CLAP_EXT_TIMER_SUPPORT}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        testhost::TestHost bareHost;
+        for (const char* id : c.withdrawn)
+            bareHost.withdraw(id);
+        for (const char* id : c.incomplete)
+            bareHost.offerIncomplete(id);
+        testhost::PluginInstance bare(module->pluginFactory(), bareHost, kPluginId);
+        ASSERT_TRUE(bare.init());
+        const auto* gui = bare.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+        ASSERT_NE(gui, nullptr);
+        EXPECT_FALSE(gui->create(bare.get(), CLAP_WINDOW_API_X11, false));
+        EXPECT_TRUE(bareHost.logged(CLAP_LOG_WARNING, "no editor"));
+        uint32_t w = 0, h = 0;
+        EXPECT_FALSE(gui->get_size(bare.get(), &w, &h));
+        EXPECT_TRUE(bareHost.timers().empty() && bareHost.fds().empty());
+        gui->destroy(bare.get());
+    }
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#pragma once
+// Tests of a Tarnwick instance as a host sees it: the built module loaded
+// through clap_entry, driven by the recording test host, each test with a
+// private HOME.
+
+#include "tests/support/PluginInstance.h"
+#include "tests/support/PluginModule.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace instancetest
+{
+
+inline constexpr const char* kPluginId = "com.korvane.tarnwick";
+
+// The misbehaviour policy is read when an instance is built, from the
+// environment the module shares with the test.
+class ScopedPolicy
+{
+public:
+    explicit ScopedPolicy(const char* value) { ::setenv("TARNWICK_CLAP_MISBEHAVIOUR", value, 1); }
+    ~ScopedPolicy() { ::unsetenv("TARNWICK_CLAP_MISBEHAVIOUR"); }
+};
+
+inline clap_event_param_value_t paramValue(uint32_t time, clap_id id, double value)
+{
+    clap_event_param_value_t e{};
+    e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    e.param_id = id;
+    e.note_id = -1;
+    e.port_index = -1;
+    e.channel = -1;
+    e.key = -1;
+    e.value = value;
+    return e;
+}
+
+inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t d2)
+{
+    clap_event_midi_t e{};
+    e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+    e.data[0] = status;
+    e.data[1] = d1;
+    e.data[2] = d2;
+    return e;
+}
+
+// A state stream in memory, for both directions.
+struct Stream
+{
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
+                           auto* self = static_cast<Stream*>(s->ctx);
+                           const auto* b = static_cast<const uint8_t*>(data);
+                           self->bytes.insert(self->bytes.end(), b, b + size);
+                           return static_cast<int64_t>(size);
+                       }};
+    clap_istream_t in{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
+                          auto* self = static_cast<Stream*>(s->ctx);
+                          const size_t n = std::min<size_t>(size, self->bytes.size() - self->at);
+                          if (n > 0)
+                              std::memcpy(data, self->bytes.data() + self->at, n);
+                          self->at += n;
+                          return static_cast<int64_t>(n);
+                      }};
+};
+
+class InstanceTest : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        std::string error;
+        module = testhost::PluginModule::load(TARNWICK_CLAP_PATH, &error);
+        ASSERT_TRUE(module) << error;
+    }
+    void TearDown() override
+    {
+        module.reset();
+        TempHome::TearDown();
+    }
+
+    // An initialised instance on `host`.
+    std::unique_ptr<testhost::PluginInstance> make(testhost::TestHost& host)
+    {
+        auto plugin = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
+        EXPECT_TRUE(*plugin && plugin->init());
+        return plugin;
+    }
+    // Initialised, activated and processing.
+    std::unique_ptr<testhost::PluginInstance> running(testhost::TestHost& host, double rate = 48000.0,
+                                                      uint32_t maxFrames = 1024)
+    {
+        auto plugin = make(host);
+        EXPECT_TRUE(plugin->activate(rate, 1, maxFrames));
+        EXPECT_TRUE(plugin->startProcessing());
+        return plugin;
+    }
+
+    template <typename Table>
+    static const Table& ext(const testhost::PluginInstance& plugin, const char* id)
+    {
+        const Table* table = plugin.extension<Table>(id);
+        EXPECT_NE(table, nullptr) << id;
+        return *table;
+    }
+
+    static std::vector<uint8_t> save(const testhost::PluginInstance& plugin)
+    {
+        Stream s;
+        EXPECT_TRUE(ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).save(plugin.get(), &s.out));
+        return s.bytes;
+    }
+    static bool load(const testhost::PluginInstance& plugin, std::vector<uint8_t> bytes)
+    {
+        Stream s;
+        s.bytes = std::move(bytes);
+        return ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).load(plugin.get(), &s.in);
+    }
+    static double value(const testhost::PluginInstance& plugin, clap_id id)
+    {
+        double v = -12345.0;
+        EXPECT_TRUE(ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).get_value(plugin.get(), id, &v)) << id;
+        return v;
+    }
+    // Sets parameters through the host's flush (not processing).
+    static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
+    {
+        testhost::InputEvents in;
+        for (const auto& [id, v] : values)
+            in.add(paramValue(0, id, v).header);
+        testhost::OutputEvents out;
+        ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).flush(plugin.get(), in.list(), out.list());
+    }
+
+    std::unique_ptr<testhost::PluginModule> module;
+};
+
+} // namespace instancetest

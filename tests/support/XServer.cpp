@@ -1,0 +1,130 @@
+#include "tests/support/XServer.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace testhost
+{
+namespace
+{
+
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kStopTimeoutMs = 2000;
+
+pid_t serverPid = -1;
+
+bool displayAnswers()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return false;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XCloseDisplay(d);
+    return true;
+}
+
+void stopServer()
+{
+    if (serverPid <= 0)
+        return;
+    kill(serverPid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
+    while (waitpid(serverPid, nullptr, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(serverPid, SIGKILL);
+            waitpid(serverPid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    serverPid = -1;
+}
+
+bool startServer(std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    int fds[2];
+    if (pipe(fds) != 0)
+        return fail("no pipe for Xvfb");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string writeEnd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "2560x1600x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0)
+    {
+        close(fds[0]);
+        return fail("cannot start Xvfb (install the xvfb package)");
+    }
+    serverPid = pid;
+    std::atexit(stopServer);
+
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    while (number.empty() || number.back() != '\n')
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fds[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        char c;
+        if (read(fds[0], &c, 1) != 1)
+            break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.size() < 2 || number.back() != '\n')
+    {
+        stopServer();
+        return fail("Xvfb did not report a display in time");
+    }
+    number.pop_back();
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return displayAnswers() || fail("Xvfb started but does not answer");
+}
+
+} // namespace
+
+bool ensureXServer(std::string* error)
+{
+    if (displayAnswers())
+        return true;
+    if (serverPid > 0)
+    {
+        if (error)
+            *error = "the private Xvfb stopped answering";
+        return false;
+    }
+    return startServer(error);
+}
+
+} // namespace testhost
