@@ -1,11 +1,12 @@
 #include "hosts/render/Render.h"
 
-#include "hosts/render/Phrase.h"
+#include "platform/FileIO.h"
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,10 @@ namespace render
 namespace
 {
 
+// The plug-in's state as it saves it: far more than any real state, little
+// enough to hold in memory.
+constexpr std::size_t kMaxSavedStateBytes = std::size_t{64} << 20;
+
 bool parseNumber(const char* text, double& out)
 {
     char* end = nullptr;
@@ -27,45 +32,142 @@ bool parseNumber(const char* text, double& out)
     return true;
 }
 
-// Adds the phrase's note events that fall in [first, first + frames).
-void addPhraseEvents(testhost::InputEvents& events, int64_t first, uint32_t frames, double framesPerBeat)
+bool readFile(const std::filesystem::path& path, std::size_t maxBytes, const char* what, std::string& bytes,
+              std::string& error)
 {
-    for (size_t i = 0; i < kPhrase.size(); ++i)
-    {
-        const auto& n = kPhrase[i];
-        const auto on = static_cast<int64_t>(std::llround(n.startBeat * framesPerBeat));
-        const auto off = static_cast<int64_t>(std::llround((n.startBeat + n.lengthBeats) * framesPerBeat));
-        const auto noteId = static_cast<int32_t>(i);
-        if (on >= first && on < first + frames)
-        {
-            auto e = testhost::noteEvent(CLAP_EVENT_NOTE_ON, uint32_t(on - first), n.key, n.velocity, noteId);
-            events.add(e.header);
-        }
-        if (off >= first && off < first + frames)
-        {
-            auto e = testhost::noteEvent(CLAP_EVENT_NOTE_OFF, uint32_t(off - first), n.key, 0.0, noteId);
-            events.add(e.header);
-        }
-    }
+    std::string reason;
+    if (platform::readRegularFile(path, maxBytes, bytes, &reason))
+        return true;
+    error = std::string("cannot read the ") + what + " " + path.string() + ": " + reason;
+    return false;
 }
 
-clap_event_transport_t transportAt(int64_t frame, double framesPerBeat, double sampleRate)
+// The state bytes handed to the plug-in as a CLAP input stream.
+class ReadStream
 {
-    clap_event_transport_t t{};
-    t.header = {sizeof t, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-    t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-              CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
-    const double beats = double(frame) / framesPerBeat;
-    t.song_pos_beats = static_cast<clap_beattime>(std::llround(beats * double(CLAP_BEATTIME_FACTOR)));
-    t.song_pos_seconds =
-        static_cast<clap_sectime>(std::llround(double(frame) / sampleRate * double(CLAP_SECTIME_FACTOR)));
-    t.tempo = kPhraseTempo;
-    const double bar = std::floor(beats / 4.0);
-    t.bar_start = static_cast<clap_beattime>(bar * 4.0 * double(CLAP_BEATTIME_FACTOR));
-    t.bar_number = static_cast<int32_t>(bar);
-    t.tsig_num = 4;
-    t.tsig_denom = 4;
-    return t;
+public:
+    explicit ReadStream(std::string_view bytes) : bytes(bytes)
+    {
+        stream.ctx = this;
+        stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
+            auto* self = static_cast<ReadStream*>(s->ctx);
+            if (!buffer && size > 0)
+                return -1;
+            const auto n = static_cast<size_t>(std::min<uint64_t>(size, self->bytes.size() - self->at));
+            if (n > 0)
+                std::memcpy(buffer, self->bytes.data() + self->at, n);
+            self->at += n;
+            return static_cast<int64_t>(n);
+        };
+    }
+    const clap_istream_t* get() const { return &stream; }
+
+private:
+    std::string_view bytes;
+    size_t at = 0;
+    clap_istream_t stream{};
+};
+
+// Collects what the plug-in saves, up to kMaxSavedStateBytes.
+class WriteStream
+{
+public:
+    WriteStream()
+    {
+        stream.ctx = this;
+        stream.write = [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
+            auto* self = static_cast<WriteStream*>(s->ctx);
+            if ((!buffer && size > 0) || size > kMaxSavedStateBytes - self->bytes.size())
+                return -1;
+            self->bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
+            return static_cast<int64_t>(size);
+        };
+    }
+    const clap_ostream_t* get() const { return &stream; }
+    std::string bytes;
+
+private:
+    clap_ostream_t stream{};
+};
+
+bool loadPreset(const testhost::PluginInstance& instance, const testhost::TestHost& host,
+                const std::filesystem::path& path, std::string& error)
+{
+    auto* presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    if (!presetLoad)
+        presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
+    if (!presetLoad || !presetLoad->from_location)
+    {
+        error = "the plug-in cannot load preset files (it offers no clap.preset-load)";
+        return false;
+    }
+    const size_t reportsBefore = host.presetLoadReports().size();
+    const bool loaded =
+        presetLoad->from_location(instance.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(), nullptr);
+    const auto reports = host.presetLoadReports();
+    for (size_t i = reportsBefore; i < reports.size(); ++i)
+        if (reports[i].isError)
+        {
+            error = "the plug-in could not load the preset " + path.string() + ": " + reports[i].message;
+            return false;
+        }
+    if (!loaded)
+    {
+        error = "the plug-in could not load the preset " + path.string();
+        return false;
+    }
+    return true;
+}
+
+const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instance, std::string& error)
+{
+    const auto* state = instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    if (!state || !state->load || !state->save)
+    {
+        error = "the plug-in has no state to load or save (it offers no clap.state)";
+        return nullptr;
+    }
+    return state;
+}
+
+bool loadState(const testhost::PluginInstance& instance, std::string_view bytes, const std::filesystem::path& path,
+               std::string& error)
+{
+    const auto* state = stateExtension(instance, error);
+    if (!state)
+        return false;
+    ReadStream stream(bytes);
+    if (!state->load(instance.get(), stream.get()))
+    {
+        error = "the plug-in refused the state in " + path.string();
+        return false;
+    }
+    return true;
+}
+
+bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std::string& error)
+{
+    const auto* state = stateExtension(instance, error);
+    if (!state)
+        return false;
+    WriteStream stream;
+    if (!state->save(instance.get(), stream.get()))
+    {
+        error = "the plug-in could not save its state";
+        return false;
+    }
+    bytes = std::move(stream.bytes);
+    return true;
+}
+
+// How long a MIDI file plays on after its end: the plug-in's tail within
+// the release bounds.
+double releaseSeconds(const testhost::PluginInstance& instance, double sampleRate)
+{
+    double seconds = kMinReleaseSeconds;
+    if (const auto* tail = instance.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL); tail && tail->get)
+        seconds = std::max(seconds, double(tail->get(instance.get())) / sampleRate);
+    return std::min(seconds, kMaxReleaseSeconds);
 }
 
 } // namespace
@@ -73,7 +175,10 @@ clap_event_transport_t transportAt(int64_t frame, double framesPerBeat, double s
 std::string usage()
 {
     return "usage: tarnwick-render --plugin PATH --out FILE [--seconds S] [--rate HZ] [--block FRAMES]\n"
-           "Plays a short built-in phrase through the plug-in's CLAP entry and writes a stereo WAV file.\n";
+           "                      [--preset FILE.kvpreset | --state FILE] [--save-state FILE] [--midi FILE.mid]\n"
+           "Plays a short built-in phrase (or a standard MIDI file) through the plug-in's CLAP entry and\n"
+           "writes a stereo WAV file. --preset and --state set the sound up first; --save-state writes the\n"
+           "instance's state after rendering. Without --seconds a MIDI file plays to its end plus a release.\n";
 }
 
 bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error)
@@ -93,11 +198,20 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         }
         const char* value = argv[++i];
         double number = 0;
-        if (arg == "--plugin")
+        const bool isPath = *value != '\0';
+        if (arg == "--plugin" && isPath)
             options.plugin = value;
-        else if (arg == "--out")
+        else if (arg == "--out" && isPath)
             options.out = value;
-        else if (arg == "--seconds" && parseNumber(value, number) && number > 0 && number <= 600)
+        else if (arg == "--preset" && isPath)
+            options.preset = value;
+        else if (arg == "--state" && isPath)
+            options.state = value;
+        else if (arg == "--save-state" && isPath)
+            options.saveState = value;
+        else if (arg == "--midi" && isPath)
+            options.midi = value;
+        else if (arg == "--seconds" && parseNumber(value, number) && number > 0 && number <= kMaxSeconds)
             options.seconds = number;
         else if (arg == "--rate" && parseNumber(value, number) && number >= 8000 && number <= 384000)
             options.sampleRate = static_cast<int>(number);
@@ -114,10 +228,60 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         error = "--plugin and --out are required";
         return false;
     }
+    if (!options.preset.empty() && !options.state.empty())
+    {
+        error = "--preset and --state both set the whole sound; give one of them";
+        return false;
+    }
     return true;
 }
 
-bool renderPhrase(const Options& options, Result& result, std::string& error)
+bool readInputs(const Options& options, Inputs& inputs, std::string& error)
+{
+    Inputs staging;
+    if (!options.preset.empty())
+    {
+        // The plug-in reads the file itself; reading it here first turns a
+        // missing, foreign or oversized file into a clear message.
+        std::string bytes;
+        if (!readFile(options.preset, kMaxPresetFileBytes, "preset", bytes, error))
+            return false;
+        staging.preset = std::filesystem::absolute(options.preset);
+    }
+    if (!options.state.empty())
+    {
+        std::string bytes;
+        if (!readFile(options.state, kMaxStateFileBytes, "state", bytes, error))
+            return false;
+        staging.state = std::move(bytes);
+    }
+    if (options.midi.empty())
+        staging.score = phraseScore();
+    else
+    {
+        std::string bytes;
+        MidiFile file;
+        if (!readFile(options.midi, kMaxMidiFileBytes, "MIDI file", bytes, error))
+            return false;
+        if (!readMidiFile(bytes, file, error))
+        {
+            error = "cannot play the MIDI file " + options.midi.string() + ": " + error;
+            return false;
+        }
+        staging.score = midiScore(file);
+        if (!options.seconds && !(staging.score.lengthSeconds <= kMaxSeconds))
+        {
+            error = "the MIDI file " + options.midi.string() + " lasts " +
+                    std::to_string(staging.score.lengthSeconds) + " s, longer than a render may (" +
+                    std::to_string(int(kMaxSeconds)) + " s); give --seconds to render its start";
+            return false;
+        }
+    }
+    inputs = std::move(staging);
+    return true;
+}
+
+bool render(const Options& options, const Inputs& inputs, Result& result, std::string& error)
 {
     auto module = testhost::PluginModule::load(options.plugin, &error);
     if (!module)
@@ -136,8 +300,6 @@ bool renderPhrase(const Options& options, Result& result, std::string& error)
     }
 
     testhost::TestHost host("Tarnwick Render", "1.0");
-    const auto total = static_cast<uint64_t>(std::llround(options.seconds * options.sampleRate));
-    result.interleaved.assign(total * 2, 0.f);
     {
         testhost::PluginInstance instance(factory, host, descriptor->id);
         if (!instance || !instance.init())
@@ -155,32 +317,46 @@ bool renderPhrase(const Options& options, Result& result, std::string& error)
                 return false;
             }
         }
+        if (!inputs.preset.empty() && !loadPreset(instance, host, inputs.preset, error))
+            return false;
+        if (inputs.state && !loadState(instance, *inputs.state, options.state, error))
+            return false;
         if (!instance.activate(options.sampleRate, 1, options.blockFrames))
         {
             error = "the plug-in refused to activate";
             return false;
         }
 
+        const double rate = options.sampleRate;
+        if (options.seconds)
+            result.seconds = *options.seconds;
+        else if (!options.midi.empty())
+            result.seconds = inputs.score.lengthSeconds + releaseSeconds(instance, rate);
+        else
+            result.seconds = kPhraseSeconds;
+        const auto total = static_cast<uint64_t>(std::llround(result.seconds * rate));
+        result.interleaved.assign(total * 2, 0.f);
+
         // The audio thread renders everything; the main thread meanwhile
         // answers the plug-in's requests for a main-thread callback.
         std::atomic<bool> done{false};
-        bool started = false;
+        bool processed = false;
         std::thread audio([&] {
             host.becomeAudioThread();
-            started = instance.startProcessingHere();
-            const double framesPerBeat = options.sampleRate * 60.0 / kPhraseTempo;
+            processed = instance.startProcessingHere();
             testhost::InputEvents events;
             testhost::OutputEvents outEvents;
-            for (uint64_t at = 0; started && at < total; at += options.blockFrames)
+            size_t next = 0;
+            for (uint64_t at = 0; processed && at < total; at += options.blockFrames)
             {
                 const auto frames = static_cast<uint32_t>(std::min<uint64_t>(options.blockFrames, total - at));
                 events.clear();
                 outEvents.clear();
-                addPhraseEvents(events, static_cast<int64_t>(at), frames, framesPerBeat);
-                const auto transport = transportAt(static_cast<int64_t>(at), framesPerBeat, options.sampleRate);
+                addBlockEvents(inputs.score, rate, next, static_cast<int64_t>(at), frames, events);
+                const auto transport = transportAt(inputs.score, static_cast<int64_t>(at), rate);
                 if (instance.processHere(frames, events, outEvents, &transport) == CLAP_PROCESS_ERROR)
                 {
-                    started = false;
+                    processed = false;
                     break;
                 }
                 for (uint32_t f = 0; f < frames; ++f)
@@ -199,10 +375,17 @@ bool renderPhrase(const Options& options, Result& result, std::string& error)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         audio.join();
-        if (!started)
+        if (!processed)
         {
             error = "the plug-in failed to process";
             return false;
+        }
+        if (!options.saveState.empty())
+        {
+            std::string bytes;
+            if (!saveState(instance, bytes, error))
+                return false;
+            result.savedState = std::move(bytes);
         }
     }
     measure(result);
