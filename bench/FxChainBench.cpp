@@ -1,4 +1,5 @@
 #include "bench/KvspBenchSupport.h"
+#include "bench/SubBlockPath.h"
 #include "effects/FxChain.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
@@ -8,8 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-namespace id = tarnwick::param_id;
 
 // The whole rack as the processing loop runs it: refresh and process per
 // 16-frame sub-block, all six effects on in the default order, each at a
@@ -23,32 +22,9 @@ void BM_FxChain(benchmark::State& state)
 {
     kvspbench::setFlushToZero();
     tarnwick::ParameterRig rig;
-    auto set = [&rig](std::uint32_t parameterId, double plain) {
-        rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
-    };
     const bool allOn = state.range(0) != 0;
-    for (int e = 0; e < 6; ++e)
-        set(static_cast<std::uint32_t>(5000 + 32 * e), allOn ? 0.0 : 1.0);
-    set(id::kBrannockDepth, 100);
-    set(id::kEchTimeL, 900);
-    set(id::kEchTimeR, 700);
-    set(id::kEchRegen, -2);
-    set(id::kEchSaturation, 80);
-    set(id::kEchDepth, 100);
-    set(id::kHalAlgorithm, 2);
-    set(id::kHalTime, 9.9);
-    set(id::kHalSize, 99);
-    set(id::kLunMode, 1);
-    set(id::kLunChorusMode, 1);
-    set(id::kLunChorusDepth, 100);
-    set(id::kKesAlgorithm, 12);
-    set(id::kKesKnob1, 80);
-    set(id::kKesKnob2, 50);
-    set(id::kKesKnob3, 70);
-    set(id::kCvAStages, 1);
-    set(id::kCvBStages, 1);
-    set(id::kCvBInput, 1);
-
+    if (allOn)
+        benchpath::setDemandingRack(rig); // otherwise every effect stays bypassed, as by default
     tarnwick::FxChain chain(rig);
     chain.prepare(kvspbench::kSampleRate, kvspbench::kBlockFrames);
     chain.refresh();

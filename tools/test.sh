@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. With TARNWICK_SANITIZE=1 the suite
-# also runs once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# built into a folder of its own.
+# Builds everything and runs every test, then runs the suite once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the lock-free
+# hand-over tests under ThreadSanitizer, each in a build folder of its own.
+# TARNWICK_SANITIZE=0 skips the two sanitizer passes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNWICK_BUILD_DIR:-$root/build}"
 jobs="${TARNWICK_JOBS:-$(nproc)}"
 bash "$root/tools/build.sh"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
-if [ "${TARNWICK_SANITIZE:-0}" = 1 ]; then
+if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
+  echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
   TARNWICK_BUILD_DIR="$build-sanitize" bash "$root/tools/build.sh" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
-  ctest --test-dir "$build-sanitize" --output-on-failure -j"$jobs"
+  ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
+    ctest --test-dir "$build-sanitize" --output-on-failure -j"$jobs"
+  echo "== ThreadSanitizer: the hand-overs between the main and the audio thread"
+  bash "$root/tools/setup.sh"
+  cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF >/dev/null
+  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params
+  TSAN_OPTIONS="halt_on_error=1" "$build-tsan/tests/params/tw_test_params" \
+    --gtest_filter='RigThreads*:GestureLoop*'
 fi

@@ -1,0 +1,44 @@
+// The headline figure: everything the processing loop runs per sub-block —
+// EngineBridge::refresh, Engine::render with eight held voices on the busy
+// patch, then FxChain::refresh and FxChain::process with all six effects on
+// at demanding settings — 16 host frames at 48 kHz, for each oversampling
+// factor. The realtime counter is seconds of audio per CPU second.
+
+#include "bench/SubBlockPath.h"
+#include "effects/FxChain.h"
+#include "engine/Denormals.h"
+
+namespace {
+
+using namespace benchpath;
+
+void BM_WholeSubBlockPath(benchmark::State& state) {
+    const dsp::ScopedFlushDenormals flush;
+    Instance instance(static_cast<int>(state.range(0)), true);
+    setDemandingRack(*instance.rig);
+    FxChain chain(*instance.rig);
+    chain.prepare(kRate, kFrames);
+    chain.setTransport(true, 120.0);
+    chain.refresh();
+    chain.reset();
+    float left[kFrames], right[kFrames];
+    auto subBlock = [&] {
+        instance.refresh();
+        instance.engine->render(left, right, kFrames);
+        chain.refresh();
+        chain.process(left, right, kFrames);
+    };
+    for (int i = 0; i < 3000; ++i) subBlock();  // past the attacks, effect tails filled
+    instance.engine->clearNoteEnds();
+    for (auto _ : state) {
+        subBlock();
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
+        benchmark::ClobberMemory();
+    }
+    setCounters(state);
+}
+
+BENCHMARK(BM_WholeSubBlockPath)->Arg(1)->Arg(8);
+
+}  // namespace
