@@ -229,7 +229,7 @@ void AmbienceVerb::process(float in, float& left, float& right)
     }
     const float half = 0.5f * (n[0] + n[1] + n[2] + n[3]);
     for (int k = 0; k < kLines; ++k)
-        feedback[k] = flush(n[k] - half);
+        feedback[k] = kvsp_flushDenormal(n[k] - half);
 
     left = outputL2.process(outputL1.process(0.65f * (n[0] - n[2]) + 0.5f * (e[0] - e[2])));
     right = outputR2.process(outputR1.process(0.65f * (n[1] - n[3]) + 0.5f * (e[1] - e[3])));

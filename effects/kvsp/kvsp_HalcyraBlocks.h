@@ -10,20 +10,15 @@
 // other member runs on the audio thread and never allocates.
 // A failed reallocation keeps the previous buffer and capacity.
 
+#include "effects/kvsp/kvsp_numeric.h"
+
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace tarnwick::dsp::halcyra
 {
-
-// Zero or subnormal (all exponent bits clear) becomes 0.
-inline float flush(float x)
-{
-    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.f : x;
-}
 
 // Conversion toward zero for a value that will index a buffer: NaN and
 // negatives give 0 and anything at or above `ceiling` gives `ceiling`, so no
@@ -277,7 +272,7 @@ public:
     float process(float x)
     {
         const float a = buffer[writeIndex];
-        const float v = flush(x - coefficient * a);
+        const float v = kvsp_flushDenormal(x - coefficient * a);
         buffer[writeIndex] = v;
         if (++writeIndex >= length)
             writeIndex = 0;
@@ -344,7 +339,7 @@ public:
 
     float process(float x)
     {
-        const float v = flush(x - coefficient * lastDelayed);
+        const float v = kvsp_flushDenormal(x - coefficient * lastDelayed);
         const float s = oscillator.process();
         float d = modulationDepth * s + static_cast<float>(length);
         if (d < 1.f)
@@ -472,7 +467,7 @@ struct Lag
     void setTime(float seconds, float rate);
     float step()
     {
-        state = flush((state - target) * coefficient + target);
+        state = kvsp_flushDenormal((state - target) * coefficient + target);
         return state;
     }
 };

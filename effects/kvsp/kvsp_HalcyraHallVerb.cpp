@@ -128,7 +128,7 @@ void HallVerb::process(float in, float& left, float& right)
     }
     const float quarter = 0.25f * sum;
     for (int k = 0; k < kLines; ++k)
-        feedback[k] = flush(a[k] - quarter);
+        feedback[k] = kvsp_flushDenormal(a[k] - quarter);
 
     left = 0.4f * (a[0] + a[1] - a[2] - a[3] + a[4] + a[5] - a[6] - a[7]);
     right = 0.4f * (a[0] - a[1] - a[2] + a[3] + a[4] - a[5] - a[6] + a[7]);
