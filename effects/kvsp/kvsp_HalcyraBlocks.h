@@ -49,6 +49,10 @@ long scaledCapacity(long capacity, float newRate, float oldRate, double margin);
 // Zero-filled buffer of n floats, or null when the allocation fails.
 std::unique_ptr<float[]> allocateBuffer(long n);
 
+// Replaces `buffer` by a zero-filled one of n floats and sets `capacity` to n.
+// When the allocation fails both stay as they were and the answer is false.
+bool tryReallocate(std::unique_ptr<float[]>& buffer, long& capacity, long n);
+
 // ---------------------------------------------------------------------------
 // Table sine oscillator: 512 entries, linear interpolation.
 class SineOsc
