@@ -142,23 +142,17 @@ void AmbienceVerb::applySizes()
             ms = std::max(0.5f, ms - kStageDiffuserMs);
         earlyDelays[i].setDelayTime(ms);
     }
-    for (int k = 0; k < kLines; ++k)
-        lineDelays[k].setDelayTime(std::max(1.f, kLineTimes[k] * size - kLineDiffuserMs));
+    sizeLineDelays(lineDelays, kLineTimes, size, kLineDiffuserMs);
 }
 
 void AmbienceVerb::applyRolloff()
 {
-    float c;
-    if (!rolloffCoefficient(rolloff, sampleRate, c))
-        return;
-    for (auto& d : damping)
-        d.coefficient = c;
+    halcyra::applyRolloff(damping, rolloff, sampleRate);
 }
 
 void AmbienceVerb::recomputeLineGains()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineGains[k] = lineGain(kLineTimes[k], size, reverbTime);
+    computeLineGains(lineGains, kLineTimes, size, reverbTime);
 }
 
 // 1 - exp(-2 pi 90 / rate): a one-pole low-pass at 90 Hz, subtracted.

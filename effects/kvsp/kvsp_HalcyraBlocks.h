@@ -12,6 +12,7 @@
 
 #include "effects/kvsp/kvsp_numeric.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -534,6 +535,36 @@ std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms, std::index_s
 template <std::size_t N> std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms)
 {
     return makeLineDelays(ms, std::make_index_sequence<N>{});
+}
+
+// The feedback networks of the hall and the ambience share these three steps.
+
+// Every line's damping takes the rolloff's coefficient at the rate; a rolloff
+// that gives none leaves them as they are.
+template <std::size_t N> void applyRolloff(std::array<Damping, N>& damping, int rolloff, float rate)
+{
+    float c;
+    if (!rolloffCoefficient(rolloff, rate, c))
+        return;
+    for (auto& d : damping)
+        d.coefficient = c;
+}
+
+// Each line's gain per pass, from its nominal length, the size and the time.
+template <std::size_t N>
+void computeLineGains(std::array<float, N>& gains, const std::array<float, N>& ms, float size, float reverbTime)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        gains[k] = lineGain(ms[k], size, reverbTime);
+}
+
+// Each line's delay: its nominal length scaled by size, less the diffuser
+// that follows it in the loop, and at least 1 ms.
+template <std::size_t N>
+void sizeLineDelays(std::array<Delay, N>& delays, const std::array<float, N>& ms, float size, float diffuserMs)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        delays[k].setDelayTime(std::max(1.f, ms[k] * size - diffuserMs));
 }
 
 } // namespace tarnwick::dsp::halcyra

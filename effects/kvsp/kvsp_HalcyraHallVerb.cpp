@@ -79,23 +79,17 @@ void HallVerb::setRolloff(int index)
 
 void HallVerb::applySizes()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineDelays[k].setDelayTime(std::max(1.f, kLineTimes[k] * size - kLineDiffuserMs));
+    sizeLineDelays(lineDelays, kLineTimes, size, kLineDiffuserMs);
 }
 
 void HallVerb::applyRolloff()
 {
-    float c;
-    if (!rolloffCoefficient(rolloff, sampleRate, c))
-        return;
-    for (auto& d : damping)
-        d.coefficient = c;
+    halcyra::applyRolloff(damping, rolloff, sampleRate);
 }
 
 void HallVerb::recomputeLineGains()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineGains[k] = lineGain(kLineTimes[k], size, reverbTime);
+    computeLineGains(lineGains, kLineTimes, size, reverbTime);
 }
 
 void HallVerb::clear()
