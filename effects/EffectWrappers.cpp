@@ -24,48 +24,35 @@ void BrannockEffect::onReset()
 
 // ---- delay ----------------------------------------------------------------------
 
-void EchomireEffect::renderWet(float* left, float* right, int frames)
-{
-    delay.processStereoBlock(left, right, left, right, frames);
-}
+namespace {
+// Fully wet, no time scaling, ping-pong or reverse, the right time set on its
+// own, unity input and output gain.
+constexpr FixedSetting kEchomireFixed[] = {
+    {kvsp_Echomire::kMix, 1.f},
+    {kvsp_Echomire::kTimeMultiplier, 0.f},
+    {kvsp_Echomire::kPingPong, 0.f},
+    {kvsp_Echomire::kReverse, 0.f},
+    {kvsp_Echomire::kIndependentRight, 1.f},
+    {kvsp_Echomire::kInputDb, 0.f},
+    {kvsp_Echomire::kOutputDb, 0.f},
+};
+} // namespace
 
-void EchomireEffect::onPrepare(float sampleRate)
-{
-    delay.setAudioSamplingRate(sampleRate);
-    delay.setParameter(kvsp_Echomire::kMix, 1.f);
-    delay.setParameter(kvsp_Echomire::kTimeMultiplier, 0.f);
-    delay.setParameter(kvsp_Echomire::kPingPong, 0.f);
-    delay.setParameter(kvsp_Echomire::kReverse, 0.f);
-    delay.setParameter(kvsp_Echomire::kIndependentRight, 1.f);
-    delay.setParameter(kvsp_Echomire::kInputDb, 0.f);
-    delay.setParameter(kvsp_Echomire::kOutputDb, 0.f);
-}
-
-void EchomireEffect::onReset()
-{
-    delay.clear();
-}
+EchomireEffect::EchomireEffect() : StereoProcessorEffect(kEchomireFixed) {}
 
 // ---- reverb ---------------------------------------------------------------------
 
-void HalcyraEffect::renderWet(float* left, float* right, int frames)
-{
-    reverb.processStereoBlock(left, right, left, right, frames);
-}
+namespace {
+// Fully wet at unity gain, neither the input nor the wet signal muted.
+constexpr FixedSetting kHalcyraFixed[] = {
+    {kvsp_Halcyra::kMix, 1.f},
+    {kvsp_Halcyra::kGain, 0.f},
+    {kvsp_Halcyra::kMuteInput, 0.f},
+    {kvsp_Halcyra::kMuteWet, 0.f},
+};
+} // namespace
 
-void HalcyraEffect::onPrepare(float sampleRate)
-{
-    reverb.setAudioSamplingRate(sampleRate);
-    reverb.setParameter(kvsp_Halcyra::kMix, 1.f);
-    reverb.setParameter(kvsp_Halcyra::kGain, 0.f);
-    reverb.setParameter(kvsp_Halcyra::kMuteInput, 0.f);
-    reverb.setParameter(kvsp_Halcyra::kMuteWet, 0.f);
-}
-
-void HalcyraEffect::onReset()
-{
-    reverb.clear();
-}
+HalcyraEffect::HalcyraEffect() : StereoProcessorEffect(kHalcyraFixed) {}
 
 // ---- modulation effect ----------------------------------------------------------
 
@@ -74,25 +61,15 @@ namespace {
 constexpr int kLunesseChorusMix = 11;
 constexpr int kLunesseVaporMix = 17;
 constexpr int kLunesseShiftMix = 23;
+
+constexpr FixedSetting kLunesseFixed[] = {
+    {kLunesseChorusMix, 1.f},
+    {kLunesseVaporMix, 1.f},
+    {kLunesseShiftMix, 1.f},
+};
 } // namespace
 
-void LunesseEffect::renderWet(float* left, float* right, int frames)
-{
-    modulation.processStereoBlock(left, right, left, right, frames);
-}
-
-void LunesseEffect::onPrepare(float sampleRate)
-{
-    modulation.setAudioSamplingRate(sampleRate);
-    modulation.setParameter(kLunesseChorusMix, 1.f);
-    modulation.setParameter(kLunesseVaporMix, 1.f);
-    modulation.setParameter(kLunesseShiftMix, 1.f);
-}
-
-void LunesseEffect::onReset()
-{
-    modulation.clear();
-}
+LunesseEffect::LunesseEffect() : StereoProcessorEffect(kLunesseFixed) {}
 
 // ---- distortion -----------------------------------------------------------------
 
@@ -128,24 +105,14 @@ namespace {
 constexpr int kCorvielManual = 17;
 constexpr int kCorvielGen1RateSource = 1;
 constexpr int kCorvielASweepSource = 9;
+
+constexpr FixedSetting kCorvielFixed[] = {
+    {kCorvielManual, 0.f},
+    {kCorvielGen1RateSource, 1.f},
+    {kCorvielASweepSource, 1.f},
+};
 } // namespace
 
-void CorvielEffect::renderWet(float* left, float* right, int frames)
-{
-    phaser.processStereoBlock(left, right, left, right, frames);
-}
-
-void CorvielEffect::onPrepare(float sampleRate)
-{
-    phaser.setAudioSamplingRate(sampleRate);
-    phaser.setParameter(kCorvielManual, 0.f);
-    phaser.setParameter(kCorvielGen1RateSource, 1.f);
-    phaser.setParameter(kCorvielASweepSource, 1.f);
-}
-
-void CorvielEffect::onReset()
-{
-    phaser.clear();
-}
+CorvielEffect::CorvielEffect() : StereoProcessorEffect(kCorvielFixed) {}
 
 } // namespace tarnwick::dsp

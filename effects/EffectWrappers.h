@@ -8,6 +8,8 @@
 #include "effects/kvsp/kvsp_Lunesse.h"
 #include "effects/kvsp/kvsp_multiband_ott_stereo.h"
 
+#include <span>
+
 // The six effects of the rack, each a processor of the signal-processing
 // library inside the shared bypass, mix and sleep logic of Effect. A wrapper
 // owns its processor by value, gives it its rate and the settings that never
@@ -32,49 +34,55 @@ private:
     kvsp_multiband_ott_stereo compressor;
 };
 
-// Effect 1: the tape delay, the only tempo-synced effect.
-class EchomireEffect final : public Effect
+// One setting a wrapper gives its processor at prepare and never changes.
+struct FixedSetting
+{
+    int index;
+    float value;
+};
+
+// The shape the delay, reverb, modulation and phaser wrappers share: one
+// stereo processor run in place on the block, given its rate and then its
+// fixed settings (in table order) at prepare, and cleared on reset. The table
+// belongs to the derived wrapper and outlives it (a namespace-scope constant).
+template <class Processor>
+class StereoProcessorEffect : public Effect
 {
 public:
-    kvsp_Echomire& processor() { return delay; }
-    const kvsp_Echomire& processor() const { return delay; }
+    Processor& processor() { return proc; }
+    const Processor& processor() const { return proc; }
+
+protected:
+    explicit StereoProcessorEffect(std::span<const FixedSetting> settings) : fixedSettings(settings) {}
 
 private:
-    void renderWet(float* left, float* right, int frames) override;
-    void onPrepare(float sampleRate) override;
-    void onReset() override;
+    void renderWet(float* left, float* right, int frames) final;
+    void onPrepare(float sampleRate) final;
+    void onReset() final;
 
-    kvsp_Echomire delay;
+    Processor proc;
+    std::span<const FixedSetting> fixedSettings;
+};
+
+// Effect 1: the tape delay, the only tempo-synced effect.
+class EchomireEffect final : public StereoProcessorEffect<kvsp_Echomire>
+{
+public:
+    EchomireEffect();
 };
 
 // Effect 2: the reverb.
-class HalcyraEffect final : public Effect
+class HalcyraEffect final : public StereoProcessorEffect<kvsp_Halcyra>
 {
 public:
-    kvsp_Halcyra& processor() { return reverb; }
-    const kvsp_Halcyra& processor() const { return reverb; }
-
-private:
-    void renderWet(float* left, float* right, int frames) override;
-    void onPrepare(float sampleRate) override;
-    void onReset() override;
-
-    kvsp_Halcyra reverb;
+    HalcyraEffect();
 };
 
 // Effect 3: the modulation effect (flanger, chorus, diffusor, shifter).
-class LunesseEffect final : public Effect
+class LunesseEffect final : public StereoProcessorEffect<kvsp_Lunesse>
 {
 public:
-    kvsp_Lunesse& processor() { return modulation; }
-    const kvsp_Lunesse& processor() const { return modulation; }
-
-private:
-    void renderWet(float* left, float* right, int frames) override;
-    void onPrepare(float sampleRate) override;
-    void onReset() override;
-
-    kvsp_Lunesse modulation;
+    LunesseEffect();
 };
 
 // Effect 4: the distortion, one mono processor per channel set alike.
@@ -95,18 +103,32 @@ private:
 };
 
 // Effect 5: the phaser.
-class CorvielEffect final : public Effect
+class CorvielEffect final : public StereoProcessorEffect<kvsp_Corviel>
 {
 public:
-    kvsp_Corviel& processor() { return phaser; }
-    const kvsp_Corviel& processor() const { return phaser; }
-
-private:
-    void renderWet(float* left, float* right, int frames) override;
-    void onPrepare(float sampleRate) override;
-    void onReset() override;
-
-    kvsp_Corviel phaser;
+    CorvielEffect();
 };
+
+// ---- template definitions ---------------------------------------------------------
+
+template <class Processor>
+void StereoProcessorEffect<Processor>::renderWet(float* left, float* right, int frames)
+{
+    proc.processStereoBlock(left, right, left, right, frames);
+}
+
+template <class Processor>
+void StereoProcessorEffect<Processor>::onPrepare(float sampleRate)
+{
+    proc.setAudioSamplingRate(sampleRate);
+    for (const FixedSetting& setting : fixedSettings)
+        proc.setParameter(setting.index, setting.value);
+}
+
+template <class Processor>
+void StereoProcessorEffect<Processor>::onReset()
+{
+    proc.clear();
+}
 
 } // namespace tarnwick::dsp

@@ -1,16 +1,12 @@
 #include "effects/kvsp/kvsp_Echomire.h"
 
+#include "effects/kvsp/kvsp_numeric.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
-
-// Zero and subnormal values have every exponent bit clear.
-float flushTiny(float v)
-{
-    return std::fpclassify(v) == FP_SUBNORMAL ? 0.f : v;
-}
 
 float dbToGain(float db)
 {
@@ -235,7 +231,7 @@ void kvsp_Echomire::ButterworthHP::setFrequency(float hz, float rate)
 
 float kvsp_Echomire::ButterworthLP::process(float x)
 {
-    const float y = flushTiny(a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2);
+    const float y = kvsp_flushDenormalKeepSignedZero(a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2);
     x2 = x1;
     x1 = x;
     y2 = y1;

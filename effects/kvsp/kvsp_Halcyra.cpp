@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-using tarnwick::dsp::halcyra::flush;
 using tarnwick::dsp::halcyra::kIndexCeiling;
 using tarnwick::dsp::halcyra::rolloffCoefficient;
 using tarnwick::dsp::halcyra::truncateIndex;
@@ -371,8 +370,8 @@ void kvsp_Halcyra::processStereoBlock(const float* inL, const float* inR, float*
     case kHall: render<kHall>(inL, inR, outL, outR, frames); break;
     default: render<kPlate>(inL, inR, outL, outR, frames); break;
     }
-    feedbackToA = flush(feedbackToA);
-    feedbackToB = flush(feedbackToB);
+    feedbackToA = kvsp_flushDenormal(feedbackToA);
+    feedbackToB = kvsp_flushDenormal(feedbackToB);
 }
 
 float kvsp_Halcyra::process(float x)

@@ -142,23 +142,17 @@ void AmbienceVerb::applySizes()
             ms = std::max(0.5f, ms - kStageDiffuserMs);
         earlyDelays[i].setDelayTime(ms);
     }
-    for (int k = 0; k < kLines; ++k)
-        lineDelays[k].setDelayTime(std::max(1.f, kLineTimes[k] * size - kLineDiffuserMs));
+    sizeLineDelays(lineDelays, kLineTimes, size, kLineDiffuserMs);
 }
 
 void AmbienceVerb::applyRolloff()
 {
-    float c;
-    if (!rolloffCoefficient(rolloff, sampleRate, c))
-        return;
-    for (auto& d : damping)
-        d.coefficient = c;
+    halcyra::applyRolloff(damping, rolloff, sampleRate);
 }
 
 void AmbienceVerb::recomputeLineGains()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineGains[k] = lineGain(kLineTimes[k], size, reverbTime);
+    computeLineGains(lineGains, kLineTimes, size, reverbTime);
 }
 
 // 1 - exp(-2 pi 90 / rate): a one-pole low-pass at 90 Hz, subtracted.
@@ -229,7 +223,7 @@ void AmbienceVerb::process(float in, float& left, float& right)
     }
     const float half = 0.5f * (n[0] + n[1] + n[2] + n[3]);
     for (int k = 0; k < kLines; ++k)
-        feedback[k] = flush(n[k] - half);
+        feedback[k] = kvsp_flushDenormal(n[k] - half);
 
     left = outputL2.process(outputL1.process(0.65f * (n[0] - n[2]) + 0.5f * (e[0] - e[2])));
     right = outputR2.process(outputR1.process(0.65f * (n[1] - n[3]) + 0.5f * (e[1] - e[3])));

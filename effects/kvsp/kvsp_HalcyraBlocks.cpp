@@ -18,6 +18,16 @@ std::unique_ptr<float[]> allocateBuffer(long n)
     return std::unique_ptr<float[]>(new (std::nothrow) float[static_cast<std::size_t>(std::max(n, 1L))]());
 }
 
+bool tryReallocate(std::unique_ptr<float[]>& buffer, long& capacity, long n)
+{
+    auto fresh = allocateBuffer(n);
+    if (!fresh)
+        return false;
+    buffer = std::move(fresh);
+    capacity = n;
+    return true;
+}
+
 float lineGain(float lengthMs, float size, float reverbTime)
 {
     return std::min(0.997f, std::pow(10.f, -3.f * lengthMs * size * 0.001f / reverbTime));
@@ -63,13 +73,7 @@ void Delay::clear()
 void Delay::setMaximumDelaySamples(long n)
 {
     if (n >= 1)
-    {
-        if (auto fresh = allocateBuffer(n))
-        {
-            buffer = std::move(fresh);
-            capacity = n;
-        }
-    }
+        tryReallocate(buffer, capacity, n);
     if (delaySamples >= capacity)
         delaySamples = capacity - 1;
     clear();
@@ -95,15 +99,8 @@ void Delay::setDelayTime(float ms)
 void Delay::setAudioSamplingRate(float rate)
 {
     const long n = scaledCapacity(capacity, rate, sampleRate, 4.0);
-    if (auto fresh = allocateBuffer(n))
-    {
-        buffer = std::move(fresh);
-        capacity = n;
-    }
-    else
-    {
+    if (!tryReallocate(buffer, capacity, n))
         std::fill_n(buffer.get(), capacity, 0.f);
-    }
     readIndex = 0;
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;
@@ -130,13 +127,7 @@ void MultitapDelay::clear()
 void MultitapDelay::setMaximumDelaySamples(long n)
 {
     if (n >= 1)
-    {
-        if (auto fresh = allocateBuffer(n))
-        {
-            buffer = std::move(fresh);
-            capacity = n;
-        }
-    }
+        tryReallocate(buffer, capacity, n);
     if (length >= capacity)
     {
         length = capacity - 1;
@@ -211,11 +202,7 @@ void MultitapDelay::replaceTaps()
 void MultitapDelay::setAudioSamplingRate(float rate)
 {
     const long n = scaledCapacity(capacity, rate, sampleRate, 4.0);
-    if (auto fresh = allocateBuffer(n))
-    {
-        buffer = std::move(fresh);
-        capacity = n;
-    }
+    tryReallocate(buffer, capacity, n);
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;
     if (length >= capacity)
@@ -250,13 +237,7 @@ void AllpassDelay::clear()
 void AllpassDelay::setMaximumDelaySamples(long n)
 {
     if (n >= 1)
-    {
-        if (auto fresh = allocateBuffer(n))
-        {
-            buffer = std::move(fresh);
-            capacity = n;
-        }
-    }
+        tryReallocate(buffer, capacity, n);
     lastIndex = capacity - 1;
     if (delayInteger >= capacity)
         delayInteger = capacity - 1;
@@ -272,15 +253,8 @@ void AllpassDelay::setDelayTime(float ms)
 void AllpassDelay::setAudioSamplingRate(float rate)
 {
     const long n = scaledCapacity(capacity, rate, sampleRate, 4.0);
-    if (auto fresh = allocateBuffer(n))
-    {
-        buffer = std::move(fresh);
-        capacity = n;
-    }
-    else
-    {
+    if (!tryReallocate(buffer, capacity, n))
         std::fill_n(buffer.get(), capacity, 0.f);
-    }
     lastIndex = capacity - 1;
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;

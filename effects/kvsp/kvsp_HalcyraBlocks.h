@@ -10,20 +10,16 @@
 // other member runs on the audio thread and never allocates.
 // A failed reallocation keeps the previous buffer and capacity.
 
+#include "effects/kvsp/kvsp_numeric.h"
+
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 namespace tarnwick::dsp::halcyra
 {
-
-// Zero or subnormal (all exponent bits clear) becomes 0.
-inline float flush(float x)
-{
-    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.f : x;
-}
 
 // Conversion toward zero for a value that will index a buffer: NaN and
 // negatives give 0 and anything at or above `ceiling` gives `ceiling`, so no
@@ -53,6 +49,10 @@ long scaledCapacity(long capacity, float newRate, float oldRate, double margin);
 
 // Zero-filled buffer of n floats, or null when the allocation fails.
 std::unique_ptr<float[]> allocateBuffer(long n);
+
+// Replaces `buffer` by a zero-filled one of n floats and sets `capacity` to n.
+// When the allocation fails both stay as they were and the answer is false.
+bool tryReallocate(std::unique_ptr<float[]>& buffer, long& capacity, long n);
 
 // ---------------------------------------------------------------------------
 // Table sine oscillator: 512 entries, linear interpolation.
@@ -277,7 +277,7 @@ public:
     float process(float x)
     {
         const float a = buffer[writeIndex];
-        const float v = flush(x - coefficient * a);
+        const float v = kvsp_flushDenormal(x - coefficient * a);
         buffer[writeIndex] = v;
         if (++writeIndex >= length)
             writeIndex = 0;
@@ -344,7 +344,7 @@ public:
 
     float process(float x)
     {
-        const float v = flush(x - coefficient * lastDelayed);
+        const float v = kvsp_flushDenormal(x - coefficient * lastDelayed);
         const float s = oscillator.process();
         float d = modulationDepth * s + static_cast<float>(length);
         if (d < 1.f)
@@ -472,7 +472,7 @@ struct Lag
     void setTime(float seconds, float rate);
     float step()
     {
-        state = flush((state - target) * coefficient + target);
+        state = kvsp_flushDenormal((state - target) * coefficient + target);
         return state;
     }
 };
@@ -535,6 +535,36 @@ std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms, std::index_s
 template <std::size_t N> std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms)
 {
     return makeLineDelays(ms, std::make_index_sequence<N>{});
+}
+
+// The feedback networks of the hall and the ambience share these three steps.
+
+// Every line's damping takes the rolloff's coefficient at the rate; a rolloff
+// that gives none leaves them as they are.
+template <std::size_t N> void applyRolloff(std::array<Damping, N>& damping, int rolloff, float rate)
+{
+    float c;
+    if (!rolloffCoefficient(rolloff, rate, c))
+        return;
+    for (auto& d : damping)
+        d.coefficient = c;
+}
+
+// Each line's gain per pass, from its nominal length, the size and the time.
+template <std::size_t N>
+void computeLineGains(std::array<float, N>& gains, const std::array<float, N>& ms, float size, float reverbTime)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        gains[k] = lineGain(ms[k], size, reverbTime);
+}
+
+// Each line's delay: its nominal length scaled by size, less the diffuser
+// that follows it in the loop, and at least 1 ms.
+template <std::size_t N>
+void sizeLineDelays(std::array<Delay, N>& delays, const std::array<float, N>& ms, float size, float diffuserMs)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        delays[k].setDelayTime(std::max(1.f, ms[k] * size - diffuserMs));
 }
 
 } // namespace tarnwick::dsp::halcyra

@@ -79,23 +79,17 @@ void HallVerb::setRolloff(int index)
 
 void HallVerb::applySizes()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineDelays[k].setDelayTime(std::max(1.f, kLineTimes[k] * size - kLineDiffuserMs));
+    sizeLineDelays(lineDelays, kLineTimes, size, kLineDiffuserMs);
 }
 
 void HallVerb::applyRolloff()
 {
-    float c;
-    if (!rolloffCoefficient(rolloff, sampleRate, c))
-        return;
-    for (auto& d : damping)
-        d.coefficient = c;
+    halcyra::applyRolloff(damping, rolloff, sampleRate);
 }
 
 void HallVerb::recomputeLineGains()
 {
-    for (int k = 0; k < kLines; ++k)
-        lineGains[k] = lineGain(kLineTimes[k], size, reverbTime);
+    computeLineGains(lineGains, kLineTimes, size, reverbTime);
 }
 
 void HallVerb::clear()
@@ -128,7 +122,7 @@ void HallVerb::process(float in, float& left, float& right)
     }
     const float quarter = 0.25f * sum;
     for (int k = 0; k < kLines; ++k)
-        feedback[k] = flush(a[k] - quarter);
+        feedback[k] = kvsp_flushDenormal(a[k] - quarter);
 
     left = 0.4f * (a[0] + a[1] - a[2] - a[3] + a[4] + a[5] - a[6] - a[7]);
     right = 0.4f * (a[0] - a[1] - a[2] + a[3] + a[4] - a[5] - a[6] + a[7]);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -16,6 +17,31 @@ thread_local std::int32_t kvsp_randSeed __attribute__((tls_model("initial-exec")
 
 static_assert(kvsp_names::kKessanAlgorithms.size() == kvsp_Kessan::kAlgorithmCount);
 static_assert(kvsp_names::kKessanKnobs.size() == kvsp_Kessan::kAlgorithmCount);
+
+// Calls f with the algorithm as a compile-time constant, so that each
+// algorithm gets its own inlined loop; an unknown index runs as kThru.
+template <class F>
+decltype(auto) withAlgorithm(int alg, F&& f)
+{
+    using K = kvsp_Kessan;
+    switch (alg)
+    {
+    case K::kFuzz: return f(std::integral_constant<int, K::kFuzz>{});
+    case K::kSaturate: return f(std::integral_constant<int, K::kSaturate>{});
+    case K::kDistort: return f(std::integral_constant<int, K::kDistort>{});
+    case K::kClip: return f(std::integral_constant<int, K::kClip>{});
+    case K::kWarp: return f(std::integral_constant<int, K::kWarp>{});
+    case K::kDegrade: return f(std::integral_constant<int, K::kDegrade>{});
+    case K::kRingMod: return f(std::integral_constant<int, K::kRingMod>{});
+    case K::kXNoise: return f(std::integral_constant<int, K::kXNoise>{});
+    case K::kOctaver: return f(std::integral_constant<int, K::kOctaver>{});
+    case K::kWavy: return f(std::integral_constant<int, K::kWavy>{});
+    case K::kRectify: return f(std::integral_constant<int, K::kRectify>{});
+    case K::kTubeClip: return f(std::integral_constant<int, K::kTubeClip>{});
+    case K::kNerdRage: return f(std::integral_constant<int, K::kNerdRage>{});
+    default: return f(std::integral_constant<int, K::kThru>{});
+    }
+}
 
 // 1 - (k - 1)^2: 0 at 0, 0.75 at one half, 1 at 1.
 float easeIn(float k)
@@ -443,23 +469,7 @@ float kvsp_Kessan::runAlgorithm(float in)
 
 float kvsp_Kessan::runAlgorithm(int alg, float in)
 {
-    switch (alg)
-    {
-    case kFuzz: return runAlgorithm<kFuzz>(in);
-    case kSaturate: return runAlgorithm<kSaturate>(in);
-    case kDistort: return runAlgorithm<kDistort>(in);
-    case kClip: return runAlgorithm<kClip>(in);
-    case kWarp: return runAlgorithm<kWarp>(in);
-    case kDegrade: return runAlgorithm<kDegrade>(in);
-    case kRingMod: return runAlgorithm<kRingMod>(in);
-    case kXNoise: return runAlgorithm<kXNoise>(in);
-    case kOctaver: return runAlgorithm<kOctaver>(in);
-    case kWavy: return runAlgorithm<kWavy>(in);
-    case kRectify: return runAlgorithm<kRectify>(in);
-    case kTubeClip: return runAlgorithm<kTubeClip>(in);
-    case kNerdRage: return runAlgorithm<kNerdRage>(in);
-    default: return in;
-    }
+    return withAlgorithm(alg, [&](auto a) { return runAlgorithm<decltype(a)::value>(in); });
 }
 
 float kvsp_Kessan::process(float x)
@@ -543,23 +553,9 @@ void kvsp_Kessan::processBlockStereo(kvsp_Kessan& left, kvsp_Kessan& right, cons
                              (rightIn == rightOut || disjoint(rightIn, rightOut, count)) &&
                              disjoint(leftIn, rightOut, count) && disjoint(rightIn, leftOut, count) &&
                              disjoint(leftOut, rightOut, count);
-    switch (left.algorithm)
-    {
-    case kFuzz: processPair<kFuzz>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kSaturate: processPair<kSaturate>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kDistort: processPair<kDistort>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kClip: processPair<kClip>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kWarp: processPair<kWarp>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kDegrade: processPair<kDegrade>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kRingMod: processPair<kRingMod>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kXNoise: processPair<kXNoise>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kOctaver: processPair<kOctaver>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kWavy: processPair<kWavy>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kRectify: processPair<kRectify>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kTubeClip: processPair<kTubeClip>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    case kNerdRage: processPair<kNerdRage>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    default: processPair<kThru>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime); break;
-    }
+    withAlgorithm(left.algorithm, [&](auto a) {
+        processPair<decltype(a)::value>(left, right, leftIn, rightIn, leftOut, rightOut, count, fourAtATime);
+    });
 }
 
 std::int32_t kvsp_Kessan::randSeed()

@@ -1,17 +1,9 @@
 #include "effects/kvsp/kvsp_filter_butterworth.h"
 
+#include "effects/kvsp/kvsp_numeric.h"
+
 #include <cmath>
 #include <numbers>
-
-namespace {
-
-// Zero and subnormal values have every exponent bit clear.
-bool isTiny(float v)
-{
-    return std::fpclassify(v) == FP_ZERO || std::fpclassify(v) == FP_SUBNORMAL;
-}
-
-} // namespace
 
 kvsp_filter_butterworth::kvsp_filter_butterworth(float frequencyHz)
 {
@@ -41,7 +33,7 @@ float kvsp_filter_butterworth_first_order::process(float x)
 {
     const double xd = x;
     const float y = static_cast<float>(b0 * xd + b1 * x1 - a1 * y1);
-    y1 = isTiny(y) ? 0.0 : static_cast<double>(y);
+    y1 = static_cast<double>(kvsp_flushDenormal(y));
     x1 = xd;
     return y;
 }

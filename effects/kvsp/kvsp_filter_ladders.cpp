@@ -1,15 +1,12 @@
 #include "effects/kvsp/kvsp_filter_ladders.h"
 
+#include "effects/kvsp/kvsp_numeric.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
-
-float flushTiny(float v)
-{
-    return std::fpclassify(v) == FP_SUBNORMAL ? 0.f : v;
-}
 
 // exp(x) for the small arguments of the gain table, evaluated at compile time.
 constexpr double seriesExp(double x)
@@ -91,7 +88,7 @@ float kvsp_filter_moog_bandpass::process(float x)
     const float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
     x2 = x1;
     x1 = x;
-    y2 = flushTiny(y1);
+    y2 = kvsp_flushDenormalKeepSignedZero(y1);
     y1 = y;
     return y;
 }

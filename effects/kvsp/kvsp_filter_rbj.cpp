@@ -186,17 +186,6 @@ void kvsp_filter_rbj_shelf::computeShelfTerms()
 void kvsp_filter_rbj_shelf::recalculate()
 {
     computeShelfTerms();
-}
-
-kvsp_filter_rbj_low_shelf::kvsp_filter_rbj_low_shelf()
-{
-    computeShelfTerms();
-    computeCoefficients();
-}
-
-void kvsp_filter_rbj_low_shelf::recalculate()
-{
-    computeShelfTerms();
     computeCoefficients();
 }
 
@@ -207,18 +196,6 @@ void kvsp_filter_rbj_low_shelf::computeCoefficients()
     const float bs = beta * sinW0;
     setCoefficients(A * ((ap - am * cosW0) + bs), 2.f * A * (am - ap * cosW0), A * ((ap - am * cosW0) - bs),
                     (ap + am * cosW0) + bs, -2.f * (am + ap * cosW0), (ap + am * cosW0) - bs);
-}
-
-kvsp_filter_rbj_high_shelf::kvsp_filter_rbj_high_shelf()
-{
-    computeShelfTerms();
-    computeCoefficients();
-}
-
-void kvsp_filter_rbj_high_shelf::recalculate()
-{
-    computeShelfTerms();
-    computeCoefficients();
 }
 
 void kvsp_filter_rbj_high_shelf::computeCoefficients()

@@ -133,7 +133,8 @@ private:
 
 // Shelving filters in the cookbook's form with beta:
 //   A = 10^(gain / 40), beta = sqrt((A^2 + 1) / S - (A - 1)^2)
-// The resonance is not used. The base computes A, w0 and beta only.
+// The resonance is not used. The base computes A, w0 and beta; each shelf
+// turns them into its own coefficients.
 class kvsp_filter_rbj_shelf : public kvsp_filter_rbj
 {
 public:
@@ -144,26 +145,25 @@ public:
 
 protected:
     void computeShelfTerms();
+    virtual void computeCoefficients() = 0;
 };
 
 class kvsp_filter_rbj_low_shelf : public kvsp_filter_rbj_shelf
 {
 public:
-    kvsp_filter_rbj_low_shelf();
-    void recalculate() override;
+    kvsp_filter_rbj_low_shelf() { recalculate(); }
 
 private:
-    void computeCoefficients();
+    void computeCoefficients() override;
 };
 
 class kvsp_filter_rbj_high_shelf : public kvsp_filter_rbj_shelf
 {
 public:
-    kvsp_filter_rbj_high_shelf();
-    void recalculate() override;
+    kvsp_filter_rbj_high_shelf() { recalculate(); }
 
 private:
-    void computeCoefficients();
+    void computeCoefficients() override;
 };
 
 // The band-pass with its output scaled up as the resonance rises, so that a

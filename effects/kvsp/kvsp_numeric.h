@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Small numeric helpers shared by the library's effect processors.
@@ -11,6 +12,14 @@
 inline float kvsp_flushDenormal(float x)
 {
     return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.f : x;
+}
+
+// The same for subnormals, but a zero keeps its sign (-0 stays -0). The
+// delay's filter and the ladder band-pass were tuned with this one; it differs
+// from kvsp_flushDenormal only in the sign of an exact zero.
+inline float kvsp_flushDenormalKeepSignedZero(float x)
+{
+    return std::fpclassify(x) == FP_SUBNORMAL ? 0.f : x;
 }
 
 // Truncation toward zero that stays defined for every input: values beyond

@@ -1,4 +1,5 @@
 #include "effects/kvsp/kvsp_HalcyraBlocks.h"
+#include "effects/kvsp/kvsp_numeric.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,12 @@ TEST(HalcyraBlocks, FlushZeroesExactlyTheSubnormalRange)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(flush(c.in), c.want) << c.in;
-        EXPECT_FALSE(std::signbit(flush(c.in)) && c.want == 0.f) << c.in;
+        EXPECT_EQ(kvsp_flushDenormal(c.in), c.want) << c.in;
+        EXPECT_FALSE(std::signbit(kvsp_flushDenormal(c.in)) && c.want == 0.f) << c.in;
+        // The sign-keeping variant agrees except that a zero keeps its sign.
+        const float kept = kvsp_flushDenormalKeepSignedZero(c.in);
+        EXPECT_EQ(kept, c.want) << c.in;
+        EXPECT_EQ(std::signbit(kept), c.in == 0.f ? std::signbit(c.in) : std::signbit(c.want)) << c.in;
     }
 }
 
