@@ -1,8 +1,9 @@
 // The headline figure: everything the processing loop runs per sub-block —
-// EngineBridge::refresh, Engine::render with eight held voices on the busy
-// patch, then FxChain::refresh and FxChain::process with all six effects on
-// at demanding settings — 16 host frames at 48 kHz, for each oversampling
-// factor. The realtime counter is seconds of audio per CPU second.
+// EngineBridge::refresh, Engine::render with eight held voices, then
+// FxChain::refresh and FxChain::process with all six effects on at demanding
+// settings — 16 host frames at 48 kHz. Arguments: the oversampling factor,
+// then 0 for the default voice patch or 1 for the busy one. The realtime
+// counter is seconds of audio per CPU second.
 
 #include "bench/SubBlockPath.h"
 #include "effects/FxChain.h"
@@ -14,7 +15,7 @@ using namespace benchpath;
 
 void BM_WholeSubBlockPath(benchmark::State& state) {
     const dsp::ScopedFlushDenormals flush;
-    Instance instance(static_cast<int>(state.range(0)), true);
+    Instance instance(static_cast<int>(state.range(0)), state.range(1) != 0);
     setDemandingRack(*instance.rig);
     FxChain chain(*instance.rig);
     chain.prepare(kRate, kFrames);
@@ -39,6 +40,6 @@ void BM_WholeSubBlockPath(benchmark::State& state) {
     setCounters(state);
 }
 
-BENCHMARK(BM_WholeSubBlockPath)->Arg(1)->Arg(8);
+BENCHMARK(BM_WholeSubBlockPath)->ArgsProduct({{1, 8}, {0, 1}});
 
 }  // namespace
