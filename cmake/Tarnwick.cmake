@@ -17,6 +17,12 @@ endif()
 # Our own code is warning-free; third-party headers come in as SYSTEM.
 function(tarnwick_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 at -O3 reports overlapping copies inside std::string's operator+
+  # that cannot happen (a known false positive of its -Wrestrict); kept as a
+  # warning there so that optimised builds still build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
 endfunction()
 
 # tarnwick_library(name SOURCES a.cpp b.cpp [DEPS lib ...])
