@@ -19,6 +19,6 @@ if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF >/dev/null
   cmake --build "$build-tsan" -j"$jobs" --target tw_test_params
-  TSAN_OPTIONS="halt_on_error=1" "$build-tsan/tests/params/tw_test_params" \
-    --gtest_filter='RigThreads*:GestureLoop*'
+  TSAN_OPTIONS="halt_on_error=1" \
+    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" -R '^(RigThreads|GestureLoop)'
 fi
