@@ -60,23 +60,15 @@ void kvsp_Echomire::FADDelay::setDelayTimeJump(float ms)
         jump = true;
 }
 
-double kvsp_Echomire::FADDelay::wrap(double p) const
+double kvsp_Echomire::FADDelay::wrapFar(double p) const
 {
+    // Fold once more, and give up on anything that still lands outside the buffer.
     const double n = length;
-    if (p >= n)
-        p -= n;
+    p = std::fmod(p, n);
     if (p < 0.0)
         p += n;
     if (!(p >= 0.0 && p < n))
-    {
-        // Several lengths away (or not a number): fold once more, and give up
-        // on anything that still lands outside the buffer.
-        p = std::fmod(p, n);
-        if (p < 0.0)
-            p += n;
-        if (!(p >= 0.0 && p < n))
-            p = 0.0;
-    }
+        p = 0.0;
     return p;
 }
 

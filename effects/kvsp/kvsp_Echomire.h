@@ -69,7 +69,18 @@ public:
         float delaySamples() const { return delayInSamples; }
 
     private:
-        double wrap(double position) const;
+        // Inline: every head moves through it several times a sample; only a
+        // position several lengths away (or not a number) leaves the fast path.
+        double wrap(double p) const
+        {
+            const double n = length;
+            if (p >= n)
+                p -= n;
+            if (p < 0.0)
+                p += n;
+            return p >= 0.0 && p < n ? p : wrapFar(p);
+        }
+        double wrapFar(double p) const;
         void write(float x, float readSample);
 
         std::vector<float> buffer;

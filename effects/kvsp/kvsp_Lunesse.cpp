@@ -89,30 +89,6 @@ kvsp_Lunesse::DelayLine::DelayLine(std::int64_t samples)
 {
 }
 
-void kvsp_Lunesse::DelayLine::setDelaySamples(float d)
-{
-    // Reads reach D + 2 samples back (D the whole part), so D + 2 must not
-    // exceed the buffer; NaN lands on the longest delay too.
-    const float longest = float(size - 2);
-    if (!(d <= longest))
-        d = longest;
-    if (d < 0.f)
-        d = 0.f;
-    if (d < 1.f)
-        d += 1.f;
-    delay = static_cast<std::int64_t>(d);
-    weight = float(delay) - d + 1.f;
-    read = write - (delay + 1);
-    if (read < 0)
-        read += size;
-}
-
-void kvsp_Lunesse::DelayLine::setDelayTime(float ms)
-{
-    delayMs = ms;
-    setDelaySamples(ms * samplesPerMs);
-}
-
 void kvsp_Lunesse::DelayLine::zero()
 {
     std::fill(buffer.get(), buffer.get() + size, 0.f);

@@ -87,8 +87,29 @@ public:
         explicit DelayLine(std::int64_t samples);
         // Delays below 1 sample get 1 added; delays beyond size - 2 samples
         // are cut there, so reads and writes stay inside the buffer.
-        void setDelaySamples(float d);
-        void setDelayTime(float ms);
+        // Inline: the modulated voices call it every sample.
+        void setDelaySamples(float d)
+        {
+            // Reads reach D + 2 samples back (D the whole part), so D + 2 must not
+            // exceed the buffer; NaN lands on the longest delay too.
+            const float longest = float(size - 2);
+            if (!(d <= longest))
+                d = longest;
+            if (d < 0.f)
+                d = 0.f;
+            if (d < 1.f)
+                d += 1.f;
+            delay = static_cast<std::int64_t>(d);
+            weight = float(delay) - d + 1.f;
+            read = write - (delay + 1);
+            if (read < 0)
+                read += size;
+        }
+        void setDelayTime(float ms)
+        {
+            delayMs = ms;
+            setDelaySamples(ms * samplesPerMs);
+        }
 
     protected:
         void zero();

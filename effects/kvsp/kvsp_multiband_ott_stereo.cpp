@@ -193,42 +193,76 @@ float kvsp_multiband_ott_stereo::softClip(float y)
     return y > 0.f ? c : -c;
 }
 
+namespace {
+
+// Four lanes in one SSE register. Each lane runs exactly the scalar
+// operations in the scalar order, so the results are those of a loop over the
+// lanes, bit for bit.
+using V4 = float __attribute__((vector_size(16)));
+using V4i = int __attribute__((vector_size(16)));
+
+inline V4 load(const std::array<float, 4>& a)
+{
+    V4 v;
+    __builtin_memcpy(&v, a.data(), sizeof v);
+    return v;
+}
+
+inline void store(std::array<float, 4>& a, V4 v)
+{
+    __builtin_memcpy(a.data(), &v, sizeof v);
+}
+
+inline V4 select(V4i mask, V4 whenTrue, V4 whenFalse)
+{
+    const V4i t = reinterpret_cast<V4i>(whenTrue), f = reinterpret_cast<V4i>(whenFalse);
+    return reinterpret_cast<V4>((t & mask) | (f & ~mask));
+}
+
+inline V4 absolute(V4 v)
+{
+    return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) & 0x7FFFFFFF);
+}
+
+} // namespace
+
 kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::runBiquad(const LaneCoefficients& c, BiquadState& s,
                                                                       const Lane4& x) const
 {
-    Lane4 y;
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        y[k] = c.b0[k] * x[k] + c.b1[k] * s.x1[k] + c.b2[k] * s.x2[k] - c.a1[k] * s.y1[k] - c.a2[k] * s.y2[k];
-        s.x2[k] = s.x1[k];
-        s.x1[k] = x[k];
-        s.y2[k] = s.y1[k] + denormalOffset;
-        s.y1[k] = y[k];
-    }
-    return y;
+    const V4 in = load(x), x1 = load(s.x1), x2 = load(s.x2), y1 = load(s.y1), y2 = load(s.y2);
+    const V4 y = load(c.b0) * in + load(c.b1) * x1 + load(c.b2) * x2 - load(c.a1) * y1 - load(c.a2) * y2;
+    store(s.x2, x1);
+    store(s.x1, in);
+    store(s.y2, y1 + denormalOffset);
+    store(s.y1, y);
+    Lane4 out;
+    store(out, y);
+    return out;
 }
 
 kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::compress(const CompLanes& lanes, Lane4& envelope,
                                                                      Lane4& meters, const Lane4& signal) const
 {
-    Lane4 out;
+    const V4 v = load(signal) * load(lanes.inputScale);
+    const V4 e = absolute(v);
+    V4 env = load(envelope);
+    env += (e - env) * select(e > env, load(lanes.attackCoef), load(lanes.releaseCoef));
+    store(envelope, env);
+
+    Lane4 gain{};
     for (std::size_t k = 0; k < 4; ++k)
     {
-        const float v = signal[k] * lanes.inputScale[k];
-        const float e = std::fabs(v);
-        envelope[k] += (e - envelope[k]) * (e > envelope[k] ? lanes.attackCoef[k] : lanes.releaseCoef[k]);
-        float gain = 0.f;
-        if (lanes.enabled[k])
-        {
-            // Silence reads as -100 dB, so a silent band shows the largest boost.
-            const float levelDb = envelope[k] < 0.00001f ? -100.f : 20.f * std::log10(envelope[k]);
-            const float d = levelDb - lanes.thresholdDb[k];
-            const float gainDb = -d * (d > 0.f ? lanes.downSlope[k] : lanes.upSlope[k]);
-            meters[k] = gainDb;
-            gain = std::pow(10.f, gainDb / 20.f);
-        }
-        out[k] = v * gain * lanes.makeup[k];
+        if (!lanes.enabled[k])
+            continue;
+        // Silence reads as -100 dB, so a silent band shows the largest boost.
+        const float levelDb = envelope[k] < 0.00001f ? -100.f : 20.f * std::log10(envelope[k]);
+        const float d = levelDb - lanes.thresholdDb[k];
+        const float gainDb = -d * (d > 0.f ? lanes.downSlope[k] : lanes.upSlope[k]);
+        meters[k] = gainDb;
+        gain[k] = std::pow(10.f, gainDb / 20.f);
     }
+    Lane4 out;
+    store(out, v * load(gain) * load(lanes.makeup));
     return out;
 }
 

@@ -1,0 +1,172 @@
+// Pins every output bit of the rack. Each scenario renders a fixed signal
+// through the whole chain and compares a hash of the output samples and the
+// band and sweep meters with a value recorded from the reference code, so a
+// change meant only to make the effects faster cannot shift a single bit
+// unnoticed. A deliberate change of sound updates the recorded values.
+
+#include "effects/FxChain.h"
+#include "plugin/params/MeterSource.h"
+#include "plugin/params/ParamIds.h"
+#include "plugin/params/ParameterRig.h"
+#include "tests/kvsp/SignalProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using tarnwick::FxChain;
+using tarnwick::MeterSource;
+using tarnwick::ParameterRig;
+namespace id = tarnwick::param_id;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 16;
+constexpr int kSegment = 12000; // a quarter second
+
+using Settings = std::vector<std::pair<std::uint32_t, double>>;
+
+struct Scenario
+{
+    const char* name;
+    Settings settings;
+    // Applied halfway through, to cover parameter glides and re-tuning.
+    Settings change;
+    std::uint64_t expected;
+};
+
+class Hash
+{
+public:
+    void add(float x)
+    {
+        std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        for (int b = 0; b < 4; ++b, bits >>= 8)
+        {
+            value ^= bits & 0xFFu;
+            value *= 0x100000001B3ull;
+        }
+    }
+    std::uint64_t value = 0xCBF29CE484222325ull;
+};
+
+// Noise and a sine, loud then soft, with two long silences so the tails decay
+// through the range where flush-to-zero takes over.
+void fillSource(std::vector<float>& left, std::vector<float>& right)
+{
+    std::uint32_t seed = 0x2545F491u;
+    const auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(seed)) * (1.f / 2147483648.f);
+    };
+    const std::size_t n = left.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const std::size_t segment = i / kSegment;
+        const bool silent = segment == 1 || segment == 2 || segment == 5;
+        const float level = segment == 0 ? 0.8f : 0.15f;
+        const double phase = 2.0 * 3.141592653589793 * 330.0 * static_cast<double>(i) / kRate;
+        const float tone = static_cast<float>(std::sin(phase));
+        const float l = level * (0.6f * tone + 0.4f * noise());
+        const float r = level * (0.5f * static_cast<float>(std::cos(phase * 1.5)) + 0.5f * noise());
+        left[i] = silent ? 0.f : l;
+        right[i] = silent ? 0.f : r;
+    }
+}
+
+std::uint64_t render(const Scenario& scenario)
+{
+    probe::FlushToZero ftz;
+    ParameterRig rig;
+    MeterSource meters;
+    const auto apply = [&rig](const Settings& settings)
+    {
+        for (const auto& [parameterId, plain] : settings)
+            rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
+    };
+    for (int effect = 0; effect < 6; ++effect)
+        rig.byId(static_cast<std::uint32_t>(5000 + 32 * effect))->value.store(0.0, std::memory_order_relaxed);
+    apply(scenario.settings);
+
+    FxChain chain(rig);
+    chain.setMeterSource(&meters);
+    chain.prepare(kRate, kBlock);
+    chain.refresh();
+
+    std::vector<float> left(6 * kSegment), right(6 * kSegment);
+    fillSource(left, right);
+    Hash hash;
+    for (std::size_t at = 0; at < left.size(); at += kBlock)
+    {
+        if (at == left.size() / 2)
+            apply(scenario.change);
+        chain.refresh();
+        chain.process(&left[at], &right[at], kBlock);
+        for (std::size_t i = at; i < at + kBlock; ++i)
+        {
+            hash.add(left[i]);
+            hash.add(right[i]);
+        }
+        for (const std::atomic<float>* meter : {&meters.bandLow, &meters.bandMid, &meters.bandHigh, &meters.sweepA, &meters.sweepB})
+            hash.add(meter->load(std::memory_order_relaxed));
+    }
+    return hash.value;
+}
+
+// The bench's demanding rack, then the other reverb algorithms, distortion
+// algorithms, modulation modes and phaser routings.
+const Scenario kScenarios[] = {
+    {"demanding",
+     {{id::kBrannockDepth, 100}, {id::kEchTimeL, 900}, {id::kEchTimeR, 700}, {id::kEchRegen, -2},
+      {id::kEchSaturation, 80}, {id::kEchDepth, 100}, {id::kHalAlgorithm, 2}, {id::kHalTime, 9.9},
+      {id::kHalSize, 99}, {id::kLunMode, 1}, {id::kLunChorusMode, 1}, {id::kLunChorusDepth, 100},
+      {id::kKesAlgorithm, 12}, {id::kKesKnob1, 80}, {id::kKesKnob2, 50}, {id::kKesKnob3, 70},
+      {id::kCvAStages, 1}, {id::kCvBStages, 1}, {id::kCvBInput, 1}},
+     {{id::kHalSize, 40}, {id::kEchTimeL, 300}, {id::kKesKnob1, 20}},
+     0x2d5e111e7c558415ull},
+    {"defaults", {}, {{id::kBrannockDown, 30}, {id::kHalTime, 1.0}}, 0x7c82a75db90654fbull},
+    {"plate flanger",
+     {{id::kHalAlgorithm, 1}, {id::kHalTime, 2.5}, {id::kHalPreDelay, 40}, {id::kHalDiffusion, 2},
+      {id::kHalRolloff, 2}, {id::kLunMode, 0}, {id::kLunFlangeFeedback, -6.1}, {id::kLunFlangeDepth, 90},
+      {id::kKesAlgorithm, 3}, {id::kKesKnob1, 60}, {id::kKesIn, 12}, {id::kCvBInput, 0},
+      {id::kBrannockUp, 20}, {id::kBrannockLow, 6}, {id::kEchSync, 1}},
+     {{id::kLunFlangeInvert, 1}, {id::kKesAlgorithm, 5}, {id::kCvBSweep, 0}},
+     0x20c0243b64de4bb1ull},
+    {"room diffusor",
+     {{id::kHalAlgorithm, 0}, {id::kHalTime, 0.4}, {id::kHalSize, 5}, {id::kHalContourLow, 0},
+      {id::kLunMode, 2}, {id::kLunVaporDiffusion, 100}, {id::kLunVaporLoCut, 1}, {id::kKesAlgorithm, 7},
+      {id::kKesKnob2, 90}, {id::kCvBInput, 1}, {id::kCvBDirection, 0}, {id::kEchLoop, 1},
+      {id::kEchHiCut, 4000}, {id::kBrannockTime, 10}},
+     {{id::kKesAlgorithm, 9}, {id::kCvAActive, 0}, {id::kHalContourHigh, 0}},
+     0x07c2676e2bdb5704ull},
+    {"hall shifter",
+     {{id::kHalAlgorithm, 2}, {id::kHalTime, 4}, {id::kHalSize, 60}, {id::kLunMode, 3},
+      {id::kLunShiftAmount, 70}, {id::kLunShiftFeedback, 90}, {id::kLunShiftStereo, 1}, {id::kKesAlgorithm, 10},
+      {id::kKesKnob1, 100}, {id::kKesKnob3, 100}, {id::kCvAStages, 0}, {id::kCvBStages, 1},
+      {id::kCvAFeedback, 10}, {id::kCvBFeedback, 10}, {id::kBrannockMid, -12}, {id::kBrannockOut, 6}},
+     {{id::kLunShiftAmount, -100}, {id::kKesAlgorithm, 13}},
+     0x89fd5b7283860b1dull},
+    {"chorus and others",
+     {{id::kHalAlgorithm, 0}, {id::kHalTime, 9.9}, {id::kHalSize, 99}, {id::kLunMode, 1},
+      {id::kLunChorusMode, 0}, {id::kLunChorusFeedback, -3}, {id::kKesAlgorithm, 1}, {id::kKesKnob1, 40},
+      {id::kEchTimeL, 4}, {id::kEchTimeR, 1000}, {id::kEchRate, 5}, {id::kEchDepth, 60}},
+     {{id::kKesAlgorithm, 4}, {id::kLunChorusMode, 1}, {id::kHalAlgorithm, 1}},
+     0x4f1b71285fc7592aull},
+};
+
+TEST(FxChainBitExact, EveryScenarioRendersTheRecordedBits)
+{
+    for (const Scenario& scenario : kScenarios)
+    {
+        const std::uint64_t got = render(scenario);
+        EXPECT_EQ(got, scenario.expected) << scenario.name << ": 0x" << std::hex << got;
+    }
+}
+
+} // namespace
