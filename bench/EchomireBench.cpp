@@ -10,7 +10,7 @@ namespace {
 // off (forward interpolation costs the same), long times.
 void BM_Echomire(benchmark::State& state)
 {
-    kvspbench::setFlushToZero();
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     kvsp_Echomire echo;
     echo.setAudioSamplingRate(kvspbench::kSampleRate);
     echo.setParameter(kvsp_Echomire::kIndependentRight, 1.f);

@@ -20,7 +20,7 @@ namespace {
 // the rack costs when it does nothing (reading its 85 parameters per block).
 void BM_FxChain(benchmark::State& state)
 {
-    kvspbench::setFlushToZero();
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     tarnwick::ParameterRig rig;
     const bool allOn = state.range(0) != 0;
     if (allOn)

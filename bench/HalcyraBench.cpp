@@ -7,14 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <xmmintrin.h>
+#include "engine/Denormals.h"
 
 namespace
 {
 
 void halcyraBlock(benchmark::State& state)
 {
-    _mm_setcsr(_mm_getcsr() | 0x8040); // flush-to-zero and denormals-are-zero, as the processing loop sets
+    const tarnwick::dsp::ScopedFlushDenormals flush; // as the processing loop sets it
     constexpr int kFrames = 16;
     auto verb = std::make_unique<kvsp_Halcyra>();
     verb->setAudioSamplingRate(48000.f);

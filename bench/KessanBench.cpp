@@ -8,7 +8,7 @@ namespace {
 // Every algorithm as a stereo pair; the heaviest is the largest figure.
 void BM_Kessan(benchmark::State& state)
 {
-    kvspbench::setFlushToZero();
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     const int algorithm = static_cast<int>(state.range(0));
     kvsp_Kessan left, right;
     for (kvsp_Kessan* k : {&left, &right})

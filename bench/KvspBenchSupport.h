@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <xmmintrin.h>
+#include "engine/Denormals.h"
 
 // Shared shape of the signal-processing benchmarks: 16-frame blocks as the
 // processing loop runs them, with flush-to-zero and denormals-are-zero set as
@@ -11,11 +11,6 @@ namespace kvspbench {
 
 constexpr int kBlockFrames = 16;
 constexpr float kSampleRate = 48000.f;
-
-inline void setFlushToZero()
-{
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
-}
 
 inline void reportPerFrame(benchmark::State& state)
 {

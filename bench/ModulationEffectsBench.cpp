@@ -12,9 +12,7 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include "engine/Denormals.h"
 
 namespace {
 
@@ -35,17 +33,10 @@ struct Signal
 };
 
 // Flush-to-zero as the processing loop sets it per block.
-void setFlushToZero()
-{
-#if defined(__SSE__)
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
-#endif
-}
-
 template <class Fx>
 void runBlocks(benchmark::State& state, Fx& fx)
 {
-    setFlushToZero();
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     const Signal in;
     std::array<float, kBlock> outL{}, outR{};
     size_t pos = 0;

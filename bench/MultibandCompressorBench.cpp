@@ -8,7 +8,7 @@ namespace {
 // Every lane enabled, full depth: the compressor has no lighter path.
 void BM_MultibandCompressor(benchmark::State& state)
 {
-    kvspbench::setFlushToZero();
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     kvsp_multiband_ott_stereo ott;
     ott.setAudioSamplingRate(kvspbench::kSampleRate);
     ott.setInputGain(1.5f);

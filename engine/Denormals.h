@@ -1,7 +1,9 @@
 #pragma once
-// Flush-to-zero and denormals-are-zero for the scope of one object: the engine's
-// render and the low-pass gate, whose decaying integrators would otherwise crawl
-// through subnormal values. Restores the previous mode on exit.
+// Flush-to-zero and denormals-are-zero for the scope of one object: the
+// processing loop's block and the engine's render (so that the engine behaves
+// the same when driven on its own), whose decaying integrators would otherwise
+// crawl through subnormal values. Restores the previous mode on exit. Tests and
+// benchmarks of single blocks use it too, to run as the processing loop would.
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Denormals.h"
 #include "engine/Lanes.h"
 
 // Four-lane double vectors stay inside this file; the ABI note about passing
@@ -107,7 +106,6 @@ double LpgCore::nextConductance(double drive, bool& ticked) {
 }
 
 void LpgCore::process(const float* in, const float* drive, float* out, int n) {
-    const tarnwick::dsp::ScopedFlushDenormals flush;
     for (int i = 0; i < n; ++i) {
         bool ticked = false;
         const double g = nextConductance(drive ? drive[i] : constantDrive, ticked);
@@ -118,7 +116,6 @@ void LpgCore::process(const float* in, const float* drive, float* out, int n) {
 
 void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
                           float* outLeft, float* outRight, int n) {
-    const tarnwick::dsp::ScopedFlushDenormals flush;
     if (canRunTogether(&right)) {
         const Job job{this, &right, inLeft, inRight, drive, outLeft, outRight};
         runTogether(&job, 1, n);
@@ -153,7 +150,6 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
     constexpr int kLanes = 4;
     constexpr int kGroups = 2;
     constexpr int kPass = kLanes * kGroups;
-    const tarnwick::dsp::ScopedFlushDenormals flush;
     for (int first = 0; first < count; first += kPass) {
         const int lanes = std::min(count - first, kPass);
         LpgCore spare[kPass];

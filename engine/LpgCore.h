@@ -5,6 +5,8 @@
 // with the light; in "Gate" mode a small one makes it mostly an amplifier. A mode
 // change crossfades from the old circuit to the new over 5 ms. The voice owns two
 // (left and right); the left core's vactrol drives both. Audio thread only.
+// The decaying integrators rely on flush-to-zero, which the caller sets for
+// the whole render (Engine::render does, as does the processing loop).
 
 #include "engine/Vactrol.h"
 

@@ -42,18 +42,10 @@ bool indexedKey(std::string_view key, std::string_view word, long& index)
     return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-bool parseNumber(std::string_view text, double& value)
-{
-    text = trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-bool parseInteger(std::string_view text, long& value)
+// A whole number after optional blanks and a plus sign; what from_chars
+// reads for T, and nothing after it.
+template <typename T>
+bool parseWhole(std::string_view text, T& value)
 {
     text = trim(text);
     if (!text.empty() && text.front() == '+')
@@ -63,6 +55,10 @@ bool parseInteger(std::string_view text, long& value)
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
 }
+
+bool parseNumber(std::string_view text, double& value) { return parseWhole(text, value) && std::isfinite(value); }
+
+bool parseInteger(std::string_view text, long& value) { return parseWhole(text, value); }
 
 // Cuts a ';' comment, ignoring semicolons inside double quotes.
 std::string_view stripComment(std::string_view line)

@@ -33,4 +33,20 @@ double parseDoubleC(const char* text, const char** end) {
     return value;
 }
 
+long parseLongC(const char* text, const char** end, int base) {
+    char* stop = nullptr;
+    const locale_t c = cLocale();
+    const long value = c ? strtol_l(text, &stop, base, c) : std::strtol(text, &stop, base);
+    *end = stop;
+    return value;
+}
+
+unsigned long parseULongC(const char* text, const char** end, int base) {
+    char* stop = nullptr;
+    const locale_t c = cLocale();
+    const unsigned long value = c ? strtoul_l(text, &stop, base, c) : std::strtoul(text, &stop, base);
+    *end = stop;
+    return value;
+}
+
 }  // namespace tarnwick

@@ -23,4 +23,10 @@ private:
 // itself when nothing was read).
 double parseDoubleC(const char* text, const char** end);
 
+// strtol and strtoul in the C locale, with the same end convention. Out-of-
+// range results saturate like the C library's; strtoul negates a value read
+// after a minus sign.
+long parseLongC(const char* text, const char** end, int base);
+unsigned long parseULongC(const char* text, const char** end, int base);
+
 }  // namespace tarnwick

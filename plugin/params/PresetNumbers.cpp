@@ -10,71 +10,10 @@
 
 namespace tarnwick {
 
-namespace {
-
-// The C locale's white space; the process locale may add bytes to it.
-bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
-
-// The shared scanner of strtol and strtoul: sign, base prefix and the
-// magnitude, saturated at ULONG_MAX.
-struct Scan {
-    bool negative = false;
-    bool overflow = false;
-    unsigned long magnitude = 0;
-    const char* end = nullptr;  // null when no digit was read
-};
-
-Scan scanInteger(const char* text, int base) {
-    Scan scan;
-    const char* p = text;
-    while (isCSpace(*p)) ++p;
-    if (*p == '+' || *p == '-') scan.negative = *p++ == '-';
-    // "0x" counts as a prefix only when a hex digit follows; otherwise the
-    // "0" is the number and the "x" is left unread.
-    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2]) < 16) p += 2;
-    const char* digits = p;
-    for (int d; (d = digitValue(*p)) < base; ++p) {
-        const unsigned long ub = static_cast<unsigned long>(base);
-        const unsigned long ud = static_cast<unsigned long>(d);
-        if (scan.magnitude > (ULONG_MAX - ud) / ub) scan.overflow = true;
-        if (!scan.overflow) scan.magnitude = scan.magnitude * ub + ud;
-    }
-    if (p != digits) scan.end = p;
-    return scan;
-}
-
-}  // namespace
-
 std::string formatDouble17g(double value) {
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
     return std::string(buffer, result.ptr);
-}
-
-long parseLongC(const char* text, const char** end, int base) {
-    const Scan scan = scanInteger(text, base);
-    *end = scan.end ? scan.end : text;
-    if (!scan.end) return 0;
-    constexpr unsigned long kMaxMagnitude = static_cast<unsigned long>(LONG_MAX);
-    if (scan.negative)
-        return scan.overflow || scan.magnitude > kMaxMagnitude ? LONG_MIN : -static_cast<long>(scan.magnitude);
-    if (scan.overflow || scan.magnitude > kMaxMagnitude) return LONG_MAX;
-    return static_cast<long>(scan.magnitude);
-}
-
-unsigned long parseULongC(const char* text, const char** end, int base) {
-    const Scan scan = scanInteger(text, base);
-    *end = scan.end ? scan.end : text;
-    if (!scan.end) return 0;
-    if (scan.overflow) return ULONG_MAX;
-    return scan.negative ? 0ul - scan.magnitude : scan.magnitude;
 }
 
 namespace {

@@ -17,15 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/params/CLocale.h"  // parseLongC, parseULongC, parseDoubleC
+
 namespace tarnwick {
 
 std::string formatDouble17g(double value);
-
-// strtol / strtoul without locale: end receives the first unread character
-// (text itself when no digit was read). Out-of-range results saturate like
-// the C library's; strtoul negates a value read after a minus sign.
-long parseLongC(const char* text, const char** end, int base);
-unsigned long parseULongC(const char* text, const char** end, int base);
 
 // Whole numbers: at least one digit, and nothing left after it (an embedded
 // NUL byte counts as something left). Out untouched on failure.

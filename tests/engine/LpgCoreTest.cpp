@@ -84,6 +84,7 @@ TEST(LpgCore, BothModeDarkensAsTheLightFades) {
 // Samples until the conductance, after a full-light note, falls below a tenth of
 // its lit value.
 int darkeningSamples(float responseScale) {
+    const tarnwick::dsp::ScopedFlushDenormals flush;
     LpgCore core = makeCore(LpgCore::kModeGate, responseScale);
     std::vector<float> in(static_cast<std::size_t>(kRate), 0.f), out(in.size());
     core.setConstantDrive(10.0);

@@ -8,35 +8,13 @@
 #include <numbers>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include "engine/Denormals.h"
 
 namespace probe {
 
-// Sets flush-to-zero and denormals-are-zero for its lifetime.
-class FlushToZero
-{
-public:
-    FlushToZero()
-    {
-#if defined(__SSE__)
-        saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
-#endif
-    }
-    ~FlushToZero()
-    {
-#if defined(__SSE__)
-        _mm_setcsr(saved);
-#endif
-    }
-    FlushToZero(const FlushToZero&) = delete;
-    FlushToZero& operator=(const FlushToZero&) = delete;
-
-private:
-    unsigned saved = 0;
-};
+// Flush-to-zero and denormals-are-zero for its lifetime, as the processing
+// loop sets them.
+using FlushToZero = tarnwick::dsp::ScopedFlushDenormals;
 
 // Sum of x[n] e^(-j w n) over the signal (no window): the transfer function at
 // hz when x is an impulse response.
