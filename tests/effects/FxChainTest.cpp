@@ -2,7 +2,7 @@
 #include "plugin/params/MeterSource.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
-#include "tests/effects/AllocationCounter.h"
+#include "tests/support/AllocationTrap.h"
 #include "tests/kvsp/SignalProbe.h"
 
 #include <gtest/gtest.h>
@@ -347,9 +347,9 @@ TEST(FxChain, RefreshAndProcessNeverAllocate)
         {mixId(3), 40},          {id::kEchTimeL, 4},       {bypassId(2), 0},         {id::kKesAlgorithm, 6},
     };
     std::vector<Stereo> blocks(std::size(changes), s);
-    long allocations = 0;
+    const testhost::TrapCounts before = testhost::AllocationTrap::counts();
     {
-        alloccount::CountAllocations counter;
+        const testhost::AllocationTrap::Scope trap;
         for (std::size_t k = 0; k < std::size(changes); ++k)
         {
             rack.rig.byId(changes[k].parameterId)->value.store(changes[k].value, std::memory_order_relaxed);
@@ -359,9 +359,12 @@ TEST(FxChain, RefreshAndProcessNeverAllocate)
         rack.chain.reset();
         rack.chain.invalidate();
         rack.run(blocks[0]);
-        allocations = counter.count();
     }
-    EXPECT_EQ(allocations, 0);
+    const testhost::TrapCounts after = testhost::AllocationTrap::counts();
+    const auto allocations = after.allocations - before.allocations;
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(after.locks - before.locks, 0u);
+    EXPECT_EQ(after.waits - before.waits, 0u);
 }
 
 } // namespace
