@@ -4,6 +4,7 @@
 // reaches frames of the other kind. Main thread only.
 #include <string>
 
+#include "editor/widgets/PixelScale.h"
 #include "ui/Frame.h"
 
 namespace kvclap {
@@ -21,6 +22,11 @@ public:
     float px(float designUnits) const { return designUnits * scale; }
 
 private:
+    template <typename Scaled>
+    friend void tarnwick::detail::propagatePixelScale(Scaled&);
+    template <typename Scaled>
+    friend void tarnwick::detail::setPixelScale(Scaled&, float);
+
     float scale = 1.f;
 };
 

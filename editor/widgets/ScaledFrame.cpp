@@ -1,8 +1,8 @@
 #include "editor/widgets/ScaledFrame.h"
 
-#include <cmath>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/PixelScale.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {
@@ -11,28 +11,12 @@ ScaledFrame::ScaledFrame(std::string name) : ui::Frame(std::move(name)) {}
 
 void ScaledFrame::setPixelScale(float newScale)
 {
-    if (newScale == scale && !std::isnan(scale))
-        return;
-    scale = newScale;
-    propagatePixelScale();
-    pixelScaleChanged();
-    redraw();
+    tarnwick::detail::setPixelScale(*this, newScale);
 }
 
 void ScaledFrame::propagatePixelScale()
 {
-    for (ui::Frame* child : children()) {
-        auto* scaled = dynamic_cast<ScaledFrame*>(child);
-        if (scaled == nullptr)
-            continue;
-        // Exact comparison: NaN never matches, so a NaN scale is always replaced.
-        if (scaled->scale == scale)
-            continue;
-        scaled->scale = scale;
-        scaled->propagatePixelScale();
-        scaled->pixelScaleChanged();
-        scaled->redraw();
-    }
+    tarnwick::detail::propagatePixelScale(*this);
 }
 
 TooltipText ScaledFrame::tooltipAt(ui::Point) const

@@ -6,6 +6,7 @@
 // which pushes the scale to its descendants before it is told itself. Main thread only.
 #include <string>
 
+#include "editor/widgets/PixelScale.h"
 #include "ui/Frame.h"
 #include "ui/Geometry.h"
 
@@ -45,6 +46,11 @@ public:
     TooltipText tooltip;
 
 private:
+    template <typename Scaled>
+    friend void tarnwick::detail::propagatePixelScale(Scaled&);
+    template <typename Scaled>
+    friend void tarnwick::detail::setPixelScale(Scaled&, float);
+
     float scale = 1.f;
 };
 
