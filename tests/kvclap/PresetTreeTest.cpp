@@ -429,6 +429,9 @@ TEST(PresetNames, OneValidatorForTypedAndPastedNames)
         {"tab\there", ""},
         {longest, longest.c_str()},
         {longest + "y", ""},
+        {std::string(1 << 20, ' ') + "x" + std::string(1 << 20, '\t'), "x"},
+        {std::string(1 << 20, 'x'), ""},
+        {std::string(1 << 20, '/'), ""},
     };
     for (const auto& c : cases)
     {
