@@ -4,22 +4,18 @@
 #include <cmath>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/PopupPanel.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr std::uint32_t kShadow = 0xB0000000;
-constexpr std::uint32_t kPanel = 0xFF1C1C1C;
-constexpr std::uint32_t kBorder = 0xFF3C3C3C;
 constexpr std::uint32_t kHoverFill = 0xFF2C2C2C;
 constexpr std::uint32_t kSelectedText = 0xFFFFC44D;
 constexpr std::uint32_t kHoveredText = 0xFFDCDCDC;
 constexpr std::uint32_t kText = 0xFF8C8C8C;
 constexpr std::uint32_t kThumb = 0xFF4A4A4A;
-constexpr float kBlur = 16.f;
-constexpr float kCorner = 5.f;
 
 }  // namespace
 
@@ -192,16 +188,7 @@ void ChoiceMenu::draw(ui::Canvas& canvas)
 {
     const float s = pixelScale();
     const ui::Bounds panel = panelBounds();
-    const float blur = std::max(kBlur * s, 1.f / canvas.dpiScale());
-    const float radius = std::max(kCorner * s, 1.f / canvas.dpiScale());
-
-    canvas.setColor(kShadow);
-    canvas.roundedRectangleShadow(panel.x - blur * 0.5f, panel.y - blur * 0.5f, panel.width + blur,
-                                  panel.height + blur, kCorner * s + blur * 0.5f, blur);
-    canvas.setColor(kPanel);
-    canvas.roundedRectangle(panel.x, panel.y, panel.width, panel.height, radius);
-    canvas.setColor(kBorder);
-    canvas.roundedRectangleBorder(panel.x, panel.y, panel.width, panel.height, kCorner * s, s);
+    drawPopupPanel(canvas, panel, s);
 
     const bool scrolls = maxScrollOffset() > 0.f;
     canvas.save();

@@ -3,19 +3,15 @@
 #include <algorithm>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/PopupPanel.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr std::uint32_t kShadow = 0xB0000000;
-constexpr std::uint32_t kBubble = 0xFF1C1C1C;
-constexpr std::uint32_t kOutline = 0xFF3C3C3C;
 constexpr std::uint32_t kTitle = 0xFFFFC44D;
 constexpr std::uint32_t kBody = 0xFFDCDCDC;
-constexpr float kBlur = 16.f;
-constexpr float kCorner = 5.f;
 constexpr float kChrome = 38.f;  // title line and margins above and below the body
 
 }  // namespace
@@ -69,15 +65,7 @@ void TooltipView::draw(ui::Canvas& canvas)
     const float m = kShadowMargin * s;
     const float bw = width() - 2.f * m;
     const float bh = height() - 2.f * m;
-    const float blur = std::max(kBlur * s, 1.f / canvas.dpiScale());
-
-    canvas.setColor(kShadow);
-    canvas.roundedRectangleShadow(m - blur * 0.5f, m - blur * 0.5f, bw + blur, bh + blur, kCorner * s + blur * 0.5f,
-                                  blur);
-    canvas.setColor(kBubble);
-    canvas.roundedRectangle(m, m, bw, bh, std::max(kCorner * s, 1.f / canvas.dpiScale()));
-    canvas.setColor(kOutline);
-    canvas.roundedRectangleBorder(m, m, bw, bh, kCorner * s, s);
+    drawPopupPanel(canvas, {m, m, bw, bh}, s);
 
     canvas.setColor(kTitle);
     canvas.text(titleText != nullptr ? titleText : "", fonts::get(fonts::Weight::Semibold, 12.f * s, dpiScale()),
