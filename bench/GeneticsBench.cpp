@@ -68,7 +68,7 @@ void standInCatalogue(const Genome& child, const Roles&, const Context& context,
     detail::Builder builder(*context.rig, out);
     const double e = scales.stepExponent;
     for (const auto& [id, value] : child.values) {
-        const auto category = static_cast<Category>(categoryOf(id) < 0 ? 0 : categoryOf(id));
+        const auto category = categoryOf(id) == Category::None ? Category::Operators : categoryOf(id);
         builder.param(category, 1.0, id, "Step",
                       [e](const Genome&, detail::Rng& rng, double current) {
                           const double f = rng.uniform(1.02, 1.1);

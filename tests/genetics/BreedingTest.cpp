@@ -287,7 +287,7 @@ TEST_F(Breeding, DriftNudgesOnlyFreeContinuousParameters) {
             ASSERT_NE(d, nullptr) << c.id;
             EXPECT_FALSE(d->stepped) << c.id;
             EXPECT_FALSE(detail::frozen(c.id)) << c.id;
-            EXPECT_GE(categoryOf(c.id), 0) << c.id;
+            EXPECT_NE(categoryOf(c.id), Category::None) << c.id;
             EXPECT_FALSE(detail::isInert(parent, roles, c.id)) << c.id;
             // A nudge moves the normalised value by 0.01 E to 0.03 E, less
             // when it bounced off an end of the range.

@@ -56,7 +56,7 @@ TEST_F(GenomeRig, CaptureTakesTheBreedablePatch) {
     const Genome g = capture(rig);
     for (std::size_t i = 0; const Parameter* p = rig.byIndex(i); ++i) {
         const ParamDesc& d = *p->descriptor;
-        const bool breedable = !d.hidden && !d.deviceSetting && categoryOf(d.id) >= 0;
+        const bool breedable = !d.hidden && !d.deviceSetting && categoryOf(d.id) != Category::None;
         EXPECT_EQ(g.values.count(d.id), breedable ? 1u : 0u) << d.id;
         if (breedable) {
             EXPECT_EQ(g.value(d.id, -1), p->plain()) << d.id;
