@@ -55,11 +55,12 @@ bool EngineBridge::PitchInputs::operator==(const PitchInputs& o) const {
 
 EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), engine_(engine) {
     auto bind = [&rig](std::uint32_t id) { return rig.byId(id); };
-    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
-        const std::uint32_t b = 2000 + 16 * k;
-        params_.op[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 7)};
-    }
     using namespace param_id;
+    for (int k = 0; k < dsp::kNumOperators; ++k) {
+        params_.op[static_cast<std::size_t>(k)] = {bind(oscRatio(k)),    bind(oscLevel(k)),     bind(oscWarp(k)),
+                                                   bind(oscFreqMode(k)), bind(oscFreqFree(k)), bind(oscFreqFixed(k)),
+                                                   bind(oscPitch(k))};
+    }
     params_.algorithm = bind(kAlgorithm);
     params_.crossMod = bind(kCrossMod);
     params_.tune = bind(kTune);
@@ -99,18 +100,20 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.pressureAttack = bind(kAftertouchAttack);
     params_.pressureDecay = bind(kAftertouchDecay);
 
-    for (unsigned e = 0; e < 2; ++e) {
-        const std::uint32_t b = 4000 + 16 * e;
-        params_.env[e] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 6)};
+    for (int e = 0; e < kNumEnvs; ++e) {
+        params_.env[static_cast<std::size_t>(e)] = {bind(envAttack(e)),  bind(envDecay(e)),     bind(envSustain(e)),
+                                                    bind(envRelease(e)), bind(envLevel(e)),     bind(envFallCurve(e)),
+                                                    bind(envAttackCurve(e))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 7000 + 16 * k;
-        params_.lfo[k] = {bind(b),     bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4),
-                          bind(b + 5), bind(b + 6), bind(b + 7), bind(b + 8), bind(b + 9)};
+    for (int k = 0; k < kNumLfos; ++k) {
+        params_.lfo[static_cast<std::size_t>(k)] = {bind(lfoRate(k)),  bind(lfoSync(k)),      bind(lfoDivision(k)),
+                                                    bind(lfoShape(k)), bind(lfoSkew(k)),      bind(lfoWarp(k)),
+                                                    bind(lfoPhase(k)), bind(lfoRetrigger(k)), bind(lfoLevel(k)),
+                                                    bind(lfoDelay(k))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 9000 + 16 * k;
-        params_.func[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5)};
+    for (int k = 0; k < kNumFuncs; ++k) {
+        params_.func[static_cast<std::size_t>(k)] = {bind(funcRise(k)),  bind(funcFall(k)), bind(funcResponse(k)),
+                                                     bind(funcCycle(k)), bind(funcMode(k)), bind(funcLevel(k))};
     }
     params_.seqRate = bind(kSeqRate);
     params_.seqSync = bind(kSeqSync);
@@ -121,12 +124,12 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.seqSlew = bind(kSeqSlew);
     params_.seqLevel = bind(kSeqLevel);
     params_.seqMode = bind(kSeqTrigMode);
-    for (unsigned i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
-        params_.seqSteps[i] = bind(10032 + i);
-        params_.seqGates[i] = bind(10064 + i);
+    for (int i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
+        params_.seqSteps[static_cast<std::size_t>(i)] = bind(seqStepValue(i));
+        params_.seqGates[static_cast<std::size_t>(i)] = bind(seqStepGate(i));
     }
-    for (unsigned i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(6000 + i);
-    for (unsigned i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(8000 + i);
+    for (std::size_t i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(macro(static_cast<int>(i)));
+    for (std::size_t i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(ccNumber(static_cast<int>(i)));
     for (unsigned d = 0; d < dsp::dest::kCount; ++d)
         params_.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
 

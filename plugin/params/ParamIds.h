@@ -136,6 +136,7 @@ constexpr std::uint32_t lfoPhase(int i) { return lfoParam(i, lfo::kPhase); }
 constexpr std::uint32_t lfoRetrigger(int i) { return lfoParam(i, lfo::kRetrigger); }
 constexpr std::uint32_t lfoLevel(int i) { return lfoParam(i, lfo::kLevel); }
 constexpr std::uint32_t lfoDelay(int i) { return lfoParam(i, lfo::kDelay); }
+constexpr IdRange lfoBlock(int i) { return blockRange(kLfoBase, kLfoStride, i); }
 inline constexpr IdRange kLfoBlocks = blocksRange(kLfoBase, kLfoStride, kNumLfos);
 // The LFO whose block holds id (0..1), or -1.
 constexpr int lfoOf(std::uint32_t id) { return instanceOf(id, kLfoBase, kLfoStride, kNumLfos); }
