@@ -55,11 +55,12 @@ bool EngineBridge::PitchInputs::operator==(const PitchInputs& o) const {
 
 EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), engine_(engine) {
     auto bind = [&rig](std::uint32_t id) { return rig.byId(id); };
+    namespace pid = param_id;
     using namespace param_id;
     for (int k = 0; k < dsp::kNumOperators; ++k) {
-        params_.op[static_cast<std::size_t>(k)] = {bind(oscRatio(k)),    bind(oscLevel(k)),     bind(oscWarp(k)),
-                                                   bind(oscFreqMode(k)), bind(oscFreqFree(k)), bind(oscFreqFixed(k)),
-                                                   bind(oscPitch(k))};
+        params_.op[static_cast<std::size_t>(k)] = {
+            bind(pid::oscRatio(k)),    bind(pid::oscLevel(k)),     bind(pid::oscWarp(k)),  bind(pid::oscFreqMode(k)),
+            bind(pid::oscFreqFree(k)), bind(pid::oscFreqFixed(k)), bind(pid::oscPitch(k))};
     }
     params_.algorithm = bind(kAlgorithm);
     params_.crossMod = bind(kCrossMod);
@@ -100,20 +101,21 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.pressureAttack = bind(kAftertouchAttack);
     params_.pressureDecay = bind(kAftertouchDecay);
 
-    for (int e = 0; e < kNumEnvs; ++e) {
-        params_.env[static_cast<std::size_t>(e)] = {bind(envAttack(e)),  bind(envDecay(e)),     bind(envSustain(e)),
-                                                    bind(envRelease(e)), bind(envLevel(e)),     bind(envFallCurve(e)),
-                                                    bind(envAttackCurve(e))};
+    for (int e = 0; e < pid::kNumEnvs; ++e) {
+        params_.env[static_cast<std::size_t>(e)] = {
+            bind(pid::envAttack(e)), bind(pid::envDecay(e)),     bind(pid::envSustain(e)),    bind(pid::envRelease(e)),
+            bind(pid::envLevel(e)),  bind(pid::envFallCurve(e)), bind(pid::envAttackCurve(e))};
     }
-    for (int k = 0; k < kNumLfos; ++k) {
-        params_.lfo[static_cast<std::size_t>(k)] = {bind(lfoRate(k)),  bind(lfoSync(k)),      bind(lfoDivision(k)),
-                                                    bind(lfoShape(k)), bind(lfoSkew(k)),      bind(lfoWarp(k)),
-                                                    bind(lfoPhase(k)), bind(lfoRetrigger(k)), bind(lfoLevel(k)),
-                                                    bind(lfoDelay(k))};
+    for (int k = 0; k < pid::kNumLfos; ++k) {
+        params_.lfo[static_cast<std::size_t>(k)] = {
+            bind(pid::lfoRate(k)),  bind(pid::lfoSync(k)),      bind(pid::lfoDivision(k)), bind(pid::lfoShape(k)),
+            bind(pid::lfoSkew(k)),  bind(pid::lfoWarp(k)),      bind(pid::lfoPhase(k)),    bind(pid::lfoRetrigger(k)),
+            bind(pid::lfoLevel(k)), bind(pid::lfoDelay(k))};
     }
-    for (int k = 0; k < kNumFuncs; ++k) {
-        params_.func[static_cast<std::size_t>(k)] = {bind(funcRise(k)),  bind(funcFall(k)), bind(funcResponse(k)),
-                                                     bind(funcCycle(k)), bind(funcMode(k)), bind(funcLevel(k))};
+    for (int k = 0; k < pid::kNumFuncs; ++k) {
+        params_.func[static_cast<std::size_t>(k)] = {bind(pid::funcRise(k)),  bind(pid::funcFall(k)),
+                                                     bind(pid::funcResponse(k)), bind(pid::funcCycle(k)),
+                                                     bind(pid::funcMode(k)),  bind(pid::funcLevel(k))};
     }
     params_.seqRate = bind(kSeqRate);
     params_.seqSync = bind(kSeqSync);
@@ -125,11 +127,12 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.seqLevel = bind(kSeqLevel);
     params_.seqMode = bind(kSeqTrigMode);
     for (int i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
-        params_.seqSteps[static_cast<std::size_t>(i)] = bind(seqStepValue(i));
-        params_.seqGates[static_cast<std::size_t>(i)] = bind(seqStepGate(i));
+        params_.seqSteps[static_cast<std::size_t>(i)] = bind(pid::seqStepValue(i));
+        params_.seqGates[static_cast<std::size_t>(i)] = bind(pid::seqStepGate(i));
     }
-    for (std::size_t i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(macro(static_cast<int>(i)));
-    for (std::size_t i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(ccNumber(static_cast<int>(i)));
+    for (std::size_t i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(pid::macro(static_cast<int>(i)));
+    for (std::size_t i = 0; i < params_.ccNumbers.size(); ++i)
+        params_.ccNumbers[i] = bind(pid::ccNumber(static_cast<int>(i)));
     for (unsigned d = 0; d < dsp::dest::kCount; ++d)
         params_.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
 
