@@ -72,35 +72,35 @@ TEST(Genome, Categories) {
 
 TEST(Genome, RowEdits) {
     Genome g;
-    detail::addRow(g, 3, 2001, 3.0);
+    detail::addRow(g, 3, param_id::oscLevel(0), 3.0);
     ASSERT_EQ(g.rows.size(), 1u);
     EXPECT_EQ(g.rows[0].depth, 1.0);
-    detail::addRow(g, 4, 2001, -0.25);
-    detail::addRow(g, 3, 2001, -7.0);
+    detail::addRow(g, 4, param_id::oscLevel(0), -0.25);
+    detail::addRow(g, 3, param_id::oscLevel(0), -7.0);
     ASSERT_EQ(g.rows.size(), 2u) << "an existing row changes, nothing is added";
     EXPECT_EQ(g.rows[0].depth, -1.0);
-    detail::addRow(g, 5, 3002, std::nan(""));
+    detail::addRow(g, 5, param_id::kFilterFreq, std::nan(""));
     EXPECT_EQ(g.rows.back().depth, 0.0);
 
-    EXPECT_EQ(g.rowsTo(2001), 2);
+    EXPECT_EQ(g.rowsTo(param_id::oscLevel(0)), 2);
     EXPECT_EQ(g.rowsFrom(3), 1);
     EXPECT_TRUE(g.sourceHasRows(5));
     EXPECT_FALSE(g.sourceHasRows(6));
-    EXPECT_EQ(g.row(4, 2001), &g.rows[1]);
-    EXPECT_EQ(g.row(4, 2002), nullptr);
+    EXPECT_EQ(g.row(4, param_id::oscLevel(0)), &g.rows[1]);
+    EXPECT_EQ(g.row(4, param_id::oscWarp(0)), nullptr);
 
     // Duplicates made by hand all go; the others keep their order.
-    g.rows.insert(g.rows.begin(), ModAssignment{4, 2001, 0.5});
-    detail::removeRow(g, 4, 2001);
+    g.rows.insert(g.rows.begin(), ModAssignment{4, param_id::oscLevel(0), 0.5});
+    detail::removeRow(g, 4, param_id::oscLevel(0));
     ASSERT_EQ(g.rows.size(), 2u);
     EXPECT_EQ(g.rows[0].source, 3);
     EXPECT_EQ(g.rows[1].source, 5);
     detail::removeRow(g, 9, 9);
     EXPECT_EQ(g.rows.size(), 2u);
 
-    EXPECT_EQ(g.value(2001, -3.0), -3.0);
-    g.values[2001] = 12.0;
-    EXPECT_EQ(g.value(2001, -3.0), 12.0);
+    EXPECT_EQ(g.value(param_id::oscLevel(0), -3.0), -3.0);
+    g.values[param_id::oscLevel(0)] = 12.0;
+    EXPECT_EQ(g.value(param_id::oscLevel(0), -3.0), 12.0);
 }
 
 }  // namespace
