@@ -87,6 +87,11 @@ double Knob::normalizedValue() const
     return param != nullptr ? param->descriptor->plainToNormalized(param->plain()) : 0.0;
 }
 
+std::string Knob::valueText() const
+{
+    return param != nullptr ? param->descriptor->toText(param->plain()) : std::string();
+}
+
 void Knob::setParameter(unsigned int id)
 {
     Parameter* next = rig.byId(id);

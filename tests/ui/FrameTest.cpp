@@ -233,6 +233,29 @@ TEST(FrameRouting, RelativeModeHoldsThePointerAtThePress) {
   EXPECT_FALSE(w.backend().relativeMode) << "so does losing the window focus";
 }
 
+TEST(FrameRouting, RelativeModeReportsWhetherItWasGranted) {
+  Journal log;
+  SpyFrame root("root", log), knob("knob", log);
+  root.addChild(&knob);
+  knob.setBounds(10, 10, 40, 40);
+  EXPECT_FALSE(knob.setMouseRelativeMode(true)) << "outside a window nobody holds the pointer";
+  TestWindow w(root, 100, 100);
+  w.backend().relativeModeAvailable = false;
+  w.press(20, 20);
+  EXPECT_FALSE(knob.setMouseRelativeMode(true)) << "the platform refused";
+  EXPECT_FALSE(w.window().isMouseRelativeMode());
+  log.clear();
+  w.move(23, 18);
+  w.move(26, 16);
+  EXPECT_EQ(log, (Journal{"knob:drag(13,8)", "knob:drag(16,6)"})) << "absolute movement, no warps";
+  EXPECT_TRUE(w.backend().warps.empty());
+  w.release(26, 16);
+  w.backend().relativeModeAvailable = true;
+  w.press(20, 20);
+  EXPECT_TRUE(knob.setMouseRelativeMode(true));
+  EXPECT_TRUE(knob.setMouseRelativeMode(false));
+}
+
 TEST(FrameFocus, PressesAndRequestsMoveTheKeyboardFocus) {
   Journal log;
   SpyFrame root("root", log), field("field", log), plain("plain", log), inner("inner", log);
