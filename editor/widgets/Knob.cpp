@@ -405,9 +405,17 @@ bool Knob::mouseWheel(const ui::MouseEvent& e)
         step *= kFineFactor;
     const unsigned int id = boundId();
     // Not clamped here: the descriptor clamps.
-    rig.beginGesture(id);
-    rig.setFromUi(id, param->descriptor->normalizedToPlain(normalizedValue() + static_cast<double>(step)));
-    rig.endGesture(id);
+    const double plain = param->descriptor->normalizedToPlain(normalizedValue() + static_cast<double>(step));
+    if (gestureOpen) {
+        // A wheel turned while a drag holds the gesture open joins that gesture, so the
+        // host never sees a second begin before the first end.
+        rig.setFromUi(id, plain);
+        dragValue = param->descriptor->plainToNormalized(param->plain());
+    } else {
+        rig.beginGesture(id);
+        rig.setFromUi(id, plain);
+        rig.endGesture(id);
+    }
     seenChangeCount = param->changeCount.load(std::memory_order_relaxed);
     redraw();
     if (onReadoutBegin) {

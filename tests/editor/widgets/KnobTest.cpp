@@ -141,6 +141,19 @@ TEST(Knob, DragIsOneGestureAndWheelAndDoubleClickOneEach)
     EXPECT_DOUBLE_EQ(r.value(), 80.0);
 }
 
+TEST(Knob, WheelDuringADragJoinsItsGesture)
+{
+    Rig r;
+    r.setValue(50.0);
+    r.window->press(r.centreX(), r.centreY());
+    r.window->wheel(r.centreX(), r.centreY(), 1.f);
+    EXPECT_NEAR(r.value(), 52.0, 1e-5);
+    r.drag(0, -5, 1);
+    EXPECT_NEAR(r.value(), 53.0, 1e-5) << "the drag goes on from where the wheel left it";
+    r.window->release(r.centreX(), r.centreY());
+    EXPECT_EQ(drainGestures(r.rig), (std::vector<std::string>{"begin 1000", "value 1000", "value 1000", "end 1000"}));
+}
+
 TEST(Knob, WheelStepsAndItsReadoutTimer)
 {
     Rig r;
