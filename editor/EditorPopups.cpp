@@ -115,7 +115,7 @@ void TarnwickEditor::showChoiceMenu(unsigned int id, ui::Point anchor)
                        if (!picked)
                            return;
                        rig.beginGesture(id);
-                       rig.setFromUi(id, picked->descriptor->clamp(row + picked->descriptor->minimum));
+                       rig.setFromUi(id, picked->descriptor->clamp(row + picked->descriptor->minValue));
                        rig.endGesture(id);
                        picked->bumpChangeCount();
                    },

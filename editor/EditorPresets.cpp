@@ -291,8 +291,10 @@ void TarnwickEditor::setComputerKeyboardEnabled(bool on)
     bar->setKeyboardOn(on);
     if (!on)
         keys.releaseAll();
-    else
+    else if (eventHandler())
         requestKeyboardFocus();
+    else
+        focusWhenShown = true;  // not in a window yet: the first tick inside one takes it
 }
 
 bool TarnwickEditor::keyPress(const ui::KeyEvent& e)

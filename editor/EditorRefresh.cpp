@@ -129,6 +129,12 @@ void TarnwickEditor::timerCallback()
     else if (readoutHold > 0 && --readoutHold == 0)
         bar->clearParameterReadout();
 
+    if (focusWhenShown && eventHandler())
+    {
+        focusWhenShown = false;
+        if (keyboardOn)
+            requestKeyboardFocus();
+    }
     const bool browserVisible = browser->isVisible();
     if (browserWasVisible && !browserVisible && keyboardOn)
         requestKeyboardFocus();

@@ -38,7 +38,8 @@ namespace {
 
 constexpr unsigned kTextFieldBackground = 0xff0d0d07;
 constexpr unsigned kTextFieldText = 0xffdcdcdc;
-constexpr float kMidiModuleWidth = 200.f;
+// Stand-in widths that keep all nine modules inside the window.
+constexpr float kMidiModuleWidth = 110.f;
 // The controller numbers of the five assignable controllers are parameters 8000 to 8004.
 constexpr std::uint32_t kControllerNumberBase = 8000;
 
@@ -245,21 +246,21 @@ void TarnwickEditor::buildStrip()
     for (dsp::ModSource cc = 18; cc <= 22; ++cc)
         midi->addSourceRow(cc, "CC");
     strip->addModule(std::move(midi), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 1", Icon::Envelope, 1, 150.f), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 2", Icon::Envelope, 2, 150.f), false);
-    auto fg1 = std::make_unique<ModModule>("Function 1", Icon::FunctionGenerator, 23, 120.f);
+    strip->addModule(std::make_unique<ModModule>("Envelope 1", Icon::Envelope, 1, 100.f), false);
+    strip->addModule(std::make_unique<ModModule>("Envelope 2", Icon::Envelope, 2, 100.f), false);
+    auto fg1 = std::make_unique<ModModule>("Function 1", Icon::FunctionGenerator, 23, 90.f);
     fg1->addSourceRow(25, "EOR");
     strip->addModule(std::move(fg1), false);
-    auto fg2 = std::make_unique<ModModule>("Function 2", Icon::FunctionGenerator, 24, 120.f);
+    auto fg2 = std::make_unique<ModModule>("Function 2", Icon::FunctionGenerator, 24, 90.f);
     fg2->addSourceRow(26, "EOR");
     strip->addModule(std::move(fg2), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 1", Icon::Lfo, 3, 120.f), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 2", Icon::Lfo, 4, 120.f), false);
-    auto sequencer = std::make_unique<ModModule>("Sequencer", Icon::Sequencer, 27, 150.f);
+    strip->addModule(std::make_unique<ModModule>("LFO 1", Icon::Lfo, 3, 90.f), false);
+    strip->addModule(std::make_unique<ModModule>("LFO 2", Icon::Lfo, 4, 90.f), false);
+    auto sequencer = std::make_unique<ModModule>("Sequencer", Icon::Sequencer, 27, 140.f);
     sequencer->addSourceRow(28, "Gate");
     // The sequencer's clock and reset inputs take a dragged source.
-    sequencer->addDropRow(param_id::kSeqClock, {10.f, 120.f, 60.f, 24.f});
-    sequencer->addDropRow(param_id::kSeqReset, {80.f, 120.f, 60.f, 24.f});
+    sequencer->addDropRow(param_id::kSeqClock, {8.f, 120.f, 58.f, 24.f});
+    sequencer->addDropRow(param_id::kSeqReset, {74.f, 120.f, 58.f, 24.f});
     strip->addModule(std::move(sequencer), false);
     auto keyboardModule = std::make_unique<KeyboardModule>(rig, noteQueue);
     keyboard = keyboardModule.get();

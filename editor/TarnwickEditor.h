@@ -284,6 +284,7 @@ private:
     bool choiceReadoutShown = false;
     int readoutHold = 0;
     bool keyboardOn = false;
+    bool focusWhenShown = false;
     bool browserWasVisible = false;
     std::int32_t seenPresetCounter = 0;
     std::string shownPresetName;

@@ -5,7 +5,7 @@
 namespace tarnwick {
 
 namespace {
-constexpr float kKeyboardWidth = 300.f;
+constexpr float kKeyboardWidth = 160.f;
 }
 
 KeyboardModule::KeyboardModule(ParameterRig& rig, UiNoteQueue& notes)

@@ -10,7 +10,7 @@ namespace tarnwick {
 
 namespace {
 constexpr float kTitleHeight = 20.f;
-constexpr float kRowHeight = 18.f;
+constexpr float kRowHeight = 16.f;
 constexpr float kTokenSide = 12.f;
 constexpr float kMinimizedWidth = 28.f;
 constexpr unsigned kBodyColour = 0xFF141414;
