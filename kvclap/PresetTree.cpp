@@ -377,12 +377,19 @@ bool PresetTree::toggleFavorite(const fs::path& path, std::string* error)
     const auto rel = relativeEntry(path);
     if (rel.empty())
         return fail(error, "Not a preset in the preset folder");
-    const auto it = std::find(favorites.begin(), favorites.end(), rel);
-    if (it != favorites.end())
-        favorites.erase(it);
+    auto toggled = favorites;
+    const auto it = std::find(toggled.begin(), toggled.end(), rel);
+    if (it != toggled.end())
+        toggled.erase(it);
     else
-        favorites.push_back(rel);
-    return saveFavorites(error);
+        toggled.push_back(rel);
+    // The list in memory changes only with the file, so that the next
+    // rescan shows what the star showed.
+    std::swap(favorites, toggled);
+    if (saveFavorites(error))
+        return true;
+    std::swap(favorites, toggled);
+    return false;
 }
 
 bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::string* error)

@@ -1,12 +1,12 @@
 #pragma once
-// The system's open-file dialog on Linux without a toolkit inside the host's process:
-// a chooser program (zenity, else kdialog) runs as a child with an argument vector,
-// writes the chosen path to a pipe, and the caller polls that pipe without blocking.
-// Main thread only; one object per open dialog.
+// The desktop's open-file dialog as a child process (zenity, else kdialog), so no
+// toolkit ever runs inside a host's process: start() returns at once and the owner
+// polls the answer from a timer. Main thread; one object per open dialog.
+
+#include "platform/ChildProcess.h"
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace platform
@@ -22,8 +22,8 @@ struct FileChooserSpec
 
 // The argument vectors, program name first. A start folder that is not absolute is left
 // out, so that nothing the settings hold can turn into an option of the program.
-std::vector<std::string> zenityArguments(const FileChooserSpec& spec);
-std::vector<std::string> kdialogArguments(const FileChooserSpec& spec);
+std::vector<std::string> zenityFileArguments(const FileChooserSpec& spec);
+std::vector<std::string> kdialogFileArguments(const FileChooserSpec& spec);
 
 class FileChooser
 {
@@ -35,33 +35,29 @@ public:
         Cancelled
     };
 
-    // Longest answer read from the program; a longer one counts as cancelled.
-    static constexpr std::size_t kMaxAnswerBytes = 16384;
+    // Longest answer taken from the program; a longer one counts as cancelled.
+    static constexpr std::size_t kMaxAnswer = 16384;
 
     // Starts zenity, or kdialog when zenity cannot be started; null when neither can.
     static std::unique_ptr<FileChooser> start(const FileChooserSpec& spec);
-    // Starts one given argument vector (argv[0] searched on PATH); null when it cannot start.
+    // Starts one argument vector as the chooser; null when it cannot be started.
     static std::unique_ptr<FileChooser> spawn(const std::vector<std::string>& argv);
 
-    // Ends a program still open and reaps it.
-    ~FileChooser();
+    // A program still open is ended and reaped later, without waiting.
+    ~FileChooser() = default;
     FileChooser(const FileChooser&) = delete;
     FileChooser& operator=(const FileChooser&) = delete;
 
-    // Reads what the program wrote so far; never blocks. Chosen once it exited with
-    // success and a non-empty path; Cancelled for any other end.
+    // Never blocks. Chosen once the program exited with success and an absolute path;
+    // Cancelled for any other end.
     Status poll();
-    // The chosen path (without the line end) once poll answered Chosen.
+    // The chosen path, without its line end, once poll answered Chosen.
     const std::string& chosen() const { return answer; }
 
 private:
-    FileChooser(pid_t pid, int fd) : child(pid), readEnd(fd) {}
-    void closePipe();
+    explicit FileChooser(std::unique_ptr<ChildProcess> c) : child(std::move(c)) {}
 
-    pid_t child = -1;
-    int readEnd = -1;
-    bool reachedEnd = false;
-    bool overflowed = false;
+    std::unique_ptr<ChildProcess> child;
     Status status = Status::Running;
     std::string answer;
 };

@@ -84,7 +84,7 @@ bool writeAll(int fd, std::string_view bytes)
 } // namespace
 
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                     Existing existing)
+                     Existing whenExisting)
 {
     if (target.empty() || !target.has_filename())
         return fail(error, "cannot write: no file name given");
@@ -108,7 +108,7 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
         return abandon("cannot flush");
     if (file.release() != 0)
         return abandon("cannot close");
-    if (existing == Existing::replace)
+    if (whenExisting == Existing::replace)
     {
         if (::rename(temp.c_str(), target.c_str()) != 0)
             return abandon("cannot replace");

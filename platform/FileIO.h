@@ -28,7 +28,7 @@ enum class Existing
 // failure the temporary file is removed, an existing `target` is left whole,
 // and the reason goes to `error`.
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes,
-                     std::string* error = nullptr, Existing existing = Existing::replace);
+                     std::string* error = nullptr, Existing whenExisting = Existing::replace);
 
 // Renames a file, link or folder to `to` only while nothing is there, in one
 // step, so that an entry created at `to` after any check of the caller's is

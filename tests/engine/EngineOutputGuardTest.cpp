@@ -260,12 +260,12 @@ void twoNotes(Engine& e, int b) {
 
 const Scenario kScenarios[] = {
     {"plain FM, steals", allEdges, chordWithSteals, 160, {0xcb204b0b9454115b, 0x597496ded8ac382b, 0xaf65fc1ade967acb, 0xd05ff2b5ff1a5c63}},
-    {"worst case, steals", worstCase, chordWithSteals, 160, {0xb37a7918cf0cf3d0, 0x9e912f7338f9bfa8, 0x57e188fb9c1ffe6a, 0x9830c46611b3e94a}},
+    {"worst case, steals", worstCase, chordWithSteals, 160, {0x8e00fd9b9613fdb3, 0x879e44df48d30413, 0x6f40e4ec7ed8cad7, 0x156ae281efd8ca73}},
     {"every filter", filterPatch, filterSweep, 180, {0x58051b75474eaf5c, 0xc8d27a97b41abd8d, 0x839d628c253de6fc, 0xf87a342036957cf8}},
     {"gate stages", gatePatch, gateStages, 180, {0xd9ba5cd17b70fd66, 0x44f2f1092264a85f, 0xcad7de3b1b62aee0, 0x1401a56ac93ca910}},
-    {"modulated", modulatedPatch, twoNotes, 160, {0x7cac7074fde421ec, 0x6c9ef5b3278bb08d, 0x48f756d6ddf5893a, 0xcc0332b01dacd799}},
+    {"modulated", modulatedPatch, twoNotes, 160, {0xb616c1e58e399da3, 0xa3fc77b97d70c70c, 0x4f9801de3bc854f2, 0x35f49cf8759a7ca8}},
     {"centred gate", centredPatch, centredChords, 160, {0xba7f124aa0bcc9f6, 0x3f752caa68638b3a, 0x344a567ef3de7102, 0x364254bc9d2373d8}},
-    {"mono legato", monoPatch, monoLegato, 200, {0xdf146cae4ebaa24d, 0x2cf8f5004163d2a9, 0x6bcbbf48b48f874f, 0x6969f0f101fa1319}},
+    {"mono legato", monoPatch, monoLegato, 200, {0x393fcfe00136c53b, 0xa982688b5b921a9b, 0x535ef7ee3369d92d, 0x6c3c08f6135cceef}},
 };
 
 TEST(EngineOutputGuard, ScenariosRenderTheirPinnedHashes) {

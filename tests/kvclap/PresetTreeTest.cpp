@@ -301,6 +301,18 @@ TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
     EXPECT_THAT(tree.favorites, ElementsAre("loop.kvpreset", "fifo.kvpreset", "dir.kvpreset", "A.kvpreset"));
     EXPECT_EQ(favoritesText(), "loop.kvpreset\nfifo.kvpreset\ndir.kvpreset\nA.kvpreset\n");
     EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
+
+    if (::geteuid() != 0)
+    {
+        // Where permission bits bind: a folder that cannot be searched.
+        preset("Locked/B.kvpreset");
+        put(root / "favorites.txt", "Locked/B.kvpreset\n");
+        fs::permissions(root / "Locked", fs::perms::none);
+        scan();
+        fs::permissions(root / "Locked", fs::perms::owner_all);
+        EXPECT_THAT(tree.favorites, ElementsAre("Locked/B.kvpreset"));
+        EXPECT_EQ(favoritesText(), "Locked/B.kvpreset\n");
+    }
 }
 
 TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap)
@@ -347,6 +359,7 @@ TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(favoritesText(), "a.kvpreset\n");
     EXPECT_EQ(listing(root), before);
+    EXPECT_THAT(tree.favorites, ElementsAre("a.kvpreset"));
 }
 
 // ---------------------------------------------------------------------------
@@ -429,6 +442,9 @@ TEST(PresetNames, OneValidatorForTypedAndPastedNames)
         {"tab\there", ""},
         {longest, longest.c_str()},
         {longest + "y", ""},
+        {std::string(1 << 20, ' ') + "x" + std::string(1 << 20, '\t'), "x"},
+        {std::string(1 << 20, 'x'), ""},
+        {std::string(1 << 20, '/'), ""},
     };
     for (const auto& c : cases)
     {
