@@ -14,44 +14,44 @@ namespace tarnwick {
 
 class ComputerKeyboard {
 public:
-  static constexpr int kSlots = 17;
-  static constexpr int kStartNote = 60;
-  static constexpr int kStartVelocity = 100;
+    static constexpr int kSlots = 17;
+    static constexpr int kStartNote = 60;
+    static constexpr int kStartVelocity = 100;
 
-  std::function<void(std::int16_t note, float velocity)> onNoteOn;
-  std::function<void(std::int16_t note)> onNoteOff;
-  std::function<void(const std::string& label, const std::string& value)> onStatus;
+    std::function<void(std::int16_t note, float velocity)> onNoteOn;
+    std::function<void(std::int16_t note)> onNoteOff;
+    std::function<void(const std::string& label, const std::string& value)> onStatus;
 
-  // A key went down; answers whether it was taken. Repeats of a held key are taken and ignored.
-  bool keyDown(ui::KeyCode key, bool isRepeat);
-  // A key went up; answers whether it was taken (every note key and the four control keys).
-  bool keyUp(ui::KeyCode key);
-  // Releases every held slot, in slot order.
-  void releaseAll();
-  void shiftOctave(int direction);
-  void shiftVelocity(int direction);
+    // A key went down; answers whether it was taken. Repeats of a held key are taken and ignored.
+    bool keyDown(ui::KeyCode key, bool isRepeat);
+    // A key went up; answers whether it was taken (every note key and the four control keys).
+    bool keyUp(ui::KeyCode key);
+    // Releases every held slot, in slot order.
+    void releaseAll();
+    void shiftOctave(int direction);
+    void shiftVelocity(int direction);
 
-  int baseNote() const { return base; }
-  int velocity() const { return vel; }
-  // The note slot s plays, -1 when it is up.
-  int heldNote(int slot) const { return slot >= 0 && slot < kSlots ? held[static_cast<std::size_t>(slot)] : -1; }
-  bool anyHeld() const;
+    int baseNote() const { return base; }
+    int velocity() const { return vel; }
+    // The note slot s plays, -1 when it is up.
+    int heldNote(int slot) const { return slot >= 0 && slot < kSlots ? held[static_cast<std::size_t>(slot)] : -1; }
+    bool anyHeld() const;
 
-  // The key's slot (A 0, W 1, S 2 ... ";" 16), -1 for any other key.
-  static int semitoneFor(ui::KeyCode key);
-  // "C3" for note 60: the pitch class and note / 12 - 2.
-  static std::string noteName(int note);
+    // The key's slot (A 0, W 1, S 2 ... ";" 16), -1 for any other key.
+    static int semitoneFor(ui::KeyCode key);
+    // "C3" for note 60: the pitch class and note / 12 - 2.
+    static std::string noteName(int note);
 
 private:
-  int base = kStartNote;
-  int vel = kStartVelocity;
-  std::array<std::int16_t, kSlots> held = filled();
+    int base = kStartNote;
+    int vel = kStartVelocity;
+    std::array<std::int16_t, kSlots> held = filled();
 
-  static constexpr std::array<std::int16_t, kSlots> filled() {
-    std::array<std::int16_t, kSlots> a{};
-    for (auto& v : a) v = -1;
-    return a;
-  }
+    static constexpr std::array<std::int16_t, kSlots> filled() {
+        std::array<std::int16_t, kSlots> a{};
+        for (auto& v : a) v = -1;
+        return a;
+    }
 };
 
 }  // namespace tarnwick

@@ -38,13 +38,13 @@ constexpr float pixelScale(float windowHeight) { return windowHeight / kDesignHe
 
 // The editor's top-level frames in a W x H window (logical pixels).
 struct EditorBounds {
-  ui::Bounds content;
-  ui::Bounds topBar;
-  ui::Bounds page;  // every page and both backdrops
-  ui::Bounds strip;
-  ui::Bounds macroPanel;
-  ui::Bounds grip;
-  ui::Bounds browser;
+    ui::Bounds content;
+    ui::Bounds topBar;
+    ui::Bounds page;  // every page and both backdrops
+    ui::Bounds strip;
+    ui::Bounds macroPanel;
+    ui::Bounds grip;
+    ui::Bounds browser;
 };
 EditorBounds editorBounds(float width, float height);
 
@@ -52,17 +52,17 @@ EditorBounds editorBounds(float width, float height);
 // opens to the left of the anchor when it would cross the right edge and rests on the
 // lower edge when it would cross it. Answers the frame, margin included.
 ui::Bounds popupFrame(ui::Point anchor, float contentWidth, float contentHeight, float windowWidth,
-                      float windowHeight, float scale);
+                                            float windowHeight, float scale);
 // A choice list: pushed back inside the right and lower edges instead of flipping.
 ui::Bounds choiceListFrame(ui::Point anchor, float contentWidth, float contentHeight, float windowWidth,
-                           float windowHeight, float scale);
+                                                     float windowHeight, float scale);
 // The algorithm popup's fixed place.
 ui::Bounds algorithmPopupFrame(float scale);
 
 struct Size {
-  float width = 0.f;
-  float height = 0.f;
-  bool operator==(const Size&) const = default;
+    float width = 0.f;
+    float height = 0.f;
+    bool operator==(const Size&) const = default;
 };
 // The window for a width the grip asks for: 500..2000 wide, height = width / 1.44
 // truncated. A wish that is not a number gives an empty size (change nothing).

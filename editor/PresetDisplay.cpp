@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/widgets/Fonts.h"
-#include "ui/Path.h"
+#include "editor/widgets/NamedIcons.h"
 #include "ui/Animation.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
@@ -33,29 +33,6 @@ constexpr TooltipText kPresetTip{
     "Preset",
     "Click to open the preset browser. Touch or drag any control and this shows that control's name and value until "
     "you let go."};
-
-// A five-pointed star in the square (x, y, side): filled, or as an outline.
-void drawStar(ui::Canvas& canvas, float x, float y, float side, bool filled)
-{
-    ui::Path star;
-    const float c = side / 2.f;
-    for (int i = 0; i < 10; ++i)
-    {
-        const float r = (i % 2 == 0 ? 0.5f : 0.2f) * side;
-        const float a = -1.5707963f + static_cast<float>(i) * 0.62831853f;
-        const float px = x + c + r * std::cos(a);
-        const float py = y + c + 0.05f * side + r * std::sin(a);
-        if (i == 0)
-            star.moveTo(px, py);
-        else
-            star.lineTo(px, py);
-    }
-    star.close();
-    if (filled)
-        canvas.fill(star);
-    else
-        canvas.stroke(star, side / 12.f, true);
-}
 
 ui::Color withAlpha(ui::Color c, float alpha)
 {
@@ -211,7 +188,8 @@ void PresetDisplay::draw(ui::Canvas& canvas)
     {
         const ui::Color c = favorite ? ui::Color(kAccent) : hoverZone == kFavorite ? ui::Color(kArrowHover) : ui::Color(kArrowColour);
         canvas.setColor(withAlpha(c, 1.f - fade));
-        drawStar(canvas, w - 40.f * s, (h - kStarSide * s) / 2.f, kStarSide * s, favorite);
+        kvclap::icons::draw(canvas, favorite ? kvclap::icons::kStarFilled : kvclap::icons::kStar, w - 40.f * s,
+                            (h - kStarSide * s) / 2.f, kStarSide * s, dpiScale());
     }
     if (fade < 1.f)
     {

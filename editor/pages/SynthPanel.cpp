@@ -30,6 +30,7 @@ Knob* SynthPanel::addKnob(unsigned int id, float x, float y)
     if (!parameter)
         return nullptr;
     auto knob = std::make_unique<Knob>(rig, id);
+    knob->setDesignWidth(kKnobWidth);
     knob->setCanModulate(parameter->descriptor->modulatable);
     knob->setLabel(parameter->descriptor->name);
     knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {

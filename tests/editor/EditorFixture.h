@@ -4,14 +4,8 @@
 // offscreen window of a chosen size, on a clock moved by hand.
 #include <memory>
 
-#include "editor/TarnwickEditor.h"
 #include "kvclap/Globals.h"
-#include "plugin/MidiActivity.h"
-#include "plugin/UiNoteQueue.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetSession.h"
+#include "tests/support/EditorInstance.h"
 #include "tests/support/TempHome.h"
 #include "ui/Clock.h"
 #include "ui/offscreen/TestWindow.h"
@@ -35,20 +29,9 @@ protected:
                                          bool standalone = false)
     {
         closeEditor();
-        tarnwick::EditorContext c;
-        c.rig = &rig;
-        c.presetSession = &session;
-        c.meters = &meters;
-        c.activity = &activity;
-        c.noteQueue = &notes;
-        c.channelFilter = &filter;
-        c.gestureLoop = &loop;
-        c.standalone = standalone;
-        c.settings = &settings;
-        c.hostDescription = "Test Host 1.0";
         // Timers started while the editor is built run on the same hand-moved time as the window.
         ui::setClock(&startClock);
-        editor = tarnwick::createEditor(std::move(c));
+        editor = tarnwick::createEditor(instance.context(&settings, standalone));
         window = std::make_unique<ui::offscreen::TestWindow>(*editor, width, height, dpi);
         editor->startTimer(tarnwick::TarnwickEditor::kRefreshMs);  // on the window's clock
         window->render();
@@ -81,13 +64,13 @@ protected:
         return out;
     }
 
-    tarnwick::ParameterRig rig;
-    tarnwick::PresetSession session;
-    tarnwick::MeterSource meters;
-    tarnwick::MidiActivity activity;
-    tarnwick::UiNoteQueue notes;
-    tarnwick::MidiFilter filter;
-    tarnwick::GestureLoop loop{&rig};
+    EditorInstance instance;
+    tarnwick::ParameterRig& rig = instance.rig;
+    tarnwick::PresetSession& session = instance.session;
+    tarnwick::MidiActivity& activity = instance.activity;
+    tarnwick::UiNoteQueue& notes = instance.notes;
+    tarnwick::MidiFilter& filter = instance.filter;
+    tarnwick::GestureLoop& loop = instance.loop;
     kvclap::Globals settings;
     ui::ManualClock startClock{1000};
     std::unique_ptr<tarnwick::TarnwickEditor> editor;
