@@ -135,7 +135,8 @@ public:
     void loadFavorites();
     // Builds the Favorites folder from the favourites that are preset files.
     // An entry is dropped (and the file rewritten) only when its file is
-    // plainly gone; one that cannot be looked at now is kept and not shown.
+    // plainly gone; one that cannot be looked at now (a permission error, a
+    // folder link whose drive is away) is kept and not shown.
     void buildFavorites();
     std::filesystem::path favoritesFile() const;
     bool saveFavorites(std::string* error = nullptr) const;

@@ -302,6 +302,19 @@ TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
     EXPECT_EQ(favoritesText(), "loop.kvpreset\nfifo.kvpreset\ndir.kvpreset\nA.kvpreset\n");
     EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
 
+    // A folder link whose drive is away keeps its favourites; a real folder
+    // that has gone takes its favourites with it.
+    fs::create_directory_symlink(home / "mnt/presets", root / "Drive");
+    put(root / "favorites.txt", "Drive/Sub/Deep.kvpreset\nGone/Deep.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("Drive/Sub/Deep.kvpreset"));
+    put(home / "mnt/presets/Sub/Deep.kvpreset", "x");
+    scan();
+    EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("Deep"));
+    fs::remove(home / "mnt/presets/Sub/Deep.kvpreset");
+    scan();
+    EXPECT_TRUE(tree.favorites.empty()) << "the drive is there, the file is not";
+
     if (::geteuid() != 0)
     {
         // Where permission bits bind: a folder that cannot be searched.
