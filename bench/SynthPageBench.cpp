@@ -1,0 +1,94 @@
+// The synthesis page in the editor's window: a full redraw of the page with every
+// control and display at scales 1 and 2, one knob's change from outside (the page's
+// refresh and the redraw it causes), and a quiet refresh tick of the page.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "editor/TarnwickEditor.h"
+#include "editor/pages/SynthPanel.h"
+#include "plugin/params/ParamIds.h"
+#include "tests/support/EditorInstance.h"
+#include "ui/Clock.h"
+#include "ui/offscreen/TestWindow.h"
+
+namespace {
+
+using namespace tarnwick;
+
+struct SynthScene {
+    EditorInstance instance;
+    ui::ManualClock clock{1000};
+    std::unique_ptr<TarnwickEditor> editor;
+    std::unique_ptr<ui::offscreen::TestWindow> window;
+
+    explicit SynthScene(float scale)
+    {
+        instance.rig.setFromUi(param_id::kAlgorithm, 9);
+        instance.rig.setFromUi(param_id::kFilterType, 1);
+        instance.rig.flushToHost(nullptr);
+        ui::setClock(&clock);
+        editor = createEditor(instance.context());
+        window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
+        editor->showPanel(kPanelSynthesizer);
+        editor->synthPanel().refreshControls();
+        window->render();
+    }
+    ~SynthScene()
+    {
+        window.reset();
+        editor.reset();
+        ui::setClock(nullptr);
+    }
+};
+
+void redrawAll(ui::Frame& f)
+{
+    f.redraw();
+    for (ui::Frame* child : f.children())
+        redrawAll(*child);
+}
+
+void synthPageFullRedraw(benchmark::State& state)
+{
+    SynthScene scene(static_cast<float>(state.range(0)));
+    SynthPanel& page = scene.editor->synthPanel();
+    for (auto _ : state) {
+        redrawAll(page);
+        scene.window->render();
+    }
+}
+// Argument: the pixel scale.
+BENCHMARK(synthPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The detune knob moved by automation: the page's refresh finds it and the window
+// redraws that knob alone.
+void synthPageKnobChange(benchmark::State& state)
+{
+    SynthScene scene(static_cast<float>(state.range(0)));
+    SynthPanel& page = scene.editor->synthPanel();
+    Parameter& detune = *scene.instance.rig.byId(param_id::kDetune);
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 100.0 ? 0.0 : v + 1.0;
+        detune.value.store(v);
+        detune.bumpChangeCount();
+        page.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(synthPageKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A refresh tick of the page with nothing changed.
+void synthPageQuietRefresh(benchmark::State& state)
+{
+    SynthScene scene(1.f);
+    SynthPanel& page = scene.editor->synthPanel();
+    scene.window->clock().advance(5000);  // the displays have faded to rest
+    page.refreshControls();
+    for (auto _ : state)
+        page.refreshControls();
+}
+BENCHMARK(synthPageQuietRefresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
