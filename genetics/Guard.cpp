@@ -19,8 +19,6 @@ constexpr double kSameValue = 1e-12;
 constexpr std::uint32_t kSubLevel = param_id::kSubLevel;
 constexpr std::uint32_t kNoiseLevel = param_id::kNoiseLevel;
 
-std::uint32_t levelId(int k) { return param_id::oscLevel(k); }
-
 }  // namespace
 
 Guard::Guard(Genome& child, const Genome& parent, const Genome& ancestor, const Context& context, bool fix,
@@ -80,7 +78,7 @@ void Guard::audible() {
         }
     }
     if (audibleCount == 1) {
-        const std::uint32_t id = levelId(sole);
+        const std::uint32_t id = param_id::oscLevel(sole);
         const double floor = std::min(parent->value(id, 0.0), 40.0);
         if (child->value(id, 0.0) < floor) {
             report("G1 sole carrier below its floor");
@@ -110,7 +108,7 @@ void Guard::audible() {
     for (int k = 0; k < 4; ++k)
         if (after.isCarrier[k] && (loudest < 0 || after.level[k] > after.level[loudest])) loudest = k;
     if (loudest < 0) return;
-    const std::uint32_t id = levelId(loudest);
+    const std::uint32_t id = param_id::oscLevel(loudest);
     set(id, std::max(parent->value(id, 0.0), 30.0));
 }
 

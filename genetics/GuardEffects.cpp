@@ -25,8 +25,7 @@ constexpr std::uint64_t kFlatLaneSalt = 0x5EED;
 bool over(double x, double cap) { return x > cap + kTolerance; }
 bool under(double x, double floor) { return x < floor - kTolerance; }
 
-std::uint32_t bypassOf(int e) { return static_cast<std::uint32_t>(5000 + 32 * e); }
-bool active(const Genome& g, int e) { return g.value(bypassOf(e), 0.0) < 0.5; }
+bool active(const Genome& g, int e) { return g.value(param_id::fxBypass(e), 0.0) < 0.5; }
 
 int activeCount(const Genome& g) {
     int n = 0;
@@ -61,7 +60,7 @@ void Guard::effects() {
         bool first = true;
         for (int e = 0; e < kNumEffects; ++e) {
             if (active(*child, e) == active(*parent, e)) continue;
-            if (!first) set(bypassOf(e), parentValue(bypassOf(e)));
+            if (!first) set(param_id::fxBypass(e), parentValue(param_id::fxBypass(e)));
             first = false;
         }
     }
@@ -72,8 +71,8 @@ void Guard::effects() {
     if (n > limit) {
         report("G15 too many effects active");
         for (int e = 0; e < kNumEffects && n > limit; ++e) {
-            if (childValue(bypassOf(e)) < 0.5 && parentValue(bypassOf(e)) >= 0.5) {
-                set(bypassOf(e), 1.0);
+            if (childValue(param_id::fxBypass(e)) < 0.5 && parentValue(param_id::fxBypass(e)) >= 0.5) {
+                set(param_id::fxBypass(e), 1.0);
                 --n;
             }
         }
@@ -84,16 +83,16 @@ void Guard::effects() {
         report(message);
         set(id, cap);
     };
-    if (childValue(5064) < 0.5) {
-        capAt(5065, std::max(parentValue(5065), 60.0), "G15 reverb mix over cap");
+    if (childValue(param_id::fxBypass(2)) < 0.5) {
+        capAt(param_id::fxMix(2), std::max(parentValue(param_id::fxMix(2)), 60.0), "G15 reverb mix over cap");
         if (!roundsTo(childValue(param_id::kHalAlgorithm), 0.0))
             capAt(param_id::kHalTime, std::max(parentValue(param_id::kHalTime), 7.0), "G15 reverb time over cap");
     }
-    if (childValue(5032) < 0.5) {
-        capAt(5033, std::max(parentValue(5033), 70.0), "G15 delay mix over cap");
+    if (childValue(param_id::fxBypass(1)) < 0.5) {
+        capAt(param_id::fxMix(1), std::max(parentValue(param_id::fxMix(1)), 70.0), "G15 delay mix over cap");
         capAt(param_id::kEchRegen, std::max(parentValue(param_id::kEchRegen), -3.0), "G15 delay regen over cap");
     }
-    if (childValue(5096) < 0.5) {
+    if (childValue(param_id::fxBypass(3)) < 0.5) {
         const double cap = std::max(std::abs(parentValue(param_id::kLunShiftAmount)), 30.0);
         const double shift = childValue(param_id::kLunShiftAmount);
         if (over(std::abs(shift), cap)) {
@@ -101,7 +100,7 @@ void Guard::effects() {
             set(param_id::kLunShiftAmount, std::clamp(shift, -cap, cap));
         }
     }
-    if (childValue(5128) < 0.5) {
+    if (childValue(param_id::fxBypass(4)) < 0.5) {
         // Knob settings under which an algorithm falls silent or thin.
         const auto knobFloor = [&](std::uint32_t id, double f) {
             if (!under(childValue(id), f)) return;
@@ -129,7 +128,7 @@ void Guard::effects() {
         default: break;
         }
     }
-    if (childValue(5000) < 0.5) {
+    if (childValue(param_id::fxBypass(0)) < 0.5) {
         const double floor = std::min(parentValue(param_id::kBrannockTime), 15.0);
         if (under(childValue(param_id::kBrannockTime), floor)) {
             report("G15 Brannock time under floor");
@@ -166,7 +165,7 @@ void Guard::sequencer() {
     }
     if (hasRowFrom(*child, src::kSeq)) {
         int moving = 0;
-        for (std::uint32_t i = 0; i < 16; ++i) moving += std::abs(childValue(10032 + i)) > 1.0 ? 1 : 0;
+        for (int i = 0; i < param_id::kNumSeqSteps; ++i) moving += std::abs(childValue(param_id::seqStepValue(i))) > 1.0 ? 1 : 0;
         if (moving <= 1 && !hasRowFrom(*parent, src::kSeq)) {
             report("G17 flat sequencer lane");
             if (fix) {
@@ -178,7 +177,7 @@ void Guard::sequencer() {
                     const double m = 20.0 + 80.0 * unitDraw(engine);
                     set(id, u2 < 0.5 ? m : -m);
                 };
-                for (std::uint32_t id = 10032; id <= 10039; ++id) {
+                for (std::uint32_t id = param_id::seqStepValue(0); id <= param_id::seqStepValue(7); ++id) {
                     if (unitDraw(engine) < 0.3) {
                         set(id, 0.0);
                         rests.push_back(id);
@@ -209,26 +208,30 @@ void Guard::functionGenerators() {
         if (!hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1 + n)) &&
             !hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1EndOfRise + n)))
             continue;
-        const auto base = static_cast<std::uint32_t>(9000 + 16 * n);
+        const std::uint32_t rise = param_id::funcRise(n);
+        const std::uint32_t fall = param_id::funcFall(n);
+        const std::uint32_t cycle = param_id::funcCycle(n);
+        const std::uint32_t mode = param_id::funcMode(n);
         const auto childValue = [this](std::uint32_t id) { return child->value(id, 0.0); };
         const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
-        for (const std::uint32_t id : {base, base + 1}) {
+        for (const std::uint32_t id : {rise, fall}) {
             const double lo = std::min(parentValue(id), 2.0);
             const double hi = std::max(parentValue(id), 10000.0);
             if (!under(childValue(id), lo) && !over(childValue(id), hi)) continue;
             report("G18 func time outside 2 ms .. 10 s");
             set(id, std::clamp(childValue(id), lo, hi));
         }
-        const bool cycles = childValue(base + 3) >= 0.5;
-        if (cycles && childValue(base) + childValue(base + 1) < 40.0 && parentValue(base) + parentValue(base + 1) >= 40.0) {
+        const bool cycles = childValue(cycle) >= 0.5;
+        if (cycles && childValue(rise) + childValue(fall) < 40.0 && parentValue(rise) + parentValue(fall) >= 40.0) {
             report("G18 cycling func under 40 ms period");
-            set(base + 1, 40.0 - childValue(base));
+            set(fall, 40.0 - childValue(rise));
         }
-        const bool fed = hasRowInto(*child, base + 3) || hasRowInto(*child, base + 8) || hasRowInto(*child, base + 10);
-        const bool parentFree = roundsTo(parentValue(base + 4), 1.0) && parentValue(base + 3) < 0.5;
-        if (roundsTo(childValue(base + 4), 1.0) && !cycles && !fed && !parentFree) {
+        const bool fed = hasRowInto(*child, cycle) || hasRowInto(*child, param_id::funcIn(n)) ||
+                         hasRowInto(*child, param_id::funcTrig(n));
+        const bool parentFree = roundsTo(parentValue(mode), 1.0) && parentValue(cycle) < 0.5;
+        if (roundsTo(childValue(mode), 1.0) && !cycles && !fed && !parentFree) {
             report("G18 dead func feeding a row");
-            set(base + 4, 0.0);
+            set(mode, 0.0);
         }
     }
 }

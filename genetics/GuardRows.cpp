@@ -32,10 +32,10 @@ bool inherited(const Genome& parent, const ModAssignment& row) { return parent.r
 // trigger inputs: those belong to the patch's own wiring.
 bool forbiddenDestination(std::uint32_t id) {
     switch (id) {
-    case 9003:
-    case 9019:
-    case 9008:
-    case 9024:
+    case param_id::funcCycle(0):
+    case param_id::funcCycle(1):
+    case param_id::funcIn(0):
+    case param_id::funcIn(1):
     case param_id::kSeqClock:
     case param_id::kSeqReset: return true;
     default: return false;

@@ -16,8 +16,6 @@ namespace {
 constexpr double kTolerance = 1e-6;  // of caps and floors
 constexpr double kMoved = 1e-12;     // of a frozen value
 
-std::uint32_t opId(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 bool over(double x, double cap) { return x > cap + kTolerance; }
 bool under(double x, double floor) { return x < floor - kTolerance; }
 
@@ -60,7 +58,7 @@ Band releaseBand(double rootRelease) {
 
 void Guard::frozenParams() {
     for (const auto& [id, value] : child->values) {
-        if (!frozen(id) && categoryOf(id) >= 0) continue;
+        if (!frozen(id) && categoryOf(id) != Category::None) continue;
         if (!(std::abs(value - parent->value(id, 0.0)) > kMoved)) continue;
         report("G19 a frozen parameter moved");
         // An id the parent lacks stays as it is: there is nothing to go back to.
@@ -78,7 +76,7 @@ void Guard::portamento() {
 void Guard::gateRelease() {
     const double stage = parent->value(param_id::kOutputStage, 0.0);
     if (roundsTo(child->value(param_id::kOutputStage, 0.0), 0.0) || !roundsTo(stage, 0.0)) return;
-    if (!(child->value(4003, 0.0) > 5000.0)) return;
+    if (!(child->value(param_id::envRelease(0), 0.0) > 5000.0)) return;
     report("G21 LPG with a release over 5 s");
     set(param_id::kOutputStage, stage);
 }
@@ -90,10 +88,12 @@ void Guard::pitch() {
         report("G10 the root's pitch anchor is gone");
         if (!fix) return;
         for (int k = 0; k < 4; ++k)
-            for (const int j : {0, 4, 5, 3, 7}) set(opId(k, j), parent->value(opId(k, j), 0.0));
+            for (const std::uint32_t j : {param_id::osc::kRatio, param_id::osc::kFreqFree, param_id::osc::kFreqFixed,
+                                         param_id::osc::kFreqMode, param_id::osc::kPitch})
+                set(param_id::oscParam(k, j), parent->value(param_id::oscParam(k, j), 0.0));
     }
     for (int k = 0; k < 4; ++k) {
-        const std::uint32_t mode = opId(k, 3);
+        const std::uint32_t mode = param_id::oscFreqMode(k);
         if (!roundsTo(child->value(mode, 0.0), 2.0) || roundsTo(parent->value(mode, 0.0), 2.0)) continue;
         report("G10 " + opName(k) + " went Fixed");
         set(mode, parent->value(mode, 0.0));
@@ -111,7 +111,7 @@ void Guard::fmIndex() {
         const std::int32_t depth = r.chainDepth[k];
         double cap = (depth == 0 ? 4.6 : depth == 1 ? 2.4 : 1.5) * s;
         if (std::isfinite(r.ratio[k]) && r.ratio[k] >= 8.0) cap = std::min(cap, 1.5 * s);
-        const double warp = child->value(opId(k, 2), 0.0);
+        const double warp = child->value(param_id::oscWarp(k), 0.0);
         if (warp > 70.0)
             cap *= 0.45;
         else if (warp >= 30.0)
@@ -119,7 +119,7 @@ void Guard::fmIndex() {
         cap = std::max(cap, 1.15 * p.fmIndex[k]);
         if (!over(beta, cap)) continue;
         report("G3 " + opName(k) + " index " + number(beta) + " over " + number(cap));
-        set(opId(k, 1), 100.0 * levelForBeta(cap, r.crossMod));
+        set(param_id::oscLevel(k), 100.0 * levelForBeta(cap, r.crossMod));
     }
 
     // Fan-in: figures are read afresh per operator, so that a repair of
@@ -234,18 +234,18 @@ void Guard::envelope() {
         report(message);
         set(id, std::clamp(value, lo, hi));
     };
-    keepInClass(4000, attackBand(ancestor->value(4000, 0.0)), "G9 attack outside the root's class");
-    keepInClass(4003, releaseBand(ancestor->value(4003, 0.0)), "G9 release outside the root's class");
+    keepInClass(param_id::envAttack(0), attackBand(ancestor->value(param_id::envAttack(0), 0.0)), "G9 attack outside the root's class");
+    keepInClass(param_id::envRelease(0), releaseBand(ancestor->value(param_id::envRelease(0), 0.0)), "G9 release outside the root's class");
 
     // With no sustain the decay is the whole note: keep it audible.
-    if (child->value(4002, 0.0) < 10.0) {
-        const double floor = ancestor->value(4002, 0.0) >= 50.0 ? 150.0 : 60.0;
-        if (child->value(4001, 0.0) < floor && parent->value(4001, 0.0) >= floor) {
+    if (child->value(param_id::envSustain(0), 0.0) < 10.0) {
+        const double floor = ancestor->value(param_id::envSustain(0), 0.0) >= 50.0 ? 150.0 : 60.0;
+        if (child->value(param_id::envDecay(0), 0.0) < floor && parent->value(param_id::envDecay(0), 0.0) >= floor) {
             report("G9 sustain near zero with a decay under the floor");
-            set(4001, floor);
+            set(param_id::envDecay(0), floor);
         }
     }
-    for (const std::uint32_t id : {4005u, 4006u}) {
+    for (const std::uint32_t id : {param_id::envFallCurve(0), param_id::envAttackCurve(0)}) {
         const double cap = std::max(std::abs(parent->value(id, 0.0)), 70.0);
         const double value = child->value(id, 0.0);
         if (!over(std::abs(value), cap)) continue;

@@ -73,8 +73,8 @@ std::vector<Destination> destinations(const Genome& genome, const Roles& roles, 
     std::vector<Destination> out;
     const auto offer = [&](std::uint32_t id, double weight) {
         if (!(weight > 0.0)) return;
-        const std::int32_t category = categoryOf(id);
-        if (category < 0 || !context.isEnabled(static_cast<Category>(category))) return;
+        const Category category = categoryOf(id);
+        if (category == Category::None || !context.isEnabled(category)) return;
         if (genome.rowsTo(id) >= (id == param_id::kFilterFreq ? kCutoffRows : kDestinationRows)) return;
         out.push_back({id, weight, targetName(rig, id)});
     };
@@ -107,36 +107,35 @@ std::vector<Destination> destinations(const Genome& genome, const Roles& roles, 
                            std::abs(std::log2(r) - std::round(std::log2(r))) < 0.02;
     if (v(param_id::kSubLevel) >= 10.0 || octaveOp1) offer(param_id::kSubLevel, 2.0);
     offer(param_id::kNoiseLevel, 1.5);
-    for (std::uint32_t e = 0; e < 6; ++e) {
-        const std::uint32_t base = 5000 + 32 * e;
-        if (!(v(base) < 0.5)) continue;
-        offer(base + 1, 1.5);
-        for (std::uint32_t id = base + 2; id <= base + 31; ++id) {
+    for (int e = 0; e < param_id::kNumFx; ++e) {
+        if (!(v(param_id::fxBypass(e)) < 0.5)) continue;
+        offer(param_id::fxMix(e), 1.5);
+        for (std::uint32_t id = param_id::fxParam(e, 2); id <= param_id::blockRange(param_id::kFxBase, param_id::kFxStride, e).last; ++id) {
             const ParamDesc* d = descOf(rig, id);
             if (!d || d->stepped || !d->modulatable || frozen(id) || isInert(genome, roles, id)) continue;
             offer(id, 0.5);
         }
     }
-    for (std::uint32_t j = 0; j < 2; ++j) {
+    for (int j = 0; j < param_id::kNumLfos; ++j) {
         if (!genome.sourceHasRows(static_cast<dsp::ModSource>(src::kLfo1 + j))) continue;
-        offer(7008 + 16 * j, 1.0);
-        if (v(7001 + 16 * j) < 0.5) offer(7000 + 16 * j, 0.7);
+        offer(param_id::lfoLevel(j), 1.0);
+        if (v(param_id::lfoSync(j)) < 0.5) offer(param_id::lfoRate(j), 0.7);
     }
     if (genome.sourceHasRows(src::kEnv2)) {
-        offer(4017, 0.5);
-        offer(4016, 0.3);
-        offer(4020, 0.5);
-        offer(4018, 0.3);
+        offer(param_id::envDecay(1), 0.5);
+        offer(param_id::envAttack(1), 0.3);
+        offer(param_id::envLevel(1), 0.5);
+        offer(param_id::envSustain(1), 0.3);
     }
-    offer(4001, 0.5);
-    offer(4003, 0.3);
+    offer(param_id::envDecay(0), 0.5);
+    offer(param_id::envRelease(0), 0.3);
     // The "Both" inputs are frozen and have no category, so the filter
     // above always drops them; they stay listed as the catalogue gives them.
-    for (std::uint32_t j = 0; j < 2; ++j) {
+    for (int j = 0; j < param_id::kNumFuncs; ++j) {
         if (!genome.sourceHasRows(static_cast<dsp::ModSource>(src::kFunc1 + j))) continue;
-        offer(9000 + 16 * j, 0.5);
-        offer(9001 + 16 * j, 0.5);
-        offer(9009 + 16 * j, 0.3);
+        offer(param_id::funcRise(j), 0.5);
+        offer(param_id::funcFall(j), 0.5);
+        offer(param_id::funcBoth(j), 0.3);
     }
     if (genome.sourceHasRows(src::kSeq)) {
         offer(param_id::kSeqLevel, 1.0);
@@ -172,7 +171,7 @@ double weightFactor(dsp::ModSource source, std::uint32_t id, const Roles& roles)
 // percentages, without the delay times and filters, the reverb's time and
 // size, and the distortion knobs whose meaning changes with the algorithm.
 bool sweepableEffectParam(const ParameterRig& rig, std::uint32_t id) {
-    if (id < 5000 || id > 5191 || (id - 5000) % 32 < 2) return false;
+    if (param_id::fxOf(id) < 0 || param_id::fxOffset(id) <= param_id::fx::kMix) return false;
     switch (id) {
     case param_id::kEchTimeL:
     case param_id::kEchTimeR:
@@ -379,37 +378,37 @@ std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const P
         case C::Performance: entry(0.3, 0.5, kPlus); break;
         default: break;
         }
-    } else if (id == 4016 || id == 4017) {
+    } else if (id == param_id::envAttack(1) || id == param_id::envDecay(1)) {
         if (c == C::Velocity) entry(0.005, 0.03, kPlus);
         if (c == C::Performance) entry(0.005, 0.03, kEither);
-    } else if (id == 4018 || id == 4020) {
+    } else if (id == param_id::envSustain(1) || id == param_id::envLevel(1)) {
         if (c == C::Velocity) entry(0.2, 0.4, kPlus);
         if (c == C::Performance) entry(0.2, 0.4, kEither);
-    } else if (id == 4001 || id == 4003) {
+    } else if (id == param_id::envDecay(0) || id == param_id::envRelease(0)) {
         if (c == C::Velocity) entry(0.005, 0.02, kPlus);
-    } else if (id == 7008 || id == 7024) {
+    } else if (id == param_id::lfoLevel(0) || id == param_id::lfoLevel(1)) {
         if (c == C::Velocity) entry(0.3, 0.6, kPlus);
         if (c == C::Performance) entry(0.5, 1.0, kPlus);
-    } else if (id == 7000 || id == 7016) {
+    } else if (id == param_id::lfoRate(0) || id == param_id::lfoRate(1)) {
         if (c == C::Performance) entry(0.02, 0.1, kPlus);
-    } else if (id == 9000 || id == 9001 || id == 9016 || id == 9017) {
+    } else if (id == param_id::funcRise(0) || id == param_id::funcFall(0) || id == param_id::funcRise(1) || id == param_id::funcFall(1)) {
         if (c == C::Velocity) entry(0.05, 0.15, kMinus);
         if (c == C::Performance || c == C::Function) entry(0.1, 0.25, kEither);
-    } else if (id == 9009 || id == 9025) {
+    } else if (id == param_id::funcBoth(0) || id == param_id::funcBoth(1)) {
         if (c == C::Performance) entry(0.1, 0.3, kEither);
     } else if (id == param_id::kSeqRate) {
         if (c == C::Performance) entry(0.1, 0.25, kPlus);
     } else if (id == param_id::kSeqLevel) {
         if (c == C::Performance && v(id) <= 40.0) entry(0.4, 0.7, kPlus);
-    } else if (id >= 5001 && id <= 5191 && (id - 5001) % 32 == 0) {
+    } else if (param_id::fxOf(id) >= 0 && param_id::fxOffset(id) == param_id::fx::kMix) {
         // A performance source opens a dry effect, or closes a wet one.
         if (c == C::Performance) entry(0.3, 0.6, v(id) <= 50.0 ? kPlus : kMinus);
     } else if (sweepableEffectParam(rig, id)) {
         if (c == C::Performance) entry(id == param_id::kKesKnob1 ? 0.3 : 0.15, id == param_id::kKesKnob1 ? 0.6 : 0.3, kEither);
         if (c == C::Lfo) {
             // Only a slow, free-running LFO sweeps an effect without chopping it.
-            const std::uint32_t base = 7000u + 16u * static_cast<std::uint32_t>(source - src::kLfo1);
-            if (v(base + 1) < 0.5 && v(base) <= 2.0) entry(0.05, 0.15, kEither);
+            const int lfo = source - src::kLfo1;
+            if (v(param_id::lfoSync(lfo)) < 0.5 && v(param_id::lfoRate(lfo)) <= 2.0) entry(0.05, 0.15, kEither);
         }
     }
     if (p && sourceIsBipolar(source)) p->sign = Sign::Either;

@@ -204,6 +204,26 @@ bool below(const fs::path& p, const fs::path& base)
     return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
+// Whether a folder link on the way from `base` to the entry leads nowhere
+// now: the entry may well come back with the drive or the share behind it.
+bool behindMissingLink(const fs::path& base, std::string_view entry)
+{
+    auto p = base.string();
+    std::size_t start = 0;
+    for (auto slash = entry.find('/'); slash != std::string_view::npos; slash = entry.find('/', start))
+    {
+        p += '/';
+        p += entry.substr(start, slash - start);
+        start = slash + 1;
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0)
+            return false;
+        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0)
+            return true;
+    }
+    return false;
+}
+
 bool isFolder(const fs::path& p)
 {
     std::error_code ec;
@@ -319,9 +339,11 @@ void PresetTree::buildFavorites()
         if (::stat(full.c_str(), &st) != 0)
         {
             // Only a file that is plainly gone (or whose name no file can
-            // have) loses its place: a permission error or an unmounted
-            // drive may pass.
-            if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG)
+            // have) loses its place: a permission error may pass, and so may
+            // a drive reached through a link while it is not mounted.
+            const int err = errno;
+            const bool gone = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
+            if (!gone || (err != ENAMETOOLONG && behindMissingLink(root.path, entry)))
                 kept.push_back(std::move(entry));
             continue;
         }
@@ -377,12 +399,19 @@ bool PresetTree::toggleFavorite(const fs::path& path, std::string* error)
     const auto rel = relativeEntry(path);
     if (rel.empty())
         return fail(error, "Not a preset in the preset folder");
-    const auto it = std::find(favorites.begin(), favorites.end(), rel);
-    if (it != favorites.end())
-        favorites.erase(it);
+    auto toggled = favorites;
+    const auto it = std::find(toggled.begin(), toggled.end(), rel);
+    if (it != toggled.end())
+        toggled.erase(it);
     else
-        favorites.push_back(rel);
-    return saveFavorites(error);
+        toggled.push_back(rel);
+    // The list in memory changes only with the file, so that the next
+    // rescan shows what the star showed.
+    std::swap(favorites, toggled);
+    if (saveFavorites(error))
+        return true;
+    std::swap(favorites, toggled);
+    return false;
 }
 
 bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::string* error)

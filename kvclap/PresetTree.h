@@ -135,13 +135,15 @@ public:
     void loadFavorites();
     // Builds the Favorites folder from the favourites that are preset files.
     // An entry is dropped (and the file rewritten) only when its file is
-    // plainly gone; one that cannot be looked at now is kept and not shown.
+    // plainly gone; one that cannot be looked at now (a permission error, a
+    // folder link whose drive is away) is kept and not shown.
     void buildFavorites();
     std::filesystem::path favoritesFile() const;
     bool saveFavorites(std::string* error = nullptr) const;
     bool isFavorite(const std::filesystem::path& path) const;
-    // Adds or removes a preset inside the root and saves; false (nothing
-    // changed) for a path outside the root or without the preset extension.
+    // Adds or removes a preset inside the root and saves; false, with the
+    // list unchanged, for a path outside the root or without the preset
+    // extension, and when the file cannot be written.
     bool toggleFavorite(const std::filesystem::path& path, std::string* error = nullptr);
     // Favourites at `from`, or inside the folder `from`, follow it to `to`.
     bool followMove(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -177,7 +179,8 @@ public:
     // Writes clipboard text that `check` accepts as a new preset in the
     // folder, named after the preset (else "Pasted Preset") with the first
     // free number, created exclusively; then stores that name inside through
-    // the metadata hooks when both are set. Returns the new file.
+    // the metadata hooks when both are set. Returns the new file; should
+    // only that last step fail, `error` says so beside the returned file.
     std::filesystem::path pastePreset(const std::filesystem::path& folder, const std::string& text,
                                       const PresetCheck& check, const MetaReader& reader,
                                       const MetaWriter& writer, std::string* error = nullptr) const;

@@ -1,6 +1,7 @@
 #include "plugin/TarnwickPlugin.h"
 
 #include "plugin/Descriptor.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/TuningFile.h"
 
 #include <chrono>
@@ -24,21 +25,21 @@ struct SavedParameter
     std::uint32_t id;
 };
 constexpr SavedParameter kSavedParameters[] = {
-    {"oversampling", 1001},            // oversampling factor choice
-    {"mpe", 1005},                     // MPE on or off
-    {"mtsEsp", 1006},                  // follow an MTS-ESP master
-    {"tuningRetune", 1007},            // retune held notes
-    {"pitchbendOverride", 1008},       // member-channel bend range override
-    {"pitchbendOverrideAmount", 1009}, // its range in semitones
-    {"atSmoothing", 1010},             // aftertouch smoothing on or off
-    {"atAttack", 1011},                // aftertouch attack, ms
-    {"atDecay", 1012},                 // aftertouch decay, ms
-    {"outputLimiter", 1013},           // output limiter on or off
-    {"cc1", 8000},                     // assignable controller numbers 1..5
-    {"cc2", 8001},
-    {"cc3", 8002},
-    {"cc4", 8003},
-    {"cc5", 8004},
+    {"oversampling", param_id::kOversampling},                  // oversampling factor choice
+    {"mpe", param_id::kMpeMode},                                // MPE on or off
+    {"mtsEsp", param_id::kMtsEsp},                              // follow an MTS-ESP master
+    {"tuningRetune", param_id::kTuningRetune},                  // retune held notes
+    {"pitchbendOverride", param_id::kBendOverride},             // member-channel bend range override
+    {"pitchbendOverrideAmount", param_id::kBendOverrideRange},  // its range in semitones
+    {"atSmoothing", param_id::kAftertouchSmoothing},            // aftertouch smoothing on or off
+    {"atAttack", param_id::kAftertouchAttack},                  // aftertouch attack, ms
+    {"atDecay", param_id::kAftertouchDecay},                    // aftertouch decay, ms
+    {"outputLimiter", param_id::kOutputLimiter},                // output limiter on or off
+    {"cc1", param_id::ccNumber(0)},                             // assignable controller numbers 1..5
+    {"cc2", param_id::ccNumber(1)},
+    {"cc3", param_id::ccNumber(2)},
+    {"cc4", param_id::ccNumber(3)},
+    {"cc5", param_id::ccNumber(4)},
 };
 
 // The handshake's patience: long enough for a 5 ms fade at any block size a
@@ -176,7 +177,7 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     silentAck.store(false, std::memory_order_relaxed);
 
     limiter.prepare(r);
-    limiterSwitch = rig.byId(1013);
+    limiterSwitch = rig.byId(param_id::kOutputLimiter);
 
     bridge.invalidate();
     bridge.refresh(0, true);

@@ -55,11 +55,13 @@ bool EngineBridge::PitchInputs::operator==(const PitchInputs& o) const {
 
 EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), engine_(engine) {
     auto bind = [&rig](std::uint32_t id) { return rig.byId(id); };
-    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
-        const std::uint32_t b = 2000 + 16 * k;
-        params_.op[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 7)};
-    }
+    namespace pid = param_id;
     using namespace param_id;
+    for (int k = 0; k < dsp::kNumOperators; ++k) {
+        params_.op[static_cast<std::size_t>(k)] = {
+            bind(pid::oscRatio(k)),    bind(pid::oscLevel(k)),     bind(pid::oscWarp(k)),  bind(pid::oscFreqMode(k)),
+            bind(pid::oscFreqFree(k)), bind(pid::oscFreqFixed(k)), bind(pid::oscPitch(k))};
+    }
     params_.algorithm = bind(kAlgorithm);
     params_.crossMod = bind(kCrossMod);
     params_.tune = bind(kTune);
@@ -99,18 +101,21 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.pressureAttack = bind(kAftertouchAttack);
     params_.pressureDecay = bind(kAftertouchDecay);
 
-    for (unsigned e = 0; e < 2; ++e) {
-        const std::uint32_t b = 4000 + 16 * e;
-        params_.env[e] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 6)};
+    for (int e = 0; e < pid::kNumEnvs; ++e) {
+        params_.env[static_cast<std::size_t>(e)] = {
+            bind(pid::envAttack(e)), bind(pid::envDecay(e)),     bind(pid::envSustain(e)),    bind(pid::envRelease(e)),
+            bind(pid::envLevel(e)),  bind(pid::envFallCurve(e)), bind(pid::envAttackCurve(e))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 7000 + 16 * k;
-        params_.lfo[k] = {bind(b),     bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4),
-                          bind(b + 5), bind(b + 6), bind(b + 7), bind(b + 8), bind(b + 9)};
+    for (int k = 0; k < pid::kNumLfos; ++k) {
+        params_.lfo[static_cast<std::size_t>(k)] = {
+            bind(pid::lfoRate(k)),  bind(pid::lfoSync(k)),      bind(pid::lfoDivision(k)), bind(pid::lfoShape(k)),
+            bind(pid::lfoSkew(k)),  bind(pid::lfoWarp(k)),      bind(pid::lfoPhase(k)),    bind(pid::lfoRetrigger(k)),
+            bind(pid::lfoLevel(k)), bind(pid::lfoDelay(k))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 9000 + 16 * k;
-        params_.func[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5)};
+    for (int k = 0; k < pid::kNumFuncs; ++k) {
+        params_.func[static_cast<std::size_t>(k)] = {bind(pid::funcRise(k)),  bind(pid::funcFall(k)),
+                                                     bind(pid::funcResponse(k)), bind(pid::funcCycle(k)),
+                                                     bind(pid::funcMode(k)),  bind(pid::funcLevel(k))};
     }
     params_.seqRate = bind(kSeqRate);
     params_.seqSync = bind(kSeqSync);
@@ -121,12 +126,13 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), 
     params_.seqSlew = bind(kSeqSlew);
     params_.seqLevel = bind(kSeqLevel);
     params_.seqMode = bind(kSeqTrigMode);
-    for (unsigned i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
-        params_.seqSteps[i] = bind(10032 + i);
-        params_.seqGates[i] = bind(10064 + i);
+    for (int i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
+        params_.seqSteps[static_cast<std::size_t>(i)] = bind(pid::seqStepValue(i));
+        params_.seqGates[static_cast<std::size_t>(i)] = bind(pid::seqStepGate(i));
     }
-    for (unsigned i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(6000 + i);
-    for (unsigned i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(8000 + i);
+    for (std::size_t i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(pid::macro(static_cast<int>(i)));
+    for (std::size_t i = 0; i < params_.ccNumbers.size(); ++i)
+        params_.ccNumbers[i] = bind(pid::ccNumber(static_cast<int>(i)));
     for (unsigned d = 0; d < dsp::dest::kCount; ++d)
         params_.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
 

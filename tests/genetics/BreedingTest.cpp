@@ -4,6 +4,7 @@
 
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ protected:
         context.rig = &rig;
         // A parent the guard leaves alone: Op4 the only, loud carrier.
         parent.graph = dsp::AlgoGraph::fromCode(0x0800);
-        parent.values[2049] = 80.0;
+        parent.values[param_id::oscLevel(3)] = 80.0;
         parent.seed = 1234;
     }
     Genome breed(const TestCatalogue& catalogue, Category category, std::int32_t index = 0) {
@@ -287,7 +288,7 @@ TEST_F(Breeding, DriftNudgesOnlyFreeContinuousParameters) {
             ASSERT_NE(d, nullptr) << c.id;
             EXPECT_FALSE(d->stepped) << c.id;
             EXPECT_FALSE(detail::frozen(c.id)) << c.id;
-            EXPECT_GE(categoryOf(c.id), 0) << c.id;
+            EXPECT_NE(categoryOf(c.id), Category::None) << c.id;
             EXPECT_FALSE(detail::isInert(parent, roles, c.id)) << c.id;
             // A nudge moves the normalised value by 0.01 E to 0.03 E, less
             // when it bounced off an end of the range.

@@ -1,5 +1,6 @@
 #include "genetics/Guard.h"
 
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -95,21 +96,21 @@ TEST_F(Guard, NoAudibleCarrier) {
     const Genome quietParent = voice(0x0A01, {50, 20, 0, 25});
     EXPECT_EQ(check(deaf, quietParent, kSilentRoot, context), kMessages);
     EXPECT_EQ(deaf.graph.carriers, 0) << "check works on a copy";
-    EXPECT_EQ(deaf.values.count(2128), 0u);
+    EXPECT_EQ(deaf.values.count(param_id::kAlgorithm), 0u);
     repair(deaf, quietParent, kSilentRoot, context);
     EXPECT_EQ(deaf.graph.carriers, 0x08);
-    EXPECT_EQ(deaf.value(2128, -1), 10.0);
+    EXPECT_EQ(deaf.value(param_id::kAlgorithm, -1), 10.0);
     ASSERT_EQ(deaf.changes.size(), 2u);
-    EXPECT_EQ(deaf.changes[0].id, 2128u);
+    EXPECT_EQ(deaf.changes[0].id, param_id::kAlgorithm);
     EXPECT_EQ(deaf.changes[0].kind, change_kind::kRepair);
     EXPECT_EQ(deaf.changes[1], (Change{change_kind::kRepair, levelId(3), 0, 0.0, 30.0, false, {}}));
 
     // Under a nearly silent root, sub or noise alone may carry the sound.
     const Genome silentRoot = voice(0x0800, {0, 0, 0, 0});
     Genome subOnly = voice(0x0800, {0, 0, 0, 0});
-    subOnly.values[2145] = 20.0;
+    subOnly.values[param_id::kSubLevel] = 20.0;
     EXPECT_TRUE(check(subOnly, silentRoot, silentRoot, context).empty());
-    subOnly.values[2145] = 19.0;
+    subOnly.values[param_id::kSubLevel] = 19.0;
     EXPECT_EQ(check(subOnly, silentRoot, silentRoot, context), kMessages);
 }
 

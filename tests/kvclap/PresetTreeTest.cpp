@@ -301,6 +301,31 @@ TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
     EXPECT_THAT(tree.favorites, ElementsAre("loop.kvpreset", "fifo.kvpreset", "dir.kvpreset", "A.kvpreset"));
     EXPECT_EQ(favoritesText(), "loop.kvpreset\nfifo.kvpreset\ndir.kvpreset\nA.kvpreset\n");
     EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
+
+    // A folder link whose drive is away keeps its favourites; a real folder
+    // that has gone takes its favourites with it.
+    fs::create_directory_symlink(home / "mnt/presets", root / "Drive");
+    put(root / "favorites.txt", "Drive/Sub/Deep.kvpreset\nGone/Deep.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("Drive/Sub/Deep.kvpreset"));
+    put(home / "mnt/presets/Sub/Deep.kvpreset", "x");
+    scan();
+    EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("Deep"));
+    fs::remove(home / "mnt/presets/Sub/Deep.kvpreset");
+    scan();
+    EXPECT_TRUE(tree.favorites.empty()) << "the drive is there, the file is not";
+
+    if (::geteuid() != 0)
+    {
+        // Where permission bits bind: a folder that cannot be searched.
+        preset("Locked/B.kvpreset");
+        put(root / "favorites.txt", "Locked/B.kvpreset\n");
+        fs::permissions(root / "Locked", fs::perms::none);
+        scan();
+        fs::permissions(root / "Locked", fs::perms::owner_all);
+        EXPECT_THAT(tree.favorites, ElementsAre("Locked/B.kvpreset"));
+        EXPECT_EQ(favoritesText(), "Locked/B.kvpreset\n");
+    }
 }
 
 TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap)
@@ -347,6 +372,7 @@ TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(favoritesText(), "a.kvpreset\n");
     EXPECT_EQ(listing(root), before);
+    EXPECT_THAT(tree.favorites, ElementsAre("a.kvpreset"));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // every shape, real-time safety, and any rate and block size.
 
 #include "tests/plugin/InstanceFixture.h"
+#include "plugin/params/ParamIds.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
@@ -386,8 +387,8 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
         InputEvents in;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, random() % 500, static_cast<int16_t>(40 + random() % 40), 0.8, b).header);
         in.add(noteEvent(CLAP_EVENT_NOTE_OFF, random() % 500, -1, 0.0, b - 3).header);
-        in.add(paramValue(random() % 500, 3002, 200.0 + random() % 5000).header); // filter automation
-        in.add(paramValue(random() % 500, 1013, b % 2).header);                   // limiter on and off
+        in.add(paramValue(random() % 500, tarnwick::param_id::kFilterFreq, 200.0 + random() % 5000).header); // filter automation
+        in.add(paramValue(random() % 500, tarnwick::param_id::kOutputLimiter, b % 2).header);                   // limiter on and off
         in.add(midi(random() % 500, 0xB0, 1, random() % 128).header);
         in.add(midi(random() % 500, 0xE0, 0, random() % 128).header);
         in.add(midi(random() % 500, 0x92, 64, 100).header);

@@ -53,3 +53,20 @@ inline Channels channels(std::uint32_t argb)
 }
 
 }  // namespace tarnwick::test
+
+namespace tarnwick::test {
+
+// Whether any device pixel in a logical box is within `tolerance` of a colour.
+inline bool anyPixelNear(const ui::offscreen::TestWindow& w, ui::Bounds box, std::uint32_t argb, int tolerance,
+                         float step = 0.5f)
+{
+    for (float y = box.y; y < box.bottom(); y += step) {
+        for (float x = box.x; x < box.right(); x += step) {
+            if (ui::offscreen::colorsClose(w.pixel(x, y), argb, tolerance))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace tarnwick::test
