@@ -84,13 +84,17 @@ bool SetupwrightSettings::load(const std::filesystem::path& path)
     std::string s;
     if (!::platform::readRegularFile(path, kMaxFileBytes, s))
         return false;
+    return parse(s);
+}
 
+bool SetupwrightSettings::parse(std::string_view s)
+{
     std::size_t start = s.find("?>");
-    start = start == std::string::npos ? 0 : start + 2;
+    start = start == std::string_view::npos ? 0 : start + 2;
     if (start >= s.size())
         return false;
     const std::size_t open = s.find('<', start);
-    if (open == std::string::npos)
+    if (open == std::string_view::npos)
         return false;
     std::size_t nameEnd = open + 1;
     while (nameEnd < s.size() && !isSpace(s[nameEnd]) && s[nameEnd] != '/' && s[nameEnd] != '>')
@@ -103,13 +107,13 @@ bool SetupwrightSettings::load(const std::filesystem::path& path)
     while (h < s.size())
     {
         const std::size_t eq = s.find('=', h);
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             break;
         const std::size_t q1 = s.find('"', eq + 1);
-        if (q1 == std::string::npos)
+        if (q1 == std::string_view::npos)
             break;
         const std::size_t q2 = s.find('"', q1 + 1);
-        if (q2 == std::string::npos)
+        if (q2 == std::string_view::npos)
             break;
         std::size_t keyEnd = eq;
         while (keyEnd > h && isSpace(s[keyEnd - 1]))
@@ -119,8 +123,8 @@ bool SetupwrightSettings::load(const std::filesystem::path& path)
             --keyStart;
         if (keyStart < keyEnd)
         {
-            std::string key = s.substr(keyStart, keyEnd - keyStart);
-            std::string value = unescape(s.substr(q1 + 1, q2 - q1 - 1));
+            std::string key(s.substr(keyStart, keyEnd - keyStart));
+            std::string value = unescape(std::string(s.substr(q1 + 1, q2 - q1 - 1)));
             if (auto it = index.find(key); it != index.end())
                 parsed[it->second].second = std::move(value);
             else
@@ -132,7 +136,7 @@ bool SetupwrightSettings::load(const std::filesystem::path& path)
         h = q2 + 1;
     }
     if (nameEnd > open + 1)
-        rootName = s.substr(open + 1, nameEnd - open - 1);
+        rootName = std::string(s.substr(open + 1, nameEnd - open - 1));
     entries = std::move(parsed);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     // Remembers `path`, forgets every entry and reads the file: true when it
     // could be read and holds an element ("<" after the declaration).
     bool load(const std::filesystem::path& path);
+    // The reading of load() on a text in memory: replaces the entries (and
+    // the root name, when the text names one) and answers whether the text
+    // holds an element; on false nothing changes.
+    bool parse(std::string_view text);
     // Replaces the value of `key`, keeping its place, or appends it.
     void set(const std::string& key, const std::string& value);
     bool has(const std::string& key) const;
