@@ -4,10 +4,8 @@
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/TuningFile.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace tarnwick
 {
@@ -41,12 +39,6 @@ constexpr SavedParameter kSavedParameters[] = {
     {"cc4", param_id::ccNumber(3)},
     {"cc5", param_id::ccNumber(4)},
 };
-
-// The handshake's patience: long enough for a 5 ms fade at any block size a
-// host uses, short enough that a stalled audio thread costs no more than a
-// hiccup of the user interface.
-constexpr auto kFadeWait = std::chrono::milliseconds(200);
-constexpr auto kFadePoll = std::chrono::microseconds(200);
 
 } // namespace
 
@@ -179,13 +171,7 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     limiter.prepare(r);
     limiterSwitch = rig.byId(param_id::kOutputLimiter);
 
-    bridge.invalidate();
-    bridge.refresh(0, true);
-    fx.refresh();
-    // Preparing leaves every effect in the state of its last bypass switch,
-    // which on a fresh instance is "on": settle each at the switch the patch
-    // has now, or the first blocks would sound a fading wet signal.
-    fx.reset();
+    settleSignalPath();
     tailUsesGate = engine.config().outputStage != 0;
 
     if (oversampling != previousOversampling)
@@ -218,15 +204,23 @@ void TarnwickPlugin::reset()
     engine.clearNoteEnds();
     meters.clearLevels();
     activity.clearHeld();
-    bridge.invalidate();
-    bridge.refresh(0, true);
-    fx.reset();
-    fx.invalidate();
-    fx.refresh();
+    settleSignalPath();
     fade.cancel();
     seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
     seenResetRequests = resetRequests.load(std::memory_order_acquire);
     silentAck.store(false, std::memory_order_relaxed);
+}
+
+void TarnwickPlugin::settleSignalPath()
+{
+    bridge.invalidate();
+    bridge.refresh(0, true);
+    fx.invalidate();
+    fx.refresh();
+    // Preparing, or the patch before a swap, leaves every effect in the state
+    // of its last bypass switch: settle each at the switch the patch has now,
+    // or the first blocks would sound a fading wet signal.
+    fx.reset();
 }
 
 void TarnwickPlugin::requestFadeOut()
@@ -240,15 +234,7 @@ void TarnwickPlugin::requestFadeOut()
     }
     silentAck.store(false, std::memory_order_relaxed);
     fadeRequests.fetch_add(1, std::memory_order_acq_rel);
-    const auto deadline = std::chrono::steady_clock::now() + kFadeWait;
-    while (!silentAck.load(std::memory_order_acquire))
-    {
-        // A block that went to sleep after our request will not come back
-        // until the host has a reason, and it was silent when it slept.
-        if (asleep.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(kFadePoll);
-    }
+    silenceWait.wait(silentAck, asleep);
 }
 
 void TarnwickPlugin::requestReset()

@@ -303,7 +303,9 @@ TEST_F(BridgeTest, TransportFields) {
     EXPECT_DOUBLE_EQ(bridge->songPosition(), 10.5);
     EXPECT_DOUBLE_EQ(bridge->barStart(), 9.0);
     EXPECT_DOUBLE_EQ(bridge->beatsPerBar(), 3.0);
-    EXPECT_TRUE(bridge->isPlaying() && bridge->hasBeatsTimeline() && bridge->hasTempo());
+    EXPECT_TRUE(bridge->isPlaying());
+    EXPECT_TRUE(bridge->hasBeatsTimeline());
+    EXPECT_TRUE(bridge->hasTempo());
 
     // Hostile values leave what was known.
     t.tempo = INFINITY;

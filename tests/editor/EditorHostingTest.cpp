@@ -236,15 +236,19 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     EXPECT_TRUE(gui->can_resize(plugin()));
     clap_gui_resize_hints_t hints{};
     ASSERT_TRUE(gui->get_resize_hints(plugin(), &hints));
-    EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_TRUE(hints.can_resize_horizontally);
+    EXPECT_TRUE(hints.can_resize_vertically);
+    EXPECT_TRUE(hints.preserve_aspect_ratio);
     EXPECT_EQ(hints.aspect_ratio_width, 1080u);
     EXPECT_EQ(hints.aspect_ratio_height, 750u);
-    EXPECT_TRUE(host.timers().empty() && host.fds().empty()) << "nothing runs before there is a window";
+    EXPECT_TRUE(host.timers().empty()) << "nothing runs before there is a window";
+    EXPECT_TRUE(host.fds().empty()) << "nothing runs before there is a window";
 
     // Attach and show: one descriptor and one frame timer join the host's loop.
     const clap_window_t bogus{CLAP_WINDOW_API_X11, {.x11 = 0x7fffff01}};
     EXPECT_FALSE(gui->set_parent(plugin(), &bogus)) << "a window that does not exist";
-    EXPECT_TRUE(host.timers().empty() && host.fds().empty());
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
     const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
     ASSERT_TRUE(gui->set_parent(plugin(), &window));
     ASSERT_TRUE(gui->show(plugin()));
@@ -419,7 +423,8 @@ TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
         EXPECT_TRUE(bareHost.logged(CLAP_LOG_WARNING, "no editor"));
         uint32_t w = 0, h = 0;
         EXPECT_FALSE(gui->get_size(bare.get(), &w, &h));
-        EXPECT_TRUE(bareHost.timers().empty() && bareHost.fds().empty());
+        EXPECT_TRUE(bareHost.timers().empty());
+        EXPECT_TRUE(bareHost.fds().empty());
         gui->destroy(bare.get());
     }
 }

@@ -41,7 +41,8 @@ TEST(AlgorithmNeighbours, SymmetricWithinEachList) {
         for (const int b : neighboursOf(a).near) EXPECT_TRUE(has(neighboursOf(b).near, a)) << a << " near " << b;
         for (const int b : neighboursOf(a).far) EXPECT_TRUE(has(neighboursOf(b).far, a)) << a << " far " << b;
     }
-    EXPECT_TRUE(neighboursOf(10).near.empty() && neighboursOf(10).far.empty());
+    EXPECT_TRUE(neighboursOf(10).near.empty());
+    EXPECT_TRUE(neighboursOf(10).far.empty());
     EXPECT_TRUE(neighboursOf(-1).near.empty());
 }
 

@@ -123,11 +123,11 @@ protected:
 
 // Rules whose repair always holds once the guard is done.
 bool alwaysMended(const std::string& message) {
-    static const char* const kTags[] = {"G1 ",  "G4 ",  "G5 ",  "G8 ",  "G9 ",  "G11 ", "G12 ", "G15 ",
-                                        "G16 ", "G17 ", "G18 ", "G19 ", "G20 ", "G21 "};
+    static const char* const kTags[] = {"G1 carrier floor: ",  "G4 regen cap: ",  "G5 fold cap: ",  "G8 filter caps: ",  "G9 envelope class: ",  "G11 row depth: ", "G12 row legality: ", "G15 effect limits: ",
+                                        "G16 smooth lfo: ", "G17 sequencer limits: ", "G18 function limits: ", "G19 frozen params: ", "G20 portamento cap: ", "G21 gate release: "};
     for (const char* tag : kTags)
         if (message.rfind(tag, 0) == 0) return true;
-    return message.rfind("G10 ", 0) == 0 && message.find(" went Fixed") != std::string::npos;
+    return message.rfind("G10 pitch anchor: ", 0) == 0 && message.find(" went Fixed") != std::string::npos;
 }
 
 void expectPlayable(const ParameterRig& rig, const Genome& child, const Genome& parent, const Genome& root,

@@ -176,8 +176,13 @@ TEST_F(Breeding, SameInputsGiveTheSameChild) {
     parent.familyCounts[3] = 0;
     const Genome a = breed(catalogue, Category::Filter, 3);
     const Genome b = breed(catalogue, Category::Filter, 3);
-    EXPECT_TRUE(a.values == b.values && a.rows == b.rows && a.changes == b.changes && a.label == b.label &&
-                a.touched == b.touched && a.familyCounts == b.familyCounts && a.seed == b.seed);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.changes, b.changes);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.touched, b.touched);
+    EXPECT_EQ(a.familyCounts, b.familyCounts);
+    EXPECT_EQ(a.seed, b.seed);
     EXPECT_EQ(a.seed, childSeed(parent.seed, 3));
     EXPECT_EQ(a.generation, 1);
     EXPECT_EQ(a.name, "Glass Bell");
@@ -193,8 +198,11 @@ TEST_F(Breeding, StandardCatalogueIsDeterministic) {
     const Genome a = mutate(parent, parent, 0, Category::Envelopes, context);
     const Genome b = mutate(parent, parent, 0, Category::Envelopes, context);
     const Genome c = mutate(parent, parent, 1, Category::Envelopes, context);
-    EXPECT_TRUE(a.values == b.values && a.rows == b.rows && a.changes == b.changes && a.label == b.label &&
-                a.graph == b.graph);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.changes, b.changes);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.graph, b.graph);
     EXPECT_FALSE(a.changes.empty());
     EXPECT_NE(a.changes, c.changes);
     EXPECT_NE(a.seed, c.seed);

@@ -72,7 +72,10 @@ TEST_F(GenomeRig, CaptureTakesTheBreedablePatch) {
     EXPECT_EQ(g.fxOrder, (std::array<std::int32_t, 6>{5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(g.generation, 0);
     EXPECT_EQ(g.seed, 0u);
-    EXPECT_TRUE(g.changes.empty() && g.touched.empty() && g.label.empty() && g.name.empty());
+    EXPECT_TRUE(g.changes.empty());
+    EXPECT_TRUE(g.touched.empty());
+    EXPECT_TRUE(g.label.empty());
+    EXPECT_TRUE(g.name.empty());
 }
 
 TEST_F(GenomeRig, ApplyingTheCapturedPatchChangesNothing) {

@@ -82,14 +82,14 @@ TEST_F(GuardRules, FrozenGlideAndGate) {
         const char* tag;
     };
     const Case kCases[] = {
-        {"frozen id moved", {{param_id::kMasterLevel, 50}}, {{param_id::kMasterLevel, 80}}, 1000, 80, 1, "G19 "},
-        {"frozen id the parent lacks", {{param_id::kTune, 5}}, {}, param_id::kTune, 5, 1, "G19 "},
-        {"frozen id the parent lacks, at 0", {{param_id::kTune, 0}}, {}, param_id::kTune, 0, 0, "G19 "},
-        {"glide over 400", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 300}}, param_id::kPortamento, 400, 1, "G20 "},
-        {"glide under the parent's", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 600}}, param_id::kPortamento, 500, 0, "G20 "},
-        {"gate switched in with a long release", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::envRelease(0), 6000}}, 3000, 0, 1, "G21 "},
-        {"parent already on the gate", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 6000}}, 3000, 1, 0, "G21 "},
-        {"release exactly 5 s", {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 5000}}, {{param_id::envRelease(0), 5000}}, 3000, 2, 0, "G21 "},
+        {"frozen id moved", {{param_id::kMasterLevel, 50}}, {{param_id::kMasterLevel, 80}}, 1000, 80, 1, "G19 frozen params: "},
+        {"frozen id the parent lacks", {{param_id::kTune, 5}}, {}, param_id::kTune, 5, 1, "G19 frozen params: "},
+        {"frozen id the parent lacks, at 0", {{param_id::kTune, 0}}, {}, param_id::kTune, 0, 0, "G19 frozen params: "},
+        {"glide over 400", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 300}}, param_id::kPortamento, 400, 1, "G20 portamento cap: "},
+        {"glide under the parent's", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 600}}, param_id::kPortamento, 500, 0, "G20 portamento cap: "},
+        {"gate switched in with a long release", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::envRelease(0), 6000}}, 3000, 0, 1, "G21 gate release: "},
+        {"parent already on the gate", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 6000}}, 3000, 1, 0, "G21 gate release: "},
+        {"release exactly 5 s", {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 5000}}, {{param_id::envRelease(0), 5000}}, 3000, 2, 0, "G21 gate release: "},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);
@@ -103,15 +103,15 @@ TEST_F(GuardRules, PitchAnchorAndFixedOperators) {
     // Op4, the only carrier, goes Fixed: the root's pitch anchor is gone.
     const Genome parent = with(base, {{param_id::oscFreqMode(1), 2}, {param_id::oscPitch(3), 3}});  // Op2 already Fixed
     const Genome child = with(parent, {{param_id::oscFreqMode(3), 2}, {param_id::oscPitch(3), 7}, {param_id::oscRatio(3), 4}, {param_id::oscFreqMode(2), 2}});
-    auto out = guard(child, parent, base, "G10 ");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 the root's pitch anchor is gone"});
+    auto out = guard(child, parent, base, "G10 pitch anchor: ");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 pitch anchor: the root's pitch anchor is gone"});
     for (const std::uint32_t id : {param_id::oscFreqMode(3), param_id::oscPitch(3), 2048u, param_id::oscFreqMode(2), param_id::oscFreqMode(1)})
         EXPECT_EQ(out.child.value(id, -1), parent.value(id, 0)) << id;
-    EXPECT_TRUE(guard(out.child, parent, base, "G10 ").messages.empty());
+    EXPECT_TRUE(guard(out.child, parent, base, "G10 pitch anchor: ").messages.empty());
 
     // With the anchor in place, each operator gone Fixed is reported and put back.
-    out = guard(with(parent, {{param_id::oscFreqMode(2), 2}}), parent, base, "G10 ");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 Op3 went Fixed"});
+    out = guard(with(parent, {{param_id::oscFreqMode(2), 2}}), parent, base, "G10 pitch anchor: ");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 pitch anchor: Op3 went Fixed"});
     EXPECT_EQ(out.child.value(param_id::oscFreqMode(2), -1), 0.0);
 }
 
@@ -137,8 +137,8 @@ TEST_F(GuardRules, FmIndexCaps) {
         child.values[param_id::oscLevel(0)] = 100;
         child.values[param_id::kCrossMod] = 100;
         child.graph = dsp::AlgoGraph::fromCode(c.graph);
-        const auto out = guard(child, base, base, "G3 ");
-        const std::string want = "G3 Op1 index " + Guard::number(beta) + " over " + Guard::number(c.cap);
+        const auto out = guard(child, base, base, "G3 fm index: ");
+        const std::string want = "G3 fm index: Op1 index " + Guard::number(beta) + " over " + Guard::number(c.cap);
         EXPECT_EQ(out.messages, std::vector<std::string>{want}) << c.label;
         EXPECT_NEAR(rolesOf(out.child).fmIndex[0], c.cap, 1e-9) << c.label;
     }
@@ -146,7 +146,7 @@ TEST_F(GuardRules, FmIndexCaps) {
     Genome parent = with(base, {{param_id::oscLevel(0), 100}, {param_id::kCrossMod, 100}});
     parent.graph = dsp::AlgoGraph::fromCode(0x0804);
     Genome child = with(parent, {{param_id::oscWarp(0), 80}});
-    EXPECT_TRUE(guard(child, parent, "G3 ").messages.empty());
+    EXPECT_TRUE(guard(child, parent, "G3 fm index: ").messages.empty());
 }
 
 TEST_F(GuardRules, FanInLowersRegenFirst) {
@@ -156,8 +156,8 @@ TEST_F(GuardRules, FanInLowersRegenFirst) {
     Genome child = with(parent, {{param_id::oscLevel(0), 5.0 / (2.0 * std::numbers::pi) * 100.0}});
     child.values[param_id::oscLevel(0)] = 100.0 * levelForBeta(5.0, 1.0);
     child.graph = dsp::AlgoGraph::fromCode(0x0804);
-    auto out = guard(child, parent, "G3 fan-in");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G3 fan-in into Op4 over " + Guard::number(cap)});
+    auto out = guard(child, parent, "G3 fm index: fan-in");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G3 fm index: fan-in into Op4 over " + Guard::number(cap)});
     EXPECT_LT(out.child.value(param_id::kRegen, 0), 100.0);
     EXPECT_EQ(out.child.value(param_id::kCrossMod, 0), 100.0) << "cross-mod stays";
     EXPECT_NEAR(rolesOf(out.child).incomingFm[3], 0.98 * cap, 1e-9);
@@ -165,7 +165,7 @@ TEST_F(GuardRules, FanInLowersRegenFirst) {
     // Three full modulators: regen goes to 0 and cross-mod comes down too.
     child = with(parent, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 100}});
     child.graph = dsp::AlgoGraph::fromCode(0x0834);
-    out = guard(child, parent, "G3 fan-in");
+    out = guard(child, parent, "G3 fm index: fan-in");
     EXPECT_EQ(out.messages.size(), 1u);
     EXPECT_EQ(out.child.value(param_id::kRegen, -1), 0.0);
     EXPECT_LT(out.child.value(param_id::kCrossMod, 0), 100.0);
@@ -183,14 +183,14 @@ TEST_F(GuardRules, RegenFoldDetune) {
         const char* tag;
     };
     const Case kCases[] = {
-        {"regen over 50", 1, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 50, "G4 "},
-        {"regen 60 in generation 3", 3, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 60, "G4 "},
-        {"fold over 75", 1, 0x0800, {{param_id::kFoldAmount, 80}}, param_id::kFoldAmount, 75, "G5 "},
-        {"fold 80 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 80}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 80, "G5 "},
-        {"fold 95 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 95}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 90, "G5 "},
-        {"detune with one carrier", 1, 0x0800, {{param_id::kDetune, 20}}, param_id::kDetune, 15, "G6 "},
-        {"detune with Op1 and Op4 heard", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}}, param_id::kDetune, 25, "G6 "},
-        {"detune with Op1 heard but Fixed", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}, param_id::kDetune, 15, "G6 "},
+        {"regen over 50", 1, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 50, "G4 regen cap: "},
+        {"regen 60 in generation 3", 3, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 60, "G4 regen cap: "},
+        {"fold over 75", 1, 0x0800, {{param_id::kFoldAmount, 80}}, param_id::kFoldAmount, 75, "G5 fold cap: "},
+        {"fold 80 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 80}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 80, "G5 fold cap: "},
+        {"fold 95 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 95}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 90, "G5 fold cap: "},
+        {"detune with one carrier", 1, 0x0800, {{param_id::kDetune, 20}}, param_id::kDetune, 15, "G6 detune cap: "},
+        {"detune with Op1 and Op4 heard", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}}, param_id::kDetune, 25, "G6 detune cap: "},
+        {"detune with Op1 heard but Fixed", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}, param_id::kDetune, 15, "G6 detune cap: "},
     };
     for (const auto& c : kCases) {
         Genome child = with(base, c.child);
@@ -221,7 +221,7 @@ TEST_F(GuardRules, FilterBandAndResonance) {
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, {{param_id::kFilterType, c.parentType}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.parentCutoff)}});
-        const auto out = guard(with(parent, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}}), parent, "G7 ");
+        const auto out = guard(with(parent, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}}), parent, "G7 cutoff band: ");
         EXPECT_EQ(out.messages.size(), c.want != c.cutoff ? 1u : 0u) << c.label;
         EXPECT_NEAR(norm(param_id::kFilterFreq, out.child.value(param_id::kFilterFreq, 0)), c.want, 1e-9) << c.label;
     }
@@ -239,7 +239,7 @@ TEST_F(GuardRules, FilterBandAndResonance) {
     };
     for (const auto& c : kResonance) {
         const Genome parent = with(base, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}});
-        const auto out = guard(with(parent, {{param_id::kFilterQ, c.q}, {param_id::kFilterDrive, c.drive}}), parent, "G8 ");
+        const auto out = guard(with(parent, {{param_id::kFilterQ, c.q}, {param_id::kFilterDrive, c.drive}}), parent, "G8 filter caps: ");
         EXPECT_EQ(out.child.value(param_id::kFilterQ, -1), c.wantQ) << c.label;
         EXPECT_EQ(out.child.value(param_id::kFilterDrive, -1), c.wantDrive) << c.label;
     }
@@ -254,21 +254,21 @@ TEST_F(GuardRules, EnvelopeOne) {
         const char* message;
     };
     const Case kCases[] = {
-        {"fast root: attack over 60", {{param_id::envAttack(0), 30}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 60, "G9 attack outside the root's class"},
+        {"fast root: attack over 60", {{param_id::envAttack(0), 30}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 60, "G9 envelope class: attack outside the root's class"},
         {"root at 30.01: 61 fits", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 61, nullptr},
-        {"root at 30.01: 5 is too fast", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 5}}, 4000, 10, "G9 attack outside the root's class"},
-        {"long release under a short root", {}, {}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 500, "G9 release outside the root's class"},
+        {"root at 30.01: 5 is too fast", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 5}}, 4000, 10, "G9 envelope class: attack outside the root's class"},
+        {"long release under a short root", {}, {}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 500, "G9 envelope class: release outside the root's class"},
         {"release as long as the parent's", {}, {{param_id::envRelease(0), 800}}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 800, nullptr},
-        {"no sustain, short decay", {}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 150, "G9 sustain near zero with a decay under the floor"},
-        {"no sustain under a plucked root", {{param_id::envSustain(0), 20}}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 50}}, param_id::envDecay(0), 60, "G9 sustain near zero with a decay under the floor"},
+        {"no sustain, short decay", {}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 150, "G9 envelope class: sustain near zero with a decay under the floor"},
+        {"no sustain under a plucked root", {{param_id::envSustain(0), 20}}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 50}}, param_id::envDecay(0), 60, "G9 envelope class: sustain near zero with a decay under the floor"},
         {"no sustain, parent as short", {}, {{param_id::envDecay(0), 100}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 100, nullptr},
-        {"curve past 70", {}, {}, {{param_id::envFallCurve(0), 80}}, param_id::envFallCurve(0), 70, "G9 curve past +-70"},
-        {"curve within the parent's", {}, {{param_id::envAttackCurve(0), -75}}, {{param_id::envAttackCurve(0), -80}}, param_id::envAttackCurve(0), -75, "G9 curve past +-70"},
+        {"curve past 70", {}, {}, {{param_id::envFallCurve(0), 80}}, param_id::envFallCurve(0), 70, "G9 envelope class: curve past +-70"},
+        {"curve within the parent's", {}, {{param_id::envAttackCurve(0), -75}}, {{param_id::envAttackCurve(0), -80}}, param_id::envAttackCurve(0), -75, "G9 envelope class: curve past +-70"},
     };
     for (const auto& c : kCases) {
         const Genome root = with(base, c.root);
         const Genome parent = with(base, c.parent);
-        const auto out = guard(with(parent, c.child), parent, root, "G9 ");
+        const auto out = guard(with(parent, c.child), parent, root, "G9 envelope class: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -280,8 +280,8 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
         std::vector<ModAssignment> parent, child, want;
         std::vector<std::string> messages;
     };
-    const std::string dup = "G12 illegal or duplicate row";
-    const std::string deep = "G11 row depth over its cap";
+    const std::string dup = "G12 row legality: illegal or duplicate row";
+    const std::string deep = "G11 row depth: row depth over its cap";
     const std::vector<Case> kCases = {
         {"a duplicate goes, the first stays", {}, {{src::kLfo1, param_id::kFilterFreq, 0.2}, {src::kLfo1, param_id::kFilterFreq, 0.5}},
          {{src::kLfo1, param_id::kFilterFreq, 0.2}}, {dup}},
@@ -302,7 +302,7 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
         const auto out = guard(child, parent, "G1");
         std::vector<std::string> rowMessages;
         for (const auto& m : out.messages)
-            if (m.rfind("G11 ", 0) == 0 || m.rfind("G12 ", 0) == 0) rowMessages.push_back(m);
+            if (m.rfind("G11 row depth: ", 0) == 0 || m.rfind("G12 row legality: ", 0) == 0) rowMessages.push_back(m);
         EXPECT_EQ(rowMessages, c.messages) << c.label;
         ASSERT_EQ(out.child.rows.size(), c.want.size()) << c.label;
         for (std::size_t i = 0; i < c.want.size(); ++i) {
@@ -314,7 +314,7 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
 }
 
 TEST_F(GuardRules, TooManyRows) {
-    const std::string tooMany = "G12 too many rows";
+    const std::string tooMany = "G12 row legality: too many rows";
     // 40 rows: eight controller rows into each of five effect percentages.
     std::vector<ModAssignment> forty;
     for (std::uint32_t d : {param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp, param_id::kBrannockLow, param_id::kBrannockMid, param_id::kBrannockHigh, param_id::kEchTimeR})
@@ -324,7 +324,7 @@ TEST_F(GuardRules, TooManyRows) {
     Genome child = parent;
     const ModAssignment extra{src::kVelocity, param_id::kDetune, 0.2};
     child.rows.insert(child.rows.begin() + 10, extra);
-    auto out = guard(child, parent, "G12 ");
+    auto out = guard(child, parent, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.rows.size(), 40u);
     EXPECT_EQ(out.child.row(src::kVelocity, param_id::kDetune), nullptr);
@@ -335,7 +335,7 @@ TEST_F(GuardRules, TooManyRows) {
     child = parent;
     child.rows.push_back({src::kModWheel, param_id::kDetune, 0.1});
     child.rows.push_back({src::kMacro1, param_id::kFilterQ, 0.2});
-    out = guard(child, parent, "G12 ");
+    out = guard(child, parent, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.row(src::kModWheel, param_id::kDetune), nullptr);
     EXPECT_NE(out.child.row(src::kMacro1, param_id::kFilterQ), nullptr);
@@ -361,13 +361,13 @@ TEST_F(GuardRules, TooManyRows) {
             k.rows.push_back({kSources[i], c.id, 0.1});
             if (i < c.parentRows) p.rows.push_back({kSources[i], c.id, 0.1});
         }
-        EXPECT_EQ(guard(k, p, "G12 ").messages.size(), c.breach ? 1u : 0u) << c.label;
+        EXPECT_EQ(guard(k, p, "G12 row legality: ").messages.size(), c.breach ? 1u : 0u) << c.label;
     }
 
     // A source with seven rows breaks the rule unless the parent had as many.
     Genome wide = base;
     for (std::uint32_t d : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod, param_id::kDetune, param_id::kFoldAmount, param_id::kNoiseLevel}) wide.rows.push_back({src::kModWheel, d, 0.1});
-    out = guard(wide, base, "G12 ");
+    out = guard(wide, base, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.rowsFrom(src::kModWheel), 6);
     EXPECT_EQ(out.child.row(src::kModWheel, param_id::kNoiseLevel), nullptr);
@@ -397,9 +397,9 @@ TEST_F(GuardRules, SwingToSilence) {
         parent.rows = c.parentRows;
         Genome child = with(base, {{param_id::oscLevel(3), 50}});
         child.rows = c.childRows;
-        const auto out = guard(child, parent, root, "G13 ");
+        const auto out = guard(child, parent, root, "G13 carrier swing: ");
         const std::vector<std::string> want =
-            c.breach ? std::vector<std::string>{"G13 Op4 can swing to silence"} : std::vector<std::string>{};
+            c.breach ? std::vector<std::string>{"G13 carrier swing: Op4 can swing to silence"} : std::vector<std::string>{};
         EXPECT_EQ(out.messages, want) << c.label;
         ASSERT_EQ(out.child.rows.size(), c.wantRows.size()) << c.label;
         for (std::size_t i = 0; i < c.wantRows.size(); ++i)
@@ -412,7 +412,7 @@ TEST_F(GuardRules, SwingToSilence) {
         const Genome parent = with(base, {{param_id::kFilterType, type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, 0.3)}});
         Genome child = parent;
         child.rows = {{src::kLfo1, param_id::kFilterFreq, 0.25}};
-        const auto out = guard(child, parent, "G14 ");
+        const auto out = guard(child, parent, "G14 cutoff swing: ");
         const bool lowPass = type == 1.0;
         EXPECT_EQ(out.messages.size(), lowPass ? 1u : 0u) << type;
         EXPECT_NEAR(out.child.rows[0].depth, lowPass ? 0.1 : 0.25, 1e-9) << type;
@@ -435,10 +435,10 @@ TEST_F(GuardRules, Loudness) {
     };
     for (const auto& c : kCases) {
         const Genome child = with(base, {{param_id::oscLevel(3), levelFor(c.ratio * rootLoudness)}});
-        const auto out = guard(child, base, "G2 ");
+        const auto out = guard(child, base, "G2 loudness: ");
         ASSERT_EQ(out.messages.size(), c.target > 0.0 ? 1u : 0u) << c.label;
         if (c.target > 0.0) {
-            const std::string want = "G2 loudness " + Guard::number(c.ratio * rootLoudness) + " outside [" +
+            const std::string want = "G2 loudness: loudness " + Guard::number(c.ratio * rootLoudness) + " outside [" +
                                      Guard::number(0.7 * rootLoudness) + ", " + Guard::number(1.3 * rootLoudness) + "]";
             EXPECT_EQ(out.messages[0], want) << c.label;
             EXPECT_NEAR(rolesOf(out.child).totalLoudness, c.target * rootLoudness, 1e-6) << c.label;
@@ -446,15 +446,15 @@ TEST_F(GuardRules, Loudness) {
     }
     // A nearly silent root switches the rule off.
     const Genome quietRoot = with(base, {{param_id::oscLevel(3), levelFor(0.04)}});
-    EXPECT_TRUE(guard(with(base, {{param_id::oscLevel(3), 100}}), base, quietRoot, "G2 ").messages.empty());
+    EXPECT_TRUE(guard(with(base, {{param_id::oscLevel(3), 100}}), base, quietRoot, "G2 loudness: ").messages.empty());
 
     // Too quiet with nothing left to raise: no message; sub below full can rise.
     Genome loudRoot = with(base, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}});
     loudRoot.graph = dsp::AlgoGraph::fromCode(0x0D00);
     const Genome full = with(base, {{param_id::oscLevel(3), 100}});
-    EXPECT_TRUE(guard(full, full, loudRoot, "G2 ").messages.empty());
-    EXPECT_TRUE(guard(with(full, {{param_id::kSubLevel, 100}}), full, loudRoot, "G2 ").messages.empty());
-    const auto raised = guard(with(full, {{param_id::kSubLevel, 30}}), full, loudRoot, "G2 ");
+    EXPECT_TRUE(guard(full, full, loudRoot, "G2 loudness: ").messages.empty());
+    EXPECT_TRUE(guard(with(full, {{param_id::kSubLevel, 100}}), full, loudRoot, "G2 loudness: ").messages.empty());
+    const auto raised = guard(with(full, {{param_id::kSubLevel, 30}}), full, loudRoot, "G2 loudness: ");
     EXPECT_EQ(raised.messages.size(), 1u);
     EXPECT_GT(raised.child.value(param_id::kSubLevel, 0), 30.0);
 }
@@ -466,8 +466,8 @@ TEST_F(GuardRules, Effects) {
         for (int e : effects) v.push_back({5000u + 32u * e, 0.0});
         return v;
     };
-    const std::string flipped = "G15 more than one bypass flipped";
-    const std::string tooMany = "G15 too many effects active";
+    const std::string flipped = "G15 effect limits: more than one bypass flipped";
+    const std::string tooMany = "G15 effect limits: too many effects active";
     struct Switching {
         const char* label;
         Values parent, child;
@@ -482,7 +482,7 @@ TEST_F(GuardRules, Effects) {
     };
     for (const auto& c : kSwitching) {
         const Genome parent = with(base, c.parent);
-        const auto out = guard(with(base, c.child), parent, "G15 ");
+        const auto out = guard(with(base, c.child), parent, "G15 effect limits: ");
         EXPECT_EQ(out.messages, c.messages) << c.label;
         std::vector<int> on;
         for (int e = 0; e < 6; ++e)
@@ -499,26 +499,26 @@ TEST_F(GuardRules, Effects) {
         const char* message;
     };
     const std::vector<Setting> kSettings = {
-        {"reverb mix", {{param_id::fxBypass(2), 0}, {param_id::fxMix(2), 50}}, {{param_id::fxMix(2), 70}}, param_id::fxMix(2), 60, "G15 reverb mix over cap"},
-        {"reverb time of a hall", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 2}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 7, "G15 reverb time over cap"},
+        {"reverb mix", {{param_id::fxBypass(2), 0}, {param_id::fxMix(2), 50}}, {{param_id::fxMix(2), 70}}, param_id::fxMix(2), 60, "G15 effect limits: reverb mix over cap"},
+        {"reverb time of a hall", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 2}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 7, "G15 effect limits: reverb time over cap"},
         {"reverb time of a plate", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 0}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 9, nullptr},
-        {"delay mix", {{param_id::fxBypass(1), 0}, {param_id::fxMix(1), 50}}, {{param_id::fxMix(1), 80}}, param_id::fxMix(1), 70, "G15 delay mix over cap"},
-        {"delay regen", {{param_id::fxBypass(1), 0}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -3, "G15 delay regen over cap"},
-        {"delay regen under a parent at -2", {{param_id::fxBypass(1), 0}, {param_id::kEchRegen, -2}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -2, "G15 delay regen over cap"},
-        {"frequency shift", {{param_id::fxBypass(3), 0}, {param_id::kLunShiftAmount, -40}}, {{param_id::kLunShiftAmount, -50}}, param_id::kLunShiftAmount, -40, "G15 frequency shift over cap"},
-        {"clip lows", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 50, "G15 Kessan knob under its algorithm's floor"},
+        {"delay mix", {{param_id::fxBypass(1), 0}, {param_id::fxMix(1), 50}}, {{param_id::fxMix(1), 80}}, param_id::fxMix(1), 70, "G15 effect limits: delay mix over cap"},
+        {"delay regen", {{param_id::fxBypass(1), 0}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -3, "G15 effect limits: delay regen over cap"},
+        {"delay regen under a parent at -2", {{param_id::fxBypass(1), 0}, {param_id::kEchRegen, -2}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -2, "G15 effect limits: delay regen over cap"},
+        {"frequency shift", {{param_id::fxBypass(3), 0}, {param_id::kLunShiftAmount, -40}}, {{param_id::kLunShiftAmount, -50}}, param_id::kLunShiftAmount, -40, "G15 effect limits: frequency shift over cap"},
+        {"clip lows", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
         {"clip lows while bypassed", {{param_id::fxBypass(4), 1}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 10, nullptr},
         {"degrade rate at 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 80}}, param_id::kKesKnob1, 80, nullptr},
-        {"degrade rate over 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 81}}, param_id::kKesKnob1, 80, "G15 degrade rate too low"},
-        {"degrade bits", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob2, 71}}, param_id::kKesKnob2, 70, "G15 degrade bits too few"},
-        {"octaver dry", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 9}}, {{param_id::kKesKnob1, 10}}, param_id::kKesKnob1, 50, "G15 Kessan knob under its algorithm's floor"},
-        {"tube clip mix", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 12}}, {{param_id::kKesKnob3, 10}}, param_id::kKesKnob3, 30, "G15 Kessan knob under its algorithm's floor"},
-        {"compressor time", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 50}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 15, "G15 Brannock time under floor"},
+        {"degrade rate over 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 81}}, param_id::kKesKnob1, 80, "G15 effect limits: degrade rate too low"},
+        {"degrade bits", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob2, 71}}, param_id::kKesKnob2, 70, "G15 effect limits: degrade bits too few"},
+        {"octaver dry", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 9}}, {{param_id::kKesKnob1, 10}}, param_id::kKesKnob1, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"tube clip mix", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 12}}, {{param_id::kKesKnob3, 10}}, param_id::kKesKnob3, 30, "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"compressor time", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 50}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 15, "G15 effect limits: Brannock time under floor"},
         {"compressor time under a fast parent", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 5}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 5, nullptr},
     };
     for (const auto& c : kSettings) {
         const Genome parent = with(base, c.values);
-        const auto out = guard(with(parent, c.child), parent, "G15 ");
+        const auto out = guard(with(parent, c.child), parent, "G15 effect limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -539,7 +539,7 @@ TEST_F(GuardRules, SquareLfos) {
     for (const auto& c : kCases) {
         Genome child = with(base, {{param_id::lfoShape(0), 90}});
         child.rows = {c.row};
-        EXPECT_EQ(guard(child, base, "G16 ").child.value(param_id::lfoShape(0), -1), c.want) << c.label;
+        EXPECT_EQ(guard(child, base, "G16 smooth lfo: ").child.value(param_id::lfoShape(0), -1), c.want) << c.label;
     }
 }
 
@@ -560,22 +560,22 @@ TEST_F(GuardRules, Sequencer) {
         Genome child = lane;
         child.seed = c.seed;
         child.rows = {{src::kSeq, param_id::kFilterFreq, 0.2}};
-        const auto out = guard(child, lane, "G17 ");
-        EXPECT_EQ(out.messages, std::vector<std::string>{"G17 flat sequencer lane"}) << c.label;
+        const auto out = guard(child, lane, "G17 sequencer limits: ");
+        EXPECT_EQ(out.messages, std::vector<std::string>{"G17 sequencer limits: flat sequencer lane"}) << c.label;
         int notes = 0;
         for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(10032 + i, 0)) >= 20.0 ? 1 : 0;
         EXPECT_GE(notes, 2) << c.label;
         for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(10032 + i, -1), lane.value(10032 + i, -2));
-        EXPECT_TRUE(guard(out.child, lane, "G17 ").messages.empty()) << c.label;
+        EXPECT_TRUE(guard(out.child, lane, "G17 sequencer limits: ").messages.empty()) << c.label;
         // The same child is mended the same way.
-        EXPECT_EQ(guard(child, lane, "G17 ").child.values, out.child.values) << c.label;
+        EXPECT_EQ(guard(child, lane, "G17 sequencer limits: ").child.values, out.child.values) << c.label;
     }
     // A parent that already played the lane keeps it flat.
     Genome parent = lane;
     parent.rows = {{src::kSeq, param_id::oscLevel(0), 0.1}};
     Genome child = lane;
     child.rows = {{src::kSeq, param_id::kFilterFreq, 0.2}};
-    EXPECT_TRUE(guard(child, parent, "G17 ").messages.empty());
+    EXPECT_TRUE(guard(child, parent, "G17 sequencer limits: ").messages.empty());
 
     struct Value {
         const char* label;
@@ -588,13 +588,13 @@ TEST_F(GuardRules, Sequencer) {
     const std::vector<ModAssignment> gate = {{src::kSeqGate, param_id::kFilterFreq, 0.2}};
     const std::vector<ModAssignment> onLevel = {{src::kSeq, param_id::oscLevel(3), 0.1}, {src::kSeq, param_id::kFilterFreq, 0.1}};
     const std::vector<Value> kValues = {
-        {"gate at the tie cliff", {}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 98, "G17 seq gate at the tie cliff"},
+        {"gate at the tie cliff", {}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 98, "G17 sequencer limits: seq gate at the tie cliff"},
         {"gate tied in the parent too", {{param_id::kSeqGateLength, 100}}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 100, nullptr},
-        {"slew under 2 ms on a level", {}, {{param_id::kSeqSlew, 1}}, onLevel, param_id::kSeqSlew, 2, "G17 seq slew under 2 ms on level or pitch"},
-        {"quiet sequencer", {}, {{param_id::kSeqLevel, 10}}, onLevel, param_id::kSeqLevel, 60, "G17 seq level under floor"},
+        {"slew under 2 ms on a level", {}, {{param_id::kSeqSlew, 1}}, onLevel, param_id::kSeqSlew, 2, "G17 sequencer limits: seq slew under 2 ms on level or pitch"},
+        {"quiet sequencer", {}, {{param_id::kSeqLevel, 10}}, onLevel, param_id::kSeqLevel, 60, "G17 sequencer limits: seq level under floor"},
         {"quiet sequencer a macro opens", {}, {{param_id::kSeqLevel, 10}},
          {{src::kSeq, param_id::kFilterFreq, 0.1}, {src::kMacro1, param_id::kSeqLevel, 0.5}}, param_id::kSeqLevel, 10, nullptr},
-        {"length 1", {{param_id::kSeqLength, 1}}, {{param_id::kSeqLength, 1}}, gate, param_id::kSeqLength, 8, "G17 seq length 1"},
+        {"length 1", {{param_id::kSeqLength, 1}}, {{param_id::kSeqLength, 1}}, gate, param_id::kSeqLength, 8, "G17 sequencer limits: seq length 1"},
     };
     // A lane that plays, so that the flat-lane rule stays out of these cases.
     const Genome playing = with(base, {{param_id::seqStepValue(0), 50}, {param_id::seqStepValue(1), -50}});
@@ -602,7 +602,7 @@ TEST_F(GuardRules, Sequencer) {
         const Genome p = with(playing, c.parent);
         Genome k = with(p, c.child);
         k.rows = c.rows;
-        const auto out = guard(k, p, "G17 ");
+        const auto out = guard(k, p, "G17 sequencer limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -617,26 +617,26 @@ TEST_F(GuardRules, FunctionGenerators) {
         const char* message;
     };
     const std::vector<Case> kCases = {
-        {"rise under 2 ms", {{param_id::funcRise(0), 100}}, {{param_id::funcRise(0), 1}}, 9000, 2, "G18 func time outside 2 ms .. 10 s"},
+        {"rise under 2 ms", {{param_id::funcRise(0), 100}}, {{param_id::funcRise(0), 1}}, 9000, 2, "G18 function limits: func time outside 2 ms .. 10 s"},
         {"rise as short as the parent's", {{param_id::funcRise(0), 1}}, {{param_id::funcRise(0), 1}}, 9000, 1, nullptr},
-        {"fall over 10 s", {}, {{param_id::funcFall(0), 20000}}, param_id::funcFall(0), 10000, "G18 func time outside 2 ms .. 10 s"},
+        {"fall over 10 s", {}, {{param_id::funcFall(0), 20000}}, param_id::funcFall(0), 10000, "G18 function limits: func time outside 2 ms .. 10 s"},
         {"cycling too fast", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 40}}, {{param_id::funcFall(0), 20}}, param_id::funcFall(0), 30,
-         "G18 cycling func under 40 ms period"},
+         "G18 function limits: cycling func under 40 ms period"},
         {"cycling as fast as the parent", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 20}}, {}, param_id::funcFall(0), 20, nullptr},
-        {"free and never triggered", {{param_id::funcMode(0), 0}}, {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, param_id::funcMode(0), 0, "G18 dead func feeding a row"},
+        {"free and never triggered", {{param_id::funcMode(0), 0}}, {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, param_id::funcMode(0), 0, "G18 function limits: dead func feeding a row"},
         {"free like the parent", {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, {}, param_id::funcMode(0), 1, nullptr},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);
         Genome child = with(parent, c.child);
         child.rows = {{src::kFunc1, param_id::kFilterFreq, 0.2}};
-        const auto out = guard(child, parent, "G18 ");
+        const auto out = guard(child, parent, "G18 function limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
     // Without rows from the generator nothing is checked.
     const Genome parent = with(base, {{param_id::funcRise(0), 100}});
-    EXPECT_TRUE(guard(with(parent, {{param_id::funcRise(0), 1}}), parent, "G18 ").messages.empty());
+    EXPECT_TRUE(guard(with(parent, {{param_id::funcRise(0), 1}}), parent, "G18 function limits: ").messages.empty());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace tarnwick::genetics {
 namespace {
 
@@ -64,7 +67,7 @@ TEST_F(Guard, SoleCarrierFloor) {
         const auto messages = check(child, parent, kSilentRoot, context);
         // Reporting mode mends nothing, so both runs of the rule report.
         const bool breach = c.want != c.child;
-        const std::vector<std::string> want(breach ? 2 : 0, "G1 sole carrier below its floor");
+        const std::vector<std::string> want(breach ? 2 : 0, "G1 carrier floor: sole carrier below its floor");
         EXPECT_EQ(messages, want) << c.label;
         repair(child, parent, kSilentRoot, context);
         EXPECT_EQ(child.value(levelId(3), -1), c.want) << c.label;
@@ -74,7 +77,7 @@ TEST_F(Guard, SoleCarrierFloor) {
 
 TEST_F(Guard, NoAudibleCarrier) {
     // Both runs of the rule report in reporting mode.
-    const std::vector<std::string> kMessages(2, "G1 no audible carrier with level >= 15");
+    const std::vector<std::string> kMessages(2, "G1 carrier floor: no audible carrier with level >= 15");
     // Op2 and Op4 heard, both quiet; the parent's were loud.
     const Genome parent = voice(0x0A21, {50, 70, 50, 45});
     Genome child = voice(0x0A21, {50, 14, 50, 12});
@@ -146,6 +149,20 @@ TEST_F(Guard, SetClampsAndSkipsEqualValues) {
     }
     EXPECT_EQ(detail::Guard::number(4.6), "4.600000");
     EXPECT_EQ(detail::Guard::number(-0.0000004), "-0.000000");
+}
+
+TEST(GuardRuleNames, EachRuleHasItsTagAndItsOwnName) {
+    std::set<std::string> names;
+    for (int n = 1; n <= 21; ++n) {
+        const auto rule = static_cast<detail::Rule>(n);
+        const std::string tag = detail::ruleTag(rule);
+        const std::string number = "G" + std::to_string(n) + " ";
+        ASSERT_EQ(tag.rfind(number, 0), 0u) << tag;
+        EXPECT_GT(tag.size(), number.size()) << tag << ": no name";
+        EXPECT_TRUE(names.insert(tag.substr(number.size())).second) << tag << ": name used twice";
+    }
+    EXPECT_EQ(detail::ruleMessage(detail::Rule::GateRelease, "LPG with a release over 5 s"),
+              "G21 gate release: LPG with a release over 5 s");
 }
 
 }  // namespace

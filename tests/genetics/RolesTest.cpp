@@ -66,7 +66,9 @@ TEST(Roles, ChainsAndFmIndices) {
     EXPECT_EQ(r.chainDepth[0], 1);
     EXPECT_EQ(r.chainDepth[1], 0);
     EXPECT_TRUE(r.isIdle[2]);
-    EXPECT_TRUE(r.isModulator[0] && r.isModulator[1] && !r.isModulator[3]);
+    EXPECT_TRUE(r.isModulator[0]);
+    EXPECT_TRUE(r.isModulator[1]);
+    EXPECT_FALSE(r.isModulator[3]);
     const double pi = std::numbers::pi;
     EXPECT_DOUBLE_EQ(r.fmIndex[0], pi);
     EXPECT_DOUBLE_EQ(r.fmIndex[1], pi * std::pow(0.5, 1.4));

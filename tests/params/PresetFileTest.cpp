@@ -272,6 +272,29 @@ TEST_F(PresetFileTest, ReaderRules) {
     }
 }
 
+// Gesture lanes are numbered 0 to kLanes - 1: a row that names kLanes is
+// ignored and writes nothing past the lanes. The sanitizer pass checks the
+// bounds; the targets stored right after the lanes show a stray write in any
+// build.
+TEST_F(PresetFileTest, GestureLaneNumberAtTheLimitIsIgnored) {
+    constexpr int kLanes = GestureLoop::kLanes;
+    const std::string lane = [](int n, const char* data) {
+        return "<Lane macro=\"" + std::to_string(n) + "\" data=\"" + data + "\"/>";
+    }(kLanes - 1, "0003") + "<Lane macro=\"" + std::to_string(kLanes) + "\" data=\"00010002\"/>";
+    const auto patch = parsePresetPatch(minimal("<Gesture measures=\"1\">" + lane + "</Gesture>"));
+    ASSERT_TRUE(patch);
+    for (int i = 0; i + 1 < kLanes; ++i) EXPECT_TRUE(patch->gesture.lanes[static_cast<std::size_t>(i)].empty()) << i;
+    ASSERT_EQ(patch->gesture.lanes[kLanes - 1].size(), 1u) << "the last lane still loads";
+    EXPECT_EQ(patch->gesture.lanes[kLanes - 1][0], 3.f / 65534.f);
+    EXPECT_EQ(patch->gesture.targets, (std::array<std::uint32_t, kLanes>{})) << "nothing written past the lanes";
+
+    Patch p;
+    applyPresetPatch(p.rig, *patch, &p.loop);
+    const auto snap = p.loop.snapshot();
+    EXPECT_EQ(snap.targets, (std::array<std::uint32_t, kLanes>{}));
+    for (int i = 0; i + 1 < kLanes; ++i) EXPECT_TRUE(snap.lanes[static_cast<std::size_t>(i)].empty()) << i;
+}
+
 TEST_F(PresetFileTest, RefusedFilesChangeNothing) {
     Patch p;
     fillPatch(p.rig, p.loop);

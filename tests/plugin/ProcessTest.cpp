@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cfloat>
 #include <random>
@@ -159,9 +158,11 @@ TEST_F(ProcessTest, PatchSwapWhileStoppedFadesInOver960Frames)
     testhost::TestHost host, referenceHost;
     auto plugin = make(host);
     auto reference = make(referenceHost);
-    ASSERT_TRUE(plugin->activate(48000.0, 1, 1024) && reference->activate(48000.0, 1, 1024));
+    ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
+    ASSERT_TRUE(reference->activate(48000.0, 1, 1024));
     ASSERT_TRUE(load(*plugin, save(*plugin))); // not processing: no wait, the fade comes with the next block
-    ASSERT_TRUE(plugin->startProcessing() && reference->startProcessing());
+    ASSERT_TRUE(plugin->startProcessing());
+    ASSERT_TRUE(reference->startProcessing());
 
     std::vector<float> swapped, plain;
     host.runOnAudioThread([&] { swapped = heldNote(*plugin, 20); });
@@ -227,17 +228,16 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
         ASSERT_EQ(swapped[i], 0.f) << "frame " << i - start << " after the fade began";
 }
 
-TEST_F(ProcessTest, WaitingForSilenceEndsAfter200MsOrAtOnceWhenNoOneAnswers)
+// How long the wait lasts is SilenceWaitTest's, on a clock stepped by hand;
+// here: a swap completes in every state the audio side can be in.
+TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStopped)
 {
-    using Clock = std::chrono::steady_clock;
     testhost::TestHost host;
     auto plugin = running(host);
     const auto state = save(*plugin);
 
     // Processing, but the host sends no block: the wait gives up.
-    auto t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(200));
 
     // Asleep: the host calls no block until it has a reason; nothing to wait for.
     InputEvents in;
@@ -246,15 +246,11 @@ TEST_F(ProcessTest, WaitingForSilenceEndsAfter200MsOrAtOnceWhenNoOneAnswers)
     {
     }
     ASSERT_EQ(plugin->process(64, in, out), CLAP_PROCESS_SLEEP);
-    t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
 
     // Stopped: likewise.
     plugin->stopProcessing();
-    t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
 }
 
 // A host that obeys "sleep" stops calling process: whatever the decimators and
