@@ -1,5 +1,6 @@
 #include "installer/SetupwrightSettings.h"
 
+#include "kvclap/XmlText.h"
 #include "kvclap/kv_Paths.h"
 #include "platform/FileIO.h"
 
@@ -22,50 +23,6 @@ namespace
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// One replacement over the whole text, left to right, in one pass.
-std::string replaceAll(const std::string& text, std::string_view from, char to)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, pos))
-    {
-        out.append(text, pos, at - pos);
-        out.push_back(to);
-        pos = at + from.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
-// "&amp;" last, so that an escaped ampersand before "lt;" stays "&lt;".
-std::string unescape(const std::string& v)
-{
-    std::string s = replaceAll(v, "&quot;", '"');
-    s = replaceAll(s, "&apos;", '\'');
-    s = replaceAll(s, "&lt;", '<');
-    s = replaceAll(s, "&gt;", '>');
-    return replaceAll(s, "&amp;", '&');
-}
-
-std::string escape(const std::string& v)
-{
-    std::string out;
-    out.reserve(v.size());
-    for (char c : v)
-    {
-        switch (c)
-        {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -124,7 +81,7 @@ bool SetupwrightSettings::parse(std::string_view s)
         if (keyStart < keyEnd)
         {
             std::string key(s.substr(keyStart, keyEnd - keyStart));
-            std::string value = unescape(std::string(s.substr(q1 + 1, q2 - q1 - 1)));
+            std::string value = kvclap::unescapeXml(s.substr(q1 + 1, q2 - q1 - 1));
             if (auto it = index.find(key); it != index.end())
                 parsed[it->second].second = std::move(value);
             else
@@ -174,7 +131,8 @@ std::string SetupwrightSettings::text() const
     out += "\n\n<" + rootName;
     const std::string indent = "\n" + std::string(rootName.size() + 2, ' ');
     for (std::size_t i = 0; i < entries.size(); ++i)
-        out += (i == 0 ? std::string(" ") : indent) + entries[i].first + "=\"" + escape(entries[i].second) + "\"";
+        out += (i == 0 ? std::string(" ") : indent) + entries[i].first + "=\"" +
+               kvclap::escapeXml(entries[i].second) + "\"";
     out += "/>\n";
     return out;
 }

@@ -117,12 +117,6 @@ protected:
         }
         return found;
     }
-    static mode_t modeOf(const fs::path& p)
-    {
-        struct stat st{};
-        ::lstat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
 
     fs::path home, tmp, payload;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
