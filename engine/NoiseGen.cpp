@@ -36,15 +36,6 @@ void NoiseGen::setColour(float wanted) {
     }
 }
 
-std::uint32_t NoiseGen::nextState() {
-    std::uint32_t s = randomState;
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    randomState = s;
-    return s;
-}
-
 void NoiseGen::seed(std::uint32_t seed) {
     std::uint32_t s = seed;
     digitalRegister = s | 1u;
@@ -90,24 +81,76 @@ void NoiseGen::refreshDerived() {
     }
 }
 
-void NoiseGen::colourFilter(float* x, int n) {
-    float state;
-    const float coef = filterCoef;
-    if (colour < 0.5f) {
-        state = lowState;
-        for (int j = 0; j < n; ++j) {
-            state += (x[j] - state) * coef;
-            x[j] = state;
-        }
-        lowState = state;
-    } else if (colour > 0.5f) {
-        state = highState;
-        for (int j = 0; j < n; ++j) {
-            state += (x[j] - state) * coef;
-            x[j] = x[j] - state;
-        }
-        highState = state;
+template <bool IsPink, int Mode, int Count>
+void NoiseGen::renderColoured(NoiseGen* const* gens, float* const* outs, int n) {
+    std::uint32_t state[Count];
+    float p0[Count], p1[Count], p2[Count], filter[Count], coef[Count];
+    for (int k = 0; k < Count; ++k) {
+        const NoiseGen& g = *gens[k];
+        state[k] = g.randomState;
+        p0[k] = g.pink[0];
+        p1[k] = g.pink[1];
+        p2[k] = g.pink[2];
+        filter[k] = Mode == 1 ? g.lowState : g.highState;
+        coef[k] = g.filterCoef;
     }
+    for (int j = 0; j < n; ++j) {
+        for (int k = 0; k < Count; ++k) {
+            std::uint32_t s = state[k];
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            state[k] = s;
+            const float w = 2.f * (static_cast<float>(s >> 8) * (1.f / 16777216.f)) - 1.f;
+            float x = w;
+            if constexpr (IsPink) {
+                p0[k] = 0.99765f * p0[k] + 0.0990460f * w;
+                p1[k] = 0.963f * p1[k] + 0.2965164f * w;
+                p2[k] = 0.57f * p2[k] + 1.0526913f * w;
+                x = (p0[k] + p1[k] + p2[k] + 0.1848f * w) * 0.11f;
+            }
+            if constexpr (Mode != 0) {
+                filter[k] += (x - filter[k]) * coef[k];
+                x = Mode == 1 ? filter[k] : x - filter[k];
+            }
+            outs[k][j] = x;
+        }
+    }
+    for (int k = 0; k < Count; ++k) {
+        NoiseGen& g = *gens[k];
+        g.randomState = state[k];
+        if constexpr (IsPink) {
+            g.pink[0] = p0[k];
+            g.pink[1] = p1[k];
+            g.pink[2] = p2[k];
+        }
+        if constexpr (Mode == 1) g.lowState = filter[k];
+        if constexpr (Mode == 2) g.highState = filter[k];
+    }
+}
+
+template <int Count>
+void NoiseGen::renderColouredAny(NoiseGen* const* gens, float* const* outs, int n) {
+    const bool isPink = gens[0]->type == kPink;
+    switch (gens[0]->colourMode()) {
+        case 0: isPink ? renderColoured<true, 0, Count>(gens, outs, n) : renderColoured<false, 0, Count>(gens, outs, n); break;
+        case 1: isPink ? renderColoured<true, 1, Count>(gens, outs, n) : renderColoured<false, 1, Count>(gens, outs, n); break;
+        default: isPink ? renderColoured<true, 2, Count>(gens, outs, n) : renderColoured<false, 2, Count>(gens, outs, n); break;
+    }
+}
+
+void NoiseGen::renderPair(NoiseGen& other, float* out, float* otherOut, int n) {
+    if (isStale) refreshDerived();
+    if (other.isStale) other.refreshDerived();
+    const bool isColoured = type == kWhite || type == kPink;
+    if (!isColoured || type != other.type || colourMode() != other.colourMode() || filterCoef != other.filterCoef) {
+        render(out, n);
+        other.render(otherOut, n);
+        return;
+    }
+    NoiseGen* gens[2] = {this, &other};
+    float* outs[2] = {out, otherOut};
+    renderColouredAny<2>(gens, outs, n);
 }
 
 float NoiseGen::process() {
@@ -120,22 +163,9 @@ void NoiseGen::render(float* out, int n) {
     if (isStale) refreshDerived();
     switch (type) {
         case kWhite:
-            for (int j = 0; j < n; ++j) out[j] = bipolar();
-            colourFilter(out, n);
-            return;
         case kPink: {
-            float p0 = pink[0], p1 = pink[1], p2 = pink[2];
-            for (int j = 0; j < n; ++j) {
-                const float w = bipolar();
-                p0 = 0.99765f * p0 + 0.0990460f * w;
-                p1 = 0.963f * p1 + 0.2965164f * w;
-                p2 = 0.57f * p2 + 1.0526913f * w;
-                out[j] = (p0 + p1 + p2 + 0.1848f * w) * 0.11f;
-            }
-            pink[0] = p0;
-            pink[1] = p1;
-            pink[2] = p2;
-            colourFilter(out, n);
+            NoiseGen* self = this;
+            renderColouredAny<1>(&self, &out, n);
             return;
         }
         case kVelvet:

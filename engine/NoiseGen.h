@@ -27,13 +27,29 @@ public:
     float process();
     // n samples, as n calls of process.
     void render(float* out, int n);
+    // render on this generator into out and on other into otherOut. Two white
+    // or pink generators of the same colour run in one loop, so that their
+    // filter chains overlap in time; the samples are the same either way.
+    void renderPair(NoiseGen& other, float* out, float* otherOut, int n);
 
 private:
-    std::uint32_t nextState();
+    std::uint32_t nextState() {
+        std::uint32_t s = randomState;
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        randomState = s;
+        return s;
+    }
     float uniform() { return static_cast<float>(nextState() >> 8) * (1.f / 16777216.f); }
     float bipolar() { return 2.f * uniform() - 1.f; }
-    // The colour filter of WHITE and PINK over n samples in place.
-    void colourFilter(float* x, int n);
+    // The colour filter of WHITE and PINK: 0 none (colour 0.5), 1 low-pass, 2 high-pass.
+    int colourMode() const { return colour < 0.5f ? 1 : colour > 0.5f ? 2 : 0; }
+    // WHITE or PINK through the colour filter for Count generators side by side.
+    template <bool IsPink, int Mode, int Count>
+    static void renderColoured(NoiseGen* const* gens, float* const* outs, int n);
+    template <int Count>
+    static void renderColouredAny(NoiseGen* const* gens, float* const* outs, int n);
 
     double rate = 48000.0;
     double period = 1.0 / 48000.0;

@@ -55,9 +55,14 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             continue;
         }
         float mid[kChunk];
-        noise[0].render(mid, count);
+        float side[kChunk];
+        const bool hasSide = sideGain > 0.f;
+        if (hasSide)
+            noise[0].renderPair(noise[1], mid, side, count);
+        else
+            noise[0].render(mid, count);
         for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseGain * midGain;
-        if (!(sideGain > 0.f)) {
+        if (!hasSide) {
             for (int j = 0; j < count; ++j) {
                 const float v = mid[j] + sub[j];
                 l[j] += v;
@@ -65,8 +70,6 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             }
             continue;
         }
-        float side[kChunk];
-        noise[1].render(side, count);
         for (int j = 0; j < count; ++j) {
             const float s = side[j] * noiseGain * sideGain;
             l[j] += mid[j] + s + sub[j];
