@@ -1,0 +1,77 @@
+// The editor's full redraw (top bar, the stand-in synthesis page with its knobs, the
+// strip, the macro panel) at pixel scales 1 and 2, and one refresh tick of its timer.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "plugin/params/ParamIds.h"
+#include "tests/support/EditorInstance.h"
+#include "ui/Clock.h"
+#include "ui/offscreen/TestWindow.h"
+
+namespace {
+
+using namespace tarnwick;
+
+struct EditorScene {
+    EditorInstance instance;
+    ParameterRig& rig = instance.rig;
+    ui::ManualClock clock{1000};
+    std::unique_ptr<TarnwickEditor> editor;
+    std::unique_ptr<ui::offscreen::TestWindow> window;
+
+    explicit EditorScene(float scale)
+    {
+        ui::setClock(&clock);
+        editor = createEditor(instance.context());
+        window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
+        window->render();
+    }
+    ~EditorScene()
+    {
+        window.reset();
+        editor.reset();
+        ui::setClock(nullptr);
+    }
+};
+
+void redrawAll(ui::Frame& f)
+{
+    f.redraw();
+    for (ui::Frame* child : f.children())
+        redrawAll(*child);
+}
+
+void editorFullRedraw(benchmark::State& state)
+{
+    EditorScene scene(static_cast<float>(state.range(0)));
+    for (auto _ : state)
+    {
+        redrawAll(*scene.editor);
+        scene.window->render();
+    }
+}
+// Argument: the pixel scale (window 1080 x 750 times it).
+BENCHMARK(editorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One refresh tick with nothing changed (the preset name is compared without serialising
+// the patch), and one after a parameter moved (the patch is serialised and compared).
+void editorTick(benchmark::State& state)
+{
+    EditorScene scene(1.f);
+    const bool changing = state.range(0) != 0;
+    double value = 100.0;
+    for (auto _ : state)
+    {
+        if (changing)
+        {
+            value = value > 10000.0 ? 100.0 : value * 1.01;
+            scene.rig.setFromUi(param_id::kFilterFreq, value);
+            scene.rig.flushToHost(nullptr);
+        }
+        scene.editor->timerCallback();
+    }
+}
+BENCHMARK(editorTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
