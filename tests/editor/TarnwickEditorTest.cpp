@@ -238,7 +238,7 @@ TEST_F(EditorTest, MidiRowsBlinkForFourTicks)
     EXPECT_EQ(lit, (std::vector<bool>{true, true, true, true, false, false}));
 
     // An assignable controller on CC 74 is labelled so and blinks with CC 74.
-    rig.setFromUi(8000, 74.0);
+    rig.setFromUi(param_id::ccNumber(0), 74.0);
     activity.bump(MidiActivity::kController + 74);
     ticks(1);
     EXPECT_TRUE(active(18));
@@ -542,9 +542,9 @@ TEST_F(EditorTest, NameHintsFromThePatch)
         rig.setFromUi(param_id::kCrossMod, 0.0);
         EXPECT_NEAR(nameHints(rig).brightness, c.brightness, 1e-5f) << c.label;
     }
-    rig.setFromUi(4001, 200.0);
-    rig.setFromUi(4002, 10.0);
-    rig.setFromUi(4003, 3000.0);
+    rig.setFromUi(param_id::envDecay(0), 200.0);
+    rig.setFromUi(param_id::envSustain(0), 10.0);
+    rig.setFromUi(param_id::envRelease(0), 3000.0);
     EXPECT_FLOAT_EQ(nameHints(rig).envelope, 0.1f);
     rig.flushToHost(nullptr);
 }
