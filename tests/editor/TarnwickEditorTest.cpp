@@ -738,6 +738,35 @@ TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
     rig.flushToHost(nullptr);
 }
 
+TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)
+{
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    FakeDialogs fake;
+    e.setFileDialogSpawner(fake.spawner());
+    ticks(1);
+    e.showModulationPopup(param_id::kFilterFreq, {100.f, 100.f}, 0);
+    e.showChoiceMenu(param_id::kFilterType, {300.f, 300.f});
+    e.showAlgorithmPopup({});
+    e.beginModDrag(8, {20.f, 700.f}, {500.f, 300.f});
+    e.beginParameterReadout(param_id::kFilterFreq);
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    ASSERT_TRUE(e.isTuningDialogOpen());
+    e.showPresetBrowser();
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::A)) << "a key the browser leaves reaches the editor";
+    drainNotes();
+    const std::int32_t page = rig.panel, modules = rig.openModules, effects = rig.openEffects;
+
+    closeEditor();
+    EXPECT_EQ(fake.open, nullptr) << "the dialog ended with the editor";
+    EXPECT_EQ(rig.panel, page);
+    EXPECT_EQ(rig.openModules, modules);
+    EXPECT_EQ(rig.openEffects, effects);
+    const auto released = drainNotes();
+    ASSERT_EQ(released.size(), 1u) << "only the held key's note-off";
+    EXPECT_EQ(released[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
+}
+
 TEST_F(EditorTest, GripResizesWithinTheLimits)
 {
     TarnwickEditor& e = openEditor();
