@@ -40,8 +40,6 @@ constexpr unsigned kTextFieldBackground = 0xff0d0d07;
 constexpr unsigned kTextFieldText = 0xffdcdcdc;
 // Stand-in widths that keep all nine modules inside the window.
 constexpr float kMidiModuleWidth = 110.f;
-// The controller numbers of the five assignable controllers are parameters 8000 to 8004.
-constexpr std::uint32_t kControllerNumberBase = 8000;
 
 // The MIDI input module's rows, in the order they blink: Note, Velocity, Pressure,
 // Pitch Bend, Modulation, then the five assignable controllers.
@@ -575,11 +573,11 @@ void TarnwickEditor::saveDefaults()
     static constexpr Default kDefaults[] = {
         {"oversampling", param_id::kOversampling},
         {"mpe", param_id::kMpeMode},
-        {"cc1", kControllerNumberBase},
-        {"cc2", kControllerNumberBase + 1},
-        {"cc3", kControllerNumberBase + 2},
-        {"cc4", kControllerNumberBase + 3},
-        {"cc5", kControllerNumberBase + 4},
+        {"cc1", param_id::ccNumber(0)},
+        {"cc2", param_id::ccNumber(1)},
+        {"cc3", param_id::ccNumber(2)},
+        {"cc4", param_id::ccNumber(3)},
+        {"cc5", param_id::ccNumber(4)},
         {"mtsEsp", param_id::kMtsEsp},
         {"tuningRetune", param_id::kTuningRetune},
         {"pitchbendOverride", param_id::kBendOverride},
