@@ -374,11 +374,7 @@ TarnwickEditor::~TarnwickEditor()
     stopTimer();
     openDialog.reset();
     dialogPick = nullptr;
-    keys.onNoteOn = nullptr;
-    keys.onNoteOff = nullptr;
-    keys.onStatus = nullptr;
-    onContentsResized = nullptr;
-    onResizeRequest = nullptr;
+    disconnectChildren();
 
     for (int k = kNumPanels - 1; k >= 0; --k)
     {
@@ -420,6 +416,81 @@ TarnwickEditor::~TarnwickEditor()
     content.removeChild(web.get());
     web.reset();
     removeChild(&content);
+}
+
+void TarnwickEditor::disconnectChildren()
+{
+    keys.onNoteOn = nullptr;
+    keys.onNoteOff = nullptr;
+    keys.onStatus = nullptr;
+    onContentsResized.clear();
+    onResizeRequest = nullptr;
+
+    genetics->presetName = nullptr;
+    genetics->onApplyName = nullptr;
+    genetics->onChoiceList = nullptr;
+    SettingsPanel& page = *settingsPage;
+    page.onEyeCandy = nullptr;
+    page.onModOpen = nullptr;
+    page.onTooltips = nullptr;
+    page.onSaveDefaults = nullptr;
+    page.onReadoutBegin = nullptr;
+    page.onReadoutEnd = nullptr;
+    page.onLoadTuning = nullptr;
+    page.onClearTuning = nullptr;
+    page.onChoiceList = nullptr;
+    page.getMidiChannel = nullptr;
+    page.setMidiChannel = nullptr;
+    effects->onOpenMaskChanged = nullptr;
+    effects->onModPopup = nullptr;
+    effects->onReadoutBegin = nullptr;
+    effects->onReadoutEnd = nullptr;
+    effects->onChoiceMenu = nullptr;
+    synth->onModulationPopup = nullptr;
+    synth->onReadoutBegin = nullptr;
+    synth->onReadoutEnd = nullptr;
+    synth->onChoiceMenu = nullptr;
+    synth->onChoiceReadout = nullptr;
+    synth->onSteppedValue = nullptr;
+    synth->onAlgorithmPopup = nullptr;
+
+    strip->onSourcePopup = nullptr;
+    strip->onTokenDragStart = nullptr;
+    strip->onTokenDragMove = nullptr;
+    strip->onTokenDrop = nullptr;
+    strip->onTokenDragCancel = nullptr;
+    strip->onModulationPopup = nullptr;
+    strip->onReadoutBegin = nullptr;
+    strip->onReadoutEnd = nullptr;
+    strip->onLayoutChanged = nullptr;
+    macros->onOpenPopup = nullptr;
+    macros->onDragStart = nullptr;
+    macros->onDragMove = nullptr;
+    macros->onDrop = nullptr;
+    macros->onDragCancel = nullptr;
+    macros->onReadoutBegin = nullptr;
+    macros->onReadoutEnd = nullptr;
+    macros->onChoiceReadout = nullptr;
+    macros->onRevealModule = nullptr;
+    bar->onPanelChosen = nullptr;
+    bar->onBrowse = nullptr;
+    bar->onStep = nullptr;
+    bar->onFavoriteClicked = nullptr;
+    bar->onKeyboardToggled = nullptr;
+
+    grip->onResize = nullptr;
+    popupScrim->onPress = nullptr;
+    popup->onClose = nullptr;
+    menu->onPick = nullptr;
+    menu->onDismiss = nullptr;
+    algorithm->onClose = nullptr;
+    browser->onSelect = nullptr;
+    browser->onCommit = nullptr;
+    browser->onCancel = nullptr;
+    browser->onClose = nullptr;
+    browser->onSaveToPath = nullptr;
+    browser->onSuggestName = nullptr;
+    browser->onCheckPaste = nullptr;
 }
 
 void TarnwickEditor::releaseEditorNotes()

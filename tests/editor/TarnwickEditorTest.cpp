@@ -238,7 +238,7 @@ TEST_F(EditorTest, MidiRowsBlinkForFourTicks)
     EXPECT_EQ(lit, (std::vector<bool>{true, true, true, true, false, false}));
 
     // An assignable controller on CC 74 is labelled so and blinks with CC 74.
-    rig.setFromUi(8000, 74.0);
+    rig.setFromUi(param_id::ccNumber(0), 74.0);
     activity.bump(MidiActivity::kController + 74);
     ticks(1);
     EXPECT_TRUE(active(18));
@@ -542,9 +542,9 @@ TEST_F(EditorTest, NameHintsFromThePatch)
         rig.setFromUi(param_id::kCrossMod, 0.0);
         EXPECT_NEAR(nameHints(rig).brightness, c.brightness, 1e-5f) << c.label;
     }
-    rig.setFromUi(4001, 200.0);
-    rig.setFromUi(4002, 10.0);
-    rig.setFromUi(4003, 3000.0);
+    rig.setFromUi(param_id::envDecay(0), 200.0);
+    rig.setFromUi(param_id::envSustain(0), 10.0);
+    rig.setFromUi(param_id::envRelease(0), 3000.0);
     EXPECT_FLOAT_EQ(nameHints(rig).envelope, 0.1f);
     rig.flushToHost(nullptr);
 }
@@ -736,6 +736,35 @@ TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
     EXPECT_EQ(settings.getInt("oversampling", -1), 2);
     EXPECT_EQ(settings.getString("tunFile", "x"), "");
     rig.flushToHost(nullptr);
+}
+
+TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)
+{
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    FakeDialogs fake;
+    e.setFileDialogSpawner(fake.spawner());
+    ticks(1);
+    e.showModulationPopup(param_id::kFilterFreq, {100.f, 100.f}, 0);
+    e.showChoiceMenu(param_id::kFilterType, {300.f, 300.f});
+    e.showAlgorithmPopup({});
+    e.beginModDrag(8, {20.f, 700.f}, {500.f, 300.f});
+    e.beginParameterReadout(param_id::kFilterFreq);
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    ASSERT_TRUE(e.isTuningDialogOpen());
+    e.showPresetBrowser();
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::A)) << "a key the browser leaves reaches the editor";
+    drainNotes();
+    const std::int32_t page = rig.panel, modules = rig.openModules, effects = rig.openEffects;
+
+    closeEditor();
+    EXPECT_EQ(fake.open, nullptr) << "the dialog ended with the editor";
+    EXPECT_EQ(rig.panel, page);
+    EXPECT_EQ(rig.openModules, modules);
+    EXPECT_EQ(rig.openEffects, effects);
+    const auto released = drainNotes();
+    ASSERT_EQ(released.size(), 1u) << "only the held key's note-off";
+    EXPECT_EQ(released[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
 }
 
 TEST_F(EditorTest, GripResizesWithinTheLimits)
