@@ -55,7 +55,7 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
         return p ? p->plain() : fallback;
     };
     auto running = [&rig](int effect) {
-        const Parameter* p = rig.byId(5000 + 32 * static_cast<std::uint32_t>(effect));
+        const Parameter* p = rig.byId(param_id::fxBypass(effect));
         return p && p->plain() < 0.5;
     };
     kvclap::NameHints h;
@@ -73,13 +73,13 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
     const double cross = unit(value(kCrossMod, 0.0));
     h.brightness = static_cast<float>(std::clamp(b + 0.25 * fold + 0.2 * cross, 0.0, 1.0));
 
-    h.grit = static_cast<float>(std::max({running(4) ? unit(value(5129, 0.0)) : 0.0, unit(value(kRegen, 0.0)),
+    h.grit = static_cast<float>(std::max({running(4) ? unit(value(fxMix(fx::kDistortion), 0.0)) : 0.0, unit(value(kRegen, 0.0)),
                                           unit(value(kFilterDrive, 0.0)), fold, 0.7 * cross}));
 
-    const Parameter* decay = rig.byId(4001);
-    if ((!decay || decay->plain() < 700.0) && value(4002, 100.0) / 100.0 < 0.15)
+    const Parameter* decay = rig.byId(envDecay(0));
+    if ((!decay || decay->plain() < 700.0) && value(envSustain(0), 100.0) / 100.0 < 0.15)
         h.envelope = 0.1f;
-    else if (value(4000, 0.0) > 300.0 || value(4003, 0.0) > 1500.0)
+    else if (value(envAttack(0), 0.0) > 300.0 || value(envRelease(0), 0.0) > 1500.0)
         h.envelope = 0.9f;
     else
         h.envelope = 0.5f;
@@ -88,10 +88,10 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
     const double weight = range ? 0.5 + 0.25 * (2 - static_cast<int>(range->plain())) : 0.5;
     h.weight = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
 
-    h.space = static_cast<float>(std::max(running(1) ? unit(value(5033, 0.0)) : 0.0,
-                                          running(2) ? unit(value(5065, 0.0)) : 0.0));
-    h.motion = static_cast<float>(std::max(running(3) ? unit(value(5097, 0.0)) : 0.0,
-                                           running(5) ? unit(value(5161, 0.0)) : 0.0));
+    h.space = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
+                                          running(2) ? unit(value(fxMix(fx::kReverb), 0.0)) : 0.0));
+    h.motion = static_cast<float>(std::max(running(3) ? unit(value(fxMix(fx::kModulation), 0.0)) : 0.0,
+                                           running(5) ? unit(value(fxMix(fx::kPhaser), 0.0)) : 0.0));
     h.noise = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
     h.mono = value(kVoiceMode, 0.0) >= 0.5;
     return h;

@@ -111,11 +111,16 @@ template <class F>
     using I = typename IntsOf<F>::I;
     const F ax = absOf(x);
     const F g = x * x;
-    const F small = x + x * (g * (-3.831010665e-3f * g - 0.8237728127f) / (g + 2.471319654f));
     const F a = ax < 10.f ? ax : F{} + 10.f;
-    const F large = 1.f - 2.f / (expApprox(a + a) + 1.f);
+    // One division for both forms: each lane divides the pair its form needs.
+    const auto isSmall = ax < 0.55f;
+    const F numerator = isSmall ? g * (-3.831010665e-3f * g - 0.8237728127f) : F{} + 2.f;
+    const F denominator = isSmall ? g + 2.471319654f : expApprox(a + a) + 1.f;
+    const F t = numerator / denominator;
+    const F small = x + x * t;
+    const F large = 1.f - t;
     const F signedLarge = (F)((I)large | ((I)x & static_cast<std::int32_t>(0x80000000u)));
-    const F y = ax < 0.55f ? small : signedLarge;
+    const F y = isSmall ? small : signedLarge;
     return x == x ? y : x;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/SubAndNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,9 +28,12 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
     subOsc.setType(subType);
     subOsc.setLevel(subLevel);
     subOsc.setWarp(subWarp);
-    for (auto& n : noise) {
-        n.setType(noiseType);
-        n.setColour(noiseColor);
+    // Silent generators are not rendered; they take the settings when heard.
+    if (noiseLevel > 0.f) {
+        for (auto& n : noise) {
+            n.setType(noiseType);
+            n.setColour(noiseColor);
+        }
     }
     noiseGain = noiseLevel;
     if (noiseWidth != width) {
@@ -41,10 +45,18 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
 }
 
 void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n) {
+    const bool isSubSilent = subOsc.isSilent();
+    if (isSubSilent) {
+        phase = subOsc.skip(phase, increment, n);
+        if (!(noiseGain > 0.f)) return;
+    }
     for (int begin = 0; begin < n; begin += kChunk) {
         const int count = n - begin < kChunk ? n - begin : kChunk;
         float sub[kChunk];
-        phase = subOsc.run(phase, increment, sub, count);
+        if (isSubSilent)
+            std::fill(sub, sub + count, 0.f);
+        else
+            phase = subOsc.run(phase, increment, sub, count);
         float* l = left + begin;
         float* r = right + begin;
         if (!(noiseGain > 0.f)) {

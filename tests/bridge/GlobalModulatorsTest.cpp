@@ -32,13 +32,13 @@ constexpr std::uint32_t kPlaying =
 
 TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
     set(param_id::lfoRate(1), 5);        // LFO 2 rate, Hz
-    set(7016 + 3, 75);   // shape
-    set(7016 + 4, 20);   // skew
-    set(7016 + 5, 90);   // warp
-    set(7016 + 6, 40);   // phase offset
-    set(7016 + 7, 1);    // retrigger
-    set(7016 + 8, 30);   // level
-    set(7016 + 9, 100);  // fade-in, ms
+    set(param_id::lfoShape(1), 75);   // shape
+    set(param_id::lfoSkew(1), 20);   // skew
+    set(param_id::lfoWarp(1), 90);   // warp
+    set(param_id::lfoPhase(1), 40);   // phase offset
+    set(param_id::lfoRetrigger(1), 1);    // retrigger
+    set(param_id::lfoLevel(1), 30);   // level
+    set(param_id::lfoDelay(1), 100);  // fade-in, ms
     tick();
     const dsp::LfoConfig& c = config().lfo[1];
     EXPECT_FLOAT_EQ(c.phaseStep, static_cast<float>(5 * kTickSeconds));
@@ -53,8 +53,8 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
     EXPECT_FLOAT_EQ(bridge->sourceValue(src::kLfo2), config().lfoShared[1] * 0.3f);
 
     // Synced to "1/4" at 150 BPM: 2.5 Hz.
-    set(7016 + 1, 1);
-    set(7016 + 2, 8);
+    set(param_id::lfoSync(1), 1);
+    set(param_id::lfoDivision(1), 8);
     clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 150, 0);
     bridge->setTransport(&t);
     tick();
@@ -227,7 +227,7 @@ TEST_F(GlobalModulatorsTest, SequencerSettings) {
     set(pid::kSeqLevel, 50);
     set(pid::kSeqTrigMode, 1);
     set(param_id::seqStepValue(0), 80);     // step 1 value
-    set(10064 + 1, 0);  // step 2 gate off
+    set(param_id::seqStepGate(1), 0);  // step 2 gate off
     set(pid::kSeqSync, 1);
     set(pid::kSeqDivision, 11);  // "1/8": 0.5 beats
     clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 120, 0);

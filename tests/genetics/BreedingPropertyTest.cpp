@@ -86,7 +86,7 @@ void densePatch(ParameterRig& rig) {
 // The simple patch with every effect switched in and chosen settings.
 void effectsPatch(ParameterRig& rig) {
     simplePatch(rig);
-    for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(5000 + 32 * e, 0);
+    for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(param_id::fxBypass(e), 0);
     for (auto [id, v] : {std::pair{param_id::kHalAlgorithm, 2.0}, {param_id::fxMix(2), 40.0}, {param_id::fxMix(1), 30.0}, {param_id::kLunMode, 3.0}, {param_id::kKesAlgorithm, 6.0},
                          {param_id::kKesKnob1, 50.0}, {param_id::kKesKnob2, 40.0}})
         rig.setFromUi(id, v);

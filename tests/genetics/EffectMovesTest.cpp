@@ -16,7 +16,7 @@ protected:
     // "DISTORT" algorithm, a phaser with section A on and B off.
     static Genome allActive() {
         Genome g;
-        for (int e = 0; e < 6; ++e) g.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 0.0;
+        for (int e = 0; e < 6; ++e) g.values[param_id::fxBypass(e)] = 0.0;
         g.values[param_id::kLunMode] = 1;
         g.values[param_id::kKesAlgorithm] = 3;
         g.values[param_id::kCvAActive] = 1;
@@ -126,7 +126,7 @@ TEST_F(EffectMoves, OffersFollowTheEffectsSettings) {
 
     // With every effect bypassed only "Effect in" is left.
     Genome none;
-    for (int e = 0; e < 6; ++e) none.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 1.0;
+    for (int e = 0; e < 6; ++e) none.values[param_id::fxBypass(e)] = 1.0;
     EXPECT_EQ(labelsOf(effectCatalogue(none)), std::vector<std::string>{"Effect in"});
 }
 

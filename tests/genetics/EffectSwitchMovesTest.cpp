@@ -18,8 +18,8 @@ protected:
     // The rig's patch with every effect bypassed except those listed.
     Genome withActive(std::initializer_list<int> active) const {
         Genome g = capture(rig);
-        for (int e = 0; e < 6; ++e) g.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 1.0;
-        for (const int e : active) g.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 0.0;
+        for (int e = 0; e < 6; ++e) g.values[param_id::fxBypass(e)] = 1.0;
+        for (const int e : active) g.values[param_id::fxBypass(e)] = 0.0;
         return g;
     }
     std::vector<Move> catalogue(const Genome& g, std::int32_t generation = 1) const {
@@ -188,7 +188,7 @@ TEST_F(EffectSwitchMoves, EffectInOfferedWhileFewerThanThreeAreActive) {
     // The blocks of every bypassed effect count as touched.
     std::vector<std::uint32_t> ids;
     for (const std::uint32_t e : {1u, 3u, 4u, 5u})
-        for (std::uint32_t k = 0; k < 32; ++k) ids.push_back(5000 + 32 * e + k);
+        for (std::uint32_t k = 0; k < 32; ++k) ids.push_back(param_id::fxParam(e, k));
     EXPECT_EQ(m->ids, ids);
     // The pick never lands on an active effect, at either end of the draw.
     EXPECT_EQ(applied(*m, g, {at(0)}).changes.front().id, param_id::fxBypass(1));
@@ -223,7 +223,7 @@ TEST_F(EffectSwitchMoves, EffectInWriteOrder) {
         const std::uint64_t half = at(0.5) | 2;
         const Genome out = applied(*m, g, {at(c.draw), half, half, half, half, half, half});
         EXPECT_EQ(changedIds(out), c.want) << c.effect;
-        EXPECT_EQ(out.value(static_cast<std::uint32_t>(5000 + 32 * c.effect), -1), 0) << c.effect;
+        EXPECT_EQ(out.value(param_id::fxBypass(c.effect), -1), 0) << c.effect;
     }
 
     // The delay's values: constants and mid-range draws.

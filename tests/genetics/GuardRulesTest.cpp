@@ -545,7 +545,7 @@ TEST_F(GuardRules, SquareLfos) {
 
 TEST_F(GuardRules, Sequencer) {
     Values flat;
-    for (std::uint32_t i = 0; i < 16; ++i) flat.push_back({10032 + i, 0.0});
+    for (std::uint32_t i = 0; i < 16; ++i) flat.push_back({param_id::seqStepValue(i), 0.0});
     flat.push_back({param_id::seqStepValue(15), 50.0});  // one note is still a flat lane
     const Genome lane = with(base, flat);
 
@@ -563,9 +563,9 @@ TEST_F(GuardRules, Sequencer) {
         const auto out = guard(child, lane, "G17 sequencer limits: ");
         EXPECT_EQ(out.messages, std::vector<std::string>{"G17 sequencer limits: flat sequencer lane"}) << c.label;
         int notes = 0;
-        for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(10032 + i, 0)) >= 20.0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(param_id::seqStepValue(i), 0)) >= 20.0 ? 1 : 0;
         EXPECT_GE(notes, 2) << c.label;
-        for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(10032 + i, -1), lane.value(10032 + i, -2));
+        for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(param_id::seqStepValue(i), -1), lane.value(param_id::seqStepValue(i), -2));
         EXPECT_TRUE(guard(out.child, lane, "G17 sequencer limits: ").messages.empty()) << c.label;
         // The same child is mended the same way.
         EXPECT_EQ(guard(child, lane, "G17 sequencer limits: ").child.values, out.child.values) << c.label;

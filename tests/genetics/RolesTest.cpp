@@ -19,8 +19,6 @@ Genome withGraph(std::uint16_t code) {
     return g;
 }
 
-std::uint32_t opId(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 TEST(Roles, EmptyGenome) {
     const Roles r = rolesOf(Genome{});
     for (int k = 0; k < 4; ++k) {
@@ -42,7 +40,7 @@ TEST(Roles, FactoryAlgorithmZeroHasFourCarriers) {
     // Every operator of the graph without edges is heard; with only Op4
     // sounding it is the root carrier.
     Genome g = withGraph(dsp::factoryGraph(0));
-    g.values[opId(3, 1)] = 100.0;
+    g.values[param_id::oscLevel(3)] = 100.0;
     const Roles r = rolesOf(g);
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(r.isCarrier[k]) << k;
@@ -59,9 +57,9 @@ TEST(Roles, ChainsAndFmIndices) {
     Genome g = withGraph(0x0811);
     g.values[param_id::kCrossMod] = 50.0;
     g.values[param_id::kRegen] = 25.0;
-    g.values[opId(0, 1)] = 100.0;
-    g.values[opId(1, 1)] = 50.0;
-    g.values[opId(3, 1)] = 150.0;  // read as 1
+    g.values[param_id::oscLevel(0)] = 100.0;
+    g.values[param_id::oscLevel(1)] = 50.0;
+    g.values[param_id::oscLevel(3)] = 150.0;  // read as 1
     const Roles r = rolesOf(g);
     EXPECT_EQ(r.chainDepth[0], 1);
     EXPECT_EQ(r.chainDepth[1], 0);
@@ -109,9 +107,9 @@ TEST(Roles, RootCarrierAndPitchAnchor) {
     for (const auto& c : kCases) {
         Genome g = withGraph(dsp::factoryGraph(0));
         for (int k = 0; k < 4; ++k) {
-            g.values[opId(k, 1)] = c.level[k];
-            g.values[opId(k, 3)] = c.mode[k];
-            g.values[opId(k, 0)] = c.index[k];
+            g.values[param_id::oscLevel(k)] = c.level[k];
+            g.values[param_id::oscFreqMode(k)] = c.mode[k];
+            g.values[param_id::oscRatio(k)] = c.index[k];
         }
         const Roles r = rolesOf(g);
         EXPECT_EQ(r.rootCarrier, c.root) << c.label;
@@ -139,10 +137,10 @@ TEST(Roles, PitchRatios) {
     };
     for (const auto& c : kCases) {
         Genome g;
-        g.values[opId(1, 3)] = c.mode;
-        g.values[opId(1, 0)] = c.index;
-        g.values[opId(1, 4)] = c.free;
-        g.values[opId(1, 7)] = c.offset;
+        g.values[param_id::oscFreqMode(1)] = c.mode;
+        g.values[param_id::oscRatio(1)] = c.index;
+        g.values[param_id::oscFreqFree(1)] = c.free;
+        g.values[param_id::oscPitch(1)] = c.offset;
         const Roles r = rolesOf(g);
         if (std::isnan(c.want))
             EXPECT_TRUE(std::isnan(r.ratio[1])) << c.label;

@@ -161,17 +161,17 @@ TEST_F(RoutingMoves, WakeSource) {
 
     // A sequencer with one active step and length 2 gets 8 new steps.
     Genome seq = base;
-    for (std::uint32_t i = 0; i < 16; ++i) seq.values[10032 + i] = 0.0;
+    for (std::uint32_t i = 0; i < 16; ++i) seq.values[param_id::seqStepValue(i)] = 0.0;
     seq.values[param_id::seqStepValue(0)] = 50.0;
     seq.values[param_id::seqStepValue(13)] = 0.5;  // not above 1: no note
     seq.values[param_id::kSeqLength] = 2.0;
     const Genome filled = wake(seq, src::kSeq, {});
     EXPECT_EQ(filled.value(param_id::kSeqLength, 0), 8.0);
-    for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(filled.value(10032 + i, -1), seq.value(10032 + i, -2)) << i;
+    for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(filled.value(param_id::seqStepValue(i), -1), seq.value(param_id::seqStepValue(i), -2)) << i;
     // Rests drawn for all eight steps still leave two notes.
     const Genome rests = wake(seq, src::kSeq, std::vector<std::uint64_t>(8, kLowest));
     int notes = 0;
-    for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(rests.value(10032 + i, 0)) > 1.0 ? 1 : 0;
+    for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(rests.value(param_id::seqStepValue(i), 0)) > 1.0 ? 1 : 0;
     EXPECT_EQ(notes, 2);
 
     // Function generators: Trig mode stays; a free one that nothing feeds
@@ -403,16 +403,16 @@ TEST_F(RoutingMoves, Scenes) {
     ASSERT_NE(arp, nullptr);
     Genome child = base;
     for (std::uint32_t i = 0; i < 16; ++i) {
-        child.values[10032 + i] = 33.0;
-        child.values[10064 + i] = 0.0;
+        child.values[param_id::seqStepValue(i)] = 33.0;
+        child.values[param_id::seqStepGate(i)] = 0.0;
     }
     Rng rng = Rng::replaying(std::vector<std::uint64_t>{2, kLowest});
     arp->apply(child, rng);
     EXPECT_EQ(child.value(param_id::kSeqLength, 0), 8.0);
     const double kPattern[] = {0, 0, 12, 0, 7, 0, 12, 0};
     for (std::uint32_t i = 0; i < 16; ++i) {
-        EXPECT_NEAR(child.value(10032 + i, -1), i < 8 ? kPattern[i] * 100.0 / 12.0 : 0.0, 1e-12) << i;
-        EXPECT_EQ(child.value(10064 + i, -1), 1.0) << i;
+        EXPECT_NEAR(child.value(param_id::seqStepValue(i), -1), i < 8 ? kPattern[i] * 100.0 / 12.0 : 0.0, 1e-12) << i;
+        EXPECT_EQ(child.value(param_id::seqStepGate(i), -1), 1.0) << i;
     }
     for (std::uint32_t id : {param_id::oscPitch(0), param_id::oscPitch(1), param_id::oscPitch(3)}) EXPECT_EQ(child.row(src::kSeq, id)->depth, 0.25) << id;
 }

@@ -146,7 +146,7 @@ TEST_F(ValueMoves, LabelTexts) {
         EXPECT_EQ(sourceName(rig, static_cast<dsp::ModSource>(c.source)), c.want) << c.source;
     EXPECT_EQ(sourceName(rig, 8), rig.displayName(param_id::macro(0)));
     for (int s = 18; s <= 22; ++s) {
-        const Parameter* cc = rig.byId(static_cast<std::uint32_t>(8000 + s - 18));
+        const Parameter* cc = rig.byId(param_id::ccNumber(s - 18));
         ASSERT_NE(cc, nullptr);
         EXPECT_EQ(sourceName(rig, static_cast<dsp::ModSource>(s)), "CC " + cc->descriptor->toText(cc->plain()));
     }

@@ -262,7 +262,7 @@ TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
     {
         testhost::TestHost host;
         auto plugin = make(host);
-        flush(*plugin, {{1001, choice}});
+        flush(*plugin, {{tarnwick::param_id::kOversampling, choice}});
         ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
         ASSERT_TRUE(plugin->startProcessing());
         InputEvents in;
