@@ -3,51 +3,29 @@
 // refresh and the redraw it causes), and a quiet refresh tick of the page.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+#include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
 #include "editor/pages/SynthPanel.h"
 #include "plugin/params/ParamIds.h"
-#include "tests/support/EditorInstance.h"
-#include "ui/Clock.h"
-#include "ui/offscreen/TestWindow.h"
 
 namespace {
 
 using namespace tarnwick;
 
-struct SynthScene {
-    EditorInstance instance;
-    ui::ManualClock clock{1000};
-    std::unique_ptr<TarnwickEditor> editor;
-    std::unique_ptr<ui::offscreen::TestWindow> window;
-
+// The synthesis page shown, with the chain algorithm and a low-pass filter drawn.
+struct SynthScene : EditorScene {
     explicit SynthScene(float scale)
+        : EditorScene(scale, [](ParameterRig& rig) {
+              rig.setFromUi(param_id::kAlgorithm, 9);
+              rig.setFromUi(param_id::kFilterType, 1);
+              rig.flushToHost(nullptr);
+          })
     {
-        instance.rig.setFromUi(param_id::kAlgorithm, 9);
-        instance.rig.setFromUi(param_id::kFilterType, 1);
-        instance.rig.flushToHost(nullptr);
-        ui::setClock(&clock);
-        editor = createEditor(instance.context());
-        window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
         editor->showPanel(kPanelSynthesizer);
         editor->synthPanel().refreshControls();
         window->render();
     }
-    ~SynthScene()
-    {
-        window.reset();
-        editor.reset();
-        ui::setClock(nullptr);
-    }
 };
-
-void redrawAll(ui::Frame& f)
-{
-    f.redraw();
-    for (ui::Frame* child : f.children())
-        redrawAll(*child);
-}
 
 void synthPageFullRedraw(benchmark::State& state)
 {

@@ -116,19 +116,23 @@ void AlgorithmPopup::commitGraph(dsp::AlgoGraph graph)
 
 void AlgorithmPopup::toggleEdge(int edge)
 {
-    if (edge < 0 || edge >= dsp::kNumEdges)
-        return;
-    dsp::AlgoGraph graph = rig.activeGraph();
-    graph.edges = static_cast<std::uint8_t>(graph.edges ^ (1u << edge));
-    commitGraph(graph);
+    if (edge >= 0 && edge < dsp::kNumEdges)
+        commitFlipped(static_cast<std::uint8_t>(1u << edge), 0);
 }
 
 void AlgorithmPopup::toggleAudible(int op)
 {
-    if (op < 0 || op >= dsp::kNumOperators)
-        return;
+    if (op >= 0 && op < dsp::kNumOperators)
+        commitFlipped(0, static_cast<std::uint8_t>(1u << op));
+}
+
+void AlgorithmPopup::commitFlipped(std::uint8_t edgeBits, std::uint8_t carrierBits)
+{
+    // From the active graph: editing a factory algorithm starts a custom graph equal to it
+    // but for the one switch.
     dsp::AlgoGraph graph = rig.activeGraph();
-    graph.carriers = static_cast<std::uint8_t>(graph.carriers ^ (1u << op));
+    graph.edges = static_cast<std::uint8_t>(graph.edges ^ edgeBits);
+    graph.carriers = static_cast<std::uint8_t>(graph.carriers ^ carrierBits);
     commitGraph(graph);
 }
 

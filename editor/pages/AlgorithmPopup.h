@@ -60,6 +60,7 @@ public:
 
 private:
     int algorithmValue() const;
+    void commitFlipped(std::uint8_t edgeBits, std::uint8_t carrierBits);
 
     ParameterRig& rig;
     Hit hovered;

@@ -32,13 +32,22 @@ constexpr float kModeGap = 5.f;
 
 namespace synth_parts {
 
+namespace {
+// A selector's option name in the regular font at 10, in a box `width` wide from x.
+void drawName(ui::Canvas& canvas, const char* name, int justification, float x, ui::Bounds box, float width, float s,
+              float dpi)
+{
+    canvas.text(name, fonts::get(fonts::Weight::Regular, 10.f * s, dpi), justification, x, box.y, width * s,
+                box.height);
+}
+}  // namespace
+
 void drawSubTypeGlyph(ui::Canvas& canvas, int option, ui::Bounds box, float s, float dpi)
 {
     static const char* const kOctaves[] = {"-1", "-2", "-2"};
     if (option < 0 || option > 2)
         return;
-    canvas.text(kOctaves[option], fonts::get(fonts::Weight::Regular, 10.f * s, dpi), ui::Font::kLeft, box.x, box.y,
-                14.f * s, box.height);
+    drawName(canvas, kOctaves[option], ui::Font::kLeft, box.x, box, 14.f, s, dpi);
     const float x0 = box.x + 17.f * s;
     const float w = 13.f * s;
     const float top = box.y + (box.height - 7.f * s) / 2.f;
@@ -55,19 +64,15 @@ void drawNoiseGlyph(ui::Canvas& canvas, int type, ui::Bounds box, bool leftAlign
     static const char* const kNames[] = {"White", "Pink", "Velvet", "Digital", "Crackle", "Metal"};
     if (type < 0 || type > 5)
         return;
-    const float w = 40.f * s;
-    const float x = leftAligned ? box.x : box.x + box.width - w;
-    canvas.text(kNames[type], fonts::get(fonts::Weight::Regular, 10.f * s, dpi),
-                leftAligned ? ui::Font::kLeft : ui::Font::kRight, x, box.y, w, box.height);
+    const float x = leftAligned ? box.x : box.x + box.width - 40.f * s;
+    drawName(canvas, kNames[type], leftAligned ? ui::Font::kLeft : ui::Font::kRight, x, box, 40.f, s, dpi);
 }
 
 void drawOutputStageGlyph(ui::Canvas& canvas, int option, ui::Bounds box, float s, float dpi)
 {
     static const char* const kNames[] = {"VCA", "LPG Gate", "LPG Both"};
-    if (option < 0 || option > 2)
-        return;
-    canvas.text(kNames[option], fonts::get(fonts::Weight::Regular, 10.f * s, dpi), ui::Font::kLeft, box.x, box.y,
-                42.f * s, box.height);
+    if (option >= 0 && option <= 2)
+        drawName(canvas, kNames[option], ui::Font::kLeft, box.x, box, 42.f, s, dpi);
 }
 
 void drawFoldGlyph(ui::Canvas& canvas, int option, ui::Bounds box, float s)
