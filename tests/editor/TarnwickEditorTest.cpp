@@ -421,7 +421,7 @@ TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
     e.synthPanel().addChild(cutoff);
 }
 
-class PresetTreeTest : public EditorFixture
+class EditorPresetTest : public EditorFixture
 {
 protected:
     // Folders A (a1, a2), A/Sub (s1) and root preset r1, each with its own master level.
@@ -446,7 +446,7 @@ protected:
     double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
 };
 
-TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
+TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -485,7 +485,7 @@ TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
     EXPECT_EQ(session.name, "s1");
 }
 
-TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
+TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -528,7 +528,7 @@ TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
 }
 
-TEST_F(PresetTreeTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
+TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
 {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
