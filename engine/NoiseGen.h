@@ -31,6 +31,13 @@ public:
     // or pink generators of the same colour run in one loop, so that their
     // filter chains overlap in time; the samples are the same either way.
     void renderPair(NoiseGen& other, float* out, float* otherOut, int n);
+    // render on each of count generators (at most kManyMax) into its own
+    // output, n samples each (at most kManyFrames). White and pink ones of the
+    // same colour filter run side by side in vector lanes; the samples are the
+    // same as render gives.
+    static constexpr int kManyMax = 16;
+    static constexpr int kManyFrames = 128;
+    static void renderMany(NoiseGen* const* gens, float* const* outs, int count, int n);
 
 private:
     std::uint32_t nextState() {
@@ -50,6 +57,10 @@ private:
     static void renderColoured(NoiseGen* const* gens, float* const* outs, int n);
     template <int Count>
     static void renderColouredAny(NoiseGen* const* gens, float* const* outs, int n);
+    // renderColoured for up to kManyMax generators in lanes, samples stored
+    // lane-contiguous and copied out per generator.
+    template <bool IsPink, int Mode>
+    static void renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n);
 
     double rate = 48000.0;
     double period = 1.0 / 48000.0;
