@@ -31,6 +31,7 @@
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/PresetFile.h"
+#include "plugin/params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace
@@ -420,7 +421,7 @@ TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
     e.synthPanel().addChild(cutoff);
 }
 
-class PresetTreeTest : public EditorFixture
+class EditorPresetTest : public EditorFixture
 {
 protected:
     // Folders A (a1, a2), A/Sub (s1) and root preset r1, each with its own master level.
@@ -445,7 +446,7 @@ protected:
     double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
 };
 
-TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
+TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -484,7 +485,7 @@ TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
     EXPECT_EQ(session.name, "s1");
 }
 
-TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
+TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -525,6 +526,32 @@ TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
     EXPECT_EQ(level(), 11.0);
     ticks(1);
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
+}
+
+TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
+{
+    writeTree();
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    ticks(1);
+    ASSERT_TRUE(e.hasKeyboardFocus());
+    e.showPresetBrowser();
+    ticks(1);
+    EXPECT_FALSE(e.hasKeyboardFocus()) << "the browser takes the keys while it is open";
+
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    const std::filesystem::path file = kvclap::presetRoot("Tarnwick") / "Saved.kvpreset";
+    rig.setFromUi(param_id::kMasterLevel, 33.0);
+    ASSERT_TRUE(browser.onSaveToPath(file, "Saved"));
+    std::string name;
+    EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name));
+    EXPECT_EQ(name, "Saved");
+    EXPECT_FALSE(browser.onCheckPaste("not a preset", &name));
+    EXPECT_FALSE(browser.onSuggestName().empty());
+
+    browser.onClose();
+    ticks(1);
+    EXPECT_TRUE(e.hasKeyboardFocus()) << "the computer keyboard plays again once the browser closed";
+    rig.flushToHost(nullptr);
 }
 
 TEST_F(EditorTest, NameHintsFromThePatch)
