@@ -52,15 +52,14 @@ private:
     float bipolar() { return 2.f * uniform() - 1.f; }
     // The colour filter of WHITE and PINK: 0 none (colour 0.5), 1 low-pass, 2 high-pass.
     int colourMode() const { return colour < 0.5f ? 1 : colour > 0.5f ? 2 : 0; }
-    // WHITE or PINK through the colour filter for Count generators side by side.
-    template <bool IsPink, int Mode, int Count>
-    static void renderColoured(NoiseGen* const* gens, float* const* outs, int n);
+    // WHITE or PINK through the colour filter for count (at most Lanes)
+    // generators side by side in lanes, samples stored lane by lane and copied
+    // out per generator; at most kManyFrames samples.
+    template <bool IsPink, int Mode, int Lanes>
+    static void renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n);
+    // renderColouredLanes for Count generators of one type and colour filter.
     template <int Count>
     static void renderColouredAny(NoiseGen* const* gens, float* const* outs, int n);
-    // renderColoured for up to kManyMax generators in lanes, samples stored
-    // lane-contiguous and copied out per generator.
-    template <bool IsPink, int Mode>
-    static void renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n);
 
     double rate = 48000.0;
     double period = 1.0 / 48000.0;
