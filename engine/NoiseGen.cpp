@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Lanes.h"
+
 namespace kv {
 
 namespace {
@@ -112,7 +114,7 @@ void NoiseGen::renderPair(NoiseGen& other, float* out, float* otherOut, int n) {
 }
 
 template <bool IsPink, int Mode, int Lanes>
-void NoiseGen::renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n) {
+TARNWICK_LANE_CLONES void NoiseGen::renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n) {
     constexpr int kLanes = Lanes;
     // Every lane runs; the unused ones on zeros, and their results are dropped.
     alignas(64) std::uint32_t state[kLanes] = {};
