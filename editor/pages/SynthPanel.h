@@ -87,6 +87,7 @@ public:
 
 private:
     class DotMatrix;
+    class Overlay;
     struct Engaged {
         std::int32_t frequency = 0;
         bool level = false;
@@ -101,7 +102,9 @@ private:
     void drawRouting(ui::Canvas& canvas) const;
     void drawModeLegend(ui::Canvas& canvas) const;
     void drawRowIcons(ui::Canvas& canvas) const;
-    void drawChannelLevelIcons(ui::Canvas& canvas) const;
+    // One mixer knob's icon (0 sub level, 1 noise level, 2 pre-effects level, 3 sub warp).
+    void drawChannelLevelIcon(ui::Canvas& canvas, int which) const;
+    const Knob* mixerKnob(int which) const;
     void drawBus(ui::Canvas& canvas, const synth_display::Bus& bus, std::uint32_t argb) const;
 
     void place(ui::Frame* frame, ui::Bounds design);
@@ -132,6 +135,11 @@ private:
     std::array<std::unique_ptr<DotGroup>, 4> frequencyModes;
     std::unique_ptr<DotMatrix> filterView;
     std::unique_ptr<DotMatrix> subView;
+    // What follows the pointer and the graph is drawn in small frames of its own, so a
+    // hover redraws those and not the whole page: the operator block's row icons and
+    // routing, and the four mixer-knob icons.
+    std::unique_ptr<Overlay> operatorArt;
+    std::array<std::unique_ptr<Overlay>, 4> mixerIcons;
 
     // Refresh caches; the first refresh applies everything.
     std::int32_t shownAlgorithm = -1;

@@ -233,26 +233,38 @@ void SynthPanel::drawRowIcons(ui::Canvas& canvas) const
     synth_parts::drawWarpIcon(canvas, kIconX * s, 299.f * s, box, 1.7f * s, false);
 }
 
-void SynthPanel::drawChannelLevelIcons(ui::Canvas& canvas) const
+const Knob* SynthPanel::mixerKnob(int which) const
 {
+    const Knob* const knobs[] = {subLevel, noiseLevel, preFxLevel, subWarp};
+    return which >= 0 && which < 4 ? knobs[which] : nullptr;
+}
+
+void SynthPanel::drawChannelLevelIcon(ui::Canvas& canvas, int which) const
+{
+    const Knob* k = mixerKnob(which);
+    if (!k)
+        return;
     const float s = pixelScale();
     const float box = kIconBox * s;
-    auto boxX = [&](const Knob* k) { return k->x() + (k->width() - box) / 2.f; };
-    const struct {
-        const Knob* knob;
-        int bit;
-    } ramps[] = {{subLevel, 1}, {noiseLevel, 2}, {preFxLevel, 4}};
-    for (const auto& r : ramps) {
-        if (!r.knob)
-            continue;
-        canvas.setColor((engaged.mixer & r.bit) != 0 ? kEngaged : kIdle);
-        synth_parts::drawRampIcon(canvas, boxX(r.knob), r.knob->y() + r.knob->height() - 9.5f * s, box);
-    }
-    if (subWarp) {
-        canvas.setColor((engaged.mixer & 8) != 0 ? kEngaged : kIdle);
-        synth_parts::drawWarpIcon(canvas, boxX(subWarp), subWarp->y() + subWarp->height() - 8.f * s, box, 1.7f * s,
-                                  true);
-    }
+    const float x = k->x() + (k->width() - box) / 2.f;
+    canvas.setColor((engaged.mixer & (1 << which)) != 0 ? kEngaged : kIdle);
+    if (which == 3)
+        synth_parts::drawWarpIcon(canvas, x, k->y() + k->height() - 8.f * s, box, 1.7f * s, true);
+    else
+        synth_parts::drawRampIcon(canvas, x, k->y() + k->height() - 9.5f * s, box);
+}
+
+SynthPanel::Overlay::Overlay(std::function<void(ui::Canvas&)> d) : ScaledFrame("synth_overlay"), drawer(std::move(d))
+{
+    setIgnoresMouseEvents(true, false);
+}
+
+void SynthPanel::Overlay::draw(ui::Canvas& canvas)
+{
+    canvas.save();
+    canvas.translate(-x(), -y());
+    drawer(canvas);
+    canvas.restore();
 }
 
 void SynthPanel::draw(ui::Canvas& canvas)
@@ -262,10 +274,7 @@ void SynthPanel::draw(ui::Canvas& canvas)
     for (float x : {523.55f, 650.95f, 778.35f})
         canvas.fill((x - 0.5f) * s, 10.f * s, 1.f * s, 374.f * s);
 
-    drawRowIcons(canvas);
     drawModeLegend(canvas);
-    drawRouting(canvas);
-    drawChannelLevelIcons(canvas);
 
     canvas.setColor(kEngaged);
     const struct {

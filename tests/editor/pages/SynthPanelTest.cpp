@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "editor/modulation/ModPopup.h"
 #include "editor/pages/AlgorithmSlot.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Selectors.h"
@@ -283,6 +284,39 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
         EXPECT_FALSE(anyPixelNear(*window, at(797.875f, 50.4f + 3.f * 5.65f), 0xFFFFC44D, 30)) << label;
         EXPECT_EQ(e.synthPanel().filterTypeButton().text(), "SVF HP");
         closeEditor();
+    }
+}
+
+// A source dropped on an operator's frequency knob, in any frequency mode, makes a row
+// onto the operator's pitch destination and opens the popup on the parameter shown.
+TEST_F(SynthPageRenderTest, DropsOntoAnOperatorFrequencyTargetItsPitch)
+{
+    TarnwickEditor& e = openEditor();
+    e.showPanel(kPanelSynthesizer);
+    struct Case
+    {
+        int op;
+        int mode;
+        unsigned int shown;
+    };
+    const Case cases[] = {{0, 0, param_id::oscRatio(0)}, {1, 1, param_id::oscFreqFree(1)},
+                          {3, 2, param_id::oscFreqFixed(3)}};
+    for (const Case& c : cases)
+    {
+        rig.setFromUi(param_id::oscFreqMode(c.op), c.mode);
+        rig.byId(param_id::oscFreqMode(c.op))->bumpChangeCount();
+        ticks(1);
+        Knob* knob = e.synthPanel().frequencyKnob(c.op);
+        const ui::Point p = knob->positionInWindow() + ui::Point{30.f, 30.f};
+        EXPECT_EQ(e.synthPanel().knobAt(p), knob);
+        e.hidePopups();
+        e.beginModDrag(10, {20.f, 700.f}, p);
+        e.dropModDrag(10, p);
+        ASSERT_FALSE(rig.modAssignments().empty()) << "operator " << c.op + 1;
+        EXPECT_EQ(rig.modAssignments().back().target, param_id::oscPitch(c.op));
+        EXPECT_TRUE(e.modPopup().isVisible());
+        EXPECT_EQ(e.modPopup().destination(), param_id::oscPitch(c.op));
+        EXPECT_EQ(e.modPopup().valueParameter(), c.shown);
     }
 }
 
