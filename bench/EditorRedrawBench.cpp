@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "editor/TopBar.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/support/EditorInstance.h"
 #include "ui/Clock.h"
@@ -53,6 +54,28 @@ void editorFullRedraw(benchmark::State& state)
 }
 // Argument: the pixel scale (window 1080 x 750 times it).
 BENCHMARK(editorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The shown page and the top bar only (what a page switch redraws).
+void editorPageRedraw(benchmark::State& state)
+{
+    EditorScene scene(static_cast<float>(state.range(0)));
+    for (auto _ : state)
+    {
+        redrawAll(scene.editor->page(scene.editor->currentPanel()));
+        redrawAll(scene.editor->topBar());
+        scene.window->render();
+    }
+}
+BENCHMARK(editorPageRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A display frame with nothing changed but the selected page icon's animation.
+void editorIdleFrame(benchmark::State& state)
+{
+    EditorScene scene(static_cast<float>(state.range(0)));
+    for (auto _ : state)
+        scene.window->render();
+}
+BENCHMARK(editorIdleFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // One refresh tick with nothing changed (the preset name is compared without serialising
 // the patch), and one after a parameter moved (the patch is serialised and compared).
