@@ -215,14 +215,7 @@ void CorvielBlock::refreshControls()
         if (moved)
             redraw();
     }
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     FxBlock::refreshControls();
-}
-
-Knob* CorvielBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
 }
 
 void CorvielBlock::layoutBody()
@@ -289,7 +282,7 @@ void CorvielBlock::draw(ui::Canvas& canvas)
     for (std::size_t i = 2; i < switches.size(); ++i)
         drawDotSwitchLabels(canvas, switches[i].get(), rig.byId(kCvSwitches[i].id), kCvSwitches[i].caption, s,
                             dpiScale(), false);
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 }  // namespace tarnwick

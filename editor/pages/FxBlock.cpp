@@ -218,6 +218,8 @@ void FxBlock::placeControl(ui::Frame* frame, float x, float y, float w, float h)
 
 void FxBlock::refreshControls()
 {
+    for (auto& knob : knobs)
+        knob->refreshFromParameter();
     if (mix)
         mix->refreshFromParameter();
     const bool b = bypassed();
@@ -227,7 +229,7 @@ void FxBlock::refreshControls()
     }
 }
 
-Knob* FxBlock::knobIn(const KnobList& knobs, ui::Point windowPoint) const
+Knob* FxBlock::knobAt(ui::Point windowPoint) const
 {
     if (isFullyCollapsed())
         return nullptr;
@@ -241,11 +243,6 @@ Knob* FxBlock::knobIn(const KnobList& knobs, ui::Point windowPoint) const
         if (hit(knob.get()))
             return knob.get();
     return hit(mix.get()) ? mix.get() : nullptr;
-}
-
-Knob* FxBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn({}, windowPoint);
 }
 
 void FxBlock::layoutBody()
@@ -368,7 +365,7 @@ void FxBlock::drawDropSurround(ui::Canvas& canvas, const Knob* knob) const
                                   knob->height() + px(10.f), px(10.f), px(1.f));
 }
 
-void FxBlock::drawDropSurrounds(ui::Canvas& canvas, const KnobList& knobs) const
+void FxBlock::drawDropSurrounds(ui::Canvas& canvas) const
 {
     for (const auto& knob : knobs)
         drawDropSurround(canvas, knob.get());

@@ -59,7 +59,8 @@ public:
     // Re-reads every parameter the block shows; redraws only what changed.
     virtual void refreshControls();
     virtual void setMeterSource(const MeterSource*) {}
-    // The visible knob under a window point, or null (always null when fully collapsed).
+    // The visible knob under a window point, or null (always null when fully collapsed):
+    // the block's own knobs in list order, then the mix knob.
     virtual Knob* knobAt(ui::Point windowPoint) const;
     // Places, shows or hides the controls for the current width and collapse state.
     virtual void layoutBody();
@@ -86,6 +87,8 @@ public:
     void setSteppedParameter(std::uint32_t id, int index);
     std::unique_ptr<Knob> makeKnob(std::uint32_t id, const char* label, LedMode mode);
     Knob* mixKnob() const { return mix.get(); }
+    using KnobList = std::vector<std::unique_ptr<Knob>>;
+    const KnobList& knobList() const { return knobs; }
 
     ui::Bounds titleBounds() const;
     ui::Bounds powerBounds() const;
@@ -111,10 +114,8 @@ public:
     void timerCallback() override;
 
 protected:
-    using KnobList = std::vector<std::unique_ptr<Knob>>;
-    // The first visible knob of the list, then the mix knob, whose window rectangle holds the point.
-    Knob* knobIn(const KnobList& knobs, ui::Point windowPoint) const;
-    void drawDropSurrounds(ui::Canvas& canvas, const KnobList& knobs) const;
+    // The drop surrounds of the block's own knobs.
+    void drawDropSurrounds(ui::Canvas& canvas) const;
     // A knob cell of the grid (column, y from the content origin), block pixels.
     ui::Bounds cell(float x, float y, float width = kKnobWidth, float height = kKnobHeight) const;
     // Hover helpers of the power button and the switches of subclasses.
@@ -122,6 +123,7 @@ protected:
 
     ParameterRig& rig;
     std::unique_ptr<Knob> mix;
+    KnobList knobs;  // the subclass's own, in its order; refreshed and hit-tested here
 
 private:
     void startCollapse(bool m);

@@ -80,11 +80,6 @@ BrannockBlock::BrannockBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), 
                "dangerous. Drag the name to move it in the chain, or double-click to collapse it."};
 }
 
-Knob* BrannockBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
-}
-
 void BrannockBlock::layoutBody()
 {
     layOutGrid(*this, knobs, mix.get());
@@ -106,8 +101,6 @@ int BrannockBlock::litSegments(float smoothedDb, int segments)
 
 void BrannockBlock::refreshControls()
 {
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     if (meters != nullptr && !isFullyCollapsed()) {
         const std::array<float, 3> readings{meters->bandLow.load(std::memory_order_relaxed),
                                             meters->bandMid.load(std::memory_order_relaxed),
@@ -159,7 +152,7 @@ void BrannockBlock::draw(ui::Canvas& canvas)
         canvas.text(kBrannockBandNames[static_cast<std::size_t>(b)], letterFont, ui::Font::kRight, m.x - 18.f * s,
                     m.y - 3.5f * s, 16.f * s, 15.f * s);
     }
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 // ---- EchomireBlock -----------------------------------------------------------------------
@@ -184,11 +177,6 @@ EchomireBlock::EchomireBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), 
     tooltip = {"Echomire",
                "Our modeled bucket-brigade delay, still wildly popular even though it's old enough to vote. Drag the "
                "name to move it in the chain, or double-click to collapse it."};
-}
-
-Knob* EchomireBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
 }
 
 void EchomireBlock::layoutBody()
@@ -291,8 +279,6 @@ void EchomireBlock::refreshControls()
             redraw();
         }
     }
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     if (const Parameter* loop = rig.byId(param_id::kEchLoop)) {
         const int b = static_cast<int>(std::lround(loop->plain()));
         if (b != cachedLoop) {
@@ -344,7 +330,7 @@ void EchomireBlock::draw(ui::Canvas& canvas)
         canvas.text("Mod", fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale()), ui::Font::kCenter, m - 18.f * s,
                     y - 8.4f * s, 36.f * s, 16.8f * s);
     }
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 }  // namespace tarnwick

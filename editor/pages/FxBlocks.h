@@ -28,7 +28,6 @@ public:
 
     void refreshControls() override;
     void setMeterSource(const MeterSource* source) override { meters = source; }
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
 
@@ -36,10 +35,8 @@ public:
     float smoothedBand(int band) const { return smoothed[static_cast<std::size_t>(band)]; }
     // Segments lit on one side of the centre for a smoothed reading, of n segments in all.
     static int litSegments(float smoothedDb, int segments);
-    const KnobList& knobList() const { return knobs; }
 
 private:
-    KnobList knobs;
     const MeterSource* meters = nullptr;
     std::array<float, 3> smoothed{};
 };
@@ -53,7 +50,6 @@ public:
     EchomireBlock(ParameterRig& rig, int k);
 
     void refreshControls() override;
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
     void mouseMove(const ui::MouseEvent& e) override;
@@ -65,12 +61,10 @@ public:
     ui::Bounds toggleHitBounds(int index) const;
     int toggleAt(ui::Point point) const;
     int hoveredToggle() const { return hovered; }
-    const KnobList& knobList() const { return knobs; }
 
 private:
     bool toggleOn(int index) const;
 
-    KnobList knobs;
     Knob* timeLeft = nullptr;
     Knob* timeRight = nullptr;
     int hovered = -1;
@@ -110,15 +104,12 @@ public:
 
     void stepAlgorithm(int delta) { stepSelector(delta); }
     void refreshControls() override;
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
 
     DotGroup& dotSwitch(int j) const { return *switches[static_cast<std::size_t>(j)]; }
-    const KnobList& knobList() const { return knobs; }
 
 private:
-    KnobList knobs;
     std::array<std::unique_ptr<DotGroup>, 4> switches;
 };
 
@@ -145,17 +136,14 @@ public:
     void stepMode(int delta) { stepSelector(delta); }
     void applyMode(int mode);
     void refreshControls() override;
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
     TooltipText tooltipAt(ui::Point point) const override;
 
     int mode() const { return std::max(cachedIndex, 0); }
     DotGroup& modeSwitch() const { return *dotSwitch; }
-    const KnobList& knobList() const { return knobs; }
 
 private:
-    KnobList knobs;
     std::unique_ptr<DotGroup> dotSwitch;
     int cachedSwitch = -1;
 };
@@ -169,16 +157,13 @@ public:
 
     void stepAlgorithm(int delta) { stepSelector(delta); }
     void refreshControls() override;
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
 
     const std::string& knobName(int i) const { return names[static_cast<std::size_t>(i)]; }
     Knob* algorithmKnob(int i) const { return algorithmKnobs[static_cast<std::size_t>(i)]; }
-    const KnobList& knobList() const { return knobs; }
 
 private:
-    KnobList knobs;
     std::array<Knob*, 3> algorithmKnobs{};
     Knob* inKnob = nullptr;
     Knob* outKnob = nullptr;
@@ -195,7 +180,6 @@ public:
 
     void refreshControls() override;
     void setMeterSource(const MeterSource* source) override { meters = source; }
-    Knob* knobAt(ui::Point windowPoint) const override;
     void layoutBody() override;
     void draw(ui::Canvas& canvas) override;
 
@@ -206,10 +190,8 @@ public:
     FxPowerToggle& phasorToggle(int p) const { return *toggles[static_cast<std::size_t>(p)]; }
     FxInlineRadio& stageSelector(int p) const { return *stages[static_cast<std::size_t>(p)]; }
     FxInlineRadio& directionSelector() const { return *direction; }
-    const KnobList& knobList() const { return knobs; }
 
 private:
-    KnobList knobs;
     std::vector<int> knobRows;  // each knob's row of the dial table
     std::array<std::unique_ptr<DotGroup>, 4> switches;
     std::array<std::unique_ptr<FxPowerToggle>, 2> toggles;

@@ -133,14 +133,7 @@ void HalcyraBlock::refreshControls()
     for (std::size_t j = 0; j < switches.size(); ++j)
         if (const Parameter* p = rig.byId(kSwitchIds[j]))
             switches[j]->setSelected(2 - roundedIndex(*p));
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     FxBlock::refreshControls();
-}
-
-Knob* HalcyraBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
 }
 
 void HalcyraBlock::layoutBody()
@@ -162,7 +155,7 @@ void HalcyraBlock::draw(ui::Canvas& canvas)
     for (std::size_t j = 0; j < switches.size(); ++j)
         drawDotSwitchLabels(canvas, switches[j].get(), rig.byId(kSwitchIds[j]), kHalcyraSwitches[j].caption,
                             pixelScale(), dpiScale(), true);
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 // ---- LunesseBlock ------------------------------------------------------------------------
@@ -223,14 +216,7 @@ void LunesseBlock::refreshControls()
             dotSwitch->setSelected(b);
         }
     }
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     FxBlock::refreshControls();
-}
-
-Knob* LunesseBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
 }
 
 void LunesseBlock::layoutBody()
@@ -262,7 +248,7 @@ void LunesseBlock::draw(ui::Canvas& canvas)
     const Switch& current = kLunSwitches[static_cast<std::size_t>(mode())];
     drawDotSwitchLabels(canvas, dotSwitch.get(), rig.byId(current.id), current.caption, pixelScale(), dpiScale(),
                         false);
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 // ---- KessanBlock -------------------------------------------------------------------------
@@ -300,14 +286,7 @@ void KessanBlock::refreshControls()
             names[static_cast<std::size_t>(i)] = titleCase(kvsp_Kessan::getKnobName(cachedIndex, i));
         redraw();
     }
-    for (auto& knob : knobs)
-        knob->refreshFromParameter();
     FxBlock::refreshControls();
-}
-
-Knob* KessanBlock::knobAt(ui::Point windowPoint) const
-{
-    return knobIn(knobs, windowPoint);
 }
 
 void KessanBlock::layoutBody()
@@ -337,7 +316,7 @@ void KessanBlock::draw(ui::Canvas& canvas)
         const float left = knob->x() + knob->width() + 8.f * s;
         canvas.text(names[i], font, ui::Font::kLeft, left, knob->y(), body.right() - 8.f * s - left, knob->height());
     }
-    drawDropSurrounds(canvas, knobs);
+    drawDropSurrounds(canvas);
 }
 
 }  // namespace tarnwick
