@@ -344,13 +344,13 @@ TEST_F(EditorTest, ModulationPopupAndSteppedReadout)
     e.endParameterReadout();
 }
 
-TEST_F(EditorTest, DragAndDropThroughStandInTargets)
+TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
 {
     TarnwickEditor& e = openEditor();
     Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
-    Knob* master = knobFor(e.synthPanel(), param_id::kMasterLevel);
+    Knob* velocity = knobFor(e.synthPanel(), param_id::kOutputVelocity);
     ASSERT_NE(cutoff, nullptr);
-    ASSERT_NE(master, nullptr);
+    ASSERT_NE(velocity, nullptr);
     ModModule* sequencer = e.modStrip().moduleFor(27);
     ASSERT_NE(sequencer, nullptr);
     const float s = e.pixelScale();
@@ -369,7 +369,7 @@ TEST_F(EditorTest, DragAndDropThroughStandInTargets)
     const Case cases[] = {
         {"macro 2 onto the cutoff", 10, centreOf(*cutoff), cutoff, 0, 1, true},
         {"the same drop again", 10, centreOf(*cutoff), cutoff, 0, 1, true},
-        {"a knob that cannot be modulated", 10, centreOf(*master), nullptr, 0, 1, false},
+        {"a knob that cannot be modulated", 10, centreOf(*velocity), nullptr, 0, 1, false},
         {"LFO 1 onto the sequencer's clock", 3, clock, nullptr, param_id::kSeqClock, 2, true},
         {"empty space", 3, {540.f, 300.f}, nullptr, 0, 2, false},
         {"a source outside 1..29", 30, centreOf(*cutoff), nullptr, 0, 2, false},

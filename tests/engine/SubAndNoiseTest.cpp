@@ -185,6 +185,37 @@ TEST(Noise, VelvetHasOneImpulsePerPeriod) {
     }
 }
 
+// Many generators at once (the engine's voices side by side) give each one's
+// own samples: mixed types, colours on both sides of the middle, short and
+// full-length runs.
+TEST(Noise, ManyAtOnceMatchOneAtATime) {
+    constexpr int kCount = kv::NoiseGen::kManyMax;
+    for (const int n : {1, 37, kv::NoiseGen::kManyFrames}) {
+        kv::NoiseGen together[kCount], alone[kCount];
+        for (int k = 0; k < kCount; ++k)
+            for (kv::NoiseGen* g : {&together[k], &alone[k]}) {
+                g->prepare(kRate * 8);
+                g->seed(static_cast<std::uint32_t>(100 + k));
+                g->setType(k % 5 == 4 ? kv::NoiseGen::kVelvet : k % 2);
+                g->setColour(k < 6 ? 0.2f : k < 12 ? 0.8f : 0.5f);
+            }
+        kv::NoiseGen* gens[kCount];
+        std::vector<std::vector<float>> got(kCount, std::vector<float>(static_cast<std::size_t>(n)));
+        std::vector<std::vector<float>> want = got;
+        float* outs[kCount];
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < kCount; ++k) {
+                gens[k] = &together[k];
+                outs[k] = got[static_cast<std::size_t>(k)].data();
+                alone[k].render(want[static_cast<std::size_t>(k)].data(), n);
+            }
+            kv::NoiseGen::renderMany(gens, outs, kCount - round, n);  // fewer than all, too
+            for (int k = 0; k < kCount - round; ++k) ASSERT_EQ(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]) << k << ", " << n;
+            for (int k = kCount - round; k < kCount; ++k) together[k].render(got[static_cast<std::size_t>(k)].data(), n);
+        }
+    }
+}
+
 TEST(Noise, MetalIsASumOfSixSquares) {
     kv::NoiseGen g;
     g.prepare(kRate);
