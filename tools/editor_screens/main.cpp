@@ -15,6 +15,7 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/TopBar.h"
 #include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
@@ -43,6 +44,11 @@ const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
+    {"effects-collapsed", kPanelEffects,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.effectsPanel().rack().applyOpenMask(0x3fu & ~(1u << 1) & ~(1u << 4));
+         w.advance(300);
+     }},
     {"settings", kPanelSettings, {}},
     {"info", kPanelInfo, {}},
     {"popup", kPanelSynthesizer,
