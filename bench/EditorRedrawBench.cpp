@@ -1,46 +1,14 @@
-// The editor's full redraw (top bar, the stand-in synthesis page with its knobs, the
-// strip, the macro panel) at pixel scales 1 and 2, and one refresh tick of its timer.
+// The editor's full redraw (top bar, the synthesis page with its knobs and displays,
+// the strip, the macro panel) at pixel scales 1 and 2, and one refresh tick of its timer.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+#include "bench/EditorBenchScene.h"
+#include "editor/TopBar.h"
 #include "plugin/params/ParamIds.h"
-#include "tests/support/EditorInstance.h"
-#include "ui/Clock.h"
-#include "ui/offscreen/TestWindow.h"
 
 namespace {
 
 using namespace tarnwick;
-
-struct EditorScene {
-    EditorInstance instance;
-    ParameterRig& rig = instance.rig;
-    ui::ManualClock clock{1000};
-    std::unique_ptr<TarnwickEditor> editor;
-    std::unique_ptr<ui::offscreen::TestWindow> window;
-
-    explicit EditorScene(float scale)
-    {
-        ui::setClock(&clock);
-        editor = createEditor(instance.context());
-        window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
-        window->render();
-    }
-    ~EditorScene()
-    {
-        window.reset();
-        editor.reset();
-        ui::setClock(nullptr);
-    }
-};
-
-void redrawAll(ui::Frame& f)
-{
-    f.redraw();
-    for (ui::Frame* child : f.children())
-        redrawAll(*child);
-}
 
 void editorFullRedraw(benchmark::State& state)
 {
@@ -53,6 +21,28 @@ void editorFullRedraw(benchmark::State& state)
 }
 // Argument: the pixel scale (window 1080 x 750 times it).
 BENCHMARK(editorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The shown page and the top bar only (what a page switch redraws).
+void editorPageRedraw(benchmark::State& state)
+{
+    EditorScene scene(static_cast<float>(state.range(0)));
+    for (auto _ : state)
+    {
+        redrawAll(scene.editor->page(scene.editor->currentPanel()));
+        redrawAll(scene.editor->topBar());
+        scene.window->render();
+    }
+}
+BENCHMARK(editorPageRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A display frame with nothing changed but the selected page icon's animation.
+void editorIdleFrame(benchmark::State& state)
+{
+    EditorScene scene(static_cast<float>(state.range(0)));
+    for (auto _ : state)
+        scene.window->render();
+}
+BENCHMARK(editorIdleFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // One refresh tick with nothing changed (the preset name is compared without serialising
 // the patch), and one after a parameter moved (the patch is serialised and compared).

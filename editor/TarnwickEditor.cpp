@@ -40,8 +40,6 @@ constexpr unsigned kTextFieldBackground = 0xff0d0d07;
 constexpr unsigned kTextFieldText = 0xffdcdcdc;
 // Stand-in widths that keep all nine modules inside the window.
 constexpr float kMidiModuleWidth = 110.f;
-// The controller numbers of the five assignable controllers are parameters 8000 to 8004.
-constexpr std::uint32_t kControllerNumberBase = 8000;
 
 // The MIDI input module's rows, in the order they blink: Note, Velocity, Pressure,
 // Pitch Bend, Modulation, then the five assignable controllers.
@@ -374,11 +372,7 @@ TarnwickEditor::~TarnwickEditor()
     stopTimer();
     openDialog.reset();
     dialogPick = nullptr;
-    keys.onNoteOn = nullptr;
-    keys.onNoteOff = nullptr;
-    keys.onStatus = nullptr;
-    onContentsResized = nullptr;
-    onResizeRequest = nullptr;
+    disconnectChildren();
 
     for (int k = kNumPanels - 1; k >= 0; --k)
     {
@@ -420,6 +414,81 @@ TarnwickEditor::~TarnwickEditor()
     content.removeChild(web.get());
     web.reset();
     removeChild(&content);
+}
+
+void TarnwickEditor::disconnectChildren()
+{
+    keys.onNoteOn = nullptr;
+    keys.onNoteOff = nullptr;
+    keys.onStatus = nullptr;
+    onContentsResized.clear();
+    onResizeRequest = nullptr;
+
+    genetics->presetName = nullptr;
+    genetics->onApplyName = nullptr;
+    genetics->onChoiceList = nullptr;
+    SettingsPanel& page = *settingsPage;
+    page.onEyeCandy = nullptr;
+    page.onModOpen = nullptr;
+    page.onTooltips = nullptr;
+    page.onSaveDefaults = nullptr;
+    page.onReadoutBegin = nullptr;
+    page.onReadoutEnd = nullptr;
+    page.onLoadTuning = nullptr;
+    page.onClearTuning = nullptr;
+    page.onChoiceList = nullptr;
+    page.getMidiChannel = nullptr;
+    page.setMidiChannel = nullptr;
+    effects->onOpenMaskChanged = nullptr;
+    effects->onModPopup = nullptr;
+    effects->onReadoutBegin = nullptr;
+    effects->onReadoutEnd = nullptr;
+    effects->onChoiceMenu = nullptr;
+    synth->onModulationPopup = nullptr;
+    synth->onReadoutBegin = nullptr;
+    synth->onReadoutEnd = nullptr;
+    synth->onChoiceMenu = nullptr;
+    synth->onChoiceReadout = nullptr;
+    synth->onSteppedValue = nullptr;
+    synth->onAlgorithmPopup = nullptr;
+
+    strip->onSourcePopup = nullptr;
+    strip->onTokenDragStart = nullptr;
+    strip->onTokenDragMove = nullptr;
+    strip->onTokenDrop = nullptr;
+    strip->onTokenDragCancel = nullptr;
+    strip->onModulationPopup = nullptr;
+    strip->onReadoutBegin = nullptr;
+    strip->onReadoutEnd = nullptr;
+    strip->onLayoutChanged = nullptr;
+    macros->onOpenPopup = nullptr;
+    macros->onDragStart = nullptr;
+    macros->onDragMove = nullptr;
+    macros->onDrop = nullptr;
+    macros->onDragCancel = nullptr;
+    macros->onReadoutBegin = nullptr;
+    macros->onReadoutEnd = nullptr;
+    macros->onChoiceReadout = nullptr;
+    macros->onRevealModule = nullptr;
+    bar->onPanelChosen = nullptr;
+    bar->onBrowse = nullptr;
+    bar->onStep = nullptr;
+    bar->onFavoriteClicked = nullptr;
+    bar->onKeyboardToggled = nullptr;
+
+    grip->onResize = nullptr;
+    popupScrim->onPress = nullptr;
+    popup->onClose = nullptr;
+    menu->onPick = nullptr;
+    menu->onDismiss = nullptr;
+    algorithm->onClose = nullptr;
+    browser->onSelect = nullptr;
+    browser->onCommit = nullptr;
+    browser->onCancel = nullptr;
+    browser->onClose = nullptr;
+    browser->onSaveToPath = nullptr;
+    browser->onSuggestName = nullptr;
+    browser->onCheckPaste = nullptr;
 }
 
 void TarnwickEditor::releaseEditorNotes()
@@ -504,11 +573,11 @@ void TarnwickEditor::saveDefaults()
     static constexpr Default kDefaults[] = {
         {"oversampling", param_id::kOversampling},
         {"mpe", param_id::kMpeMode},
-        {"cc1", kControllerNumberBase},
-        {"cc2", kControllerNumberBase + 1},
-        {"cc3", kControllerNumberBase + 2},
-        {"cc4", kControllerNumberBase + 3},
-        {"cc5", kControllerNumberBase + 4},
+        {"cc1", param_id::ccNumber(0)},
+        {"cc2", param_id::ccNumber(1)},
+        {"cc3", param_id::ccNumber(2)},
+        {"cc4", param_id::ccNumber(3)},
+        {"cc5", param_id::ccNumber(4)},
         {"mtsEsp", param_id::kMtsEsp},
         {"tuningRetune", param_id::kTuningRetune},
         {"pitchbendOverride", param_id::kBendOverride},

@@ -238,6 +238,8 @@ private:
     void buildOverlays();
     void wireSettingsPage();
     void releaseEditorNotes();
+    // Empties every callback that reaches this editor, before the frames holding them go.
+    void disconnectChildren();
     void pollTuningDialog();
     void queueNote(std::int16_t note, bool on, float velocity);
     int eyeCandyTier() const;

@@ -57,8 +57,9 @@ std::string versionAfterMarker(std::string_view bytes);
 // Opens a web or mail link (platform/Links.h); refused links do nothing.
 void openUrl(const std::string& url);
 
-// Shows the folder chooser; onChosen runs later from pollChooser(), never
-// inside this call, with an empty path when the chooser was cancelled.
+// Shows the folder chooser (main thread); onChosen runs later from
+// pollChooser(), never inside this call, with an empty path when the chooser
+// was cancelled. A chooser still open is closed and answers an empty path.
 void chooseFolder(const std::string& message, const std::filesystem::path& start,
                   std::function<void(std::filesystem::path)> onChosen);
 // Called by the window's timer on the main thread; true while a chooser is open.

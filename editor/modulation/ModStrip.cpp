@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/Canvas.h"
 
 namespace tarnwick {
 
@@ -127,10 +126,6 @@ void ModStrip::resized()
     }
 }
 
-void ModStrip::draw(ui::Canvas& canvas)
-{
-    canvas.setColor(0xFF0D0D07);
-    canvas.fill(0.f, 0.f, width(), height());
-}
+void ModStrip::draw(ui::Canvas&) {}
 
 }  // namespace tarnwick

@@ -310,8 +310,10 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     ASSERT_TRUE(waitForPixel(sinePoint(1.2), kAccentRgb)) << "redrawn at the new size";
     EXPECT_NE(slurp(settingsFile()).find("uiWidth"), std::string::npos);
 
-    // A click through the X server on the Effects icon switches the page: the Synthesizer
-    // icon turns grey.
+    // The Synthesizer page first, then a click through the X server on the Effects icon
+    // switches the page: the Synthesizer icon turns grey.
+    const std::string synthShot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host-synthesizer.png";
+    EXPECT_TRUE(screenshot(synthShot)) << synthShot;
     pointerTo(static_cast<int>(306 * 1.2), static_cast<int>(28 * 1.2));
     button(true);
     button(false);

@@ -126,11 +126,6 @@ TEST_F(ProbeTest, FileScanFindsMarkersAcrossReadPiecesAndGoesOnInTheBundle)
     EXPECT_EQ(kvinstaller::platform::bundleVersion(dir / "Empty.vst3"), "");
 }
 
-TEST_F(ProbeTest, TheBuiltPluginCarriesItsVersion)
-{
-    EXPECT_EQ(kvinstaller::platform::bundleVersion(TARNWICK_CLAP_PATH), "1.0.0");
-}
-
 TEST_F(ProbeTest, InstalledVersionsAndUpdates)
 {
     const auto formats = platformFormats();

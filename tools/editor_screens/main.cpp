@@ -14,6 +14,8 @@
 
 #include "editor/TarnwickEditor.h"
 #include "editor/TopBar.h"
+#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
@@ -42,6 +44,11 @@ const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
+    {"effects-collapsed", kPanelEffects,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.effectsPanel().rack().applyOpenMask(0x3fu & ~(1u << 1) & ~(1u << 4));
+         w.advance(300);
+     }},
     {"settings", kPanelSettings, {}},
     {"info", kPanelInfo, {}},
     {"popup", kPanelSynthesizer,
@@ -62,6 +69,31 @@ const std::vector<Screen> kScreens = {
          w.advance(200);
      }},
     {"algorithm", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showAlgorithmPopup({}); }},
+    // A routed patch: the chain algorithm, a resonant low-pass, the pulse sub half warped,
+    // operator 2 in Free; the pointer on operator 1's frequency knob lights its buses.
+    {"synthesizer-routed", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (auto [id, v] : {std::pair{param_id::kAlgorithm, 9.0}, {param_id::kFilterType, 1.0},
+                              {param_id::kFilterFreq, 2000.0}, {param_id::kFilterQ, 80.0}, {param_id::kSubType, 2.0},
+                              {param_id::kSubWarp, 50.0}, {param_id::oscFreqMode(1), 1.0}, {param_id::kNoiseType, 4.0}})
+         {
+             rig.setFromUi(id, v);
+             rig.byId(id)->bumpChangeCount();
+         }
+         const float s = e.pixelScale();
+         w.move(90.f * s, (56.f + 155.f) * s);
+     }},
+    {"algorithm-custom", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::kAlgorithm, 3.0);
+         e.showAlgorithmPopup({});
+         const ui::Point p = e.algorithmPopup().positionInWindow();
+         const float s = e.pixelScale();
+         w.click(p.x + 146.f * s, p.y + 75.f * s);  // the switch 2>3
+         w.move(p.x + 200.f * s, p.y + 53.f * s);   // over operator 1's OUT switch
+     }},
     {"browser", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showPresetBrowser(); }},
 };
 
