@@ -197,6 +197,30 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
     addChild(subView.get());
     place(filterView.get(), synth_parts::kFilterArea);
     place(subView.get(), synth_parts::kSubArea);
+
+    operatorArt = std::make_unique<Overlay>([this](ui::Canvas& c) {
+        drawRowIcons(c);
+        drawModeLegend(c);
+        drawRouting(c);
+        drawRowArrows(c);
+    });
+    addChild(operatorArt.get());
+    place(operatorArt.get(), synth_parts::kOperatorArtArea);
+    sectionWords = std::make_unique<Overlay>([this](ui::Canvas& c) { drawSectionWords(c); });
+    addChild(sectionWords.get());
+    place(sectionWords.get(), synth_parts::kWordsArea);
+    for (int i = 0; i < 3; ++i) {
+        auto& rule = sectionRules[static_cast<std::size_t>(i)];
+        rule = std::make_unique<Overlay>([this, i](ui::Canvas& c) { drawSectionRule(c, i); });
+        addChild(rule.get());
+        place(rule.get(), {synth_parts::kRuleX[i] - 0.5f, 10.f, 1.f, 374.f});
+    }
+    for (int i = 0; i < 4; ++i) {
+        mixerIcons[static_cast<std::size_t>(i)] = std::make_unique<Overlay>([this, i](ui::Canvas& c) {
+            drawChannelLevelIcon(c, i);
+        });
+        addChild(mixerIcons[static_cast<std::size_t>(i)].get());
+    }
 }
 
 SynthPanel::~SynthPanel()
@@ -268,6 +292,15 @@ void SynthPanel::resized()
     }
     for (const Placement& p : placements)
         p.frame->setBounds(p.design.x * s, p.design.y * s, p.design.width * s, p.design.height * s);
+    // Each mixer icon's frame is its 24-unit box under its label-less knob.
+    for (int i = 0; i < 4; ++i) {
+        const Knob* k = mixerKnob(i);
+        Overlay& icon = *mixerIcons[static_cast<std::size_t>(i)];
+        if (!k)
+            continue;
+        const float top = k->y() + k->height() - (i == 3 ? 8.f : 9.5f) * s;
+        icon.setBounds(k->x() + (k->width() - 24.f * s) / 2.f, top, 24.f * s, 24.f * s);
+    }
 }
 
 // ---- edits ----
@@ -398,7 +431,7 @@ void SynthPanel::refreshControls()
         shownAlgorithm = algorithmValue;
         shownGraph = graph;
         refreshLevelRoles();
-        redraw();
+        operatorArt->redraw();
     }
 
     auto follow = [this](unsigned int id, DotGroup* group, std::int32_t& cache) {
@@ -478,8 +511,15 @@ void SynthPanel::refreshControls()
     }
 
     if (!(now == engaged)) {
+        const bool operators = now.frequency != engaged.frequency || now.level != engaged.level ||
+                               now.warp != engaged.warp;
+        const std::int32_t mixerChanged = now.mixer ^ engaged.mixer;
         engaged = now;
-        redraw();
+        if (operators)
+            operatorArt->redraw();
+        for (int i = 0; i < 4; ++i)
+            if ((mixerChanged & (1 << i)) != 0)
+                mixerIcons[static_cast<std::size_t>(i)]->redraw();
     }
 }
 

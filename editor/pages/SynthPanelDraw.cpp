@@ -233,40 +233,43 @@ void SynthPanel::drawRowIcons(ui::Canvas& canvas) const
     synth_parts::drawWarpIcon(canvas, kIconX * s, 299.f * s, box, 1.7f * s, false);
 }
 
-void SynthPanel::drawChannelLevelIcons(ui::Canvas& canvas) const
+const Knob* SynthPanel::mixerKnob(int which) const
 {
-    const float s = pixelScale();
-    const float box = kIconBox * s;
-    auto boxX = [&](const Knob* k) { return k->x() + (k->width() - box) / 2.f; };
-    const struct {
-        const Knob* knob;
-        int bit;
-    } ramps[] = {{subLevel, 1}, {noiseLevel, 2}, {preFxLevel, 4}};
-    for (const auto& r : ramps) {
-        if (!r.knob)
-            continue;
-        canvas.setColor((engaged.mixer & r.bit) != 0 ? kEngaged : kIdle);
-        synth_parts::drawRampIcon(canvas, boxX(r.knob), r.knob->y() + r.knob->height() - 9.5f * s, box);
-    }
-    if (subWarp) {
-        canvas.setColor((engaged.mixer & 8) != 0 ? kEngaged : kIdle);
-        synth_parts::drawWarpIcon(canvas, boxX(subWarp), subWarp->y() + subWarp->height() - 8.f * s, box, 1.7f * s,
-                                  true);
-    }
+    const Knob* const knobs[] = {subLevel, noiseLevel, preFxLevel, subWarp};
+    return which >= 0 && which < 4 ? knobs[which] : nullptr;
 }
 
-void SynthPanel::draw(ui::Canvas& canvas)
+void SynthPanel::drawChannelLevelIcon(ui::Canvas& canvas, int which) const
+{
+    const Knob* k = mixerKnob(which);
+    if (!k)
+        return;
+    const float s = pixelScale();
+    const float box = kIconBox * s;
+    const float x = k->x() + (k->width() - box) / 2.f;
+    canvas.setColor((engaged.mixer & (1 << which)) != 0 ? kEngaged : kIdle);
+    if (which == 3)
+        synth_parts::drawWarpIcon(canvas, x, k->y() + k->height() - 8.f * s, box, 1.7f * s, true);
+    else
+        synth_parts::drawRampIcon(canvas, x, k->y() + k->height() - 9.5f * s, box);
+}
+
+SynthPanel::Overlay::Overlay(std::function<void(ui::Canvas&)> d) : ScaledFrame("synth_overlay"), drawer(std::move(d))
+{
+    setIgnoresMouseEvents(true, false);
+}
+
+void SynthPanel::Overlay::draw(ui::Canvas& canvas)
+{
+    canvas.save();
+    canvas.translate(-x(), -y());
+    drawer(canvas);
+    canvas.restore();
+}
+
+void SynthPanel::drawSectionWords(ui::Canvas& canvas) const
 {
     const float s = pixelScale();
-    canvas.setColor(kRule);
-    for (float x : {523.55f, 650.95f, 778.35f})
-        canvas.fill((x - 0.5f) * s, 10.f * s, 1.f * s, 374.f * s);
-
-    drawRowIcons(canvas);
-    drawModeLegend(canvas);
-    drawRouting(canvas);
-    drawChannelLevelIcons(canvas);
-
     canvas.setColor(kEngaged);
     const struct {
         const char* word;
@@ -274,7 +277,18 @@ void SynthPanel::draw(ui::Canvas& canvas)
     } words[] = {{"operators", 281.25f}, {"noise", 587.25f}, {"sub", 714.65f}, {"filter", 922.175f}};
     for (const auto& w : words)
         logotype::drawWord(canvas, w.word, w.x * s, 17.f * s, 7.f / 13.f * s);
+}
 
+void SynthPanel::drawSectionRule(ui::Canvas& canvas, int which) const
+{
+    const float s = pixelScale();
+    canvas.setColor(kRule);
+    canvas.fill((synth_parts::kRuleX[which] - 0.5f) * s, 10.f * s, 1.f * s, 374.f * s);
+}
+
+void SynthPanel::drawRowArrows(ui::Canvas& canvas) const
+{
+    const float s = pixelScale();
     canvas.setColor(kArrow);
     const float h = 7.5f / 2.f;
     auto arrow = [&](float tip, float y) {
@@ -284,7 +298,13 @@ void SynthPanel::draw(ui::Canvas& canvas)
     for (float y : {73.f, 155.f, 311.f})
         arrow(354.f, y);
     arrow(438.325f, 311.f);
+}
 
+// The page paints only the drop highlights itself: everything else lies in small frames
+// of its own (see the constructor), so that the page keeps no pixels of its full size.
+void SynthPanel::draw(ui::Canvas& canvas)
+{
+    const float s = pixelScale();
     canvas.setColor(kAmber);
     const float grow = 5.f * s;
     for (const KnobSlot& k : knobList)

@@ -353,6 +353,8 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
     ASSERT_NE(velocity, nullptr);
     ModModule* sequencer = e.modStrip().moduleFor(27);
     ASSERT_NE(sequencer, nullptr);
+    // The sequencer sits at the far end of the strip: scroll it into view.
+    e.modStrip().setOffset(e.modStrip().moduleLeft(sequencer));
     const float s = e.pixelScale();
     const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
 

@@ -14,6 +14,9 @@
 
 #include "editor/TarnwickEditor.h"
 #include "editor/TopBar.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
@@ -56,6 +59,47 @@ const std::vector<Screen> kScreens = {
          const float s = e.pixelScale();
          e.showModulationPopup(param_id::kFilterFreq, {760.f * s, 100.f * s}, 0);
          e.showChoiceMenu(param_id::kFilterType, {420.f * s, 300.f * s});
+     }},
+    // The strip slid along to the MIDI input and envelopes, ENV 2 collapsed, a macro token
+    // being dragged onto the filter frequency.
+    {"strip", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ModStrip& strip = e.modStrip();
+         strip.applyOpenMask(~(1u << 2));
+         w.advance(300);
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(6)));
+         e.context().rig->addModAssignment(6, param_id::kFilterQ);
+         e.context().rig->addModAssignment(9, param_id::kFilterQ);
+         w.advance(100);
+         const ui::Point from = e.macroPanel().dotCentreInWindow(2);
+         w.press(from.x, from.y);
+         w.move(from.x + 200.f * e.pixelScale(), from.y - 300.f * e.pixelScale());
+         w.move(840.f * e.pixelScale(), 212.f * e.pixelScale());
+     }},
+    // A named macro's source popup with three rows, one half depth.
+    {"macro-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(6001, "Wobble");
+         for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ, param_id::kTune})
+             rig.addModAssignment(9, id);
+         rig.setModDepth(9, param_id::kFilterQ, -0.5);
+         w.advance(100);
+         e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
+     }},
+    // A destination popup with more rows than fit, the value field showing the cutoff.
+    {"mod-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (dsp::ModSource source : {1, 3, 9, 23, 6, 27})
+             rig.addModAssignment(source, param_id::kFilterFreq);
+         rig.setModDepth(3, param_id::kFilterFreq, 0.35);
+         rig.setModDepth(23, param_id::kFilterFreq, -0.6);
+         w.advance(100);
+         const float s = e.pixelScale();
+         e.showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
+         const ui::Point at = e.modPopup().positionInWindow();
+         w.move(at.x + 150.f * s, at.y + 94.f * s);
      }},
     {"tooltip", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
