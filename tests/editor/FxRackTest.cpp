@@ -112,6 +112,17 @@ TEST(FxRack, ApplyOpenMaskDoesNotReportTheMask)
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(p.rack().block(4).isMinimized());
     EXPECT_EQ(p.rack().openMask(), 0x2Fu);
+    EXPECT_TRUE(p.rack().block(4).isAnimating());
+
+    // A page that is not shown runs no timers: the blocks jump to their ends.
+    p.page->setVisible(false);
+    reports = 0;
+    p.rack().applyOpenMask(0x3Fu & ~(1u << 2));
+    EXPECT_EQ(reports, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(p.rack().block(i).isRunning()) << i;
+    EXPECT_TRUE(p.rack().block(2).isFullyCollapsed());
+    EXPECT_FLOAT_EQ(p.rack().contentDesignWidth(), 1085.5f - 142.f);
 }
 
 TEST(FxRack, SwapThresholdsAndTheOrderWrittenDuringTheDrag)
