@@ -1,47 +1,14 @@
-// The editor's full redraw (top bar, the stand-in synthesis page with its knobs, the
-// strip, the macro panel) at pixel scales 1 and 2, and one refresh tick of its timer.
+// The editor's full redraw (top bar, the synthesis page with its knobs and displays,
+// the strip, the macro panel) at pixel scales 1 and 2, and one refresh tick of its timer.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+#include "bench/EditorBenchScene.h"
 #include "editor/TopBar.h"
 #include "plugin/params/ParamIds.h"
-#include "tests/support/EditorInstance.h"
-#include "ui/Clock.h"
-#include "ui/offscreen/TestWindow.h"
 
 namespace {
 
 using namespace tarnwick;
-
-struct EditorScene {
-    EditorInstance instance;
-    ParameterRig& rig = instance.rig;
-    ui::ManualClock clock{1000};
-    std::unique_ptr<TarnwickEditor> editor;
-    std::unique_ptr<ui::offscreen::TestWindow> window;
-
-    explicit EditorScene(float scale)
-    {
-        ui::setClock(&clock);
-        editor = createEditor(instance.context());
-        window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
-        window->render();
-    }
-    ~EditorScene()
-    {
-        window.reset();
-        editor.reset();
-        ui::setClock(nullptr);
-    }
-};
-
-void redrawAll(ui::Frame& f)
-{
-    f.redraw();
-    for (ui::Frame* child : f.children())
-        redrawAll(*child);
-}
 
 void editorFullRedraw(benchmark::State& state)
 {

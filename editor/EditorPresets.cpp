@@ -7,6 +7,7 @@
 #include "editor/TopBar.h"
 #include "editor/browser/PresetBrowser.h"
 #include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/SettingsPanel.h"
@@ -120,6 +121,7 @@ void TarnwickEditor::loadPreset(const kvclap::PresetEntry& entry)
     ParameterRig::StateReplaceScope scope(rig);
     if (keyboard)
         keyboard->releaseAllNotes();
+    macros->cancelNameEdits();
     if (!loadPresetFile(rig, entry.path, &gestureLoop))
         return;
     strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
@@ -165,6 +167,7 @@ void TarnwickEditor::cancelPresetBrowser()
         ParameterRig::StateReplaceScope scope(rig);
         if (keyboard)
             keyboard->releaseAllNotes();
+        macros->cancelNameEdits();
         if (rig.loadFromBuffer(undoBuffer))
         {
             session.name = snapshot.name;

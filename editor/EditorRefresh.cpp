@@ -22,6 +22,7 @@
 #include "editor/widgets/Tooltips.h"
 #include "plugin/MidiActivity.h"
 #include "plugin/params/GestureLoop.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 #include "plugin/params/PresetFile.h"
 #include "plugin/params/PresetSession.h"
@@ -30,7 +31,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr std::uint32_t kControllerNumberBase = 8000;
 constexpr int kFirstControllerRow = 5;  // rows 5..9 are CC 18..22
 
 // FNV-1a over everything the patch text is made of, so that the text is serialised
@@ -145,6 +145,7 @@ void TarnwickEditor::timerCallback()
         seenPresetCounter = session.changes;
         if (keyboard)
             keyboard->releaseAllNotes();
+        macros->cancelNameEdits();
         strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
         genetics->presetLoaded(session.name);
     }
@@ -276,9 +277,9 @@ void TarnwickEditor::refreshMidiModule()
     ModModule* midi = strip->moduleFor(18);
     if (!midi)
         return;
-    std::array<int, 5> numbers{};
-    for (int k = 0; k < 5; ++k)
-        if (const Parameter* p = rig.byId(kControllerNumberBase + static_cast<std::uint32_t>(k)))
+    std::array<int, param_id::kNumCcs> numbers{};
+    for (int k = 0; k < param_id::kNumCcs; ++k)
+        if (const Parameter* p = rig.byId(param_id::ccNumber(k)))
         {
             numbers[static_cast<std::size_t>(k)] = static_cast<int>(std::round(p->plain()));
             midi->setRowLabel(static_cast<dsp::ModSource>(18 + k), "CC " + p->descriptor->toText(p->plain()));

@@ -39,9 +39,6 @@ namespace {
 constexpr unsigned kTextFieldBackground = 0xff0d0d07;
 constexpr unsigned kTextFieldText = 0xffdcdcdc;
 // Stand-in widths that keep all nine modules inside the window.
-constexpr float kMidiModuleWidth = 110.f;
-// The controller numbers of the five assignable controllers are parameters 8000 to 8004.
-constexpr std::uint32_t kControllerNumberBase = 8000;
 
 // The MIDI input module's rows, in the order they blink: Note, Velocity, Pressure,
 // Pitch Bend, Modulation, then the five assignable controllers.
@@ -237,7 +234,7 @@ void TarnwickEditor::buildStrip()
     strip->onReadoutEnd = [this] { endParameterReadout(); };
 
     using Icon = ModModule::Icon;
-    auto midi = std::make_unique<ModModule>("MIDI", Icon::MidiInput, 0, kMidiModuleWidth);
+    auto midi = std::make_unique<ModModule>(Icon::kMidiInput, 0, 0, 200.f);
     midi->addSourceRow(6, "Note");
     midi->addSourceRow(5, "Velocity");
     midi->addSourceRow(16, "Pressure");
@@ -246,17 +243,18 @@ void TarnwickEditor::buildStrip()
     for (dsp::ModSource cc = 18; cc <= 22; ++cc)
         midi->addSourceRow(cc, "CC");
     strip->addModule(std::move(midi), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 1", Icon::Envelope, 1, 100.f), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 2", Icon::Envelope, 2, 100.f), false);
-    auto fg1 = std::make_unique<ModModule>("Function 1", Icon::FunctionGenerator, 23, 90.f);
-    fg1->addSourceRow(25, "EOR");
-    strip->addModule(std::move(fg1), false);
-    auto fg2 = std::make_unique<ModModule>("Function 2", Icon::FunctionGenerator, 24, 90.f);
-    fg2->addSourceRow(26, "EOR");
-    strip->addModule(std::move(fg2), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 1", Icon::Lfo, 3, 90.f), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 2", Icon::Lfo, 4, 90.f), false);
-    auto sequencer = std::make_unique<ModModule>("Sequencer", Icon::Sequencer, 27, 140.f);
+    strip->addModule(std::make_unique<ModModule>(Icon::kEnvelope, 1, 1, 330.f), false);
+    strip->addModule(std::make_unique<ModModule>(Icon::kEnvelope, 2, 2, 330.f), false);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
+        fg->addSourceRow(static_cast<dsp::ModSource>(25 + i), "EOR");
+        strip->addModule(std::move(fg), false);
+    }
+    for (int i = 0; i < 2; ++i)
+        strip->addModule(std::make_unique<ModModule>(Icon::kLfo, i + 1, static_cast<dsp::ModSource>(3 + i), 276.f),
+                         false);
+    auto sequencer = std::make_unique<ModModule>(Icon::kSequencer, 0, 27, 330.f);
     sequencer->addSourceRow(28, "Gate");
     // The sequencer's clock and reset inputs take a dragged source.
     sequencer->addDropRow(param_id::kSeqClock, {8.f, 120.f, 58.f, 24.f});
@@ -575,11 +573,11 @@ void TarnwickEditor::saveDefaults()
     static constexpr Default kDefaults[] = {
         {"oversampling", param_id::kOversampling},
         {"mpe", param_id::kMpeMode},
-        {"cc1", kControllerNumberBase},
-        {"cc2", kControllerNumberBase + 1},
-        {"cc3", kControllerNumberBase + 2},
-        {"cc4", kControllerNumberBase + 3},
-        {"cc5", kControllerNumberBase + 4},
+        {"cc1", param_id::ccNumber(0)},
+        {"cc2", param_id::ccNumber(1)},
+        {"cc3", param_id::ccNumber(2)},
+        {"cc4", param_id::ccNumber(3)},
+        {"cc5", param_id::ccNumber(4)},
         {"mtsEsp", param_id::kMtsEsp},
         {"tuningRetune", param_id::kTuningRetune},
         {"pitchbendOverride", param_id::kBendOverride},

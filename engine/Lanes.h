@@ -76,6 +76,29 @@ template <class F>
     const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
     return t > x ? t - 1.f : t;
 }
+// Rows r[0..7] become columns: afterwards r[i][k] is what r[k][i] was. Loads
+// eight samples of eight channels at once instead of one sample at a time.
+[[gnu::always_inline]] inline void transpose(v8f* r) {
+    const v8i lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+    const v8i pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+    const v8i halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+    v8f t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shuffle(r[i], r[i + 1], lo);
+        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shuffle(t[i], t[i + 2], pairLo);
+        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], pairHi);
+        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], pairLo);
+        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], pairHi);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = __builtin_shuffle(u[i], u[i + 4], halfLo);
+        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], halfHi);
+    }
+}
+
 template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
 [[gnu::always_inline]] inline F unsignedToFloat(U x) {
     using I = typename IntsOf<F>::I;
@@ -94,8 +117,12 @@ template <class F>
     constexpr float kLog2e = 1.44269504f, kLn2Hi = 0.693359375f, kLn2Lo = -2.12194440e-4f;
     const F n = floorOf(x * kLog2e + 0.5f);
     const F r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const F p =
-        1.f + r * (1.f + r * (0.5f + r * (1.f / 6.f + r * (1.f / 24.f + r * (1.f / 120.f + r * (1.f / 720.f + r * (1.f / 5040.f)))))));
+    // Estrin's scheme: the terms pair up, so the filters' feedback loops wait
+    // through three levels of products instead of seven.
+    const F r2 = r * r;
+    const F r4 = r2 * r2;
+    const F p = ((1.f + r) + r2 * (0.5f + r * (1.f / 6.f))) +
+                r4 * ((1.f / 24.f + r * (1.f / 120.f)) + r2 * (1.f / 720.f + r * (1.f / 5040.f)));
     const F scale = (F)((__builtin_convertvector(n, I) + 127) << 23);
     return p * scale;
 }
@@ -103,7 +130,7 @@ template <class F>
 // tanh of lanes. Below |x| = 0.55 an odd rational form, x + x g P(g) / Q(g)
 // with g = x^2, accurate in relative terms down to the smallest inputs;
 // above, 1 - 2 / (e^2|x| + 1) with the sign of x, |x| clamped to 10 (where
-// tanh is 1 in float). Absolute error below 1e-7, relative error below 1e-7
+// tanh is 1 in float). Absolute error below 1.1e-7, relative error below 1e-7
 // under |x| = 0.55 (LanesTest measures both against the C library's tanhf). NaN
 // lanes give NaN. F is a float vector type.
 template <class F>

@@ -44,19 +44,45 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
     }
 }
 
+int SubAndNoise::noiseJobs(int n, kv::NoiseGen** gens, float** outs) {
+    preparedFrames = 0;
+    if (!(noiseGain > 0.f) || n > kChunk || n <= 0) return 0;
+    preparedFrames = n;
+    gens[0] = &noise[0];
+    outs[0] = preparedMid;
+    if (!(sideGain > 0.f)) return 1;
+    gens[1] = &noise[1];
+    outs[1] = preparedSide;
+    return 2;
+}
+
+bool SubAndNoise::subJob(int n, kv::SubOsc*& sub, float*& out) {
+    preparedSubFrames = 0;
+    if (subOsc.isSilent() || n > kChunk || n <= 0) return false;
+    preparedSubFrames = n;
+    sub = &subOsc;
+    out = preparedSub;
+    return true;
+}
+
 void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n) {
-    const bool isSubSilent = subOsc.isSilent();
+    const bool isSubPrepared = preparedSubFrames == n;
+    preparedSubFrames = 0;
+    const bool isSubSilent = !isSubPrepared && subOsc.isSilent();
+    const bool isPrepared = preparedFrames == n;
+    preparedFrames = 0;
     if (isSubSilent) {
         phase = subOsc.skip(phase, increment, n);
         if (!(noiseGain > 0.f)) return;
     }
     for (int begin = 0; begin < n; begin += kChunk) {
         const int count = n - begin < kChunk ? n - begin : kChunk;
-        float sub[kChunk];
+        float ownSub[kChunk];
+        const float* sub = isSubPrepared ? preparedSub : ownSub;
         if (isSubSilent)
-            std::fill(sub, sub + count, 0.f);
-        else
-            phase = subOsc.run(phase, increment, sub, count);
+            std::fill(ownSub, ownSub + count, 0.f);
+        else if (!isSubPrepared)
+            phase = subOsc.run(phase, increment, ownSub, count);
         float* l = left + begin;
         float* r = right + begin;
         if (!(noiseGain > 0.f)) {
@@ -66,13 +92,17 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             }
             continue;
         }
-        float mid[kChunk];
-        float side[kChunk];
+        float ownMid[kChunk];
+        float ownSide[kChunk];
+        float* mid = isPrepared ? preparedMid : ownMid;
+        const float* side = isPrepared ? preparedSide : ownSide;
         const bool hasSide = sideGain > 0.f;
-        if (hasSide)
-            noise[0].renderPair(noise[1], mid, side, count);
-        else
-            noise[0].render(mid, count);
+        if (!isPrepared) {
+            if (hasSide)
+                noise[0].renderPair(noise[1], ownMid, ownSide, count);
+            else
+                noise[0].render(ownMid, count);
+        }
         for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseGain * midGain;
         if (!hasSide) {
             for (int j = 0; j < count; ++j) {

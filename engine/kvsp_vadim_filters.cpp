@@ -263,7 +263,27 @@ namespace {
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 [[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
 {
-    for (int j = 0; j < n; ++j) {
+    static_assert(kGroupLanes == 8);
+    int j = 0;
+    // Eight samples of every lane at a time: whole rows in, transposed into
+    // one vector per sample, stepped in order, transposed back and stored.
+    // Spare lanes share their group's first buffer and store the same values.
+    for (; j + 8 <= n; j += 8) {
+        Vec x[Groups][8];
+        for (int g = 0; g < Groups; ++g) {
+            float* const* b = buffers + kGroupLanes * g;
+            for (int l = 0; l < 8; ++l) __builtin_memcpy(&x[g][l], b[l] + j, sizeof(Vec));
+            transpose(x[g]);
+        }
+        for (int s = 0; s < 8; ++s)
+            for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type>(x[g][s]);
+        for (int g = 0; g < Groups; ++g) {
+            transpose(x[g]);
+            float* const* b = buffers + kGroupLanes * g;
+            for (int l = kGroupLanes - 1; l >= 0; --l) __builtin_memcpy(b[l] + j, &x[g][l], sizeof(Vec));
+        }
+    }
+    for (; j < n; ++j) {
         Vec x[Groups];
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;

@@ -1,31 +1,23 @@
 #pragma once
-// STAND-IN for the Effects page and its rack. The real page replaces this file (and the
-// rack gets its own); both keep the members the editor uses.
+// The Effects page: the six effect blocks side by side in the rack, in the order in which
+// the audio thread runs the effects. The page itself draws nothing; it builds the blocks,
+// hands the rack's order changes to the rig and its requests to the editor, and on every
+// refresh tells the rack the rig's order, which is how an order changed elsewhere (host
+// state, preset, applied genome) reaches the picture. Main thread only.
 #include <cstdint>
 #include <functional>
 
+#include "editor/pages/FxRack.h"
 #include "editor/widgets/ScaledFrame.h"
 
 namespace tarnwick {
 
 class ParameterRig;
-struct MeterSource;
-
-class FxRack {
-public:
-    void setMeterSource(const MeterSource* source) { meters = source; }
-    // Bit k set for each effect block k that is not minimised.
-    std::uint32_t openMask() const { return mask; }
-    void applyOpenMask(std::uint32_t m) { mask = m & 0x3fu; }
-
-private:
-    const MeterSource* meters = nullptr;
-    std::uint32_t mask = 0x3fu;
-};
 
 class EffectsPanel : public Panel {
 public:
-    explicit EffectsPanel(ParameterRig& rig) : Panel("Effects"), rig(rig) {}
+    explicit EffectsPanel(ParameterRig& rig);
+    ~EffectsPanel() override;
 
     std::function<void()> onOpenMaskChanged;
     std::function<void(unsigned int id, ui::Point windowPoint)> onModPopup;
@@ -33,8 +25,14 @@ public:
     std::function<void()> onReadoutEnd;
     std::function<void(unsigned int id, ui::Point windowPoint)> onChoiceMenu;
 
-    void refreshControls() {}
+    void refreshControls();
     FxRack& rack() { return fxRack; }
+    Knob* knobAt(ui::Point windowPoint) const override;
+
+    void draw(ui::Canvas&) override {}
+    void resized() override;
+    void pixelScaleChanged() override { resized(); }
+    void visibilityChanged() override;
 
 private:
     ParameterRig& rig;

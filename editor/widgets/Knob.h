@@ -72,6 +72,7 @@ public:
     Parameter* parameter() const { return param; }
     Parameter* modParameter() const { return modParam; }
     float designWidth() const { return knobSize; }
+    bool showsLabel() const { return hasLabels; }
     LedMode ledMode() const { return mode; }
     bool canModulate() const { return modulatable; }
     bool isPointerLocked() const { return pointerLocked; }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
@@ -28,6 +31,7 @@
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/PresetFile.h"
+#include "plugin/params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace
@@ -340,15 +344,17 @@ TEST_F(EditorTest, ModulationPopupAndSteppedReadout)
     e.endParameterReadout();
 }
 
-TEST_F(EditorTest, DragAndDropThroughStandInTargets)
+TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
 {
     TarnwickEditor& e = openEditor();
     Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
-    Knob* master = knobFor(e.synthPanel(), param_id::kMasterLevel);
+    Knob* velocity = knobFor(e.synthPanel(), param_id::kOutputVelocity);
     ASSERT_NE(cutoff, nullptr);
-    ASSERT_NE(master, nullptr);
+    ASSERT_NE(velocity, nullptr);
     ModModule* sequencer = e.modStrip().moduleFor(27);
     ASSERT_NE(sequencer, nullptr);
+    // The sequencer sits at the far end of the strip: scroll it into view.
+    e.modStrip().setOffset(e.modStrip().moduleLeft(sequencer));
     const float s = e.pixelScale();
     const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
 
@@ -365,7 +371,7 @@ TEST_F(EditorTest, DragAndDropThroughStandInTargets)
     const Case cases[] = {
         {"macro 2 onto the cutoff", 10, centreOf(*cutoff), cutoff, 0, 1, true},
         {"the same drop again", 10, centreOf(*cutoff), cutoff, 0, 1, true},
-        {"a knob that cannot be modulated", 10, centreOf(*master), nullptr, 0, 1, false},
+        {"a knob that cannot be modulated", 10, centreOf(*velocity), nullptr, 0, 1, false},
         {"LFO 1 onto the sequencer's clock", 3, clock, nullptr, param_id::kSeqClock, 2, true},
         {"empty space", 3, {540.f, 300.f}, nullptr, 0, 2, false},
         {"a source outside 1..29", 30, centreOf(*cutoff), nullptr, 0, 2, false},
@@ -417,7 +423,7 @@ TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
     e.synthPanel().addChild(cutoff);
 }
 
-class PresetTreeTest : public EditorFixture
+class EditorPresetTest : public EditorFixture
 {
 protected:
     // Folders A (a1, a2), A/Sub (s1) and root preset r1, each with its own master level.
@@ -442,7 +448,7 @@ protected:
     double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
 };
 
-TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
+TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -481,7 +487,7 @@ TEST_F(PresetTreeTest, StepsWalkSubfoldersFirstAndWrap)
     EXPECT_EQ(session.name, "s1");
 }
 
-TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
+TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
 {
     writeTree();
     TarnwickEditor& e = openEditor();
@@ -522,6 +528,32 @@ TEST_F(PresetTreeTest, BrowseThenCancelRestoresThePatchByteForByte)
     EXPECT_EQ(level(), 11.0);
     ticks(1);
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
+}
+
+TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
+{
+    writeTree();
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    ticks(1);
+    ASSERT_TRUE(e.hasKeyboardFocus());
+    e.showPresetBrowser();
+    ticks(1);
+    EXPECT_FALSE(e.hasKeyboardFocus()) << "the browser takes the keys while it is open";
+
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    const std::filesystem::path file = kvclap::presetRoot("Tarnwick") / "Saved.kvpreset";
+    rig.setFromUi(param_id::kMasterLevel, 33.0);
+    ASSERT_TRUE(browser.onSaveToPath(file, "Saved"));
+    std::string name;
+    EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name));
+    EXPECT_EQ(name, "Saved");
+    EXPECT_FALSE(browser.onCheckPaste("not a preset", &name));
+    EXPECT_FALSE(browser.onSuggestName().empty());
+
+    browser.onClose();
+    ticks(1);
+    EXPECT_TRUE(e.hasKeyboardFocus()) << "the computer keyboard plays again once the browser closed";
+    rig.flushToHost(nullptr);
 }
 
 TEST_F(EditorTest, NameHintsFromThePatch)
@@ -782,6 +814,88 @@ TEST_F(EditorTest, GripResizesWithinTheLimits)
     }
     EXPECT_NEAR(e.topBar().height(), 74.667f, 0.01f);
     EXPECT_NEAR(e.macroPanel().y(), 858.667f, 0.01f);
+}
+
+} // namespace
+
+namespace
+{
+
+// The system dialog through stand-in chooser programs found on PATH: the editor's
+// request reaches the program as arguments, the answer comes back through the pipe, and
+// a machine without zenity or kdialog is told so.
+class SystemDialogTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (const char* p = std::getenv("PATH"))
+            savedPath = p;
+        bin = home / "bin";
+        std::filesystem::create_directories(bin);
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        EditorFixture::TearDown();
+    }
+    void program(const char* name, const std::string& script)
+    {
+        const std::filesystem::path file = bin / name;
+        put(file, "#!/bin/sh\n" + script);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::path bin;
+    std::string savedPath;
+};
+
+TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput)
+{
+    const std::filesystem::path tun = home / "scales" / "equal.tun";
+    put(tun, "[Scale Begin]\n[Info]\nName = \"Equal\"\n[Tuning]\nnote 69 = 6900\n[Scale End]\n");
+    // The stand-in zenity records its arguments and answers the file.
+    program("zenity", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nprintf '%s\\n' '" + tun.string() +
+                          "'\n");
+    settings.setString("tunDir", (home / "scales").string());
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    for (int i = 0; i < 200 && !rig.tunTuning(); ++i)
+    {
+        ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(rig.tunTuning()) << e.settingsPanel().tuningMessage();
+    EXPECT_EQ(rig.tunTuning()->path, tun.string());
+    EXPECT_EQ(slurp(home / "args"), "--file-selection\n--title=Load Tuning\n--file-filter=AnaMark tuning | *.tun\n"
+                                    "--filename=" + (home / "scales").string() + "/\n");
+}
+
+TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing)
+{
+    program("kdialog", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nexit 1\n");
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i)
+    {
+        ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_FALSE(rig.tunTuning());
+    EXPECT_TRUE(e.settingsPanel().tuningMessage().empty());
+    EXPECT_EQ(slurp(home / "args"), "--title\nLoad Tuning\n--getopenfilename\n.\n*.tun|AnaMark tuning\n");
+}
+
+TEST_F(SystemDialogTest, WithoutAChooserProgramTheSettingsPageSaysSo)
+{
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_EQ(e.settingsPanel().tuningMessage(), "Could not open a file dialog: install zenity or kdialog.");
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 
 #include "editor/TarnwickEditor.h"
 #include "editor/TopBar.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
+#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
@@ -42,6 +47,11 @@ const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
+    {"effects-collapsed", kPanelEffects,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.effectsPanel().rack().applyOpenMask(0x3fu & ~(1u << 1) & ~(1u << 4));
+         w.advance(300);
+     }},
     {"settings", kPanelSettings, {}},
     {"info", kPanelInfo, {}},
     {"popup", kPanelSynthesizer,
@@ -49,6 +59,47 @@ const std::vector<Screen> kScreens = {
          const float s = e.pixelScale();
          e.showModulationPopup(param_id::kFilterFreq, {760.f * s, 100.f * s}, 0);
          e.showChoiceMenu(param_id::kFilterType, {420.f * s, 300.f * s});
+     }},
+    // The strip slid along to the MIDI input and envelopes, ENV 2 collapsed, a macro token
+    // being dragged onto the filter frequency.
+    {"strip", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ModStrip& strip = e.modStrip();
+         strip.applyOpenMask(~(1u << 2));
+         w.advance(300);
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(6)));
+         e.context().rig->addModAssignment(6, param_id::kFilterQ);
+         e.context().rig->addModAssignment(9, param_id::kFilterQ);
+         w.advance(100);
+         const ui::Point from = e.macroPanel().dotCentreInWindow(2);
+         w.press(from.x, from.y);
+         w.move(from.x + 200.f * e.pixelScale(), from.y - 300.f * e.pixelScale());
+         w.move(840.f * e.pixelScale(), 212.f * e.pixelScale());
+     }},
+    // A named macro's source popup with three rows, one half depth.
+    {"macro-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(6001, "Wobble");
+         for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ, param_id::kTune})
+             rig.addModAssignment(9, id);
+         rig.setModDepth(9, param_id::kFilterQ, -0.5);
+         w.advance(100);
+         e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
+     }},
+    // A destination popup with more rows than fit, the value field showing the cutoff.
+    {"mod-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (dsp::ModSource source : {1, 3, 9, 23, 6, 27})
+             rig.addModAssignment(source, param_id::kFilterFreq);
+         rig.setModDepth(3, param_id::kFilterFreq, 0.35);
+         rig.setModDepth(23, param_id::kFilterFreq, -0.6);
+         w.advance(100);
+         const float s = e.pixelScale();
+         e.showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
+         const ui::Point at = e.modPopup().positionInWindow();
+         w.move(at.x + 150.f * s, at.y + 94.f * s);
      }},
     {"tooltip", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
@@ -62,6 +113,31 @@ const std::vector<Screen> kScreens = {
          w.advance(200);
      }},
     {"algorithm", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showAlgorithmPopup({}); }},
+    // A routed patch: the chain algorithm, a resonant low-pass, the pulse sub half warped,
+    // operator 2 in Free; the pointer on operator 1's frequency knob lights its buses.
+    {"synthesizer-routed", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (auto [id, v] : {std::pair{param_id::kAlgorithm, 9.0}, {param_id::kFilterType, 1.0},
+                              {param_id::kFilterFreq, 2000.0}, {param_id::kFilterQ, 80.0}, {param_id::kSubType, 2.0},
+                              {param_id::kSubWarp, 50.0}, {param_id::oscFreqMode(1), 1.0}, {param_id::kNoiseType, 4.0}})
+         {
+             rig.setFromUi(id, v);
+             rig.byId(id)->bumpChangeCount();
+         }
+         const float s = e.pixelScale();
+         w.move(90.f * s, (56.f + 155.f) * s);
+     }},
+    {"algorithm-custom", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::kAlgorithm, 3.0);
+         e.showAlgorithmPopup({});
+         const ui::Point p = e.algorithmPopup().positionInWindow();
+         const float s = e.pixelScale();
+         w.click(p.x + 146.f * s, p.y + 75.f * s);  // the switch 2>3
+         w.move(p.x + 200.f * s, p.y + 53.f * s);   // over operator 1's OUT switch
+     }},
     {"browser", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showPresetBrowser(); }},
 };
 
