@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "editor/TarnwickEditor.h"
+#include "editor/PresetDisplay.h"
+#include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -15,6 +17,7 @@
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/ModGesture.h"
 #include "plugin/params/ParamIds.h"
+#include "plugin/params/PresetFile.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/TextEditor.h"
 
@@ -579,6 +582,33 @@ TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsL
     EXPECT_EQ(popup.scrollOffset(), 0.f);
     EXPECT_EQ(modSourceName(rig, 18).rfind("CC ", 0), 0u);
     EXPECT_EQ(modSourceName(rig, 30), "?");
+}
+
+}  // namespace
+
+namespace
+{
+
+using namespace tarnwick;
+using ModulationStarTest = EditorFixture;
+
+// Laying the strip out (the keyboard takes the viewport's width) is no edit of the patch.
+TEST_F(ModulationStarTest, OpeningTheEditorLeavesThePresetUnmarked)
+{
+    session.name = "Glass";
+    session.patch = presetPatchXml(rig, &loop);
+    const std::int32_t modules = rig.openModules;
+    TarnwickEditor& e = openEditor(1200.f, 833.f);
+    ticks(2);
+    EXPECT_EQ(rig.openModules, modules);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+
+    // Collapsing ENV 1 (slot 1) does change the patch.
+    e.modStrip().moduleFor(1)->setMinimized(true);
+    window->advance(300);
+    ticks(1);
+    EXPECT_EQ(rig.openModules, 0x1FF & ~2);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
 }
 
 }  // namespace
