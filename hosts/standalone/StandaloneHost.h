@@ -143,7 +143,7 @@ private:
     std::atomic<bool> stopRequested{false}, stopped{false};
     std::atomic<float> peak{0.f};
     std::atomic<uint64_t> blocks{0};
-    bool processing = false;     // audio thread only while it runs
+    std::atomic<bool> processing{false}; // the render callback's, read by the main thread once audio stopped
     int64_t steadyTime = 0;      // audio thread only
     std::array<clap_event_midi_t, 512> midiEvents{};
     uint32_t midiEventCount = 0; // audio thread only

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cairo.h>
