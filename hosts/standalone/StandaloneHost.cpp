@@ -291,6 +291,13 @@ void StandaloneHost::render(float* left, float* right, uint32_t frames)
         stopped.store(true, std::memory_order_release);
         return;
     }
+    if (!activeForRender.load(std::memory_order_acquire))
+    {
+        // The device runs before the instance is activated at its rate: silence until then.
+        std::fill(left, left + frames, 0.f);
+        std::fill(right, right + frames, 0.f);
+        return;
+    }
     if (!processing)
     {
         host.becomeAudioThread();
@@ -336,6 +343,7 @@ void StandaloneHost::startAudio()
 {
     stopRequested.store(false, std::memory_order_release);
     stopped.store(false, std::memory_order_release);
+    activeForRender.store(false, std::memory_order_release);
     audio.open(chosen, [this](float* l, float* r, uint32_t n) { render(l, r, n); }, errorText);
     if (!audio.onDevice() && errorText.empty())
         errorText = "No audio device";
@@ -346,6 +354,7 @@ void StandaloneHost::startAudio()
         return;
     }
     activated = true;
+    activeForRender.store(true, std::memory_order_release);
 }
 
 void StandaloneHost::stopAudio()
@@ -364,6 +373,7 @@ void StandaloneHost::stopAudio()
         instance->stop_processing(instance);
         processing = false;
     }
+    activeForRender.store(false, std::memory_order_release);
     instance->deactivate(instance);
     activated = false;
 }

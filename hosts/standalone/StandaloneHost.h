@@ -140,7 +140,7 @@ private:
     std::vector<std::unique_ptr<MidiPort>> midiPorts;
 
     // Shared with the render callback.
-    std::atomic<bool> stopRequested{false}, stopped{false};
+    std::atomic<bool> stopRequested{false}, stopped{false}, activeForRender{false};
     std::atomic<float> peak{0.f};
     std::atomic<uint64_t> blocks{0};
     std::atomic<bool> processing{false}; // the render callback's, read by the main thread once audio stopped
