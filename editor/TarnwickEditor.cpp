@@ -114,7 +114,15 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     effects->rack().applyOpenMask(static_cast<std::uint32_t>(rig.openEffects));
     if (rig.panel >= 0 && rig.panel < kNumPanels)
         currentPage = static_cast<PanelId>(rig.panel);
-    strip->onLayoutChanged = [this] { rig.openModules = static_cast<std::int32_t>(strip->openMask()); };
+    strip->onLayoutChanged = [this] {
+        // Layout steps that open or close nothing (the keyboard taking the viewport's width)
+        // leave the stored word, and so the patch, as it is.
+        const std::size_t n = std::min<std::size_t>(strip->displayOrder().size(), 32);
+        const std::uint32_t slots = n >= 32 ? ~0u : (1u << n) - 1u;
+        const std::uint32_t mask = strip->openMask();
+        if ((static_cast<std::uint32_t>(rig.openModules) & slots) != mask)
+            rig.openModules = static_cast<std::int32_t>(mask);
+    };
     effects->onOpenMaskChanged = [this] { rig.openEffects = static_cast<std::int32_t>(effects->rack().openMask()); };
 
     // 30.

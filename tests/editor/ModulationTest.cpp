@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "editor/TarnwickEditor.h"
+#include "editor/PresetDisplay.h"
+#include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -15,6 +17,7 @@
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/ModGesture.h"
 #include "plugin/params/ParamIds.h"
+#include "plugin/params/PresetFile.h"
 #include "tests/editor/EditorFixture.h"
 #include "ui/TextEditor.h"
 
@@ -507,6 +510,105 @@ TEST_F(ModulationTest, MacroPanelLayoutAndSteppedDots)
     EXPECT_STREQ(panel.tooltipAt({panel.outputMeter().x() + 1.f, panel.outputMeter().y() + 1.f}).title,
                  "Output Meters");
     EXPECT_TRUE(panel.tooltipAt({2.f, 2.f}).isEmpty());
+}
+
+}  // namespace
+
+namespace
+{
+
+using namespace tarnwick;
+using ModulationRevealTest = EditorFixture;
+
+TEST_F(ModulationRevealTest, RevealSlidesToTheFirstAndASecondClickCollapses)
+{
+    TarnwickEditor& e = openEditor();
+    ModStrip& strip = e.modStrip();
+    ModModule* env1 = strip.moduleFor(1);
+    ModModule* env2 = strip.moduleFor(2);
+    ASSERT_NE(env1, nullptr);
+    ASSERT_NE(env2, nullptr);
+    env2->setMinimized(true);
+    window->advance(300);
+
+    strip.reveal(ModModule::Icon::kEnvelope);
+    EXPECT_FALSE(env2->isMinimized()) << "both envelopes open";
+    EXPECT_TRUE(strip.isRevealing());
+    window->advance(100);
+    const float midway = strip.offset();
+    EXPECT_GT(midway, 0.f);
+    EXPECT_LT(midway, strip.moduleLeft(env1));
+    window->advance(400);
+    EXPECT_FALSE(strip.isRevealing());
+    EXPECT_NEAR(strip.offset(), std::min(strip.moduleLeft(env1), strip.maxOffset()), 0.01f);
+
+    // There already, open and idle: the second click collapses them and does not scroll.
+    const float at = strip.offset();
+    strip.reveal(ModModule::Icon::kEnvelope);
+    EXPECT_TRUE(env1->isMinimized());
+    EXPECT_TRUE(env2->isMinimized());
+    EXPECT_FALSE(strip.isRevealing());
+    EXPECT_EQ(strip.offset(), at);
+}
+
+TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsLongLists)
+{
+    TarnwickEditor& e = openEditor();
+    for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ})
+        ASSERT_TRUE(rig.addModAssignment(9, id));
+    rig.rename(6001, "Wobble");
+    ModPopup& popup = e.modPopup();
+    e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
+    EXPECT_EQ(modSourceName(rig, 9), "Wobble");
+    ASSERT_EQ(popup.rowsShown().size(), 2u);
+    EXPECT_EQ(popup.rowsShown()[1].target, param_id::kFilterQ);
+    EXPECT_FALSE(popup.valueField().isVisible()) << "source mode has no value field";
+
+    // The list fits: the wheel passes through.
+    const ui::Point in = centreOf(popup);
+    window->wheel(in.x, in.y, -1.f);
+    EXPECT_EQ(popup.scrollOffset(), 0.f);
+
+    // Seven rows (190 units, the macro's among them) in a 97-unit body: 28 units a notch, stopping at both ends.
+    for (dsp::ModSource source : {1, 3, 10, 23, 6, 27})
+        rig.addModAssignment(source, param_id::kFilterFreq);
+    e.showModulationPopup(param_id::kFilterFreq, {600.f, 150.f}, 0);
+    const ui::Point at = centreOf(popup);
+    window->wheel(at.x, at.y, -1.f);
+    EXPECT_NEAR(popup.scrollOffset(), 28.f, 0.001f);
+    window->wheel(at.x, at.y, -10.f);
+    EXPECT_NEAR(popup.scrollOffset(), 28.f * 7.f - 6.f - 97.f, 0.001f);
+    window->wheel(at.x, at.y, 10.f);
+    EXPECT_EQ(popup.scrollOffset(), 0.f);
+    EXPECT_EQ(modSourceName(rig, 18).rfind("CC ", 0), 0u);
+    EXPECT_EQ(modSourceName(rig, 30), "?");
+}
+
+}  // namespace
+
+namespace
+{
+
+using namespace tarnwick;
+using ModulationStarTest = EditorFixture;
+
+// Laying the strip out (the keyboard takes the viewport's width) is no edit of the patch.
+TEST_F(ModulationStarTest, OpeningTheEditorLeavesThePresetUnmarked)
+{
+    session.name = "Glass";
+    session.patch = presetPatchXml(rig, &loop);
+    const std::int32_t modules = rig.openModules;
+    TarnwickEditor& e = openEditor(1200.f, 833.f);
+    ticks(2);
+    EXPECT_EQ(rig.openModules, modules);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+
+    // Collapsing ENV 1 (slot 1) does change the patch.
+    e.modStrip().moduleFor(1)->setMinimized(true);
+    window->advance(300);
+    ticks(1);
+    EXPECT_EQ(rig.openModules, 0x1FF & ~2);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
 }
 
 }  // namespace

@@ -338,6 +338,17 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
         ticks(12);
         EXPECT_FALSE(anyPixelNear(*window, at(797.875f, 50.4f + 3.f * 5.65f), 0xFFFFC44D, 30)) << label;
         EXPECT_EQ(e.synthPanel().filterTypeButton().text(), "SVF HP");
+
+        // A drop target gets an amber outline 5 units outside its frame; it goes with the target.
+        Knob* detune = e.synthPanel().knobFor(param_id::kDetune);
+        const ui::Point k = detune->positionInWindow();
+        const ui::Bounds left{k.x - 6.f * s, k.y + 20.f * s, 2.f * s, 4.f * s};
+        detune->setDropHighlight(true);
+        window->render();
+        EXPECT_TRUE(anyPixelNear(*window, left, 0xFFFFC44D, 40)) << label;
+        detune->setDropHighlight(false);
+        window->render();
+        EXPECT_FALSE(anyPixelNear(*window, left, 0xFFFFC44D, 40)) << label;
         closeEditor();
     }
 }
