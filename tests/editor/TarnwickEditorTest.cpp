@@ -760,6 +760,7 @@ TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
     EXPECT_EQ(settings.getInt("midiChannel", -1), 5);
     page.setMidiChannel(40);
     EXPECT_EQ(filter.channel.load(), 0);
+    EXPECT_EQ(settings.getInt("midiChannel", -1), 0) << "the store keeps what the filter holds";
     page.onModOpen(1);
     EXPECT_EQ(settings.getInt("modOpen", -1), 1);
     page.onModOpen(0);
