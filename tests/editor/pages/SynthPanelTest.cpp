@@ -296,6 +296,12 @@ TEST_F(SynthPanelTest, KnobAtUsesHalfOpenRectanglesAndSkipsHiddenKnobs)
     cutoff->setVisible(true);
 }
 
+ui::Point centreOfKnob(const Knob& k)
+{
+    const ui::Point p = k.positionInWindow();
+    return {p.x + k.width() / 2.f, p.y + k.height() / 2.f};
+}
+
 // The page as the editor shows it, at scales 1 and 2: probes of what it draws.
 class SynthPageRenderTest : public EditorFixture
 {
@@ -330,6 +336,15 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
         EXPECT_TRUE(ui::offscreen::colorsClose(window->pixel(slot.x + 26.f * 0.8f * s, slot.y + 48.6f * 0.8f * s),
                                                0xFF3FADAE, 12))
             << label;
+
+        // The pointer on operator 1's frequency knob engages the frequency row.
+        const ui::Point over = centreOfKnob(*e.synthPanel().frequencyKnob(0));
+        window->move(over.x, over.y);
+        ticks(1);
+        EXPECT_EQ(e.synthPanel().frequencyKnobMask(), 1) << label;
+        window->move(540.f * s, 20.f * s);
+        ticks(1);
+        EXPECT_EQ(e.synthPanel().frequencyKnobMask(), 0) << label;
 
         // The filter line fades after the filter changes: 0.4 s later the old row is dimmer.
         rig.setFromUi(param_id::kFilterType, 2);
