@@ -15,7 +15,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <cairo.h>
 
 #include <chrono>
 #include <cstring>
@@ -103,28 +102,6 @@ protected:
             XFree(list);
         return child;
     }
-    bool screenshot(::Window w, const std::string& path)
-    {
-        XWindowAttributes at{};
-        XGetWindowAttributes(d, w, &at);
-        XImage* image = XGetImage(d, w, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
-        unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < at.height; ++y)
-            for (int x = 0; x < at.width; ++x)
-            {
-                const auto rgb = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
-                std::memcpy(data + y * stride + x * 4, &rgb, 4);
-            }
-        cairo_surface_mark_dirty(png);
-        const bool ok = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(png);
-        XDestroyImage(image);
-        return ok;
-    }
 
     Display* d = nullptr;
 };
@@ -154,7 +131,7 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
             return at.map_state == IsViewable;
         }));
         runUntil(host, [] { return false; }, 400);
-        EXPECT_TRUE(screenshot(static_cast<::Window>(host.window()),
+        EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
                                std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-window.png"));
 
         // A note from the computer keyboard sounds.
