@@ -150,6 +150,22 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
         XTestFakeKeyEvent(d, a, False, 0);
         XSync(d, False);
 
+        // The settings page shows the host's device rows and its status.
+        XWindowAttributes top{};
+        XGetWindowAttributes(d, static_cast<::Window>(host.window()), &top);
+        const double scale = top.width / 1080.0;
+        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime); // off the window first, so the move is seen
+        XWarpPointer(d, 0, static_cast<::Window>(host.window()), 0, 0, 0, 0, static_cast<int>(343 * scale),
+                     static_cast<int>(28 * scale));
+        XSync(d, False);
+        runUntil(host, [] { return false; }, 100);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        XSync(d, False);
+        runUntil(host, [] { return false; }, 500);
+        EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
+                                             std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-settings.png"));
+
         // A device request is answered at once and applied by the main loop.
         const clap_wrapper_standalone_request_t request{"", nullptr, "", 0, 512, 0, 0};
         ASSERT_TRUE(host.requestConfiguration(request));
