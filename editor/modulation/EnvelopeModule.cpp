@@ -65,13 +65,7 @@ EnvelopeModule::EnvelopeModule(ParameterRig& rig, int number, dsp::ModSource sou
 EnvelopeModule::~EnvelopeModule()
 {
     // The editor is going away: close the gestures without calling back into it.
-    if (dragged < 0)
-        return;
-    const int h = dragged;
-    dragged = -1;
-    rig.endGesture(base + static_cast<unsigned int>(kGestureParam[static_cast<std::size_t>(h)]));
-    if (h == 1)
-        rig.endGesture(base + 2);
+    closeGestures();
 }
 
 std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, LedMode mode)
@@ -415,15 +409,22 @@ void EnvelopeModule::mouseDrag(const ui::MouseEvent& e)
 
 void EnvelopeModule::mouseUp(const ui::MouseEvent&) { endHandleDrag(); }
 
-void EnvelopeModule::endHandleDrag()
+bool EnvelopeModule::closeGestures()
 {
     if (dragged < 0)
-        return;
+        return false;
     const int h = dragged;
     dragged = -1;
     rig.endGesture(base + static_cast<unsigned int>(kGestureParam[static_cast<std::size_t>(h)]));
     if (h == 1)
         rig.endGesture(base + 2);
+    return true;
+}
+
+void EnvelopeModule::endHandleDrag()
+{
+    if (!closeGestures())
+        return;
     if (onReadoutEnd)
         onReadoutEnd();
     redraw();

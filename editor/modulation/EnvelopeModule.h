@@ -54,6 +54,8 @@ private:
     std::unique_ptr<Knob> makeKnob(int offset, const char* label, LedMode mode);
     ui::Point designPoint(const ui::MouseEvent& e) const;
     double curveAmount(int offset) const;
+    // Ends the drag's gestures; false when no handle was dragged.
+    bool closeGestures();
 
     ParameterRig& rig;
     unsigned int base;
