@@ -154,7 +154,7 @@ void TarnwickEditor::buildPages()
     synth = synthPage.get();
     auto effectsPage = std::make_unique<EffectsPanel>(rig);
     effects = effectsPage.get();
-    auto settingsPanel = std::make_unique<SettingsPanel>(rig);
+    auto settingsPanel = std::make_unique<SettingsPanel>(rig, services.devices);
     settingsPage = settingsPanel.get();
     pages[kPanelGenetics] = std::move(geneticsPage);
     pages[kPanelSynthesizer] = std::move(synthPage);
@@ -215,9 +215,11 @@ void TarnwickEditor::wireSettingsPage()
     };
     page.getMidiChannel = [this] { return channelFilter.channel.load(std::memory_order_relaxed); };
     page.setMidiChannel = [this](int c) {
-        channelFilter.channel.store(c >= 0 && c <= 16 ? c : 0, std::memory_order_relaxed);
+        // The filter takes 0 (omni) for anything out of range; the store keeps what the filter holds.
+        const int stored = c >= 0 && c <= 16 ? c : 0;
+        channelFilter.channel.store(stored, std::memory_order_relaxed);
         if (settings)
-            settings->setInt("midiChannel", c);
+            settings->setInt("midiChannel", stored);
     };
     page.refreshDeviceRows();
     page.onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };

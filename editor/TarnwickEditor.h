@@ -69,6 +69,7 @@ struct MeterSource;
 struct MidiActivity;
 struct MidiFilter;
 struct PresetSession;
+struct DeviceSettings;
 
 // The instance's objects the editor works on; all but settings and tuning are required.
 struct EditorContext {
@@ -82,6 +83,8 @@ struct EditorContext {
     bool standalone = false;
     kvclap::Globals* settings = nullptr;  // may be null: reads give defaults, writes are skipped
     const MtsTuning* tuning = nullptr;
+    // This instance's stand-alone device record; null in any other host.
+    const DeviceSettings* devices = nullptr;
     std::string hostDescription;
 };
 

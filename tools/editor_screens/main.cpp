@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/TarnwickEditor.h"
+#include "plugin/DeviceRecord.h"
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
@@ -35,6 +36,24 @@ struct Screen {
     PanelId page;
     // Runs once the editor is shown; may open popups, move the pointer, start drags.
     std::function<void(TarnwickEditor&, ui::offscreen::TestWindow&)> setUp;
+    // A stand-alone host's device record: the editor then runs as in the stand-alone program.
+    const DeviceSettings* devices = nullptr;
+};
+
+// The device rows a stand-alone host with one sound card and two MIDI inputs shows.
+const DeviceSettings kSampleDevices{
+    [] {
+        return std::vector<DeviceRow>{
+            {"Driver", {"ALSA", "JACK"}, 0, "", false},
+            {"Output", {"HDA Intel PCH: ALC3246 Analog (hw:0,0)"}, 0, "", true},
+            {"Channels", {"1/2", "3/4"}, 0, "", false},
+            {"Sample Rate", {"44100 Hz", "48000 Hz"}, 1, "", false},
+            {"Buffer Size", {"128", "256", "512"}, 1, "", false},
+            {"MIDI Input", {"All", "Keystep", "Launchkey"}, 0, "", false},
+        };
+    },
+    [](int, int) {},
+    [] { return std::string("48000 Hz / 256 samples"); },
 };
 
 ui::Point centreOf(const ui::Frame& f)
@@ -53,6 +72,7 @@ const std::vector<Screen> kScreens = {
          w.advance(300);
      }},
     {"settings", kPanelSettings, {}},
+    {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
@@ -162,7 +182,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
     ui::setClock(&clock);
     bool ok = false;
     {
-        auto editor = createEditor(instance.context(nullptr, false, "tarnwick-editor-screens"));
+        EditorContext context = instance.context(nullptr, screen.devices != nullptr, "tarnwick-editor-screens");
+        context.devices = screen.devices;
+        auto editor = createEditor(std::move(context));
         ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);
