@@ -8,6 +8,7 @@
 #include "editor/browser/PresetBrowser.h"
 #include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/LfoModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -263,8 +264,7 @@ void TarnwickEditor::buildStrip()
         strip->addModule(std::move(fg), false);
     }
     for (int i = 0; i < 2; ++i)
-        strip->addModule(std::make_unique<ModModule>(Icon::kLfo, i + 1, static_cast<dsp::ModSource>(3 + i), 276.f),
-                         false);
+        strip->addModule(std::make_unique<LfoModule>(rig, i, static_cast<dsp::ModSource>(3 + i)), false);
     auto sequencer = std::make_unique<ModModule>(Icon::kSequencer, 0, 27, 330.f);
     sequencer->addSourceRow(28, "Gate");
     // The sequencer's clock and reset inputs take a dragged source.

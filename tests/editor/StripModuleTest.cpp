@@ -4,6 +4,7 @@
 
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/EnvelopeModule.h"
+#include "editor/modulation/LfoModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "plugin/params/Parameter.h"
 #include "plugin/params/ParamIds.h"
@@ -170,6 +171,46 @@ TEST_F(StripModuleTest, EnvelopeDragFollowsTheModulatedSustainAndEndsOnClose)
     const std::uint32_t release = param_id::kEnvBase + 3;
     EXPECT_EQ(countKind(events, ParameterRig::UiEvent::kGestureBegin, release), 1);
     EXPECT_EQ(countKind(events, ParameterRig::UiEvent::kGestureEnd, release), 1);
+}
+
+TEST_F(StripModuleTest, LfoSyncToggleFlipsInOneGestureAndRebindsTheFirstKnob)
+{
+    auto& lfo = showModule<LfoModule>(4);  // LFO 2
+    const std::uint32_t sync = 7017, rate = 7016, division = 7018;
+    ModStrip& strip = editor->modStrip();
+    rig.setFromUi(sync, 0.0);
+    ticks(1);
+    Knob* first = lfo.knob(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->parameter(), rig.byId(rate));
+    EXPECT_EQ(first->label(), "Rate");
+    drainRing(rig);
+
+    const ui::Bounds hit = lfo.toggleHitBounds(0);
+    const ui::Point p = toWindow(lfo, {hit.x + hit.width / 2.f, hit.y + hit.height / 2.f});
+    window->press(p.x, p.y);
+    EXPECT_FALSE(strip.isRailDragging());
+    window->release(p.x, p.y);
+    EXPECT_GE(rig.byId(sync)->plain(), 0.5);
+    const auto events = drainRing(rig);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, ParameterRig::UiEvent::kGestureBegin);
+    EXPECT_EQ(events[1].kind, ParameterRig::UiEvent::kValue);
+    EXPECT_EQ(events[2].kind, ParameterRig::UiEvent::kGestureEnd);
+    for (const auto& e : events)
+        EXPECT_EQ(e.id, sync);
+
+    // The same knob, rebound at the next refresh.
+    ticks(1);
+    EXPECT_EQ(lfo.knob(0), first);
+    EXPECT_EQ(first->parameter(), rig.byId(division));
+    EXPECT_EQ(first->label(), "Div");
+
+    // Elsewhere in the body a press still drags the rail.
+    const ui::Point body = toWindow(lfo, {250.f, 30.f});
+    window->press(body.x, body.y);
+    EXPECT_TRUE(strip.isRailDragging());
+    window->release(body.x, body.y);
 }
 
 }  // namespace
