@@ -5,9 +5,13 @@
 # DSP and genetics code have exact test vectors.
 add_compile_options(-ffp-contract=off)
 
+# GCC's "undefined" group leaves out float-to-integer overflow and float
+# division by zero; both are asked for by name.
 if(TARNWICK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(TARNWICK_UBSAN_CHECKS undefined,float-cast-overflow,float-divide-by-zero)
+  add_compile_options(-fsanitize=address,${TARNWICK_UBSAN_CHECKS} -fno-sanitize-recover=${TARNWICK_UBSAN_CHECKS}
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${TARNWICK_UBSAN_CHECKS})
 endif()
 if(TARNWICK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
