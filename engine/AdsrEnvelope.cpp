@@ -65,172 +65,172 @@ float EnvelopeCurve::inverse(float y) const {
 }
 
 void AdsrEnvelope::prepare(double sampleRate) {
-    rate_ = sampleRate > 0.0 ? sampleRate : 1.0;
-    increment3ms_ = incrementForSamples(kFadeSeconds * rate_);
-    step3ms_ = static_cast<float>(1.0 / (kFadeSeconds * rate_));
-    cachedTime_ = -1.f;
-    cachedAttack_ = -1.f;
+    rate = sampleRate > 0.0 ? sampleRate : 1.0;
+    increment3ms = incrementForSamples(kFadeSeconds * rate);
+    step3ms = static_cast<float>(1.0 / (kFadeSeconds * rate));
+    cachedTime = -1.f;
+    cachedAttack = -1.f;
     reset();
 }
 
 void AdsrEnvelope::reset() {
-    stage_ = kIdle;
-    value_ = 0.f;
-    position_ = 0;
-    startLevel_ = 0.f;
-    curve_ = EnvelopeCurve{};
+    currentStage = kIdle;
+    currentValue = 0.f;
+    currentPosition = 0;
+    startLevel = 0.f;
+    curve = EnvelopeCurve{};
 }
 
 std::uint64_t AdsrEnvelope::incrementFor(float seconds) {
-    if (seconds == static_cast<float>(kFadeSeconds)) return increment3ms_;
-    if (seconds != cachedTime_) {
-        cachedTime_ = seconds;
-        cachedIncrement_ = incrementForSamples(static_cast<double>(seconds) * rate_);
+    if (seconds == static_cast<float>(kFadeSeconds)) return increment3ms;
+    if (seconds != cachedTime) {
+        cachedTime = seconds;
+        cachedIncrement = incrementForSamples(static_cast<double>(seconds) * rate);
     }
-    return cachedIncrement_;
+    return cachedIncrement;
 }
 
 void AdsrEnvelope::noteOn(const Config& config) {
-    curve_ = EnvelopeCurve::fromCurve(config.attackCurve);
-    stage_ = kAttack;
-    const float v = value_;
+    curve = EnvelopeCurve::fromCurve(config.attackCurve);
+    currentStage = kAttack;
+    const float v = currentValue;
     float t;
     if (!(v > 0.f))
         t = 0.f;
     else if (v >= 1.f)
         t = 1.f;
     else
-        t = curve_.inverse(v);
-    position_ = t >= 1.f ? kOne : static_cast<std::uint64_t>(static_cast<double>(t) * kTwoPow32);
+        t = curve.inverse(v);
+    currentPosition = t >= 1.f ? kOne : static_cast<std::uint64_t>(static_cast<double>(t) * kTwoPow32);
 }
 
 void AdsrEnvelope::release(const Config& config) {
-    if (stage_ == kIdle || stage_ == kRelease || stage_ == kStealFade) return;
-    startLevel_ = value_;
-    stage_ = kRelease;
-    position_ = 0;
-    curve_ = EnvelopeCurve::fromCurve(config.fallCurve);
+    if (currentStage == kIdle || currentStage == kRelease || currentStage == kStealFade) return;
+    startLevel = currentValue;
+    currentStage = kRelease;
+    currentPosition = 0;
+    curve = EnvelopeCurve::fromCurve(config.fallCurve);
 }
 
 void AdsrEnvelope::beginStealFade() {
-    startLevel_ = value_;
-    stage_ = kStealFade;
-    position_ = 0;
+    startLevel = currentValue;
+    currentStage = kStealFade;
+    currentPosition = 0;
 }
 
 void AdsrEnvelope::stop() {
-    stage_ = kIdle;
-    value_ = 0.f;
-    position_ = 0;
+    currentStage = kIdle;
+    currentValue = 0.f;
+    currentPosition = 0;
 }
 
 float AdsrEnvelope::tick(const Config& config) {
-    switch (stage_) {
+    switch (currentStage) {
         case kIdle:
             return 0.f;
         case kAttack: {
-            position_ += incrementFor(config.attack);
-            if (position_ > kOne) position_ = kOne;
-            const bool isComplete = position_ >= kOne;
-            const float target = isComplete ? 1.f : curve_.shape(positionToUnit(position_));
-            if (config.attack != cachedAttack_) {
-                cachedAttack_ = config.attack;
-                const double samples = static_cast<double>(config.attack) * rate_;
-                attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.f;
+            currentPosition += incrementFor(config.attack);
+            if (currentPosition > kOne) currentPosition = kOne;
+            const bool isComplete = currentPosition >= kOne;
+            const float target = isComplete ? 1.f : curve.shape(positionToUnit(currentPosition));
+            if (config.attack != cachedAttack) {
+                cachedAttack = config.attack;
+                const double samples = static_cast<double>(config.attack) * rate;
+                attackStep = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.f;
             }
-            if (target - value_ > attackStep_) {
-                value_ += attackStep_;
+            if (target - currentValue > attackStep) {
+                currentValue += attackStep;
             } else {
-                value_ = target;
+                currentValue = target;
                 if (isComplete) {
-                    stage_ = kDecay;
-                    position_ = 0;
-                    curve_ = EnvelopeCurve::fromCurve(config.fallCurve);
+                    currentStage = kDecay;
+                    currentPosition = 0;
+                    curve = EnvelopeCurve::fromCurve(config.fallCurve);
                 }
             }
-            return value_;
+            return currentValue;
         }
         case kDecay: {
-            position_ += incrementFor(config.decay);
-            if (position_ < kOne) {
-                value_ = (config.sustain - 1.f) * curve_.shape(positionToUnit(position_)) + 1.f;
+            currentPosition += incrementFor(config.decay);
+            if (currentPosition < kOne) {
+                currentValue = (config.sustain - 1.f) * curve.shape(positionToUnit(currentPosition)) + 1.f;
             } else {
-                position_ = kOne;
-                const float diff = config.sustain - value_;
-                if (std::fabs(diff) <= step3ms_ || diff != diff) {
-                    value_ = config.sustain;
-                    stage_ = kSustain;
+                currentPosition = kOne;
+                const float diff = config.sustain - currentValue;
+                if (std::fabs(diff) <= step3ms || diff != diff) {
+                    currentValue = config.sustain;
+                    currentStage = kSustain;
                 } else {
-                    value_ += diff > 0.f ? step3ms_ : -step3ms_;
+                    currentValue += diff > 0.f ? step3ms : -step3ms;
                 }
             }
-            return value_;
+            return currentValue;
         }
         case kSustain:
-            value_ = config.sustain;
-            return value_;
+            currentValue = config.sustain;
+            return currentValue;
         case kRelease: {
-            position_ += incrementFor(config.release);
-            if (position_ < kOne) {
-                value_ = startLevel_ * (1.f - curve_.shape(positionToUnit(position_)));
+            currentPosition += incrementFor(config.release);
+            if (currentPosition < kOne) {
+                currentValue = startLevel * (1.f - curve.shape(positionToUnit(currentPosition)));
             } else {
-                position_ = kOne;
-                if (std::fabs(value_) <= step3ms_) {
-                    value_ = 0.f;
-                    stage_ = kIdle;
+                currentPosition = kOne;
+                if (std::fabs(currentValue) <= step3ms) {
+                    currentValue = 0.f;
+                    currentStage = kIdle;
                 } else {
-                    value_ += value_ > 0.f ? -step3ms_ : step3ms_;
+                    currentValue += currentValue > 0.f ? -step3ms : step3ms;
                 }
             }
-            return value_;
+            return currentValue;
         }
         case kStealFade: {
-            position_ += increment3ms_;
-            if (position_ < kOne) {
-                const float d = positionToUnit(position_);
-                value_ = startLevel_ * (1.f - (3.f - 2.f * d) * d * d);
+            currentPosition += increment3ms;
+            if (currentPosition < kOne) {
+                const float d = positionToUnit(currentPosition);
+                currentValue = startLevel * (1.f - (3.f - 2.f * d) * d * d);
             } else {
-                value_ = 0.f;
-                stage_ = kIdle;
-                position_ = 0;
+                currentValue = 0.f;
+                currentStage = kIdle;
+                currentPosition = 0;
             }
-            return value_;
+            return currentValue;
         }
     }
     return 0.f;
 }
 
 int AdsrEnvelope::curveRun(const Config& config, float* out, int n) {
-    const bool isDecay = stage_ == kDecay;
+    const bool isDecay = currentStage == kDecay;
     const std::uint64_t increment = incrementFor(isDecay ? config.decay : config.release);
-    if (position_ >= kOne) return 0;
-    const std::uint64_t room = (kOne - 1 - position_) / increment;  // ticks that stay below kOne
+    if (currentPosition >= kOne) return 0;
+    const std::uint64_t room = (kOne - 1 - currentPosition) / increment;  // ticks that stay below kOne
     const int count = static_cast<int>(std::min<std::uint64_t>(room, static_cast<std::uint64_t>(n)));
     if (count == 0) return 0;
     // value = scale x shape(t) + offset (decay), or startLevel x (1 - shape(t)) (release).
     const auto valueAt = [&](lanes::v4f t) {
-        using namespace lanes;
-        t = select(t > 0.f, t, v4f{});
-        t = select(t < 1.f, t, splat(1.f));
+        using lanes::v4f;
+        t = t > 0.f ? t : v4f{};
+        t = t < 1.f ? t : v4f{} + 1.f;
         v4f shaped = t;
-        if (!curve_.isLinear) {
-            const EnvelopeCurve& k = curve_;
+        if (!curve.isLinear) {
+            const EnvelopeCurve& k = curve;
             const v4f inside = 4.f * k.k0 * t + k.k1 * k.k1;
-            const v4f root = sqrt(select(inside > 0.f, inside, v4f{}));
+            const v4f root = lanes::sqrt(inside > 0.f ? inside : v4f{});
             const v4f denominator = root + k.k1;
-            const v4f s = select(denominator > 0.f, 2.f * t / denominator, v4f{});
+            const v4f s = denominator > 0.f ? 2.f * t / denominator : v4f{};
             shaped = k.k3 * s + k.k2 * s * s;
         }
-        return isDecay ? (config.sustain - 1.f) * shaped + 1.f : startLevel_ * (1.f - shaped);
+        return isDecay ? (config.sustain - 1.f) * shaped + 1.f : startLevel * (1.f - shaped);
     };
     // Positions stay below 2^32 here, so u32 lanes hold them and t = position / 2^32
     // is the same rounding as positionToUnit.
     const auto unitAt = [&](int i) {
-        const auto p = static_cast<std::uint32_t>(position_);
+        const auto p = static_cast<std::uint32_t>(currentPosition);
         const auto inc = static_cast<std::uint32_t>(increment);
         const lanes::v4u at = {p + static_cast<std::uint32_t>(i + 1) * inc, p + static_cast<std::uint32_t>(i + 2) * inc,
                                p + static_cast<std::uint32_t>(i + 3) * inc, p + static_cast<std::uint32_t>(i + 4) * inc};
-        return lanes::toFloat(at) * (1.f / 4294967296.f);
+        return lanes::unsignedToFloat(at) * (1.f / 4294967296.f);
     };
     if (out) {
         int i = 0;
@@ -239,23 +239,23 @@ int AdsrEnvelope::curveRun(const Config& config, float* out, int n) {
             const lanes::v4f last = valueAt(unitAt(i));
             for (int l = 0; i < count; ++i, ++l) out[i] = last[l];
         }
-        value_ = out[count - 1];
+        currentValue = out[count - 1];
     } else {
-        value_ = valueAt(unitAt(count - 1))[0];
+        currentValue = valueAt(unitAt(count - 1))[0];
     }
-    position_ += static_cast<std::uint64_t>(count) * increment;
+    currentPosition += static_cast<std::uint64_t>(count) * increment;
     return count;
 }
 
 int AdsrEnvelope::tickRun(const Config& config, float* out, int n) {
     int j = 0;
     while (j < n) {
-        switch (stage_) {
+        switch (currentStage) {
             case kIdle:
                 return j;
             case kSustain:
-                value_ = config.sustain;
-                if (out) std::fill(out + j, out + n, value_);
+                currentValue = config.sustain;
+                if (out) std::fill(out + j, out + n, currentValue);
                 return n;
             case kDecay:
             case kRelease:

@@ -59,10 +59,10 @@ public:
     // runs within a decay or release curve are computed four at a time.
     int tickRun(const Config& config, float* out, int n);
 
-    Stage stage() const { return stage_; }
-    float value() const { return value_; }
-    std::uint64_t position() const { return position_; }
-    std::uint64_t fadeIncrement() const { return increment3ms_; }
+    Stage stage() const { return currentStage; }
+    float value() const { return currentValue; }
+    std::uint64_t position() const { return currentPosition; }
+    std::uint64_t fadeIncrement() const { return increment3ms; }
 
 private:
     std::uint64_t incrementFor(float seconds);
@@ -70,18 +70,18 @@ private:
     // below a whole segment), at most n; writes their values when out is set.
     int curveRun(const Config& config, float* out, int n);
 
-    double rate_ = 48000.0;
-    Stage stage_ = kIdle;
-    float value_ = 0.f;
-    std::uint64_t position_ = 0;
-    EnvelopeCurve curve_;
-    float startLevel_ = 0.f;
-    float cachedTime_ = -1.f;
-    std::uint64_t cachedIncrement_ = kOne;
-    float cachedAttack_ = -1.f;
-    float attackStep_ = 1.f;
-    std::uint64_t increment3ms_ = kOne;
-    float step3ms_ = 1.f;
+    double rate = 48000.0;
+    Stage currentStage = kIdle;
+    float currentValue = 0.f;
+    std::uint64_t currentPosition = 0;
+    EnvelopeCurve curve;
+    float startLevel = 0.f;
+    float cachedTime = -1.f;
+    std::uint64_t cachedIncrement = kOne;
+    float cachedAttack = -1.f;
+    float attackStep = 1.f;
+    std::uint64_t increment3ms = kOne;
+    float step3ms = 1.f;
 };
 
 }  // namespace tarnwick::dsp

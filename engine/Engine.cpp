@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/Denormals.h"
+#include "engine/Tables.h"
 
 namespace tarnwick::dsp {
 
@@ -15,79 +16,81 @@ constexpr int kModeMono = 1;
 
 }  // namespace
 
-Engine::Engine() = default;
+Engine::Engine() {
+    sineTables();  // built here, off the audio thread
+}
 
 void Engine::prepare(double sampleRate, unsigned maxFrames, int oversampling) {
-    sampleRate_ = sampleRate > 0.0 ? sampleRate : 48000.0;
-    oversampling_ = isOversamplingFactor(oversampling) ? oversampling : 4;
-    const double voiceRate = sampleRate_ * oversampling_;
-    config_.phasePerHz = voiceRate > 0.0 ? 4294967296.0 / voiceRate : 0.0;
+    hostSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    oversamplingFactor = isOversamplingFactor(oversampling) ? oversampling : 4;
+    const double voiceRate = hostSampleRate * oversamplingFactor;
+    engineConfig.phasePerHz = voiceRate > 0.0 ? 4294967296.0 / voiceRate : 0.0;
     for (int i = 0; i < kNumVoices; ++i) {
-        Voice& v = voices_[static_cast<std::size_t>(i)];
-        v.prepare(voiceRate, kMaxSubBlockFrames * oversampling_, sampleRate_ * 0.0625, i);
+        Voice& v = voices[static_cast<std::size_t>(i)];
+        v.prepare(voiceRate, kMaxSubBlockFrames * oversamplingFactor, hostSampleRate * 0.0625, i);
         // (i + 1) x the golden-ratio constant 0x9E3779B9, modulo 2^32.
         v.setNoiseSeed(static_cast<std::uint32_t>(i + 1) * 2654435769u);
     }
-    decimators_.setFactor(oversampling_);
+    decimators.setFactor(oversamplingFactor);
     // A 2 Hz DC blocker.
-    dcPole_ = static_cast<float>(std::exp(-4.0 * std::numbers::pi / sampleRate_));
-    normDown_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate_)));
-    normUp_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.15 * sampleRate_)));
-    const std::size_t mixSize = static_cast<std::size_t>(oversampling_) * maxFrames;
-    mixLeft_.assign(mixSize, 0.f);
-    mixRight_.assign(mixSize, 0.f);
+    dcPole = static_cast<float>(std::exp(-4.0 * std::numbers::pi / hostSampleRate));
+    normDown = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * hostSampleRate)));
+    normUp = static_cast<float>(1.0 - std::exp(-1.0 / (0.15 * hostSampleRate)));
+    const std::size_t mixSize = static_cast<std::size_t>(oversamplingFactor) * maxFrames;
+    mixLeft.assign(mixSize, 0.f);
+    mixRight.assign(mixSize, 0.f);
     reset();
 }
 
 void Engine::reset() {
-    for (Voice& v : voices_) v.reset();
-    decimators_.clear();
-    dcPreviousIn_.fill(0.f);
-    dcPreviousOut_.fill(0.f);
-    normGain_ = 1.f;
-    noteEndCount_ = 0;
-    noteCounter_ = 1;
-    held_.clear();
+    for (Voice& v : voices) v.reset();
+    decimators.clear();
+    dcPreviousIn.fill(0.f);
+    dcPreviousOut.fill(0.f);
+    normGain = 1.f;
+    queuedNoteEnds = 0;
+    noteCounter = 1;
+    held.clear();
 }
 
 void Engine::silence() {
-    for (Voice& v : voices_) {
+    for (Voice& v : voices) {
         if (v.hasPending()) recordNoteEnd(v.pendingNote());
         v.stop();
         drainVoiceNoteEnds(v);
     }
-    held_.clear();
-    decimators_.clear();
-    dcPreviousIn_.fill(0.f);
-    dcPreviousOut_.fill(0.f);
+    held.clear();
+    decimators.clear();
+    dcPreviousIn.fill(0.f);
+    dcPreviousOut.fill(0.f);
 }
 
 // ---------------------------------------------------------------------------
 // Tuning
 
 int Engine::tuningChannel(short channel) const {
-    return channel >= 0 && channel < 16 && config_.tuningUsesChannel ? channel : -1;
+    return channel >= 0 && channel < 16 && engineConfig.tuningUsesChannel ? channel : -1;
 }
 
 bool Engine::keyPlays(const NoteId& id) const {
     // Keys outside the tuning's 128-entry table play in equal temperament.
-    if (!config_.tuning || id.key < 0 || id.key > 127) return true;
-    return config_.tuning->plays(id.key, tuningChannel(id.channel));
+    if (!engineConfig.tuning || id.key < 0 || id.key > 127) return true;
+    return engineConfig.tuning->plays(id.key, tuningChannel(id.channel));
 }
 
 double Engine::pitchFor(const NoteId& id) const {
-    if (!config_.tuning || id.key < 0 || id.key > 127) return id.key - 69.0;
-    return config_.tuning->semitones(id.key, tuningChannel(id.channel));
+    if (!engineConfig.tuning || id.key < 0 || id.key > 127) return id.key - 69.0;
+    return engineConfig.tuning->semitones(id.key, tuningChannel(id.channel));
 }
 
 // ---------------------------------------------------------------------------
 // Note-end queue
 
 void Engine::recordNoteEnd(const NoteId& id) {
-    if (noteEndCount_ < kNoteEndCapacity)
-        noteEnds_[static_cast<std::size_t>(noteEndCount_++)] = id;
+    if (queuedNoteEnds < kNoteEndCapacity)
+        noteEnds[static_cast<std::size_t>(queuedNoteEnds++)] = id;
     else
-        ++droppedNoteEnds_;
+        ++droppedNoteEndCount;
 }
 
 void Engine::drainVoiceNoteEnds(Voice& v) {
@@ -100,23 +103,23 @@ void Engine::drainVoiceNoteEnds(Voice& v) {
 
 VoiceSnapshots Engine::snapshots() const {
     VoiceSnapshots s{};
-    for (int i = 0; i < kNumVoices; ++i) s[static_cast<std::size_t>(i)] = voices_[static_cast<std::size_t>(i)].snapshot();
+    for (int i = 0; i < kNumVoices; ++i) s[static_cast<std::size_t>(i)] = voices[static_cast<std::size_t>(i)].snapshot();
     return s;
 }
 
 Voice* Engine::findFreeVoice() {
     const int i = dsp::findFreeVoice(snapshots());
-    return i >= 0 ? &voices_[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 ? &voices[static_cast<std::size_t>(i)] : nullptr;
 }
 
-Voice& Engine::findVictim() { return voices_[static_cast<std::size_t>(dsp::findVictim(snapshots()))]; }
+Voice& Engine::findVictim() { return voices[static_cast<std::size_t>(dsp::findVictim(snapshots()))]; }
 
 Voice& Engine::monoVoice() {
-    for (Voice& v : voices_)
+    for (Voice& v : voices)
         if (v.isNoteActive()) return v;
-    for (Voice& v : voices_)
+    for (Voice& v : voices)
         if (v.isBusy()) return v;
-    return voices_[0];
+    return voices[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -130,39 +133,39 @@ void Engine::noteOn(int noteId, short port, short channel, short key, double vel
     }
     const double pitch = pitchFor(id);
     const auto vel = static_cast<float>(velocity);
-    if (config_.voiceMode != kModePoly) {
+    if (engineConfig.voiceMode != kModePoly) {
         monoNoteOn(id, pitch, vel);
         return;
     }
     if (Voice* v = findFreeVoice()) {
-        v->beginNote(id, pitch, vel, noteCounter_++, config_);
+        v->beginNote(id, pitch, vel, noteCounter++, engineConfig);
         return;
     }
     Voice& victim = findVictim();
     // A note stolen before it ever sounded ends here.
     if (victim.hasPending()) recordNoteEnd(victim.pendingNote());
-    victim.setPending(id, pitch, vel, noteCounter_++);
+    victim.setPending(id, pitch, vel, noteCounter++);
 }
 
 void Engine::noteOff(int noteId, short port, short channel, short key, double pitchOffset) {
-    if (config_.voiceMode != kModePoly) {
+    if (engineConfig.voiceMode != kModePoly) {
         monoNoteOff(noteId, port, channel, key, pitchOffset);
         return;
     }
     const NoteId query{noteId, port, channel, key};
-    for (Voice& v : voices_) {
+    for (Voice& v : voices) {
         if (!v.isBusy()) continue;
         if (v.hasPending() && matches(query, v.pendingNote())) v.markPendingReleased();
         if (v.isNoteActive() && matches(query, v.noteId())) {
             v.addNotePitchOffset(pitchOffset);
-            v.releaseEnvelopes(config_);
+            v.releaseEnvelopes(engineConfig);
         }
     }
 }
 
 void Engine::choke(int noteId, short port, short channel, short key) {
     const NoteId query{noteId, port, channel, key};
-    for (Voice& v : voices_) {
+    for (Voice& v : voices) {
         if (!v.isBusy()) continue;
         if (v.hasPending() && matches(query, v.pendingNote())) {
             recordNoteEnd(v.pendingNote());
@@ -183,36 +186,36 @@ void Engine::setNoteExpression(int noteId, short port, short channel, short key,
     const NoteId query{noteId, port, channel, key};
     const bool isLatchable = kind == Expression::kTimbre || kind == Expression::kWheel ||
                              kind == Expression::kTimbreRelative || kind == Expression::kWheelRelative;
-    for (Voice& v : voices_) {
+    for (Voice& v : voices) {
         if (isLatchable && v.hasPending() && matches(query, v.pendingNote())) v.latchPendingExpression(kind, value);
-        if (v.isNoteActive() && matches(query, v.noteId())) v.applyExpression(kind, value, config_);
+        if (v.isNoteActive() && matches(query, v.noteId())) v.applyExpression(kind, value, engineConfig);
     }
 }
 
 void Engine::setVoiceMod(int noteId, short port, short channel, short key, ModDest dest, float value) {
     if (dest >= dest::kCount) return;
     const NoteId query{noteId, port, channel, key};
-    for (Voice& v : voices_)
+    for (Voice& v : voices)
         if (v.isBusy() && v.isNoteActive() && matches(query, v.noteId())) v.setNoteMod(dest, value);
 }
 
 void Engine::monoNoteOn(const NoteId& id, double pitch, float velocity) {
     Voice& v = monoVoice();
     if (v.isNoteActive()) recordNoteEnd(v.noteId());
-    const int heldBefore = held_.size();
-    const int mode = config_.voiceMode;
-    held_.drop(id);
-    held_.push(id, velocity);
-    const std::uint64_t stamp = noteCounter_++;
+    const int heldBefore = held.size();
+    const int mode = engineConfig.voiceMode;
+    held.drop(id);
+    held.push(id, velocity);
+    const std::uint64_t stamp = noteCounter++;
     const bool isLegato = mode == kModeMono && heldBefore > 0 && v.isNoteActive() &&
                           v.envelope(0).stage() != AdsrEnvelope::kIdle;
     if (isLegato) {
-        v.switchLegato(id, pitch, velocity, stamp, config_);
+        v.switchLegato(id, pitch, velocity, stamp, engineConfig);
         return;
     }
     // Portamento glides from wherever the previous note was.
     const double from = v.isNoteActive() ? v.glidePitch() : pitch;
-    v.beginNote(id, pitch, velocity, stamp, config_);
+    v.beginNote(id, pitch, velocity, stamp, engineConfig);
     v.setGlidePitch(from);
 }
 
@@ -220,7 +223,7 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
     Voice& v = monoVoice();
     const NoteId query{noteId, port, channel, key};
     if (!v.isNoteActive()) {
-        held_.drop(query);
+        held.drop(query);
         return;
     }
     const NoteId current = v.noteId();
@@ -229,31 +232,31 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
         isCurrent = noteId == current.noteId;
     } else {
         if ((port >= 0 && port != current.port) || (channel >= 0 && channel != current.channel)) {
-            held_.drop(query);
+            held.drop(query);
             return;
         }
         isCurrent = key < 0 || key == current.key;
     }
-    held_.drop(query);
+    held.drop(query);
     if (!isCurrent) return;
 
-    if (!held_.empty()) {
+    if (!held.empty()) {
         // Back to the newest key still held.
         recordNoteEnd(current);
-        const HeldNotes::Entry next = held_.newest();
+        const HeldNotes::Entry next = held.newest();
         const double pitch = pitchFor(next.id);
-        const std::uint64_t stamp = noteCounter_++;
+        const std::uint64_t stamp = noteCounter++;
         if (v.envelope(0).stage() != AdsrEnvelope::kIdle) {
-            v.switchLegato(next.id, pitch, next.velocity, stamp, config_);
+            v.switchLegato(next.id, pitch, next.velocity, stamp, engineConfig);
         } else {
             const double from = v.glidePitch();
-            v.beginNote(next.id, pitch, next.velocity, stamp, config_);
+            v.beginNote(next.id, pitch, next.velocity, stamp, engineConfig);
             v.setGlidePitch(from);
         }
         return;
     }
     v.addNotePitchOffset(pitchOffset);
-    v.releaseEnvelopes(config_);
+    v.releaseEnvelopes(engineConfig);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,15 +274,15 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
     float* buffers[2 * kNumVoices];
     int lanes = 0;
     for (int i = 0; i < kNumVoices; ++i) {
-        Voice& v = voices_[static_cast<std::size_t>(i)];
+        Voice& v = voices[static_cast<std::size_t>(i)];
         if (!v.isBusy()) continue;
-        if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
-        float* left = voiceLeft_[static_cast<std::size_t>(i)].data();
-        float* right = voiceRight_[static_cast<std::size_t>(i)].data();
+        if (engineConfig.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+        float* left = voiceLeft[static_cast<std::size_t>(i)].data();
+        float* right = voiceRight[static_cast<std::size_t>(i)].data();
         std::fill(left, left + n, 0.f);
         std::fill(right, right + n, 0.f);
         rendered[static_cast<std::size_t>(i)] = true;
-        waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, config_);
+        waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, engineConfig);
     }
     // The generators, chunk by chunk, with operator 4's feedback loops side by side.
     for (int chunk = 0;; ++chunk) {
@@ -288,7 +291,7 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         int feedback = 0;
         bool any = false;
         for (int i = 0; i < kNumVoices; ++i) {
-            Voice& v = voices_[static_cast<std::size_t>(i)];
+            Voice& v = voices[static_cast<std::size_t>(i)];
             if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
             any = true;
             if (v.beginChunk(chunk, banks[feedback], states[feedback])) ++feedback;
@@ -296,35 +299,35 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         if (!any) break;
         runFeedbackTogether(banks, states, feedback);
         for (int i = 0; i < kNumVoices; ++i) {
-            Voice& v = voices_[static_cast<std::size_t>(i)];
+            Voice& v = voices[static_cast<std::size_t>(i)];
             if (waiting[static_cast<std::size_t>(i)] && chunk < v.waitingChunks()) v.finishChunk();
         }
     }
     for (int i = 0; i < kNumVoices; ++i)
         if (waiting[static_cast<std::size_t>(i)])
-            lanes += voices_[static_cast<std::size_t>(i)].waitingFilters(filters + lanes, buffers + lanes);
+            lanes += voices[static_cast<std::size_t>(i)].waitingFilters(filters + lanes, buffers + lanes);
     kvsp_vadim_filters::processLanes(filters, buffers, lanes, n);
     kv::LpgCore::Job gates[kNumVoices];
     int gateCount = 0;
     for (int i = 0; i < kNumVoices; ++i)
-        if (waiting[static_cast<std::size_t>(i)] && voices_[static_cast<std::size_t>(i)].waitingGate(gates[gateCount]))
+        if (waiting[static_cast<std::size_t>(i)] && voices[static_cast<std::size_t>(i)].waitingGate(gates[gateCount]))
             ++gateCount;
     kv::LpgCore::runTogether(gates, gateCount, n);
     for (int i = 0; i < kNumVoices; ++i) {
         const auto u = static_cast<std::size_t>(i);
-        if (waiting[u]) voices_[u].finishBlock(voiceLeft_[u].data(), voiceRight_[u].data(), config_);
+        if (waiting[u]) voices[u].finishBlock(voiceLeft[u].data(), voiceRight[u].data(), engineConfig);
         if (!rendered[u]) continue;
         for (int j = 0; j < n; ++j) {
-            mixL[j] += voiceLeft_[u][static_cast<std::size_t>(j)];
-            mixR[j] += voiceRight_[u][static_cast<std::size_t>(j)];
+            mixL[j] += voiceLeft[u][static_cast<std::size_t>(j)];
+            mixR[j] += voiceRight[u][static_cast<std::size_t>(j)];
         }
-        drainVoiceNoteEnds(voices_[u]);
+        drainVoiceNoteEnds(voices[u]);
     }
 }
 
 float Engine::normaliserTarget() const {
     float sum = 0.f, loudest = 0.f;
-    for (const Voice& v : voices_) {
+    for (const Voice& v : voices) {
         if (!v.isBusy()) continue;
         const float level = v.envelope(0).value() * v.vcaVelocityGain();
         sum += level * level;
@@ -335,44 +338,44 @@ float Engine::normaliserTarget() const {
 
 void Engine::render(float* left, float* right, unsigned frames) {
     if (frames == 0) return;
-    const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(oversampling_);
-    if (mixLeft_.size() < n) {
+    const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(oversamplingFactor);
+    if (mixLeft.size() < n) {
         std::fill(left, left + frames, 0.f);
         std::fill(right, right + frames, 0.f);
         return;
     }
     const ScopedFlushDenormals flush;
-    float* mixL = mixLeft_.data();
-    float* mixR = mixRight_.data();
+    float* mixL = mixLeft.data();
+    float* mixR = mixRight.data();
     std::fill(mixL, mixL + n, 0.f);
     std::fill(mixR, mixR + n, 0.f);
 
     if (n <= static_cast<std::size_t>(Voice::kMaxFrames))
         renderVoicesTogether(mixL, mixR, static_cast<int>(n));
     else
-        for (Voice& v : voices_) {
+        for (Voice& v : voices) {
             if (!v.isBusy()) continue;
             // A tuning change retunes the notes that are already sounding.
-            if (config_.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
-            v.render(mixL, mixR, static_cast<int>(n), config_);
+            if (engineConfig.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
+            v.render(mixL, mixR, static_cast<int>(n), engineConfig);
             drainVoiceNoteEnds(v);
         }
 
     const float target = normaliserTarget();
     for (unsigned i = 0; i < frames; ++i) {
-        normGain_ += (target - normGain_) * (target < normGain_ ? normDown_ : normUp_);
-        const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversampling_);
+        normGain += (target - normGain) * (target < normGain ? normDown : normUp);
+        const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversamplingFactor);
         float x[2];
-        decimators_.process(mixL + at, mixR + at, x[0], x[1]);
+        decimators.process(mixL + at, mixR + at, x[0], x[1]);
         float y[2];
         for (int ch = 0; ch < 2; ++ch) {
             const auto c = static_cast<std::size_t>(ch);
-            y[ch] = dcPole_ * dcPreviousOut_[c] + x[ch] - dcPreviousIn_[c];
-            dcPreviousIn_[c] = x[ch];
-            dcPreviousOut_[c] = y[ch];
+            y[ch] = dcPole * dcPreviousOut[c] + x[ch] - dcPreviousIn[c];
+            dcPreviousIn[c] = x[ch];
+            dcPreviousOut[c] = y[ch];
         }
-        left[i] = y[0] * config_.masterLevel * config_.preFxLevel * normGain_;
-        right[i] = y[1] * config_.masterLevel * config_.preFxLevel * normGain_;
+        left[i] = y[0] * engineConfig.masterLevel * engineConfig.preFxLevel * normGain;
+        right[i] = y[1] * engineConfig.masterLevel * engineConfig.preFxLevel * normGain;
     }
 }
 
@@ -381,10 +384,10 @@ void Engine::render(float* left, float* right, unsigned frames) {
 
 bool Engine::displaySources(float* values, float& velocity, float& note) const {
     const Voice* newest = nullptr;
-    for (const Voice& v : voices_)
+    for (const Voice& v : voices)
         if (v.isNoteActive() && (!newest || v.stamp() > newest->stamp())) newest = &v;
     if (!newest) return false;
-    newest->sourceValues(config_, values);
+    newest->sourceValues(engineConfig, values);
     velocity = newest->velocity();
     note = static_cast<float>((newest->notePitch() + 9.0) / 60.0);
     return true;
@@ -392,7 +395,7 @@ bool Engine::displaySources(float* values, float& velocity, float& note) const {
 
 int Engine::activeVoices() const {
     int count = 0;
-    for (const Voice& v : voices_) count += v.isBusy() ? 1 : 0;
+    for (const Voice& v : voices) count += v.isBusy() ? 1 : 0;
     return count;
 }
 

@@ -65,27 +65,27 @@ public:
     // Busy voices, 0..8.
     int activeVoices() const;
 
-    EngineConfig& config() { return config_; }
-    const EngineConfig& config() const { return config_; }
+    EngineConfig& config() { return engineConfig; }
+    const EngineConfig& config() const { return engineConfig; }
 
     // The queued note ends, oldest first. The processing loop reports them and
     // then calls clearNoteEnds.
-    int noteEndCount() const { return noteEndCount_; }
-    const NoteId& noteEnd(int i) const { return noteEnds_[static_cast<std::size_t>(i)]; }
-    void clearNoteEnds() { noteEndCount_ = 0; }
+    int noteEndCount() const { return queuedNoteEnds; }
+    const NoteId& noteEnd(int i) const { return noteEnds[static_cast<std::size_t>(i)]; }
+    void clearNoteEnds() { queuedNoteEnds = 0; }
     // Entries refused because the queue was full: only a loop that lets the queue
     // fill across calls can make this non-zero.
-    std::uint32_t droppedNoteEnds() const { return droppedNoteEnds_; }
+    std::uint32_t droppedNoteEnds() const { return droppedNoteEndCount; }
     // Appends a note end when there is room.
     void recordNoteEnd(const NoteId& id);
 
-    double sampleRate() const { return sampleRate_; }
-    int oversampling() const { return oversampling_; }
+    double sampleRate() const { return hostSampleRate; }
+    int oversampling() const { return oversamplingFactor; }
     // Reported latency, host samples.
-    int latency() const { return decimators_.latency(); }
+    int latency() const { return decimators.latency(); }
 
-    const Voice& voice(int i) const { return voices_[static_cast<std::size_t>(i)]; }
-    float normaliserGain() const { return normGain_; }
+    const Voice& voice(int i) const { return voices[static_cast<std::size_t>(i)]; }
+    float normaliserGain() const { return normGain; }
     // The gain the normaliser is heading for, from the busy voices' levels.
     float normaliserTarget() const;
 
@@ -99,27 +99,27 @@ private:
     void renderVoicesTogether(float* mixL, float* mixR, int n);
     VoiceSnapshots snapshots() const;
 
-    HeldNotes held_;
-    std::array<Voice, kNumVoices> voices_{};
-    EngineConfig config_{};
-    StereoDecimator decimators_{};
-    float dcPole_ = 0.f;
-    std::array<float, 2> dcPreviousIn_{};
-    std::array<float, 2> dcPreviousOut_{};
-    float normGain_ = 1.f;
-    float normDown_ = 0.f;
-    float normUp_ = 0.f;
+    HeldNotes held;
+    std::array<Voice, kNumVoices> voices{};
+    EngineConfig engineConfig{};
+    StereoDecimator decimators{};
+    float dcPole = 0.f;
+    std::array<float, 2> dcPreviousIn{};
+    std::array<float, 2> dcPreviousOut{};
+    float normGain = 1.f;
+    float normDown = 0.f;
+    float normUp = 0.f;
     // Each voice's share of one sub-block before it goes into the mix.
-    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceLeft_{};
-    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceRight_{};
-    std::vector<float> mixLeft_;
-    std::vector<float> mixRight_;
-    double sampleRate_ = 48000.0;
-    int oversampling_ = 4;
-    std::uint64_t noteCounter_ = 1;
-    std::array<NoteId, kNoteEndCapacity> noteEnds_{};
-    int noteEndCount_ = 0;
-    std::uint32_t droppedNoteEnds_ = 0;
+    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceLeft{};
+    std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceRight{};
+    std::vector<float> mixLeft;
+    std::vector<float> mixRight;
+    double hostSampleRate = 48000.0;
+    int oversamplingFactor = 4;
+    std::uint64_t noteCounter = 1;
+    std::array<NoteId, kNoteEndCapacity> noteEnds{};
+    int queuedNoteEnds = 0;
+    std::uint32_t droppedNoteEndCount = 0;
 };
 
 }  // namespace tarnwick::dsp

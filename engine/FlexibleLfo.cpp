@@ -31,26 +31,26 @@ float clampTo(float x, float lo, float hi) {
 
 }  // namespace
 
-void FlexibleLfo::setShape(float shape) { shape_ = clampTo(shape, 0.f, 1.f); }
+void FlexibleLfo::setShape(float shape) { currentShape = clampTo(shape, 0.f, 1.f); }
 
 void FlexibleLfo::setSkew(float skew) {
-    skew_ = clampTo(skew, 0.001f, 0.999f);
-    bipolarSkew_ = 2.f * skew_ - 1.f;
+    currentSkew = clampTo(skew, 0.001f, 0.999f);
+    currentBipolarSkew = 2.f * currentSkew - 1.f;
 }
 
 void FlexibleLfo::setWarp(float warp) {
-    bipolarWarp_ = warp < 0.f ? -1.f : 2.f * clampTo(warp, 0.f, 1.f) - 1.f;
+    currentBipolarWarp = warp < 0.f ? -1.f : 2.f * clampTo(warp, 0.f, 1.f) - 1.f;
 }
 
-void FlexibleLfo::setPhaseOffset(float offset) { phaseOffset_ = clampTo(offset, 0.f, 1.f); }
+void FlexibleLfo::setPhaseOffset(float offset) { currentPhaseOffset = clampTo(offset, 0.f, 1.f); }
 
 float FlexibleLfo::getOutputForPhase(float phase) const {
     const float x = clampTo(phase, 0.f, 1.f);
-    const float a = shape_;
-    const float tri = x < skew_ ? x / skew_ : (1.f - x) / (1.f - skew_);
+    const float a = currentShape;
+    const float tri = x < currentSkew ? x / currentSkew : (1.f - x) / (1.f - currentSkew);
     float v;
     if (a < 0.75f) {
-        const float warped = bend(x, bipolarSkew_);
+        const float warped = bend(x, currentBipolarSkew);
         const float raisedCosine = (1.f - std::cos(kTwoPi * warped)) * 0.5f;
         if (a < 0.25f) {
             const float s = std::sin(kTwoPi * warped);
@@ -60,11 +60,11 @@ float FlexibleLfo::getOutputForPhase(float phase) const {
             v = (1.f - m) * raisedCosine + m * tri;
         }
     } else {
-        const float pulse = x < skew_ ? 1.f : 0.f;
+        const float pulse = x < currentSkew ? 1.f : 0.f;
         const float m = 4.f * (a - 0.75f);
         v = (1.f - m) * tri + m * pulse;
     }
-    return bend(v, bipolarWarp_);
+    return bend(v, currentBipolarWarp);
 }
 
 }  // namespace kv

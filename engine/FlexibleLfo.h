@@ -22,18 +22,18 @@ public:
     // The waveform at phase 0..1 (clamped); result 0..1.
     float getOutputForPhase(float phase) const;
 
-    float shape() const { return shape_; }
-    float skew() const { return skew_; }
-    float bipolarSkew() const { return bipolarSkew_; }
-    float bipolarWarp() const { return bipolarWarp_; }
-    float phaseOffset() const { return phaseOffset_; }
+    float shape() const { return currentShape; }
+    float skew() const { return currentSkew; }
+    float bipolarSkew() const { return currentBipolarSkew; }
+    float bipolarWarp() const { return currentBipolarWarp; }
+    float phaseOffset() const { return currentPhaseOffset; }
 
 private:
-    float shape_ = 0.25f;
-    float skew_ = 0.5f;
-    float bipolarSkew_ = 0.f;
-    float bipolarWarp_ = 0.f;
-    float phaseOffset_ = 0.f;
+    float currentShape = 0.25f;
+    float currentSkew = 0.5f;
+    float currentBipolarSkew = 0.f;
+    float currentBipolarWarp = 0.f;
+    float currentPhaseOffset = 0.f;
 };
 
 }  // namespace kv

@@ -53,89 +53,89 @@ std::uint64_t unitToPosition(float u) {
 
 }  // namespace
 
-void FunctionGen::prepare(double tickRate) {
-    tickRate_ = tickRate > 0.0 ? tickRate : 1.0;
+void FunctionGen::prepare(double ticksPerSecond) {
+    tickRate = ticksPerSecond > 0.0 ? ticksPerSecond : 1.0;
     reset();
 }
 
 void FunctionGen::reset() {
-    stage_ = kIdle;
-    position_ = 0;
-    output_ = 0.f;
-    endOfRise_ = 0;
-    hold_ = 0;
-    previousTrigger_ = 0;
-    a_ = 0.f;
-    b_ = 1.f;
-    d_ = 0.f;
-    e_ = 1.f;
-    isLinear_ = 1;
-    cachedResponse_ = 0.f;
+    currentStage = kIdle;
+    currentPosition = 0;
+    currentOutput = 0.f;
+    riseEnded = 0;
+    hold = 0;
+    previousTrigger = 0;
+    a = 0.f;
+    b = 1.f;
+    d = 0.f;
+    e = 1.f;
+    isLinear = 1;
+    cachedResponse = 0.f;
 }
 
 void FunctionGen::trigger() {
-    stage_ = kRise;
-    endOfRise_ = 0;
-    hold_ = 1;
+    currentStage = kRise;
+    riseEnded = 0;
+    hold = 1;
 }
 
 void FunctionGen::updateCurve(float response) {
-    cachedResponse_ = response;
+    cachedResponse = response;
     const float c = response < -1.f ? 0.f : ((response < 1.f ? response : 1.f) + 1.f) * 0.5f;
-    a_ = 1.f - 2.f * c;
-    b_ = 2.f * c;
-    d_ = 2.f * c - 1.f;
-    e_ = 2.f * (1.f - c);
-    isLinear_ = response == 0.f;
+    a = 1.f - 2.f * c;
+    b = 2.f * c;
+    d = 2.f * c - 1.f;
+    e = 2.f * (1.f - c);
+    isLinear = response == 0.f;
 }
 
 // The response curve: the quadratic Bezier from (0, 0) to (1, 1) with control
 // point (c, 1 - c), read as y at x = p.
 float FunctionGen::shape(float p) const {
-    const float denominator = std::sqrt(std::fmax(0.f, 4.f * a_ * p + b_ * b_)) + b_;
+    const float denominator = std::sqrt(std::fmax(0.f, 4.f * a * p + b * b)) + b;
     const float x = denominator > 0.f ? 2.f * p / denominator : 0.f;
-    return e_ * x + d_ * x * x;
+    return e * x + d * x * x;
 }
 
 // Its inverse. At g = 0 with response +1 the formula divides 0 by 0; the
 // curve passes through the origin, so the answer is 0.
 float FunctionGen::inverseShape(float g) const {
-    const float denominator = std::sqrt(std::fmax(0.f, 4.f * d_ * g + e_ * e_)) + e_;
+    const float denominator = std::sqrt(std::fmax(0.f, 4.f * d * g + e * e)) + e;
     const float u = denominator > 0.f ? 2.f * g / denominator : 0.f;
-    return b_ * u + a_ * u * u;
+    return b * u + a * u * u;
 }
 
 void FunctionGen::tick(const Config& config, const Inputs& inputs) {
     const float response = config.response == config.response ? config.response : 0.f;
-    if (response != cachedResponse_) updateCurve(response);
+    if (response != cachedResponse) updateCurve(response);
 
-    if (inputs.trigger && !previousTrigger_) trigger();
-    previousTrigger_ = inputs.trigger ? 1 : 0;
+    if (inputs.trigger && !previousTrigger) trigger();
+    previousTrigger = inputs.trigger ? 1 : 0;
 
     const bool hasInput = inputs.hasInput != 0;
     const bool isCycling = (config.cycle || inputs.cycle) && !hasInput;
 
     std::uint64_t target = kOne;
-    if (stage_ == kIdle && isCycling) {
-        stage_ = kRise;
-        endOfRise_ = 0;
-        hold_ = 0;
+    if (currentStage == kIdle && isCycling) {
+        currentStage = kRise;
+        riseEnded = 0;
+        hold = 0;
     }
     if (!hasInput) {
-        hold_ = 0;
-        if (stage_ == kFall) {
+        hold = 0;
+        if (currentStage == kFall) {
             target = 0;
-        } else if (stage_ == kIdle) {
+        } else if (currentStage == kIdle) {
             target = 0;
-            if (position_ != 0) {
-                stage_ = kFall;
-                endOfRise_ = 1;
+            if (currentPosition != 0) {
+                currentStage = kFall;
+                riseEnded = 1;
             }
         }
-    } else if (!hold_) {
+    } else if (!hold) {
         float g = inputs.input > 0.f ? inputs.input : 0.f;  // NaN reads as 0
         g = g < 1.f ? g : 1.f;
-        target = unitToPosition(isLinear_ ? g : inverseShape(g));
+        target = unitToPosition(isLinear ? g : inverseShape(g));
     }
 
     const float timeScale = std::exp2(-inputs.timeMod);
@@ -151,49 +151,49 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
             fallRate *= cycle / kMinCycleF;
         }
     }
-    const std::uint64_t riseInc = incrementFor(riseRate, tickRate_);
-    const std::uint64_t fallInc = incrementFor(fallRate, tickRate_);
+    const std::uint64_t riseInc = incrementFor(riseRate, tickRate);
+    const std::uint64_t fallInc = incrementFor(fallRate, tickRate);
 
     if (hasInput) {
-        if (position_ > target + kGateHysteresis) endOfRise_ = 1;
-        if (position_ + kGateHysteresis < target) endOfRise_ = 0;
-        if (position_ < target)
-            position_ = target - position_ <= riseInc ? target : position_ + riseInc;
-        else if (position_ > target)
-            position_ = position_ - target <= fallInc ? target : position_ - fallInc;
-        if (position_ >= kOne) hold_ = 0;
-    } else if (stage_ == kRise) {
-        const std::uint64_t distance = position_ < kOne ? kOne - position_ : 0;
+        if (currentPosition > target + kGateHysteresis) riseEnded = 1;
+        if (currentPosition + kGateHysteresis < target) riseEnded = 0;
+        if (currentPosition < target)
+            currentPosition = target - currentPosition <= riseInc ? target : currentPosition + riseInc;
+        else if (currentPosition > target)
+            currentPosition = currentPosition - target <= fallInc ? target : currentPosition - fallInc;
+        if (currentPosition >= kOne) hold = 0;
+    } else if (currentStage == kRise) {
+        const std::uint64_t distance = currentPosition < kOne ? kOne - currentPosition : 0;
         if (riseInc < distance) {
-            position_ += riseInc;
+            currentPosition += riseInc;
         } else {
             const double leftover = riseInc > 0 ? 1.0 - static_cast<double>(distance) / static_cast<double>(riseInc) : 0.0;
-            position_ = kOne;
-            stage_ = kFall;
-            endOfRise_ = 1;
-            if (isCycling) position_ = kOne - roundedBelowOne(leftover * static_cast<double>(fallInc));
+            currentPosition = kOne;
+            currentStage = kFall;
+            riseEnded = 1;
+            if (isCycling) currentPosition = kOne - roundedBelowOne(leftover * static_cast<double>(fallInc));
         }
-    } else if (stage_ == kFall) {
-        if (position_ > fallInc) {
-            position_ -= fallInc;
+    } else if (currentStage == kFall) {
+        if (currentPosition > fallInc) {
+            currentPosition -= fallInc;
         } else {
-            const double leftover = fallInc > 0 ? 1.0 - static_cast<double>(position_) / static_cast<double>(fallInc) : 0.0;
-            position_ = 0;
-            endOfRise_ = 0;
+            const double leftover = fallInc > 0 ? 1.0 - static_cast<double>(currentPosition) / static_cast<double>(fallInc) : 0.0;
+            currentPosition = 0;
+            riseEnded = 0;
             if (isCycling) {
-                stage_ = kRise;
-                position_ = roundedBelowOne(leftover * static_cast<double>(riseInc));
+                currentStage = kRise;
+                currentPosition = roundedBelowOne(leftover * static_cast<double>(riseInc));
             } else {
-                stage_ = kIdle;
+                currentStage = kIdle;
             }
         }
     }
 
-    const float p = position_ >= kOne ? 1.f : static_cast<float>(static_cast<double>(position_) / kTwoPow32);
-    if (isLinear_)
-        output_ = p;
+    const float p = currentPosition >= kOne ? 1.f : static_cast<float>(static_cast<double>(currentPosition) / kTwoPow32);
+    if (isLinear)
+        currentOutput = p;
     else
-        output_ = p <= 0.f ? 0.f : p >= 1.f ? 1.f : shape(p);
+        currentOutput = p <= 0.f ? 0.f : p >= 1.f ? 1.f : shape(p);
 }
 
 }  // namespace tarnwick::dsp

@@ -39,7 +39,7 @@ public:
     static constexpr double kMinCycle = 0.02;   // s
 
     // Ticks per second; also resets.
-    void prepare(double tickRate);
+    void prepare(double ticksPerSecond);
     // Idle at 0, gates off, linear response.
     void reset();
     // A trigger edge: a full rise from where the generator is.
@@ -47,26 +47,26 @@ public:
 
     void tick(const Config& config, const Inputs& inputs);
 
-    float output() const { return output_; }
-    bool endOfRise() const { return endOfRise_ != 0; }
-    Stage stage() const { return stage_; }
-    std::uint64_t position() const { return position_; }
+    float output() const { return currentOutput; }
+    bool endOfRise() const { return riseEnded != 0; }
+    Stage stage() const { return currentStage; }
+    std::uint64_t position() const { return currentPosition; }
 
 private:
     void updateCurve(float response);
     float shape(float p) const;
     float inverseShape(float g) const;
 
-    double tickRate_ = 3000.0;
-    Stage stage_ = kIdle;
-    std::uint64_t position_ = 0;
-    float output_ = 0.f;
-    std::uint8_t endOfRise_ = 0;
-    std::uint8_t hold_ = 0;
-    std::uint8_t previousTrigger_ = 0;
-    float a_ = 0.f, b_ = 1.f, d_ = 0.f, e_ = 1.f;  // curve: A = 1 - 2c, B = 2c, D = 2c - 1, E = 2(1 - c)
-    std::uint8_t isLinear_ = 1;
-    float cachedResponse_ = 0.f;
+    double tickRate = 3000.0;
+    Stage currentStage = kIdle;
+    std::uint64_t currentPosition = 0;
+    float currentOutput = 0.f;
+    std::uint8_t riseEnded = 0;
+    std::uint8_t hold = 0;
+    std::uint8_t previousTrigger = 0;
+    float a = 0.f, b = 1.f, d = 0.f, e = 1.f;  // curve: A = 1 - 2c, B = 2c, D = 2c - 1, E = 2(1 - c)
+    std::uint8_t isLinear = 1;
+    float cachedResponse = 0.f;
 };
 
 }  // namespace tarnwick::dsp

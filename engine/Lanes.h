@@ -36,30 +36,7 @@ inline v4f load(const float* p) {
     return v;
 }
 inline void store(float* p, v4f v) { __builtin_memcpy(p, &v, sizeof(v)); }
-inline v4f splat(float x) { return v4f{} + x; }
-
-inline v4f toFloat(v4i x) { return __builtin_convertvector(x, v4f); }
-// Truncation toward zero; lanes must lie within the int32 range.
-inline v4i truncate(v4f x) { return __builtin_convertvector(x, v4i); }
-// Correctly rounded u32 to float: (high 16 bits) x 65536 + (low 16 bits), where
-// both parts and the product are exact, so the sum is the only rounding.
-inline v4f toFloat(v4u x) {
-    const v4i high = (v4i)(x >> 16);
-    const v4i low = (v4i)(x & 0xFFFFu);
-    return toFloat(high) * 65536.f + toFloat(low);
-}
-
-// a where the mask (all ones or zero per lane, as comparisons give) is set, else b.
-inline v4f select(v4i mask, v4f a, v4f b) { return mask ? a : b; }
 inline v4f sqrt(v4f x) { return __builtin_ia32_sqrtps(x); }
-inline v4f abs(v4f x) { return (v4f)((v4i)x & 0x7fffffff); }
-// floor for |x| < 2^31.
-inline v4f floorSmall(v4f x) {
-    const v4f t = toFloat(truncate(x));
-    return t - select(t > x, splat(1.f), v4f{});
-}
-
-inline v4i selectInt(v4i mask, v4i a, v4i b) { return mask ? a : b; }
 
 // Eight-lane vectors: one AVX register, or a pair of SSE registers where the
 // machine has no AVX.
@@ -86,7 +63,8 @@ struct IntsOf<v8f> {
     const v4f high = sqrt(v4f{x[4], x[5], x[6], x[7]});
     return v8f{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
 }
-// The lane-generic forms of the four-lane helpers above.
+// Helpers for any float vector type F (v4f or v8f); comparisons give the
+// all-ones-or-zero lane masks that the vector ?: selects with.
 template <class F>
 [[gnu::always_inline]] inline F absOf(F x) {
     using I = typename IntsOf<F>::I;

@@ -18,8 +18,8 @@ public:
     void prepare(double sampleRate);
     // Type clamped to 0..5 and colour 0..1; derived values are recomputed at
     // the next process when the type changes or the colour moves by 1e-4.
-    void setType(std::int32_t type);
-    void setColor(float color);
+    void setType(std::int32_t choice);
+    void setColour(float wanted);
     // Seeds the random state, the shift register and the metal phases.
     void seed(std::uint32_t seed);
 
@@ -35,30 +35,30 @@ private:
     // The colour filter of WHITE and PINK over n samples in place.
     void colourFilter(float* x, int n);
 
-    double rate_ = 48000.0;
-    double period_ = 1.0 / 48000.0;
-    Type type_ = kWhite;
-    float color_ = 0.5f;
-    bool isStale_ = true;
-    std::uint32_t state_ = 0x9E3779B9u;
-    float filterCoef_ = 1.f;
-    float lowState_ = 0.f;
-    float highState_ = 0.f;
-    float pink_[3] = {};
-    int velvetPeriod_ = 1;
-    int velvetCountdown_ = 0;
-    int velvetImpulse_ = 0;
-    float velvetSign_ = 1.f;
-    float velvetAmplitude_ = 1.f;
-    double digitalPhase_ = 0.0;
-    double digitalStep_ = 1.0;
-    std::uint32_t digitalRegister_ = 1;
-    float digitalValue_ = -0.577f;
-    float crackleProbability_ = 0.f;
-    float crackleDecay_ = 0.f;  // exp(-22527.408 / rate)
-    float crackleValue_ = 0.f;
-    std::array<float, 6> metalPhase_{};
-    std::array<float, 6> metalStep_{};
+    double rate = 48000.0;
+    double period = 1.0 / 48000.0;
+    Type type = kWhite;
+    float colour = 0.5f;
+    bool isStale = true;
+    std::uint32_t randomState = 0x9E3779B9u;
+    float filterCoef = 1.f;
+    float lowState = 0.f;
+    float highState = 0.f;
+    float pink[3] = {};
+    int velvetPeriod = 1;
+    int velvetCountdown = 0;
+    int velvetImpulse = 0;
+    float velvetSign = 1.f;
+    float velvetAmplitude = 1.f;
+    double digitalPhase = 0.0;
+    double digitalStep = 1.0;
+    std::uint32_t digitalRegister = 1;
+    float digitalValue = -0.577f;
+    float crackleProbability = 0.f;
+    float crackleDecay = 0.f;  // exp(-22527.408 / rate)
+    float crackleValue = 0.f;
+    std::array<float, 6> metalPhase{};
+    std::array<float, 6> metalStep{};
 };
 
 }  // namespace kv

@@ -185,9 +185,10 @@ template <class F>
     const F position = f * 1024.f;
     const I index = __builtin_convertvector(position, I);
     const F frac = position - __builtin_convertvector(index, F);
+    const auto& pairs = sineTables().quarterPairs;
     F a, d;
     for (int l = 0; l < kWidth<F>; ++l) {
-        const SinePair& p = kSineQuarterPairs[static_cast<unsigned>(index[l])];
+        const SinePair& p = pairs[static_cast<unsigned>(index[l])];
         a[l] = p.value;
         d[l] = p.delta;
     }

@@ -90,8 +90,9 @@ inline float sineQuarterAt(float f) {
     const float position = f * 1024.f;
     const int i = static_cast<int>(position);
     const float frac = position - static_cast<float>(i);
-    const float a = kSineTable[static_cast<unsigned>(i)];
-    const float b = kSineTable[static_cast<unsigned>(i) + 1];
+    const auto& table = sineTables().table;
+    const float a = table[static_cast<unsigned>(i)];
+    const float b = table[static_cast<unsigned>(i) + 1];
     return a + frac * (b - a);
 }
 

@@ -38,10 +38,10 @@ public:
     static constexpr std::uint32_t kDefaultSeed = 0xA2F7EB42u;
 
     // Ticks per second; also resets.
-    void prepare(double tickRate);
+    void prepare(double ticksPerSecond);
     // Step 0, forward, phase 0, output 0, gate off, clock history cleared.
     void reset();
-    void seed(std::uint32_t randomState) { random_ = randomState; }
+    void seed(std::uint32_t randomState) { random = randomState; }
     // A note start: first step for the direction (random for kRandom), its
     // value at once, gate off, phase 0.
     void restart(const Config& config);
@@ -50,27 +50,27 @@ public:
     void advanceInternal(const Config& config, const Inputs& inputs, int length);
     void advanceExternal(const Config& config, const Inputs& inputs, int length);
 
-    float output() const { return output_; }
-    bool gate() const { return gate_ != 0; }
-    int step() const { return step_; }
+    float output() const { return currentOutput; }
+    bool gate() const { return gateOpen != 0; }
+    int step() const { return currentStep; }
 
 private:
     void move(const Config& config, int length);
     std::uint32_t nextRandom();
 
-    double tickRate_ = 3000.0;
-    std::int32_t step_ = 0;
-    std::int32_t pingPongDirection_ = 1;
-    std::uint64_t phase_ = 0;
-    float output_ = 0.f;
-    std::uint8_t gate_ = 0;
-    std::uint8_t previousClock_ = 0;
-    std::uint8_t previousReset_ = 0;
-    std::uint32_t ticksSinceClock_ = 0;
-    std::uint32_t clockPeriod_ = 0;
-    std::uint8_t clockSeen_ = 0;
-    std::uint8_t periodValid_ = 0;
-    std::uint32_t random_ = kDefaultSeed;
+    double tickRate = 3000.0;
+    std::int32_t currentStep = 0;
+    std::int32_t pingPongDirection = 1;
+    std::uint64_t phase = 0;
+    float currentOutput = 0.f;
+    std::uint8_t gateOpen = 0;
+    std::uint8_t previousClock = 0;
+    std::uint8_t previousReset = 0;
+    std::uint32_t ticksSinceClock = 0;
+    std::uint32_t clockPeriod = 0;
+    std::uint8_t clockSeen = 0;
+    std::uint8_t periodValid = 0;
+    std::uint32_t random = kDefaultSeed;
 };
 
 }  // namespace tarnwick::dsp

@@ -10,33 +10,33 @@ constexpr std::uint32_t kGoldenSeed = 0x9E3779B9u;
 }
 
 void SubAndNoise::prepare(double oversampledRate) {
-    sub_.prepare(oversampledRate);
-    noise_[0].prepare(oversampledRate);
-    noise_[1].prepare(oversampledRate);
+    subOsc.prepare(oversampledRate);
+    noise[0].prepare(oversampledRate);
+    noise[1].prepare(oversampledRate);
 }
 
 void SubAndNoise::setNoiseSeed(std::uint32_t seed) {
     const std::uint32_t first = seed != 0 ? seed : kGoldenSeed;
     const std::uint32_t second = (seed ^ 0x5BF03635u) != 0 ? seed ^ 0x5BF03635u : kGoldenSeed;
-    noise_[0].seed(first);
-    noise_[1].seed(second);
+    noise[0].seed(first);
+    noise[1].seed(second);
 }
 
 void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp, std::int32_t noiseType,
                             float noiseLevel, float noiseColor, float noiseWidth) {
-    sub_.setType(subType);
-    sub_.setLevel(subLevel);
-    sub_.setWarp(subWarp);
-    for (auto& n : noise_) {
+    subOsc.setType(subType);
+    subOsc.setLevel(subLevel);
+    subOsc.setWarp(subWarp);
+    for (auto& n : noise) {
         n.setType(noiseType);
-        n.setColor(noiseColor);
+        n.setColour(noiseColor);
     }
-    noiseLevel_ = noiseLevel;
-    if (noiseWidth != width_) {
-        width_ = noiseWidth;
+    noiseGain = noiseLevel;
+    if (noiseWidth != width) {
+        width = noiseWidth;
         const double angle = std::numbers::pi / 4.0 * static_cast<double>(noiseWidth);
-        mid_ = static_cast<float>(std::cos(angle));
-        side_ = static_cast<float>(std::sin(angle));
+        midGain = static_cast<float>(std::cos(angle));
+        sideGain = static_cast<float>(std::sin(angle));
     }
 }
 
@@ -44,10 +44,10 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
     for (int begin = 0; begin < n; begin += kChunk) {
         const int count = n - begin < kChunk ? n - begin : kChunk;
         float sub[kChunk];
-        phase = sub_.run(phase, increment, sub, count);
+        phase = subOsc.run(phase, increment, sub, count);
         float* l = left + begin;
         float* r = right + begin;
-        if (!(noiseLevel_ > 0.f)) {
+        if (!(noiseGain > 0.f)) {
             for (int j = 0; j < count; ++j) {
                 l[j] += sub[j];
                 r[j] += sub[j];
@@ -55,9 +55,9 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             continue;
         }
         float mid[kChunk];
-        noise_[0].render(mid, count);
-        for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseLevel_ * mid_;
-        if (!(side_ > 0.f)) {
+        noise[0].render(mid, count);
+        for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseGain * midGain;
+        if (!(sideGain > 0.f)) {
             for (int j = 0; j < count; ++j) {
                 const float v = mid[j] + sub[j];
                 l[j] += v;
@@ -66,9 +66,9 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             continue;
         }
         float side[kChunk];
-        noise_[1].render(side, count);
+        noise[1].render(side, count);
         for (int j = 0; j < count; ++j) {
-            const float s = side[j] * noiseLevel_ * side_;
+            const float s = side[j] * noiseGain * sideGain;
             l[j] += mid[j] + s + sub[j];
             r[j] += mid[j] - s + sub[j];
         }

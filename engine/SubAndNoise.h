@@ -15,7 +15,7 @@ class SubAndNoise {
 public:
     void prepare(double oversampledRate);
     // The sub's divider state back to the start (a note on a silent voice).
-    void resetSub() { sub_.reset(); }
+    void resetSub() { subOsc.reset(); }
     // Noise 1 uses seed (or 0x9E3779B9 when 0), noise 2 seed ^ 0x5BF03635.
     void setNoiseSeed(std::uint32_t seed);
 
@@ -30,12 +30,12 @@ public:
 private:
     static constexpr int kChunk = 128;
 
-    kv::SubOsc sub_;
-    kv::NoiseGen noise_[2];
-    float noiseLevel_ = 0.f;
-    float width_ = -1.f;  // forces the first computation
-    float mid_ = 1.f;     // cos(pi/4 x width)
-    float side_ = 0.f;    // sin(pi/4 x width)
+    kv::SubOsc subOsc;
+    kv::NoiseGen noise[2];
+    float noiseGain = 0.f;
+    float width = -1.f;  // forces the first computation
+    float midGain = 1.f;     // cos(pi/4 x width)
+    float sideGain = 0.f;    // sin(pi/4 x width)
 };
 
 }  // namespace tarnwick::dsp

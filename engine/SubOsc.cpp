@@ -32,36 +32,36 @@ float triangleFor(SubOsc::Type type, float l) {
 }  // namespace
 
 void SubOsc::prepare(double sampleRate) {
-    rate_ = sampleRate > 0.0 ? sampleRate : 1.0;
-    pole_ = static_cast<float>(std::exp(-2.0 * std::numbers::pi * 20000.0 / rate_));
-    smoothing_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate_)));
+    rate = sampleRate > 0.0 ? sampleRate : 1.0;
+    pole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * 20000.0 / rate));
+    smoothing = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * rate)));
     reset();
 }
 
 void SubOsc::reset() {
-    type_ = pendingType_;
-    bit1_ = 0;
-    bit2_ = 0;
-    level_ = -1.f;
-    correction_ = 0.f;
-    subPhase_ = subPhaseFor(type_, bit1_, bit2_, 0.f);
-    lowPass_ = 0.f;
+    type = pendingType;
+    bit1 = 0;
+    bit2 = 0;
+    naiveLevel = -1.f;
+    correction = 0.f;
+    subPhase = subPhaseFor(type, bit1, bit2, 0.f);
+    lowPass = 0.f;
 }
 
 inline float SubOsc::step(bool wrapped, float wrapFraction, float operatorPhase) {
-    const float previous = level_;
+    const float previous = naiveLevel;
     float correctionNow = 0.f;
     float correctionNext = 0.f;
     if (wrapped) {
-        type_ = pendingType_;
-        const std::uint8_t wasBit1 = bit1_;
-        bit1_ ^= 1;
-        if (wasBit1) bit2_ ^= 1;
+        type = pendingType;
+        const std::uint8_t wasBit1 = bit1;
+        bit1 ^= 1;
+        if (wasBit1) bit2 ^= 1;
         float next;
-        switch (type_) {
-            case kTwoOctaveSquare: next = bit2_ ? 1.f : -1.f; break;
-            case kTwoOctavePulse: next = (wasBit1 && !bit2_) ? 1.f : -1.f; break;
-            default: next = bit1_ ? 1.f : -1.f; break;
+        switch (type) {
+            case kTwoOctaveSquare: next = bit2 ? 1.f : -1.f; break;
+            case kTwoOctavePulse: next = (wasBit1 && !bit2) ? 1.f : -1.f; break;
+            default: next = bit1 ? 1.f : -1.f; break;
         }
         const float h = next - previous;
         if (h != 0.f) {
@@ -70,18 +70,18 @@ inline float SubOsc::step(bool wrapped, float wrapFraction, float operatorPhase)
             correctionNow = a * a * h * 0.5f;
             correctionNext = h * 0.5f * (2.f * a - a * a - 1.f);
         }
-        level_ = next;
+        naiveLevel = next;
     }
-    float value = previous + correction_ + correctionNow;
-    correction_ = correctionNext;
+    float value = previous + correction + correctionNow;
+    correction = correctionNext;
 
-    warp_ += (warpTarget_ - warp_) * smoothing_;
-    if (warp_ != 0.f) value += warp_ * (kRootThree * triangleFor(type_, subPhase_) - value);
-    subPhase_ = subPhaseFor(type_, bit1_, bit2_, operatorPhase);
+    warp += (warpTarget - warp) * smoothing;
+    if (warp != 0.f) value += warp * (kRootThree * triangleFor(type, subPhase) - value);
+    subPhase = subPhaseFor(type, bit1, bit2, operatorPhase);
 
-    lowPass_ = value + pole_ * (lowPass_ - value);
-    smoothedLevel_ += (levelTarget_ - smoothedLevel_) * smoothing_;
-    return lowPass_ * smoothedLevel_ * kOutputGain;
+    lowPass = value + pole * (lowPass - value);
+    smoothedLevel += (levelTarget - smoothedLevel) * smoothing;
+    return lowPass * smoothedLevel * kOutputGain;
 }
 
 float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) { return step(wrapped, wrapFraction, operatorPhase); }

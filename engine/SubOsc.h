@@ -20,9 +20,9 @@ public:
 
     // Settings pushed once per sub-block; the type takes effect at the next
     // wrap of operator 1, level and warp glide over 5 ms.
-    void setType(std::int32_t type) { pendingType_ = type == 1 ? kTwoOctaveSquare : type == 2 ? kTwoOctavePulse : kOctaveSquare; }
-    void setLevel(float level) { levelTarget_ = level; }
-    void setWarp(float warp) { warpTarget_ = warp; }
+    void setType(std::int32_t choice) { pendingType = choice == 1 ? kTwoOctaveSquare : choice == 2 ? kTwoOctavePulse : kOctaveSquare; }
+    void setLevel(float target) { levelTarget = target; }
+    void setWarp(float target) { warpTarget = target; }
 
     // wrapped: operator 1 completed a cycle since the last sample;
     // wrapFraction: how many samples ago (0..1); operatorPhase: operator 1's
@@ -36,21 +36,21 @@ public:
 private:
     float step(bool wrapped, float wrapFraction, float operatorPhase);
 
-    double rate_ = 48000.0;
-    Type pendingType_ = kOctaveSquare;
-    Type type_ = kOctaveSquare;
-    std::uint8_t bit1_ = 0;
-    std::uint8_t bit2_ = 0;
-    float level_ = -1.f;       // naive output, +-1
-    float correction_ = 0.f;   // carried into the next sample
-    float subPhase_ = 0.5f;    // position within the sub's own period, 0..1
-    float lowPass_ = 0.f;
-    float pole_ = 0.f;         // exp(-2 pi 20 kHz / rate)
-    float warpTarget_ = 0.f;
-    float warp_ = 0.f;
-    float levelTarget_ = 0.f;
-    float smoothedLevel_ = 0.f;
-    float smoothing_ = 1.f;  // 1 - exp(-1 / (5 ms x rate))
+    double rate = 48000.0;
+    Type pendingType = kOctaveSquare;
+    Type type = kOctaveSquare;
+    std::uint8_t bit1 = 0;
+    std::uint8_t bit2 = 0;
+    float naiveLevel = -1.f;       // naive output, +-1
+    float correction = 0.f;   // carried into the next sample
+    float subPhase = 0.5f;    // position within the sub's own period, 0..1
+    float lowPass = 0.f;
+    float pole = 0.f;         // exp(-2 pi 20 kHz / rate)
+    float warpTarget = 0.f;
+    float warp = 0.f;
+    float levelTarget = 0.f;
+    float smoothedLevel = 0.f;
+    float smoothing = 1.f;  // 1 - exp(-1 / (5 ms x rate))
 };
 
 }  // namespace kv

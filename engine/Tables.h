@@ -1,5 +1,6 @@
 #pragma once
-// Lookup tables shared by the voice engine. Constant after start-up.
+// Lookup tables shared by the voice engine, from a provider that fills them
+// when it is built: nothing depends on the order in which globals start up.
 
 #include <array>
 #include <cstdint>
@@ -7,33 +8,44 @@
 namespace tarnwick::dsp {
 
 inline constexpr int kSineTableSize = 4096;
+inline constexpr int kSineQuarterSize = kSineTableSize / 4;
 
-// Entry i = sin(2 pi i / 4096), computed in double and stored as float, for
-// i = 0..4097: entries 4096 and 4097 are guard points, so interpolating at any
-// position in [0, 4096] never reads past the end. Filled before main() runs.
-extern const std::array<float, kSineTableSize + 2> kSineTable;
-
-// The first quarter of kSineTable (entries 0..1024) with each entry's
-// difference to the next beside it, so that interpolating costs one load and
-// one multiply-add: value + frac x delta equals the interpolation of
-// kSineTable bit for bit.
+// One entry of the first quarter with its difference to the next beside it,
+// so that interpolating costs one load and one multiply-add: value + frac x
+// delta equals the interpolation of the full table bit for bit.
 struct SinePair {
     float value;
-    float delta;  // kSineTable[i + 1] - kSineTable[i]
+    float delta;  // table[i + 1] - table[i]
 };
-inline constexpr int kSineQuarterSize = kSineTableSize / 4;
-extern const std::array<SinePair, kSineQuarterSize + 1> kSineQuarterPairs;
 
-// Linear interpolation of kSineTable at a table position, clamped to
-// [0, 4096]. Used over the first quarter (0..1024) by the operators.
-inline float sineTableAt(float position) {
-    position = position > 0.f ? position : 0.f;  // also maps NaN to 0
-    position = position < float(kSineTableSize) ? position : float(kSineTableSize);
-    const int i = static_cast<int>(position);
-    const float frac = position - static_cast<float>(i);
-    const float a = kSineTable[static_cast<unsigned>(i)];
-    const float b = kSineTable[static_cast<unsigned>(i) + 1];
-    return a + frac * (b - a);
+// The sine table: entry i = sin(2 pi i / 4096), computed in double and stored
+// as float, for i = 0..4097 (4096 and 4097 are guard points, so interpolating
+// at any position in [0, 4096] never reads past the end), and its first
+// quarter (entries 0..1024) as value/delta pairs. Constant once built.
+struct SineTableProvider {
+    std::array<float, kSineTableSize + 2> table{};
+    std::array<SinePair, kSineQuarterSize + 1> quarterPairs{};
+
+    SineTableProvider();
+
+    // Linear interpolation of the table at a table position, clamped to
+    // [0, 4096].
+    float at(float position) const {
+        position = position > 0.f ? position : 0.f;  // also maps NaN to 0
+        position = position < float(kSineTableSize) ? position : float(kSineTableSize);
+        const int i = static_cast<int>(position);
+        const float frac = position - static_cast<float>(i);
+        const float a = table[static_cast<unsigned>(i)];
+        const float b = table[static_cast<unsigned>(i) + 1];
+        return a + frac * (b - a);
+    }
+};
+
+// The process's one provider, built on first use. The engine asks for it when
+// it is constructed, so the audio thread never pays for (or waits on) the build.
+inline const SineTableProvider& sineTables() {
+    static const SineTableProvider provider;
+    return provider;
 }
 
 // Frequency multiples of the operators' "Freq Ratio" choices: 0.5, then 1..18.

@@ -75,7 +75,7 @@ void Voice::reset() {
     makeupStep = 0.f;
     makeupHold = 0;
     subNoise.resetSub();
-    noteEndCount_ = 0;
+    queuedNoteEnds = 0;
 }
 
 VoiceSnapshot Voice::snapshot() const {
@@ -241,7 +241,7 @@ void Voice::setGlidePitch(double semitones) {
 
 void Voice::endNote() {
     if (!isActive) return;
-    if (noteEndCount_ < kNoteEndCapacity) noteEnds[static_cast<std::size_t>(noteEndCount_++)] = note;
+    if (queuedNoteEnds < kNoteEndCapacity) noteEnds[static_cast<std::size_t>(queuedNoteEnds++)] = note;
     isActive = false;
 }
 

@@ -125,9 +125,9 @@ public:
     float makeupGain() const { return makeupCurrent; }
     void sourceValues(const EngineConfig& config, float* out) const { mods.sourceValues(config, out); }
 
-    int noteEndCount() const { return noteEndCount_; }
+    int noteEndCount() const { return queuedNoteEnds; }
     const NoteId& noteEnd(int i) const { return noteEnds[static_cast<std::size_t>(i)]; }
-    void clearNoteEnds() { noteEndCount_ = 0; }
+    void clearNoteEnds() { queuedNoteEnds = 0; }
 
 private:
     struct LatchedExpression {
@@ -234,7 +234,7 @@ private:
     int maxFrames = kMaxFrames;
 
     std::array<NoteId, kNoteEndCapacity> noteEnds{};
-    int noteEndCount_ = 0;
+    int queuedNoteEnds = 0;
 
     // A sub-block waiting for its filter (beginBlock returned true).
     int waitingFrames = 0;

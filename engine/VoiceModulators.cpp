@@ -9,17 +9,17 @@ namespace tarnwick::dsp {
 // VoiceRoutes
 
 void VoiceRoutes::clear() {
-    for (auto& row : depth_) row.fill(0.f);
-    constant_.fill(0.f);
-    noteMod_.fill(0.f);
-    usedSources_ = 0;
-    isActive_ = false;
-    generation_ = 0;
+    for (auto& row : depths) row.fill(0.f);
+    constants.fill(0.f);
+    noteMod.fill(0.f);
+    usedSourceMask = 0;
+    active = false;
+    currentGeneration = 0;
 }
 
 void VoiceRoutes::rebuild(const ModMatrix& matrix, float velocity, double notePitch) {
-    for (auto& row : depth_) row.fill(0.f);
-    constant_.fill(0.f);
+    for (auto& row : depths) row.fill(0.f);
+    constants.fill(0.f);
     // Key tracking in units of five octaves, 0 at middle C (pitch -9).
     const float note = static_cast<float>((notePitch + 9.0) / 60.0);
     const int count = matrix.count < 0 ? 0 : matrix.count > ModMatrix::kMaxRoutes ? ModMatrix::kMaxRoutes : matrix.count;
@@ -28,54 +28,54 @@ void VoiceRoutes::rebuild(const ModMatrix& matrix, float velocity, double notePi
         const ModDest d = route.dest;
         if (d >= dest::kCount) continue;
         if (route.source == source::kVelocity) {
-            constant_[d] += route.depth * velocity + route.base;
+            constants[d] += route.depth * velocity + route.base;
         } else if (route.source == source::kNote) {
-            constant_[d] += route.depth * note + route.base;
+            constants[d] += route.depth * note + route.base;
         } else if (const int index = voiceSourceIndex(route.source); index >= 0) {
-            depth_[static_cast<unsigned>(index)][d] += route.depth;
-            constant_[d] += route.base;
+            depths[static_cast<unsigned>(index)][d] += route.depth;
+            constants[d] += route.base;
         }
     }
-    generation_ = matrix.generation;
+    currentGeneration = matrix.generation;
     refreshModulationFlag();
 }
 
 void VoiceRoutes::setNoteMod(ModDest d, float value) {
     if (d >= dest::kCount) return;
-    noteMod_[d] = value;
+    noteMod[d] = value;
     refreshModulationFlag();
 }
 
 void VoiceRoutes::refreshModulationFlag() {
-    usedSources_ = 0;
+    usedSourceMask = 0;
     for (int i = 0; i < kNumVoiceSources; ++i)
-        for (float w : depth_[static_cast<unsigned>(i)])
+        for (float w : depths[static_cast<unsigned>(i)])
             if (w != 0.f) {
-                usedSources_ |= 1u << i;
+                usedSourceMask |= 1u << i;
                 break;
             }
-    bool any = usedSources_ != 0;
-    for (int d = 0; d < dest::kCount && !any; ++d) any = constant_[static_cast<unsigned>(d)] != 0.f || noteMod_[static_cast<unsigned>(d)] != 0.f;
-    isActive_ = any;
+    bool any = usedSourceMask != 0;
+    for (int d = 0; d < dest::kCount && !any; ++d) any = constants[static_cast<unsigned>(d)] != 0.f || noteMod[static_cast<unsigned>(d)] != 0.f;
+    active = any;
 }
 
 float VoiceRoutes::offsetFor(ModDest d, const float* sources) const {
     if (d >= dest::kCount) return 0.f;
-    float sum = constant_[d] + noteMod_[d];
+    float sum = constants[d] + noteMod[d];
     // Sources without any weight add exactly 0, so only used ones are visited.
-    for (std::uint32_t used = usedSources_; used != 0; used &= used - 1) {
+    for (std::uint32_t used = usedSourceMask; used != 0; used &= used - 1) {
         const int i = std::countr_zero(used);
-        sum += sources[i] * depth_[static_cast<unsigned>(i)][d];
+        sum += sources[i] * depths[static_cast<unsigned>(i)][d];
     }
     return sum;
 }
 
 void VoiceRoutes::offsets(const float* sources, float* out) const {
-    for (int d = 0; d < dest::kCount; ++d) out[d] = constant_[static_cast<unsigned>(d)] + noteMod_[static_cast<unsigned>(d)];
-    for (std::uint32_t used = usedSources_; used != 0; used &= used - 1) {
+    for (int d = 0; d < dest::kCount; ++d) out[d] = constants[static_cast<unsigned>(d)] + noteMod[static_cast<unsigned>(d)];
+    for (std::uint32_t used = usedSourceMask; used != 0; used &= used - 1) {
         const int i = std::countr_zero(used);
         const float s = sources[i];
-        const auto& row = depth_[static_cast<unsigned>(i)];
+        const auto& row = depths[static_cast<unsigned>(i)];
         for (int d = 0; d < dest::kCount; ++d) out[d] += s * row[static_cast<unsigned>(d)];
     }
 }
@@ -112,7 +112,7 @@ void VoiceModulators::prepare(double oversampledRate, double controlRate, int vo
     seq.prepare(controlRate);
     coefficient25ms = controlRate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (0.025 * controlRate))) : 1.f;
     // 1 - 1640531535 x index, in 32-bit arithmetic: a distinct odd-ish seed per voice.
-    seqSeed_ = 1u - 1640531535u * static_cast<std::uint32_t>(voiceIndex);
+    seqSeed = 1u - 1640531535u * static_cast<std::uint32_t>(voiceIndex);
     reset();
 }
 
@@ -125,7 +125,7 @@ void VoiceModulators::reset() {
     }
     for (auto& f : func) f.reset();
     seq.reset();
-    seq.seed(seqSeed_);
+    seq.seed(seqSeed);
     routes.clear();
     expression = NoteExpression{};
 }

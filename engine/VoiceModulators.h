@@ -39,19 +39,19 @@ public:
     // offsetFor for all destinations at once.
     void offsets(const float* sources, float* out) const;
 
-    bool isActive() const { return isActive_; }
-    std::uint32_t usedSources() const { return usedSources_; }
-    std::uint32_t generation() const { return generation_; }
-    float depth(int source, ModDest d) const { return depth_[static_cast<unsigned>(source)][d]; }
-    float constant(ModDest d) const { return constant_[d]; }
+    bool isActive() const { return active; }
+    std::uint32_t usedSources() const { return usedSourceMask; }
+    std::uint32_t generation() const { return currentGeneration; }
+    float depth(int source, ModDest d) const { return depths[static_cast<unsigned>(source)][d]; }
+    float constant(ModDest d) const { return constants[d]; }
 
 private:
-    std::array<std::array<float, dest::kCount>, kNumVoiceSources> depth_{};
-    std::array<float, dest::kCount> constant_{};
-    std::array<float, dest::kCount> noteMod_{};
-    std::uint32_t usedSources_ = 0;
-    bool isActive_ = false;
-    std::uint32_t generation_ = 0;
+    std::array<std::array<float, dest::kCount>, kNumVoiceSources> depths{};
+    std::array<float, dest::kCount> constants{};
+    std::array<float, dest::kCount> noteMod{};
+    std::uint32_t usedSourceMask = 0;
+    bool active = false;
+    std::uint32_t currentGeneration = 0;
 };
 
 // One per-voice LFO: the waveform, its running phase, last output (0..1) and
@@ -139,7 +139,7 @@ public:
     float coefficient25ms = 1.f;
 
 private:
-    std::uint32_t seqSeed_ = 1;
+    std::uint32_t seqSeed = 1;
 };
 
 }  // namespace tarnwick::dsp

@@ -14,12 +14,13 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 TEST(SineTable, MatchesSineWithGuardPoints) {
+    const SineTableProvider& sine = sineTables();
     for (int i = 0; i < kSineTableSize + 2; ++i)
-        ASSERT_EQ(kSineTable[i], static_cast<float>(std::sin(2.0 * kPi * i / kSineTableSize))) << i;
+        ASSERT_EQ(sine.table[i], static_cast<float>(std::sin(2.0 * kPi * i / kSineTableSize))) << i;
     // Interpolation between entries stays within the table's own error.
     for (int i = 0; i <= 40960; ++i) {
         const float pos = static_cast<float>(i) * 0.1f;
-        ASSERT_NEAR(sineTableAt(pos), std::sin(2.0 * kPi * pos / kSineTableSize), 2e-6) << pos;
+        ASSERT_NEAR(sine.at(pos), std::sin(2.0 * kPi * pos / kSineTableSize), 2e-6) << pos;
     }
 }
 

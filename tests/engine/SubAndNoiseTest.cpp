@@ -122,7 +122,7 @@ TEST(Noise, DigitalAtColourZeroHoldsFor512Samples) {
     g.prepare(kRate);
     g.seed(0x9E3779B9u);
     g.setType(kv::NoiseGen::kDigital);
-    g.setColor(0.f);
+    g.setColour(0.f);
     std::vector<int> changes;
     float last = g.process();
     for (int n = 1; n < 512 * 64; ++n) {
@@ -140,7 +140,7 @@ TEST(Noise, VelvetHasOneImpulsePerPeriod) {
     g.prepare(kRate);
     g.seed(99);
     g.setType(kv::NoiseGen::kVelvet);
-    g.setColor(0.f);  // 200 impulses per second: one per 240 samples
+    g.setColour(0.f);  // 200 impulses per second: one per 240 samples
     const float amplitude = std::fmin(6.f, 0.577f / std::sqrt(200.f / 48000.f));
     for (int period = 0; period < 50; ++period) {
         int impulses = 0;
@@ -181,7 +181,7 @@ TEST(Noise, BlocksMatchSingleSamples) {
                 g->prepare(kRate);
                 g->seed(1234);
                 g->setType(type);
-                g->setColor(color);
+                g->setColour(color);
             }
             std::vector<float> a(3000);
             for (std::size_t at = 0; at < a.size(); at += 1000) block.render(a.data() + at, 1000);
