@@ -132,6 +132,16 @@ protected:
         EXPECT_TRUE(ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).get_value(plugin.get(), id, &v)) << id;
         return v;
     }
+    // The name the host is given for a parameter ("" for an unknown id).
+    static std::string paramName(const testhost::PluginInstance& plugin, clap_id id)
+    {
+        const auto& params = ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS);
+        clap_param_info_t info{};
+        for (uint32_t i = 0; params.get_info(plugin.get(), i, &info); ++i)
+            if (info.id == id)
+                return std::string(info.name, strnlen(info.name, sizeof info.name));
+        return {};
+    }
     // Sets parameters through the host's flush (not processing).
     static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
     {
