@@ -10,7 +10,9 @@ namespace ui {
 class Image {
 public:
   Image() = default;
-  // Decodes PNG bytes; larger than kMaxBytes or kMaxSide, or malformed, gives an empty image.
+  // Decodes PNG bytes with libpng under its own limits (sides, chunk sizes);
+  // larger than kMaxBytes or kMaxSide, a chunk longer than the bytes present,
+  // or malformed, gives an empty image.
   static Image fromPng(const unsigned char* data, std::size_t size);
 
   static constexpr std::size_t kMaxBytes = 32u << 20;
