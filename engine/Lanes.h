@@ -12,8 +12,11 @@
 // The hottest kernels are built twice, for AVX2 and for any x86-64, and the
 // loader picks one for the machine. Neither build fuses multiply-adds, so both
 // compute the same results (define TARNWICK_NO_LANE_CLONES to build only the
-// portable one, for example to check that it gives the same output).
-#if defined(TARNWICK_NO_LANE_CLONES)
+// portable one, for example to check that it gives the same output). Clang
+// 14 takes target_clones neither on templates nor after a first declaration
+// without it: its builds (the fuzzing and checking builds) use the portable
+// kernels only.
+#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__)
 #define TARNWICK_LANE_CLONES
 #else
 #define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
@@ -133,12 +136,12 @@ template <class F>
     const F high = ((x - (ek + twoPowMinusK)) + 1.f) * twoPowK;
 
     F y = k < 23 ? low : high;
-    y = (k <= -2) | (k > 56) ? outer : y;
+    y = ((k <= -2) | (k > 56)) ? outer : y;
     y = k == 1 ? atOne : y;
     y = k == -1 ? atMinusOne : y;
     y = k == 0 ? atZero : y;
     y = hx < 0x33000000 ? a : y;                              // |a| < 2^-25: a itself
-    y = negative & (hx >= 0x4195b844) ? zero - 1.f : y;  // a <= -27 ln 2: -1
+    y = (negative & (hx >= 0x4195b844)) ? zero - 1.f : y;  // a <= -27 ln 2: -1
     return y;
 }
 }  // namespace detail

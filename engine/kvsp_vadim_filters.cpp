@@ -144,7 +144,7 @@ using VecInt = v8i;
 inline Vec flushLanes(Vec v)
 {
     const VecInt e = (VecInt)v & 0x7f800000;
-    return (e == 0) | (e == 0x7f800000) ? Vec{} : v;
+    return ((e == 0) | (e == 0x7f800000)) ? Vec{} : v;
 }
 
 constexpr int kGroupLanes = 8;

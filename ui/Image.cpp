@@ -30,10 +30,11 @@ bool headerWithinLimits(const unsigned char* d, std::size_t size) {
 
 // Every chunk's stated length must lie within the bytes present, up to IEND:
 // a few bytes claiming a chunk of gigabytes would otherwise have the decoder
-// allocate that much before it finds the data missing.
+// allocate that much before it finds the data missing. A file of millions of
+// tiny chunks is refused too: each costs the decoder far more than its bytes.
 bool chunksFitTheData(const unsigned char* d, std::size_t size) {
   std::size_t at = 8;
-  while (size - at >= 12) {
+  for (std::size_t count = 0; size - at >= 12 && count < Image::kMaxChunks; ++count) {
     const std::uint32_t length = be32(d + at);
     if (length > size - at - 12) return false;
     const bool last = std::memcmp(d + at + 4, "IEND", 4) == 0;

@@ -17,6 +17,8 @@ public:
 
   static constexpr std::size_t kMaxBytes = 32u << 20;
   static constexpr int kMaxSide = 8192;
+  // Chunks in one file; an encoder writes a few dozen, even with small IDATs.
+  static constexpr std::size_t kMaxChunks = 1u << 16;
 
   bool isValid() const { return surface != nullptr; }
   int width() const;
