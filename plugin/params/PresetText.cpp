@@ -34,7 +34,10 @@ struct Header {
     std::size_t notesClose = npos, notesCloseEnd = npos;  // its </Notes> when that is the next tag
     std::optional<XmlTag> tags;  // the first Tags start or empty tag
     std::size_t tagsCloseEnd = npos;                      // just after the first </Tags> after it
-    std::vector<std::string_view> tagNames;               // raw name of every Tag element, in order
+    // Raw name of every Tag element inside the Tags element, in order: the
+    // rewriter replaces that element, so a Tag elsewhere would be read
+    // again after every edit.
+    std::vector<std::string_view> tagNames;
 };
 
 std::string_view valueOf(std::string_view text, const XmlTag& tag, std::string_view name) {
@@ -47,6 +50,7 @@ Header scanHeader(std::string_view text) {
     kvclap::XmlTagReader reader(text);
     XmlTag tag;
     bool notesOpen = false;  // the tag after <Notes> decides whether it is closed
+    bool inTags = false;     // between the Tags start tag and its end tag (or the end of the text)
     while (reader.next(tag)) {
         const bool opens = tag.kind != XmlTag::Kind::End;
         if (notesOpen) {
@@ -64,12 +68,12 @@ Header scanHeader(std::string_view text) {
             notesOpen = tag.kind == XmlTag::Kind::Start;
         } else if (opens && tag.name == "Tags" && !h.tags) {
             h.tags = tag;
-        } else if (!opens && tag.name == "Tags" && h.tags && h.tagsCloseEnd == npos &&
-                   h.tags->kind == XmlTag::Kind::Start) {
+        } else if (!opens && tag.name == "Tags" && inTags) {
             h.tagsCloseEnd = tag.end;
-        } else if (opens && tag.name == "Tag") {
+        } else if (opens && tag.name == "Tag" && inTags) {
             if (tag.attribute("name")) h.tagNames.push_back(valueOf(text, tag, "name"));
         }
+        inTags = h.tags && h.tags->kind == XmlTag::Kind::Start && h.tagsCloseEnd == npos;
     }
     return h;
 }
@@ -85,7 +89,14 @@ bool replaceRootAttribute(std::string& text, std::string_view name, const std::s
     if (!h.root) return false;
     const auto* a = h.root->attribute(name);
     if (!a) return false;
-    text.replace(a->valueBegin, a->valueEnd - a->valueBegin, kvclap::escapeXml(value));
+    std::string escaped = kvclap::escapeXml(value);
+    // A value between apostrophes must not hold a bare one.
+    if (text[a->valueBegin - 1] == '\'') {
+        std::string apostrophes;
+        for (const char c : escaped) apostrophes += c == '\'' ? std::string("&apos;") : std::string(1, c);
+        escaped.swap(apostrophes);
+    }
+    text.replace(a->valueBegin, a->valueEnd - a->valueBegin, escaped);
     return true;
 }
 
@@ -119,7 +130,6 @@ kvclap::PresetMeta presetMetaFromText(std::string_view text) {
     meta.name = rootAttribute(text, h, "PresetName");
     meta.author = rootAttribute(text, h, "Author");
     if (h.notesClose != npos) meta.notes = kvclap::unescapeXml(text.substr(h.notes->end, h.notesClose - h.notes->end));
-    // Every Tag element of the whole text, in order.
     for (const auto name : h.tagNames) meta.tags.push_back(kvclap::unescapeXml(name));
     return meta;
 }

@@ -102,8 +102,9 @@ TEST(PresetText, MetadataDecodingRules) {
         {"", {}},
         {"<UnitSettings PresetName=\"it&apos;s\" Author=\"&amp;lt;\">", {"it's", "&lt;", "", {}}},
         {"<Notes>&#65;</Notes>", {"", "", "&#65;", {}}},  // numeric references stay
-        // Tags anywhere in the text; the scan stops at the first open value.
-        {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/></Tags><Tag name=\"c", {"", "", "", {"a", "b"}}},
+        // Tags only inside the Tags element, which is what a rewrite replaces.
+        {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/><Tag name=\"c</Tags><Tag name=\"d\"/>", {"", "", "", {"b"}}},
+        {"<Tags><Tag name=\"a\"/><Tag name=\"b\"/>", {"", "", "", {"a", "b"}}},
         {"PresetName=\"open", {}},
         {"<Notes>never closed", {}},
     };
@@ -174,8 +175,9 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
                             "<UnitSettings\n  Version='65536'\n  PresetName = 'Q &amp; A'\n  Author=\"Me\">\n"
                             "  <Notes>yes</Notes><Tags><Tag name='t'/></Tags>\n<Parameters/></UnitSettings>\n";
     EXPECT_EQ(presetMetaFromText(odd), (PresetMeta{"Q & A", "Me", "yes", {"t"}}));
-    const std::string edited = withPresetMeta(odd, {"N", "You", "n", {}});
-    EXPECT_EQ(presetMetaFromText(edited), (PresetMeta{"N", "You", "n", {}}));
+    const std::string edited = withPresetMeta(odd, {"It's", "You", "n", {}});
+    EXPECT_EQ(presetMetaFromText(edited), (PresetMeta{"It's", "You", "n", {}}));
+    EXPECT_NE(edited.find("PresetName = 'It&apos;s'"), std::string::npos) << edited;
     EXPECT_EQ(edited.substr(0, edited.find("<UnitSettings")), odd.substr(0, odd.find("<UnitSettings")));
 }
 
