@@ -1,7 +1,7 @@
 #pragma once
 // The engine benchmark's patches, shared with the test that pins the engine's
-// output (tests/engine/EngineOutputGuardTest.cpp), so that the figures and the
-// exactness check cover the same sound.
+// output (tests/engine/GuardScenarios.h), so that the figures and the accuracy
+// guard cover the same sound.
 
 #include "engine/EngineConfig.h"
 #include "engine/Voice.h"

@@ -32,6 +32,9 @@ void Engine::prepare(double sampleRate, unsigned maxFrames, int oversampling) {
         v.setNoiseSeed(static_cast<std::uint32_t>(i + 1) * 2654435769u);
     }
     decimators.setFactor(oversamplingFactor);
+    // A stage's taps span twice its centre, so the cascade forgets its input
+    // within twice its delay (plus the alignment, less than one host frame).
+    settleFrames = 2 * decimators.latency() + 2;
     // A 2 Hz DC blocker.
     dcPole = static_cast<float>(std::exp(-4.0 * std::numbers::pi / hostSampleRate));
     normDown = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * hostSampleRate)));
@@ -47,6 +50,7 @@ void Engine::reset() {
     decimators.clear();
     dcPreviousIn.fill(0.f);
     dcPreviousOut.fill(0.f);
+    quietFrames = settleFrames;
     normGain = 1.f;
     queuedNoteEnds = 0;
     noteCounter = 1;
@@ -349,6 +353,7 @@ void Engine::render(float* left, float* right, unsigned frames) {
     float* mixR = mixRight.data();
     std::fill(mixL, mixL + n, 0.f);
     std::fill(mixR, mixR + n, 0.f);
+    const bool wasSounding = activeVoices() > 0;
 
     if (n <= static_cast<std::size_t>(Voice::kMaxFrames))
         renderVoicesTogether(mixL, mixR, static_cast<int>(n));
@@ -361,6 +366,8 @@ void Engine::render(float* left, float* right, unsigned frames) {
             drainVoiceNoteEnds(v);
         }
 
+    // A sub-block without a busy voice from start to end leaves the mix exactly zero.
+    quietFrames = wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
     const float target = normaliserTarget();
     for (unsigned i = 0; i < frames; ++i) {
         normGain += (target - normGain) * (target < normGain ? normDown : normUp);
@@ -391,6 +398,14 @@ bool Engine::displaySources(float* values, float& velocity, float& note) const {
     velocity = newest->velocity();
     note = static_cast<float>((newest->notePitch() + 9.0) / 60.0);
     return true;
+}
+
+bool Engine::isSounding() const {
+    if (activeVoices() > 0 || quietFrames < settleFrames) return true;
+    // The decimators give exactly zero now, so the blocker's output decays
+    // geometrically from its last value: below the threshold it stays below.
+    const float gain = std::fabs(engineConfig.masterLevel * engineConfig.preFxLevel * normGain);
+    return std::max(std::fabs(dcPreviousOut[0]), std::fabs(dcPreviousOut[1])) * gain >= kTailThreshold;
 }
 
 int Engine::activeVoices() const {

@@ -64,6 +64,12 @@ public:
     bool displaySources(float* values, float& velocity, float& note) const;
     // Busy voices, 0..8.
     int activeVoices() const;
+    // Output below this (-120 dBFS) counts as silence.
+    static constexpr float kTailThreshold = 1e-6f;
+    // True while the output may still be heard: a voice is busy, the decimators
+    // still hold what the voices sent them, or the DC blocker's decaying tail is
+    // at or above kTailThreshold. A host may stop calling render once it is false.
+    bool isSounding() const;
 
     EngineConfig& config() { return engineConfig; }
     const EngineConfig& config() const { return engineConfig; }
@@ -103,6 +109,10 @@ private:
     std::array<Voice, kNumVoices> voices{};
     EngineConfig engineConfig{};
     StereoDecimator decimators{};
+    // Host frames rendered since a voice last sent signal, and how many it takes
+    // until the decimators' outputs are exactly zero.
+    int quietFrames = 0;
+    int settleFrames = 0;
     float dcPole = 0.f;
     std::array<float, 2> dcPreviousIn{};
     std::array<float, 2> dcPreviousOut{};

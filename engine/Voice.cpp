@@ -75,6 +75,7 @@ void Voice::reset() {
     makeupStep = 0.f;
     makeupHold = 0;
     subNoise.resetSub();
+    snapLevels = true;
     queuedNoteEnds = 0;
 }
 
@@ -118,6 +119,7 @@ void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint6
             op.previous = op.beforePrevious = 0.f;
         }
         subNoise.resetSub();
+        snapLevels = true;
         filterLeft.clear();
         filterRight.clear();
         isFilterMono = true;
@@ -255,7 +257,7 @@ void Voice::loadOperators(const EngineConfig& config) {
         mods.routes.offsets(sources, offsets.data());
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            ops[u].level = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
+            levelTo[u] = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
             ops[u].warp = clampTo(config.opWarpBase[u] + offsets[dest::kOpWarp + u], -1.f, 1.f);
         }
         const auto with = [&](float value, ModDest d) { return clamp01(value + offsets[d]); };
@@ -275,7 +277,7 @@ void Voice::loadOperators(const EngineConfig& config) {
         offsets.fill(0.f);
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            ops[u].level = config.opLevelCurved[u];
+            levelTo[u] = config.opLevelCurved[u];
             ops[u].warp = config.opWarp[u];
         }
         crossMod = config.crossMod;
@@ -296,8 +298,23 @@ void Voice::loadOperators(const EngineConfig& config) {
     block.regen = regen;
     block.foldKind = foldFromInt(config.foldMode);
     block.foldAmount = foldAmount;
-    for (int i = 0; i < kNumOperators; ++i)
-        block.targetLevel[static_cast<std::size_t>(i)] = ops[static_cast<std::size_t>(i)].level;
+    for (int i = 0; i < kNumOperators; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (snapLevels) ops[u].level = levelTo[u];
+        levelFrom[u] = ops[u].level;
+        block.targetLevel[u] = levelTo[u];
+    }
+    snapLevels = false;
+}
+
+void Voice::setLevelTargets(int end) {
+    if (end >= levelRampEnd) {
+        block.targetLevel = levelTo;
+        return;
+    }
+    const float t = static_cast<float>(end - levelRampBegin) / static_cast<float>(levelRampEnd - levelRampBegin);
+    for (std::size_t u = 0; u < kNumOperators; ++u)
+        block.targetLevel[u] = levelFrom[u] + (levelTo[u] - levelFrom[u]) * t;
 }
 
 bool Voice::pitchScales(const EngineConfig& config, double* scales) const {
@@ -497,6 +514,7 @@ void Voice::generate(int begin, int count) {
     // the sub oscillator can follow it after the operators ran as a block.
     std::uint32_t phase = ops[0].phase;
     const std::uint32_t increment = ops[0].increment;
+    setLevelTargets(begin + count);
     renderOperators(ops, block, count, left, right);
     subNoise.addTo(phase, increment, left, right, count);
 }
@@ -574,6 +592,7 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
 bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {
     updatePitch(config, blockScales.data(), blockUsesScales);
     const bool isGate = cachedStage != kOutputVca;
+    levelRampEnd = frames;
     int done = 0;      // samples ticked and generated
     int finished = 0;  // of those, filtered and mixed
     const auto finish = [&] {
@@ -585,6 +604,7 @@ bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const En
     };
     const auto handle = [&](Event event) {
         if (event == Event::kTakeover) {
+            levelRampBegin = done;  // the new note's levels ramp over the rest
             takeoverPending(config, blockScales.data(), blockUsesScales);
         } else if (event == Event::kNoteOver) {
             endNote();
@@ -637,6 +657,7 @@ bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     bank = &ops;
     state = &opState;
     const auto b = static_cast<std::size_t>(chunkBegin);
+    setLevelTargets(chunkBegin + chunkCount);
     return beginOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
 }
 
@@ -657,6 +678,7 @@ void Voice::beginControl(const EngineConfig& config) {
     }
 
     loadOperators(config);
+    levelRampBegin = 0;
     // The gains follow only the graph and the spread.
     if (config.graph.code() != gainsGraph || !(spread == gainsSpread)) {
         carrierGains(config.graph, spread, block.gainL.data(), block.gainR.data());

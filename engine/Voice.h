@@ -177,6 +177,8 @@ private:
     int tickEnvelopes(int begin, int end, const EngineConfig& config, Event& event);
     int tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event);
     void generate(int begin, int count);
+    // The operators' level targets for a run that ends at sample end.
+    void setLevelTargets(int end);
     void filterSegment(int begin, int count);
     void gateSegment(int begin, int count, float* mixLeft, float* mixRight);
     bool gateIsMono(int begin, int count);
@@ -193,6 +195,15 @@ private:
     float subLevel = 0.f, subWarp = 0.f, noiseLevel = 0.f, noiseColor = 0.5f, noiseWidth = 0.f;
     float filterFreq = 1.f, filterQ = 0.f, filterDrive = 0.f;
     std::array<float, dest::kCount> offsets{};  // per-destination modulation of this sub-block
+    // Operator levels ramp from where the previous sub-block left them (levelFrom,
+    // at sample levelRampBegin) to this sub-block's values (levelTo, at
+    // levelRampEnd), so a modulated level does not step at the control rate. A
+    // voice that starts from silence takes its levels at once (snapLevels).
+    std::array<float, kNumOperators> levelFrom{};
+    std::array<float, kNumOperators> levelTo{};
+    int levelRampBegin = 0;
+    int levelRampEnd = 1;
+    bool snapLevels = true;
     // Graph code and spread of the carrier gains in block (none yet: NaN spread).
     std::uint16_t gainsGraph = 0;
     float gainsSpread = __builtin_nanf("");

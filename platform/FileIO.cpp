@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,14 @@ bool fail(std::string* error, std::string text)
 std::string describe(const std::filesystem::path& path, const char* what, int err)
 {
     return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
+}
+
+// Reports an OS failure and leaves its errno in place for the caller.
+bool failWith(std::string* error, const std::filesystem::path& path, const char* what, int err)
+{
+    fail(error, describe(path, what, err));
+    errno = err;
+    return false;
 }
 
 // Closes a descriptor on every path out of a function.
@@ -74,7 +83,8 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
-bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error)
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                     Existing whenExisting)
 {
     if (target.empty() || !target.has_filename())
         return fail(error, "cannot write: no file name given");
@@ -105,8 +115,15 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
         return abandon("cannot flush");
     if (file.release() != 0)
         return abandon("cannot close");
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return abandon("cannot replace");
+    if (whenExisting == Existing::replace)
+    {
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            return abandon("cannot replace");
+    }
+    else if (!renameNoReplace(temp, target))
+    {
+        return abandon("cannot create");
+    }
 
     // Make the rename itself durable; a failure here no longer risks the data.
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
@@ -115,6 +132,54 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
         ::fsync(folder.fd);
     return true;
 }
+
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // EINVAL also means "a folder into itself"; the stand-in fails on that
+    // too, so trying it costs nothing.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+        return detail::renameNoReplaceByClaim(from, to, error);
+    return failWith(error, to, "cannot rename to", errno);
+}
+
+namespace detail
+{
+
+bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
+                            std::string* error)
+{
+    struct stat st{};
+    if (::lstat(from.c_str(), &st) != 0)
+        return failWith(error, from, "cannot rename", errno);
+    if (!S_ISDIR(st.st_mode))
+    {
+        // link() never replaces; a link is linked as itself, not followed.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return failWith(error, to, "cannot rename to", errno);
+        if (::unlink(from.c_str()) != 0)
+        {
+            const int err = errno;
+            ::unlink(to.c_str());
+            return failWith(error, from, "cannot rename", err);
+        }
+        return true;
+    }
+    // rename() replaces a folder only when it is empty: whatever another
+    // process puts into the claimed folder makes it fail instead.
+    if (::mkdir(to.c_str(), 0700) != 0)
+        return failWith(error, to, "cannot rename to", errno);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+    {
+        const int err = errno;
+        ::rmdir(to.c_str());
+        return failWith(error, to, "cannot rename to", err);
+    }
+    return true;
+}
+
+} // namespace detail
 
 bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                      std::string* error)

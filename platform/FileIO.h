@@ -15,12 +15,37 @@
 namespace platform
 {
 
-// Writes `bytes` to a temporary file beside `target`, flushes it to disk and
-// renames it over `target`. On failure the temporary file is removed, an
-// existing `target` is left whole, and the reason goes to `error`. A target
-// that exists and is not a regular file (or a link to one) is refused.
+// What writeFileAtomic does when something is already at the target.
+enum class Existing
+{
+    replace, // the new content takes its place in one step
+    keep,    // the write fails and leaves it alone (a new file that must not
+             // destroy one made a moment earlier under the same name)
+};
+
+// Writes `bytes` to a temporary file beside `target` (a hidden name, so that
+// folder scans skip it), flushes it to disk and renames it over `target`. On
+// failure the temporary file is removed, an existing `target` is left whole,
+// and the reason goes to `error`. A target that exists and is not a regular
+// file (or a link to one) is refused.
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                     std::string* error = nullptr, Existing whenExisting = Existing::replace);
+
+// Renames a file, link or folder to `to` only while nothing is there, in one
+// step, so that an entry created at `to` after any check of the caller's is
+// never destroyed. On a file system without that rename, a file takes its new
+// name as a hard link before losing the old one, and a folder first claims
+// its new name as an empty folder, which only an empty folder can replace.
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::string* error = nullptr);
+
+namespace detail
+{
+// The stand-in of renameNoReplace for file systems that lack the exclusive
+// rename; separate so that tests reach it on any file system.
+bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
+                            std::string* error);
+} // namespace detail
 
 // Reads a whole regular file of at most `maxBytes` bytes into `out`. Refuses,
 // without blocking, anything that is not a regular file (FIFO, folder,

@@ -328,7 +328,7 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
 
     flushParameterEvents(process->out_events);
 
-    const bool busy = engine.activeVoices() > 0 || fx.anyActive() || fade.active() || !gestures.isIdle();
+    const bool busy = engine.isSounding() || fx.anyActive() || fade.active() || !gestures.isIdle();
     if (busy)
         return CLAP_PROCESS_CONTINUE;
     asleep.store(true, std::memory_order_release);

@@ -215,8 +215,8 @@ void Frame::setCursorVisible(bool visible) {
   if (handler && handler->setCursorVisible) handler->setCursorVisible(visible);
 }
 
-void Frame::setMouseRelativeMode(bool relative) {
-  if (handler && handler->setMouseRelativeMode) handler->setMouseRelativeMode(relative);
+bool Frame::setMouseRelativeMode(bool relative) {
+  return handler && handler->setMouseRelativeMode && handler->setMouseRelativeMode(relative);
 }
 
 std::string Frame::readClipboardText() {

@@ -32,7 +32,7 @@ struct FrameEventHandler {
   std::function<void(const Bounds&)> invalidateWindowRect;  // window logical rectangle to recomposite
   std::function<void(CursorStyle)> setCursorStyle;
   std::function<void(bool)> setCursorVisible;
-  std::function<void(bool)> setMouseRelativeMode;
+  std::function<bool(bool)> setMouseRelativeMode;  // answers whether the mode is now as asked
   std::function<std::string()> readClipboardText;
   std::function<void(const std::string&)> setClipboardText;
 };
@@ -105,7 +105,9 @@ public:
   // Hooks through the event handler; they do nothing when the window offers no such hook.
   void setCursorStyle(CursorStyle style);
   void setCursorVisible(bool visible);
-  void setMouseRelativeMode(bool relative);
+  // Whether the window is now in the asked mode: false outside a window or when the
+  // platform cannot hold the pointer, and then nothing changed.
+  bool setMouseRelativeMode(bool relative);
   std::string readClipboardText();
   void setClipboardText(const std::string& text);
 

@@ -36,7 +36,7 @@ Window::Window(Frame& root, WindowBackend& b, float width, float height, float d
   handler.invalidateWindowRect = [this](const Bounds& r) { invalidate(r); };
   handler.setCursorStyle = [this](CursorStyle s) { backend.setCursorStyle(s); };
   handler.setCursorVisible = [this](bool v) { backend.setCursorVisible(v); };
-  handler.setMouseRelativeMode = [this](bool r) { setRelativeMode(r); };
+  handler.setMouseRelativeMode = [this](bool r) { return setRelativeMode(r); };
   handler.readClipboardText = [this] { return backend.readClipboardText(); };
   handler.setClipboardText = [this](const std::string& t) { backend.setClipboardText(t); };
   resizeSurface();
@@ -416,10 +416,12 @@ void Window::focusGained() {
   if (focused) focused->focusChanged(true, false);
 }
 
-void Window::setRelativeMode(bool relative) {
-  if (relative == relativeMode) return;
+bool Window::setRelativeMode(bool relative) {
+  if (relative == relativeMode) return true;
+  // Leaving relative mode always succeeds; entering it needs the platform's consent.
+  if (!backend.setMouseRelativeMode(relative) && relative) return false;
   relativeMode = relative;
-  backend.setMouseRelativeMode(relative);
+  return true;
 }
 
 void Window::frameDetached(Frame* f) {

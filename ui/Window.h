@@ -74,7 +74,7 @@ private:
   void drawFrame(Frame* f);
   void composite();
   void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
-  void setRelativeMode(bool relative);
+  bool setRelativeMode(bool relative);
   void resizeSurface();
 
   Frame* rootFrame;

@@ -27,7 +27,8 @@ public:
   virtual void present(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects) = 0;
   virtual void setCursorStyle(CursorStyle) {}
   virtual void setCursorVisible(bool) {}
-  virtual void setMouseRelativeMode(bool) {}
+  // Answers false when the platform cannot hold the pointer; the window then stays absolute.
+  virtual bool setMouseRelativeMode(bool) { return true; }
   // Puts the pointer at a window position (relative mode holds it at the press point).
   virtual void warpPointer(Point) {}
   virtual std::string readClipboardText() { return {}; }

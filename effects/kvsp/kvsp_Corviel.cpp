@@ -53,16 +53,8 @@ void kvsp_Corviel::ButterFirstLowPass::recalculate()
 {
     wc = 2.0 * std::numbers::pi * frequency;
     k = wc / std::tan(std::numbers::pi * frequency / sampleRate);
-    b0 = b1 = wc / (k + wc);
-    a1 = (wc - k) / (k + wc);
-}
-
-float kvsp_Corviel::ButterFirstLowPass::process(float x)
-{
-    const float y = kvsp_flushDenormal(static_cast<float>(b0 * x + b1 * x1 - a1 * y1));
-    x1 = x;
-    y1 = y;
-    return y;
+    section.b0 = section.b1 = wc / (k + wc);
+    section.a1 = (wc - k) / (k + wc);
 }
 
 kvsp_Corviel::Rbj::Rbj(float hz, bool isHighPass) : highPass(isHighPass)
@@ -84,24 +76,24 @@ void kvsp_Corviel::Rbj::recalculate()
     const float cw = std::cos(w);
     const float alpha = std::sin(w) * std::sinh(1.f / (2.f * q));
     const float n = 1.f / (1.f + alpha);
-    a1 = -2.f * cw * n;
-    a2 = (1.f - alpha) * n;
+    section.a1 = -2.f * cw * n;
+    section.a2 = (1.f - alpha) * n;
     if (highPass)
     {
-        b0 = b2 = (1.f + cw) / 2.f * n;
-        b1 = -(1.f + cw) * n;
+        section.b0 = section.b2 = (1.f + cw) / 2.f * n;
+        section.b1 = -(1.f + cw) * n;
     }
     else
     {
-        b0 = b2 = (1.f - cw) / 2.f * n;
-        b1 = (1.f - cw) * n;
+        section.b0 = section.b2 = (1.f - cw) / 2.f * n;
+        section.b1 = (1.f - cw) * n;
     }
 }
 
 void kvsp_Corviel::Rbj::clear()
 {
-    x1 = x2 = y1 = y2 = 0.f;
-    offset = 1e-12f;
+    section.clear();
+    section.offset = 1e-12f;
 }
 
 void kvsp_Corviel::Lag::init(float sampleRate)
@@ -146,11 +138,15 @@ float kvsp_Corviel::SweepLFO::process()
     return value;
 }
 
-kvsp_Corviel::Phasor::Phasor()
+kvsp_Corviel::SweepTable::SweepTable()
 {
     for (int k = 0; k < kTableSize - 1; ++k)
-        frequencyTable[k] = static_cast<float>(sweepCurve(k / 4000.0));
-    frequencyTable[kTableSize - 1] = 11390.7734375f; // the curve at a = 1
+        values[static_cast<std::size_t>(k)] = static_cast<float>(sweepCurve(k / 4000.0));
+    values[kTableSize - 1] = 11390.7734375f; // the curve at a = 1
+}
+
+kvsp_Corviel::Phasor::Phasor() : frequencyTable(kvsp_shared<SweepTable>().values)
+{
     setModulation(0.f);
 }
 

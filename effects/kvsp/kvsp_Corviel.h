@@ -1,9 +1,12 @@
 #pragma once
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_block.h"
+#include "effects/kvsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The phaser of the effect rack: two phasers A and B, each a chain of 6 or 12
 // first-order all-pass sections with filtered feedback, swept by two slow
@@ -31,35 +34,38 @@ public:
     // this many samples.
     static constexpr int kTickInterval = 8;
 
+    // Sweep position (-1 to +1) to centre frequency, 4000 steps plus the end;
+    // a provider for kvsp_shared, built once for every phaser.
+    struct SweepTable
+    {
+        SweepTable();
+        std::array<float, kTableSize> values;
+    };
+
     // First-order low-pass by the bilinear transform with prewarping. The
-    // coefficients are double; the state is float.
+    // coefficients are double; the state is float; the result is flushed.
     struct ButterFirstLowPass
     {
-        double b0 = 0.0, b1 = 0.0, a1 = 0.0;
+        kvsp_first_order_section<double> section;
         double wc = 0.0; // 2 pi frequency
         double k = 0.0;  // wc / tan(pi frequency / sampleRate)
-        float x1 = 0.f, y1 = 0.f;
         float frequency = 0.f;
         float sampleRate = kDesignRate;
 
         explicit ButterFirstLowPass(float hz) { setFrequency(hz); }
         void setFrequency(float hz);
         void recalculate();
-        void clear() { x1 = y1 = 0.f; }
-        // y = b0 x + b1 x1 - a1 y1, products in double, result float and flushed.
-        float process(float x);
+        void clear() { section.clear(); }
+        float process(float x) { return kvsp_flushDenormal(section.process(x)); }
     };
 
-    // Second-order low-pass or high-pass after the RBJ cookbook, with an
-    // alternating offset of 1e-12 on the older output sample against
-    // subnormal numbers.
+    // Second-order low-pass or high-pass after the RBJ cookbook, with the
+    // alternating denormal offset, which a clear restarts.
     struct Rbj
     {
-        float a1 = 0.f, a2 = 0.f, b0 = 0.f, b1 = 0.f, b2 = 0.f;
-        float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+        kvsp_biquad<> section;
         float frequency = 0.f;
         float q = 0.707f;
-        float offset = 1e-12f;
         float sampleRate = kDesignRate;
         bool highPass = false;
 
@@ -67,16 +73,7 @@ public:
         void setFrequency(float hz);
         void recalculate();
         void clear();
-        float process(float x)
-        {
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1 + offset;
-            offset = -offset;
-            y1 = y;
-            return y;
-        }
+        float process(float x) { return section.process<kvsp_denormals::kAlternatingOffset>(x); }
     };
 
     // Two-speed one-pole smoother: the attack coefficient while the target is
@@ -133,8 +130,8 @@ public:
         float mixTarget = 0.5f; // 0: off, 0.5: on
         bool twelveStages = false;
         bool needsReset = false; // set while off and faded
-        // Sweep position (-1 to +1) to centre frequency, 4000 steps plus the end.
-        std::array<float, kTableSize> frequencyTable{};
+        // Sweep position (-1 to +1) to centre frequency: the shared SweepTable.
+        std::span<const float, kTableSize> frequencyTable;
 
         Phasor();
         int stageCount() const { return twelveStages ? kMaxStages : kMaxStages / 2; }

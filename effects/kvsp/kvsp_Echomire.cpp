@@ -148,8 +148,6 @@ void kvsp_Echomire::FADDelay::write(float x, float readSample)
 void kvsp_Echomire::SimpleLFO::init(float rate)
 {
     sampleRate = rate;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = std::sin(2.f * std::numbers::pi_v<float> * static_cast<float>(i) / 512.f);
     phase = 0.f;
     setFrequency(0.f);
 }
@@ -190,45 +188,20 @@ void kvsp_Echomire::ButterworthLP::init(float rate)
     setFrequency(1000.f, rate);
 }
 
+// Bilinear transform with c = cot(pi f / fs) for the low-pass and
+// tan(pi f / fs) for the high-pass.
 void kvsp_Echomire::ButterworthLP::setFrequency(float hz, float rate)
 {
     frequencyHz = hz;
     sampleRate = rate;
-    const float c = 1.f / std::tan(std::numbers::pi_v<float> * hz / rate);
-    a0 = 1.f / (1.f + std::numbers::sqrt2_v<float> * c + c * c);
-    a1 = 2.f * a0;
-    a2 = a0;
-    b1 = 2.f * a0 * (1.f - c * c);
-    b2 = a0 * (1.f - std::numbers::sqrt2_v<float> * c + c * c);
-}
-
-void kvsp_Echomire::ButterworthHP::init(float rate)
-{
-    sampleRate = rate;
-    clear();
-    setFrequency(1000.f, rate);
-}
-
-void kvsp_Echomire::ButterworthHP::setFrequency(float hz, float rate)
-{
-    frequencyHz = hz;
-    sampleRate = rate;
-    const float c = std::tan(std::numbers::pi_v<float> * hz / rate);
-    a0 = 1.f / (1.f + std::numbers::sqrt2_v<float> * c + c * c);
-    a1 = -2.f * a0;
-    a2 = a0;
-    b1 = 2.f * a0 * (c * c - 1.f);
-    b2 = a0 * (1.f - std::numbers::sqrt2_v<float> * c + c * c);
-}
-
-float kvsp_Echomire::ButterworthLP::process(float x)
-{
-    const float y = kvsp_flushDenormalKeepSignedZero(a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
+    const float t = std::tan(std::numbers::pi_v<float> * hz / rate);
+    const float c = highPass ? t : 1.f / t;
+    const float a0 = 1.f / (1.f + std::numbers::sqrt2_v<float> * c + c * c);
+    section.b0 = a0;
+    section.b1 = highPass ? -2.f * a0 : 2.f * a0;
+    section.b2 = a0;
+    section.a1 = highPass ? 2.f * a0 * (c * c - 1.f) : 2.f * a0 * (1.f - c * c);
+    section.a2 = a0 * (1.f - std::numbers::sqrt2_v<float> * c + c * c);
 }
 
 // ---------------------------------------------------------------- processor

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_block.h"
+#include "effects/kvsp/kvsp_tables.h"
 
 #include <array>
 #include <vector>
@@ -103,7 +105,7 @@ public:
         float samplesPerMs = 44.1f;
     };
 
-    // Table sine LFO, phase 0..1.
+    // Table sine LFO, phase 0..1, on the shared sine table.
     class SimpleLFO
     {
     public:
@@ -117,33 +119,32 @@ public:
         float frequencyHz = 0.f;
         float phase = 0.f;
         float increment = 0.f;
-        std::array<float, 512> table{};
+        const float* table = kvsp_shared<kvsp_sine_table>().values.data();
         float sampleRate = 44100.f;
     };
 
-    // Second-order Butterworth sections for the repeats. Outputs that are zero
-    // or subnormal are stored and returned as 0.
+    // Second-order Butterworth sections for the repeats. Outputs that are
+    // subnormal are stored and returned as 0 (a zero keeps its sign).
     class ButterworthLP
     {
     public:
         void init(float sampleRate);
-        void clear() { x1 = x2 = y1 = y2 = 0.f; }
+        void clear() { section.clear(); }
         void setFrequency(float hz, float sampleRate);
-        float process(float x);
+        float process(float x) { return section.process<kvsp_denormals::kFlushOutput>(x); }
         float frequency() const { return frequencyHz; }
 
     protected:
+        bool highPass = false;
         float frequencyHz = 1000.f;
-        float a0 = 0.f, a1 = 0.f, a2 = 0.f, b1 = 0.f, b2 = 0.f;
-        float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+        kvsp_biquad<> section;
         float sampleRate = 44100.f;
     };
 
     class ButterworthHP : public ButterworthLP
     {
     public:
-        void init(float sampleRate);
-        void setFrequency(float hz, float sampleRate);
+        ButterworthHP() { highPass = true; }
     };
 
     kvsp_Echomire();

@@ -47,7 +47,8 @@ bool feedsStageDiffuser(int entry)
 
 } // namespace
 
-AmbienceVerb::AmbienceVerb() : earlyDelays(makeLineDelays(kAmbDiffTimes)), lineDelays(makeLineDelays(kLineTimes))
+AmbienceVerb::AmbienceVerb()
+    : NetworkVerb(kLineTimes, kLineDiffuserMs, kLineModRates, 1.4f, 0.6f), earlyDelays(makeLineDelays(kAmbDiffTimes))
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -55,13 +56,6 @@ AmbienceVerb::AmbienceVerb() : earlyDelays(makeLineDelays(kAmbDiffTimes)), lineD
         stageDiffusers[i].setModulationRate(kStageModRates[i]);
         stageDiffusers[i].setModulationDepth(6.f);
         stageDiffusers[i].setDelayTime(kStageDiffuserMs);
-    }
-    for (int k = 0; k < kLines; ++k)
-    {
-        lineDiffusers[k].setCoefficient(0.f);
-        lineDiffusers[k].setModulationRate(kLineModRates[k]);
-        lineDiffusers[k].setModulationDepth(9.f);
-        lineDiffusers[k].setDelayTime(kLineDiffuserMs);
     }
     Diffuser* outputs[] = {&outputL1, &outputL2, &outputR1, &outputR2};
     for (int i = 0; i < 4; ++i)
@@ -80,20 +74,13 @@ const Diffuser& AmbienceVerb::getOutputDiffuser(int i) const
 
 void AmbienceVerb::setAudioSamplingRate(float rate)
 {
-    sampleRate = rate;
+    setNetworkRate(rate);
     for (auto& d : earlyDelays)
-        d.setAudioSamplingRate(rate);
-    for (auto& d : lineDelays)
         d.setAudioSamplingRate(rate);
     for (auto& d : stageDiffusers)
     {
         d.setAudioSamplingRate(rate);
         d.setDelayTime(kStageDiffuserMs);
-    }
-    for (auto& d : lineDiffusers)
-    {
-        d.setAudioSamplingRate(rate);
-        d.setDelayTime(kLineDiffuserMs);
     }
     // The same times as at construction, in member order, so that a rate
     // change keeps each channel's all-passes and with them the stereo image.
@@ -109,28 +96,9 @@ void AmbienceVerb::setAudioSamplingRate(float rate)
     recomputeLowCut();
 }
 
-void AmbienceVerb::setReverbTime(float seconds)
-{
-    reverbTime = seconds;
-    recomputeLineGains();
-}
-
-void AmbienceVerb::setSize(float x01)
-{
-    size = 1.4f * x01 + 0.6f;
-    applySizes();
-    recomputeLineGains();
-}
-
 void AmbienceVerb::setDiffusion(int index)
 {
     stages = std::clamp(index, 0, 2) + 2;
-}
-
-void AmbienceVerb::setRolloff(int index)
-{
-    rolloff = std::clamp(index, 0, 2);
-    applyRolloff();
 }
 
 void AmbienceVerb::applySizes()
@@ -142,17 +110,7 @@ void AmbienceVerb::applySizes()
             ms = std::max(0.5f, ms - kStageDiffuserMs);
         earlyDelays[i].setDelayTime(ms);
     }
-    sizeLineDelays(lineDelays, kLineTimes, size, kLineDiffuserMs);
-}
-
-void AmbienceVerb::applyRolloff()
-{
-    halcyra::applyRolloff(damping, rolloff, sampleRate);
-}
-
-void AmbienceVerb::recomputeLineGains()
-{
-    computeLineGains(lineGains, kLineTimes, size, reverbTime);
+    sizeNetwork();
 }
 
 // 1 - exp(-2 pi 90 / rate): a one-pole low-pass at 90 Hz, subtracted.
@@ -163,18 +121,12 @@ void AmbienceVerb::recomputeLowCut()
 
 void AmbienceVerb::clear()
 {
+    clearNetwork();
     for (auto& d : earlyDelays)
-        d.clear();
-    for (auto& d : lineDelays)
         d.clear();
     for (auto& d : stageDiffusers)
         d.clear();
-    for (auto& d : lineDiffusers)
-        d.clear();
-    for (auto& d : damping)
-        d.state = 0.f;
     lowCutState.fill(0.f);
-    feedback.fill(0.f);
     outputL1.clear();
     outputL2.clear();
     outputR1.clear();
@@ -216,14 +168,11 @@ void AmbienceVerb::process(float in, float& left, float& right)
     std::array<float, kLines> n;
     for (int k = 0; k < kLines; ++k)
     {
-        const float w = lineDiffusers[k].process(lineDelays[k].process(feedback[k] + e[k]));
-        const float z = damping[k].process(w);
+        const float z = runLine(k, e[k]);
         lowCutState[k] += (z - lowCutState[k]) * lowCutCoefficient;
         n[k] = lineGains[k] * (z - lowCutState[k]);
     }
-    const float half = 0.5f * (n[0] + n[1] + n[2] + n[3]);
-    for (int k = 0; k < kLines; ++k)
-        feedback[k] = kvsp_flushDenormal(n[k] - half);
+    feedBack(n, 0.5f * (n[0] + n[1] + n[2] + n[3]));
 
     left = outputL2.process(outputL1.process(0.65f * (n[0] - n[2]) + 0.5f * (e[0] - e[2])));
     right = outputR2.process(outputR1.process(0.65f * (n[1] - n[3]) + 0.5f * (e[1] - e[3])));

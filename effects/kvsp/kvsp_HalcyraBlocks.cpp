@@ -36,8 +36,6 @@ float lineGain(float lengthMs, float size, float reverbTime)
 // ---------------------------------------------------------------------------
 void SineOsc::init(float rate)
 {
-    for (int i = 0; i < kTableSize; ++i)
-        table[i] = std::sin(static_cast<float>(i) * 6.2831855f * 0.001953125f);
     sampleRate = rate;
     frequency = 0.f;
     phase = 0.f;
@@ -426,11 +424,11 @@ void RbjLowPass::recalculate()
     const float cosW = std::cos(w);
     const float alpha = std::sin(w) * std::sinh(1.f / (2.f * q));
     const float n = 1.f / (1.f + alpha);
-    a1 = -2.f * cosW * n;
-    a2 = (1.f - alpha) * n;
-    b0 = (1.f - cosW) / 2.f * n;
-    b2 = b0;
-    b1 = (1.f - cosW) * n;
+    section.a1 = -2.f * cosW * n;
+    section.a2 = (1.f - alpha) * n;
+    section.b0 = (1.f - cosW) / 2.f * n;
+    section.b2 = section.b0;
+    section.b1 = (1.f - cosW) * n;
 }
 
 void RbjLowPass::setAudioSamplingRate(float rate)

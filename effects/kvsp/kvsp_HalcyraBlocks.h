@@ -10,7 +10,9 @@
 // other member runs on the audio thread and never allocates.
 // A failed reallocation keeps the previous buffer and capacity.
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_numeric.h"
+#include "effects/kvsp/kvsp_tables.h"
 
 #include <algorithm>
 #include <array>
@@ -55,11 +57,11 @@ std::unique_ptr<float[]> allocateBuffer(long n);
 bool tryReallocate(std::unique_ptr<float[]>& buffer, long& capacity, long n);
 
 // ---------------------------------------------------------------------------
-// Table sine oscillator: 512 entries, linear interpolation.
+// Sine oscillator on the shared 512-entry table, linear interpolation.
 class SineOsc
 {
 public:
-    static constexpr int kTableSize = 512;
+    static constexpr int kTableSize = kvsp_sine_table::kSize;
 
     SineOsc() { init(44100.f); }
     void init(float rate);
@@ -84,7 +86,7 @@ public:
     float getIncrement() const { return increment; }
 
 private:
-    std::array<float, kTableSize> table{};
+    const float* table = kvsp_shared<kvsp_sine_table>().values.data();
     float phase = 0.f;
     float increment = 0.f;
     float frequency = 0.f;
@@ -367,41 +369,29 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Biquad low-pass after the RBJ cookbook, direct form I, with an alternating
-// ±1e-12 offset on the older output that keeps the state out of the
-// subnormal range.
+// Biquad low-pass after the RBJ cookbook, with the alternating denormal
+// offset on the older output.
 class RbjLowPass
 {
 public:
     RbjLowPass(float frequencyHz, float q);
-    void clear() { x1 = x2 = y1 = y2 = 0.f; }
+    void clear() { section.clear(); }
     void setFrequency(float hz);
     void setResonance(float q);
     void recalculate();
     void setAudioSamplingRate(float rate);
 
-    float process(float x)
-    {
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1 + offset;
-        offset = -offset;
-        y1 = y;
-        return y;
-    }
+    float process(float x) { return section.process<kvsp_denormals::kAlternatingOffset>(x); }
 
-    float getB0() const { return b0; }
-    float getB1() const { return b1; }
-    float getA1() const { return a1; }
-    float getA2() const { return a2; }
+    float getB0() const { return section.b0; }
+    float getB1() const { return section.b1; }
+    float getA1() const { return section.a1; }
+    float getA2() const { return section.a2; }
 
 private:
-    float a1 = 0.f, a2 = 0.f, b0 = 0.f, b1 = 0.f, b2 = 0.f;
-    float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+    kvsp_biquad<> section;
     float frequency;
     float q;
-    float offset = 1e-12f;
     float sampleRate = 44100.f;
 };
 

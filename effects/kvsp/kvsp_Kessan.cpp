@@ -128,8 +128,6 @@ void kvsp_Kessan::SineOscillator::init(float rate)
     frequency = 0.f;
     phase = 0.f;
     increment = 0.f;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] = std::sin(static_cast<float>(i) * 6.2831855f * 0.001953125f);
 }
 
 void kvsp_Kessan::SineOscillator::setFrequency(float hz)

@@ -5,6 +5,7 @@
 #include "effects/kvsp/kvsp_distort.h"
 #include "effects/kvsp/kvsp_filter_dc_blocker.h"
 #include "effects/kvsp/kvsp_filter_rbj.h"
+#include "effects/kvsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>
@@ -74,7 +75,7 @@ public:
         int period = 100;
     };
 
-    // 512-entry table sine; the phase counts table positions.
+    // Sine on the shared 512-entry table; the phase counts table positions.
     class SineOscillator
     {
     public:
@@ -86,7 +87,7 @@ public:
         float frequency = 0.f;
         float phase = 0.f;
         float increment = 0.f;
-        std::array<float, 512> table{};
+        const float* table = kvsp_shared<kvsp_sine_table>().values.data();
         float sampleRate = 44100.f;
     };
 

@@ -37,33 +37,45 @@ float wrapSafe(float increment, float cycle)
 // ---------------------------------------------------------------------------
 // Osc
 
+kvsp_Lunesse::ShapeTables::ShapeTables()
+{
+    for (int i = 0; i < 128; ++i)
+        triangle[i] = float(i) / 128.f;
+    for (int i = 0; i < 128; ++i)
+        triangle[255 - i] = triangle[i];
+    for (int i = 0; i < 256; ++i)
+        triangle[256 + i] = 0.f - triangle[i];
+
+    for (int k = 0; k < 128; ++k)
+    {
+        const float q = (float(k) / 128.f) * (float(k) / 128.f);
+        flange[k] = q;
+        flange[128 + k] = 1.f - q;
+        flange[256 + k] = -q;
+        flange[384 + k] = -(1.f - q);
+    }
+    flange[511] = 0.f;
+}
+
+kvsp_Lunesse::VaporTable::VaporTable()
+{
+    for (int k = 0; k < kVaporTableSize; ++k)
+        values[k] = static_cast<float>(std::sin(std::numbers::pi * k / 500.0));
+}
+
 void kvsp_Lunesse::Osc::buildSine()
 {
-    for (int i = 0; i < kSize; ++i)
-        table[i] = std::sin(float(i) * 6.2831855f * 0.001953125f);
+    table = std::span<const float, kSize>(kvsp_shared<kvsp_sine_table>().values);
 }
 
 void kvsp_Lunesse::Osc::buildTriangle()
 {
-    for (int i = 0; i < 128; ++i)
-        table[i] = float(i) / 128.f;
-    for (int i = 0; i < 128; ++i)
-        table[255 - i] = table[i];
-    for (int i = 0; i < 256; ++i)
-        table[256 + i] = 0.f - table[i];
+    table = kvsp_shared<ShapeTables>().triangle;
 }
 
 void kvsp_Lunesse::Osc::buildFlangeShape()
 {
-    for (int k = 0; k < 128; ++k)
-    {
-        const float q = (float(k) / 128.f) * (float(k) / 128.f);
-        table[k] = q;
-        table[128 + k] = 1.f - q;
-        table[256 + k] = -q;
-        table[384 + k] = -(1.f - q);
-    }
-    table[511] = 0.f;
+    table = kvsp_shared<ShapeTables>().flange;
 }
 
 void kvsp_Lunesse::Osc::setFrequency(float hz)
@@ -150,15 +162,15 @@ void kvsp_Lunesse::ButterFirst::recalculate()
 {
     const double w = 2.0 * std::numbers::pi * frequency;
     const double k = w / std::tan(std::numbers::pi * frequency / sampleRate);
-    a1 = float((w - k) / (w + k));
+    section.a1 = float((w - k) / (w + k));
     if (highPass)
     {
-        b0 = float(k / (w + k));
-        b1 = -b0;
+        section.b0 = float(k / (w + k));
+        section.b1 = -section.b0;
     }
     else
     {
-        b0 = b1 = float(w / (w + k));
+        section.b0 = section.b1 = float(w / (w + k));
     }
 }
 
@@ -183,10 +195,10 @@ void kvsp_Lunesse::RbjHighPass::recalculate()
     const float s = std::sin(w), c = std::cos(w);
     const float alpha = s * std::sinh(1.f / (2.f * q));
     const float a0 = 1.f + alpha;
-    b0 = b2 = (1.f + c) / 2.f / a0;
-    b1 = -(1.f + c) / a0;
-    a1 = -2.f * c / a0;
-    a2 = (1.f - alpha) / a0;
+    section.b0 = section.b2 = (1.f + c) / 2.f / a0;
+    section.b1 = -(1.f + c) / a0;
+    section.a1 = -2.f * c / a0;
+    section.a2 = (1.f - alpha) / a0;
 }
 
 void kvsp_Lunesse::RbjHighPass::setAudioSamplingRate(float rate)
@@ -296,8 +308,6 @@ kvsp_Lunesse::kvsp_Lunesse()
     flangerOsc.buildFlangeShape();
     chorusOsc.buildSine();
     shiftOsc.buildTriangle();
-    for (int k = 0; k < kVaporTableSize; ++k)
-        vaporTable[k] = static_cast<float>(std::sin(std::numbers::pi * k / 500.0));
 
     for (Ramp* r : {&flangerLeftDelay, &flangerRightDelay, &flangerFeedback, &chorusBase})
         r->setTime(0.1f, sampleRate);

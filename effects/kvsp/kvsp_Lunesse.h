@@ -1,11 +1,14 @@
 #pragma once
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_block.h"
 #include "effects/kvsp/kvsp_numeric.h"
+#include "effects/kvsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 
 // The stereo modulation effect of the rack. It holds four modes and runs one
@@ -33,11 +36,20 @@ public:
 
     // ---- building blocks ----------------------------------------------------
 
-    // Table oscillator over 512 entries with linear interpolation.
+    // The oscillators' wave shapes besides the shared sine; a provider for
+    // kvsp_shared.
+    struct ShapeTables
+    {
+        ShapeTables();
+        std::array<float, 512> silence{}, triangle{}, flange{};
+    };
+
+    // Table oscillator over 512 entries with linear interpolation; silent
+    // until a build call points it at a shared table.
     struct Osc
     {
         static constexpr int kSize = 512;
-        std::array<float, kSize> table{};
+        std::span<const float, kSize> table{kvsp_shared<ShapeTables>().silence};
         float phase = 0.f; // table positions, 0 to 512
         float increment = 0.f;
         float frequency = 0.f;
@@ -183,8 +195,7 @@ public:
     // First-order Butterworth low-pass or high-pass (bilinear, prewarped).
     struct ButterFirst
     {
-        float b0 = 1.f, b1 = 0.f, a1 = 0.f;
-        float x1 = 0.f, y1 = 0.f;
+        kvsp_first_order_section<float> section{1.f, 0.f, 0.f};
         float frequency = 1000.f;
         float sampleRate = 44100.f;
         bool highPass = false;
@@ -193,42 +204,24 @@ public:
         void setFrequency(float hz);
         void recalculate();
         void setAudioSamplingRate(float rate);
-        void clear() { x1 = y1 = 0.f; }
-        float process(float x)
-        {
-            const float y = b0 * x + b1 * x1 - a1 * y1;
-            x1 = x;
-            y1 = kvsp_flushDenormal(y);
-            return y;
-        }
+        void clear() { section.clear(); }
+        float process(float x) { return section.process(x); }
     };
 
-    // RBJ high-pass biquad with an alternating 1e-12 offset on the older
-    // output sample against subnormal numbers.
+    // RBJ high-pass biquad with the alternating denormal offset.
     struct RbjHighPass
     {
-        float a1 = 0.f, a2 = 0.f, b0 = 1.f, b1 = 0.f, b2 = 0.f;
-        float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+        kvsp_biquad<> section{1.f};
         float frequency = 1000.f;
         float q = 0.707f;
-        float offset = 1e-12f;
         float sampleRate = 44100.f;
 
         explicit RbjHighPass(float hz) { setFrequency(hz); }
         void setFrequency(float hz);
         void recalculate();
         void setAudioSamplingRate(float rate);
-        void clear() { x1 = x2 = y1 = y2 = 0.f; }
-        float process(float x)
-        {
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1 + offset;
-            y1 = y;
-            offset = -offset;
-            return y;
-        }
+        void clear() { section.clear(); }
+        float process(float x) { return section.process<kvsp_denormals::kAlternatingOffset>(x); }
     };
 
     // Linear parameter ramp over a fixed number of steps. A target that moves
@@ -382,7 +375,12 @@ private:
     float vaporRate = 0.f;
     // Two and a half sine periods of 1000 entries, so every stage's offset
     // read (phase + up to 1300, plus one for interpolation) stays inside.
-    std::array<float, kVaporTableSize> vaporTable{};
+    struct VaporTable
+    {
+        VaporTable();
+        std::array<float, kVaporTableSize> values;
+    };
+    const float* vaporTable = kvsp_shared<VaporTable>().values.data();
 
     // Frequency shifter
     HilbertPair hilbert;

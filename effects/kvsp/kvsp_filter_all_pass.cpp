@@ -47,19 +47,9 @@ void kvsp_filter_all_pass_two_pole::recalculate()
     const float t = std::tan(std::numbers::pi_v<float> * bandwidth / sampleRate);
     const float c = (t - 1.f) / (t + 1.f);
     const float d = -std::cos(2.f * std::numbers::pi_v<float> * frequency / sampleRate);
-    b0 = -c;
-    b1 = d * (1.f - c);
-    b2 = 1.f;
-    a1 = d * (1.f - c);
-    a2 = -c;
-}
-
-float kvsp_filter_all_pass_two_pole::process(float x)
-{
-    const float y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
+    section.b0 = -c;
+    section.b1 = d * (1.f - c);
+    section.b2 = 1.f;
+    section.a1 = d * (1.f - c);
+    section.a2 = -c;
 }

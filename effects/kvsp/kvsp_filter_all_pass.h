@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_filter.h"
 
 // All-pass filters set by a centre frequency and a bandwidth in Hz. The base
@@ -52,11 +53,10 @@ class kvsp_filter_all_pass_two_pole : public kvsp_filter_all_pass
 public:
     kvsp_filter_all_pass_two_pole(float frequencyHz = 1000.f, float bandwidthHz = 100.f);
 
-    float process(float x) override;
-    void clear() override { x1 = x2 = y1 = y2 = 0.f; }
+    float process(float x) override { return section.process<kvsp_denormals::kNone>(x); }
+    void clear() override { section.clear(); }
     void recalculate() override;
 
 private:
-    float b0 = 0.f, b1 = 0.f, b2 = 0.f, a1 = 0.f, a2 = 0.f;
-    float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+    kvsp_biquad<> section;
 };

@@ -1,7 +1,5 @@
 #include "effects/kvsp/kvsp_filter_butterworth.h"
 
-#include "effects/kvsp/kvsp_numeric.h"
-
 #include <cmath>
 #include <numbers>
 
@@ -20,31 +18,16 @@ void kvsp_filter_butterworth::computeTransform()
 
 float kvsp_filter_butterworth::process(float x)
 {
-    const double xd = x;
-    const double y = b0 * xd + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = xd;
-    y2 = y1;
-    y1 = y;
-    return static_cast<float>(y);
-}
-
-float kvsp_filter_butterworth_first_order::process(float x)
-{
-    const double xd = x;
-    const float y = static_cast<float>(b0 * xd + b1 * x1 - a1 * y1);
-    y1 = static_cast<double>(kvsp_flushDenormal(y));
-    x1 = xd;
-    return y;
+    return static_cast<float>(section.process<kvsp_denormals::kNone>(x));
 }
 
 void kvsp_filter_butterworth_first_order::bypass(bool on)
 {
     if (on)
     {
-        b0 = 1.0;
-        b1 = 0.0;
-        a1 = 0.0;
+        onePole.b0 = 1.0;
+        onePole.b1 = 0.0;
+        onePole.a1 = 0.0;
         return;
     }
     recalculate();
@@ -53,20 +36,20 @@ void kvsp_filter_butterworth_first_order::bypass(bool on)
 void kvsp_filter_butterworth_first_order::recalculate()
 {
     computeTransform();
-    a1 = (omega - K) / (K + omega);
+    onePole.a1 = (omega - K) / (K + omega);
 }
 
 void kvsp_filter_butterworth_first_order_low_pass::recalculate()
 {
     kvsp_filter_butterworth_first_order::recalculate();
-    b0 = b1 = omega / (K + omega);
+    onePole.b0 = onePole.b1 = omega / (K + omega);
 }
 
 void kvsp_filter_butterworth_first_order_high_pass::recalculate()
 {
     kvsp_filter_butterworth_first_order::recalculate();
-    b0 = K / (K + omega);
-    b1 = -K / (K + omega);
+    onePole.b0 = K / (K + omega);
+    onePole.b1 = -K / (K + omega);
 }
 
 kvsp_filter_butterworth_fifth_order_low_pass::kvsp_filter_butterworth_fifth_order_low_pass()

@@ -18,21 +18,23 @@ protected:
     void computeTransform();
 
     double omega = 0.0, K = 0.0;
-    double b0 = 0.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    kvsp_biquad<double> section;
 };
 
-// y = b0 x + b1 x1 - a1 y1 in double precision, stored as a float; an output
-// that is zero or subnormal is kept as 0 in the history.
+// A double-precision kvsp_first_order_section: the output is rounded to float,
+// and one that is zero or subnormal is kept as 0 in the history.
 class kvsp_filter_butterworth_first_order : public kvsp_filter_butterworth
 {
 public:
     using kvsp_filter_butterworth::kvsp_filter_butterworth;
 
-    float process(float x) override;
-    void clear() override { x1 = y1 = 0.0; }
+    float process(float x) override { return onePole.process(x); }
+    void clear() override { onePole.clear(); }
     void bypass(bool on) override;
     void recalculate() override;
+
+protected:
+    kvsp_first_order_section<double> onePole;
 };
 
 class kvsp_filter_butterworth_first_order_low_pass : public kvsp_filter_butterworth_first_order

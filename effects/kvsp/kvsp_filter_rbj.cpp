@@ -18,19 +18,19 @@ void kvsp_filter_rbj::recalculate()
 
 void kvsp_filter_rbj::setCoefficients(float nb0, float nb1, float nb2, float na0, float na1, float na2)
 {
-    b0 = nb0 / na0;
-    b1 = nb1 / na0;
-    b2 = nb2 / na0;
-    a1 = na1 / na0;
-    a2 = na2 / na0;
+    section.b0 = nb0 / na0;
+    section.b1 = nb1 / na0;
+    section.b2 = nb2 / na0;
+    section.a1 = na1 / na0;
+    section.a2 = na2 / na0;
 }
 
 void kvsp_filter_rbj::bypass(bool on)
 {
     if (on)
     {
-        b0 = 1.f;
-        a1 = a2 = b1 = b2 = 0.f;
+        section.b0 = 1.f;
+        section.a1 = section.a2 = section.b1 = section.b2 = 0.f;
         return;
     }
     clear();

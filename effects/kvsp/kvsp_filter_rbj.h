@@ -1,16 +1,14 @@
 #pragma once
 
+#include "effects/kvsp/kvsp_biquad.h"
 #include "effects/kvsp/kvsp_filter.h"
 
 // Second-order filters after the RBJ audio-EQ cookbook. The resonance acts as
 // Q through alpha = sin(w0) * sinh(1 / (2 Q)). Coefficients are stored already
 // divided by a0 and are recomputed only when a setting changes.
 //
-// Per sample, in single precision and in this summation order:
-//   y = ((b0 x + b1 x1) + b2 x2) - a1 y1 - a2 y2
-// The older output sample takes a tiny offset (about 1e-12) whose sign flips
-// every sample: it keeps the feedback path away from subnormal numbers without
-// any test in the loop.
+// Each runs one single-precision kvsp_biquad with the alternating denormal
+// offset (none in processIgnoreDenormals).
 class kvsp_filter_rbj : public kvsp_filter
 {
 public:
@@ -21,20 +19,20 @@ public:
 
     kvsp_filter_rbj() : kvsp_filter(1000.f, 0.707f) {}
 
-    float process(float x) override { return step(x, true); }
-    virtual float processIgnoreDenormals(float x) { return step(x, false); }
+    float process(float x) override { return section.process<kvsp_denormals::kAlternatingOffset>(x); }
+    virtual float processIgnoreDenormals(float x) { return section.process<kvsp_denormals::kNone>(x); }
 
     // Zeroes the history; the denormal offset keeps its value and sign.
-    void clear() override { x1 = x2 = y1 = y2 = 0.f; }
+    void clear() override { section.clear(); }
     // On: pass the input unchanged (history untouched). Off: clear, recompute.
     void bypass(bool on) override;
     void setResonanceNormalized(float n) override { setResonance(10.f * n + 1.f); }
     // Computes w0, its cosine and sine and alpha; subclasses add coefficients.
     void recalculate() override;
 
-    Coefficients coefficients() const { return {a1, a2, b0, b1, b2}; }
-    float lastOutput() const { return y1; }
-    float olderOutput() const { return y2; }
+    Coefficients coefficients() const { return {section.a1, section.a2, section.b0, section.b1, section.b2}; }
+    float lastOutput() const { return section.y1; }
+    float olderOutput() const { return section.y2; }
 
 protected:
     // sinh(1 / (2 * 0.707)): alpha's factor at the start resonance.
@@ -45,24 +43,11 @@ protected:
     void computeAlpha(float sinhFactor) { alpha = sinW0 * sinhFactor; }
     void setCoefficients(float nb0, float nb1, float nb2, float na0, float na1, float na2);
 
-    float step(float x, bool withOffset)
-    {
-        const float y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = withOffset ? y1 + denormalOffset : y1;
-        y1 = y;
-        denormalOffset = withOffset ? -denormalOffset : denormalOffset;
-        return y;
-    }
-
-    float a1 = 0.f, a2 = 0.f, b0 = 0.f, b1 = 0.f, b2 = 0.f;
-    float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
+    kvsp_biquad<> section;
     float gain = 0.f;   // shelf gain in dB (shelf classes)
     float slope = 0.5f; // shelf slope S (shelf classes)
     float A = 1.f;      // 10^(gain / 40) (shelf classes)
     float w0 = 0.f, cosW0 = 0.f, sinW0 = 0.f, alpha = 0.f, beta = 0.f;
-    float denormalOffset = 1e-12f;
 };
 
 class kvsp_filter_rbj_low_pass : public kvsp_filter_rbj
@@ -171,5 +156,8 @@ private:
 class kvsp_filter_rbj_band_pass_gain_comp : public kvsp_filter_rbj_band_pass
 {
 public:
-    float process(float x) override { return step(x, true) * (1.2f + 0.2f * (resonance - 0.8f)); }
+    float process(float x) override
+    {
+        return section.process<kvsp_denormals::kAlternatingOffset>(x) * (1.2f + 0.2f * (resonance - 0.8f));
+    }
 };

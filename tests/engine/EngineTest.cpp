@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "engine/Denormals.h"
@@ -114,6 +116,51 @@ TEST(Engine, SinePatchPlaysAtPitchForEveryFactor) {
         EXPECT_NEAR(measureFrequency(rig.left, from, kRate), 440.0, 0.05) << factor;
         EXPECT_NEAR(rms(rig.left, from), 0.64 / std::sqrt(2.0), 0.005) << factor;
         EXPECT_NEAR(rms(rig.right, from), 0.64 / std::sqrt(2.0), 0.005) << factor;
+    }
+}
+
+// Magnitude of x[from .. from + n) at hz, under a four-term Blackman-Harris window.
+double windowedMagnitude(const std::vector<float>& x, std::size_t from, std::size_t n, double hz, double rate) {
+    constexpr double kA[] = {0.35875, 0.48829, 0.14128, 0.01168};
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1);
+        const double w = kA[0] - kA[1] * std::cos(u) + kA[2] * std::cos(2.0 * u) - kA[3] * std::cos(3.0 * u);
+        const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+        re += w * x[from + i] * std::cos(phase);
+        im -= w * x[from + i] * std::sin(phase);
+    }
+    return std::hypot(re, im);
+}
+
+// An envelope onto a carrier's level changes the level once per sub-block; the
+// operator ramps across each sub-block, so no lines appear at the control rate
+// (3 kHz at 48 kHz) either side of the carrier. A level held for the sub-block
+// and stepped gives lines near -47 dB here.
+TEST(Engine, ModulatedCarrierLevelHasNoControlRateLines) {
+    const ScopedFlushDenormals flush;
+    for (const int factor : {1, 8}) {
+        Rig rig(factor);
+        EngineConfig& c = rig.engine->config();
+        c.env[0].attack = 0.001f;
+        c.env[0].sustain = 1.f;
+        c.env[1].attack = 0.001f;
+        c.env[1].decay = 0.03f;
+        c.env[1].sustain = 0.f;
+        c.opLevel[0] = 0.f;
+        c.modMatrix.routes[0] = ModRoute{source::kEnv2, dest::kOpLevel, 1.f, 0.f};
+        c.modMatrix.count = 1;
+        c.modMatrix.generation += 1;
+        rig.on(69);
+        rig.run(0.05);
+        const std::size_t from = static_cast<std::size_t>(0.004 * kRate);
+        constexpr std::size_t kLength = 1024;
+        const double carrier = windowedMagnitude(rig.left, from, kLength, 440.0, kRate);
+        double loudest = 0.0;
+        for (int k = 1; 3000.0 * k + 440.0 < 0.5 * kRate; ++k)
+            for (const double hz : {3000.0 * k - 440.0, 3000.0 * k + 440.0})
+                loudest = std::max(loudest, windowedMagnitude(rig.left, from, kLength, hz, kRate));
+        EXPECT_LT(20.0 * std::log10(loudest / carrier), -90.0) << factor << "x";
     }
 }
 

@@ -1,9 +1,8 @@
 #include "KvclapTest.h"
 
 #include "kvclap/Globals.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -187,30 +186,6 @@ TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)
         EXPECT_EQ(store.getString("a", "none"), "none") << c.label;
     }
 }
-
-// Setting RLIMIT_FSIZE makes any write past the limit fail with EFBIG; it
-// binds root too, unlike permission bits.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved{};
-    void (*previous)(int) = nullptr;
-};
 
 TEST_F(GlobalsTest, FailedWriteReportsAndKeepsTheOldFile)
 {

@@ -146,4 +146,63 @@ TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking)
     }
 }
 
+TEST_F(FileIOTest, WriteThatKeepsExistingEntriesOnlyCreates)
+{
+    const auto target = dir / "new.txt";
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomic(target, "first", &error, platform::Existing::keep)) << error;
+    EXPECT_FALSE(platform::writeFileAtomic(target, "second", &error, platform::Existing::keep));
+    EXPECT_FALSE(error.empty());
+    fs::create_symlink("nowhere", dir / "dangling");
+    EXPECT_FALSE(platform::writeFileAtomic(dir / "dangling", "x", nullptr, platform::Existing::keep));
+    EXPECT_EQ(slurp(target), "first");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(entries(), 2u);
+}
+
+// Both the exclusive rename and its stand-in for file systems that lack it.
+TEST_F(FileIOTest, RenameNoReplaceNeverDestroysWhatIsAtTheTarget)
+{
+    using Rename = bool (*)(const fs::path&, const fs::path&, std::string*);
+    const std::pair<const char*, Rename> ways[] = {
+        {"exclusive rename", [](const fs::path& a, const fs::path& b, std::string* e) {
+             return platform::renameNoReplace(a, b, e);
+         }},
+        {"link and claim", platform::detail::renameNoReplaceByClaim},
+    };
+    for (const auto& [label, rename] : ways)
+    {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "folder/sub");
+        put(dir / "a", "a");
+        put(dir / "b", "b");
+        put(dir / "folder/inside", "inside");
+        fs::create_directories(dir / "emptyFolder");
+        fs::create_symlink("a", dir / "link");
+        std::string error;
+
+        EXPECT_FALSE(rename(dir / "a", dir / "b", &error)) << label;
+        EXPECT_FALSE(error.empty()) << label;
+        EXPECT_FALSE(rename(dir / "folder", dir / "emptyFolder", &error)) << label << ": an empty folder stays";
+        EXPECT_FALSE(rename(dir / "folder", dir / "b", &error)) << label;
+        EXPECT_FALSE(rename(dir / "a", dir / "folder", &error)) << label;
+        EXPECT_FALSE(rename(dir / "folder", dir / "folder/sub/x", &error)) << label << ": into itself";
+        EXPECT_FALSE(rename(dir / "none", dir / "c", &error)) << label;
+        EXPECT_EQ(slurp(dir / "a"), "a") << label;
+        EXPECT_EQ(slurp(dir / "b"), "b") << label;
+        EXPECT_TRUE(fs::is_empty(dir / "emptyFolder")) << label;
+        EXPECT_FALSE(fs::exists(dir / "folder/sub/x")) << label;
+
+        EXPECT_TRUE(rename(dir / "a", dir / "c", &error)) << label << ": " << error;
+        EXPECT_TRUE(rename(dir / "folder", dir / "moved", &error)) << label << ": " << error;
+        EXPECT_TRUE(rename(dir / "link", dir / "link2", &error)) << label << ": " << error;
+        EXPECT_EQ(slurp(dir / "c"), "a") << label;
+        EXPECT_EQ(slurp(dir / "moved/inside"), "inside") << label;
+        EXPECT_EQ(fs::read_symlink(dir / "link2"), "a") << label << ": the link moves, not what it leads to";
+        EXPECT_FALSE(fs::exists(dir / "a")) << label;
+        EXPECT_FALSE(fs::exists(dir / "folder")) << label;
+        EXPECT_EQ(entries(), 5u) << label;
+    }
+}
+
 } // namespace

@@ -256,6 +256,43 @@ TEST_F(ProcessTest, WaitingForSilenceEndsAfter200MsOrAtOnceWhenNoOneAnswers)
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
 }
 
+// A host that obeys "sleep" stops calling process: whatever the decimators and
+// the DC blocker still hold must have died away by then. A choke cuts the note
+// off at once, which leaves the most behind.
+TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
+{
+    for (const double choice : {0.0, 1.0, 2.0, 3.0}) // 1x, 2x, 4x, 8x
+    {
+        testhost::TestHost host;
+        auto plugin = make(host);
+        flush(*plugin, {{1001, choice}});
+        ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
+        ASSERT_TRUE(plugin->startProcessing());
+        InputEvents in;
+        OutputEvents out;
+        in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
+        for (int b = 0; b < 20; ++b)
+        {
+            plugin->process(64, in, out);
+            in.clear();
+        }
+        in.add(noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, 60, 0.0, 1).header);
+        int blocks = 0;
+        while (plugin->process(64, in, out) != CLAP_PROCESS_SLEEP)
+        {
+            in.clear();
+            ASSERT_LT(++blocks, 2000) << choice << ": never sleeps";
+        }
+        EXPECT_LT(std::fabs(plugin->left()[63]), 1e-6f) << choice;
+        EXPECT_LT(std::fabs(plugin->right()[63]), 1e-6f) << choice;
+        // What a host that kept calling would have heard.
+        in.clear();
+        plugin->process(64, in, out);
+        EXPECT_LT(peak(plugin->left(), 0, 64), 1e-6f) << choice;
+        EXPECT_LT(peak(plugin->right(), 0, 64), 1e-6f) << choice;
+    }
+}
+
 TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal)
 {
     struct Case
@@ -364,7 +401,11 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
     InputEvents allOff;
     allOff.add(noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, -1, 0.0, -1, -1, -1).header);
     block(allOff, 512);
-    EXPECT_EQ(block(none, 512), CLAP_PROCESS_SLEEP);
+    // The output's tail decays first (well under two seconds), then the instance sleeps.
+    int tailBlocks = 0;
+    while (block(none, 512) != CLAP_PROCESS_SLEEP && tailBlocks < 200)
+        ++tailBlocks;
+    EXPECT_LT(tailBlocks, 200);
     EXPECT_EQ(block(none, 512), CLAP_PROCESS_SLEEP);
 
     const auto after = testhost::AllocationTrap::counts();

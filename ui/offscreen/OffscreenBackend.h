@@ -13,7 +13,11 @@ public:
   void present(cairo_surface_t*, const std::vector<DeviceRect>& rects) override;
   void setCursorStyle(CursorStyle s) override { cursorStyle = s; }
   void setCursorVisible(bool v) override { cursorVisible = v; }
-  void setMouseRelativeMode(bool r) override { relativeMode = r; }
+  bool setMouseRelativeMode(bool r) override {
+    if (r && !relativeModeAvailable) return false;
+    relativeMode = r;
+    return true;
+  }
   void warpPointer(Point p) override { warps.push_back(p); }
   std::string readClipboardText() override { return clipboard; }
   void setClipboardText(const std::string& t) override { clipboard = t; }
@@ -21,6 +25,7 @@ public:
   CursorStyle cursorStyle = CursorStyle::Arrow;
   bool cursorVisible = true;
   bool relativeMode = false;
+  bool relativeModeAvailable = true;  // tests clear it to refuse relative mode
   std::string clipboard;
   std::vector<Point> warps;
   int presentCount = 0;

@@ -1,51 +1,29 @@
-// Pins the engine's output bit for bit. Each scenario plays a short script of
-// notes through Engine with a patch that exercises a different corner (every
-// filter topology, both gate stages, fold kinds, warps, regeneration, ramped
-// levels, pitch modulation, steals, mono and legato) at every oversampling
-// factor, and hashes every output sample and every note end. Speed work on the
-// engine must leave these hashes unchanged; a deliberate change of what the
-// engine computes updates them (the failure message prints the new value).
-//
-// The hashes depend on this platform's libm (tanh, exp, pow), so they hold for
-// the project's build machine and toolchain.
+#pragma once
+// The engine's guard scenarios: short scripts of notes played through Engine
+// with patches that each exercise a different corner (every filter topology,
+// both gate stages, fold kinds, warps, regeneration, ramped levels, pitch
+// modulation, steals, mono and legato). Shared by the accuracy guard and the
+// program that renders its reference data.
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/EnginePatches.h"
-#include "engine/Denormals.h"
 #include "engine/Engine.h"
+#include "tests/support/AccuracyGuard.h"
 
-namespace tarnwick::dsp {
-namespace {
+namespace tarnwick::dsp::guard {
 
 constexpr double kRate = 48000.0;
 constexpr unsigned kFrames = 16;
 
-struct Hash {
-    std::uint64_t value = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
-    void add(std::uint32_t word) {
-        for (int i = 0; i < 4; ++i) {
-            value ^= (word >> (8 * i)) & 0xffu;
-            value *= 0x100000001b3ull;
-        }
-    }
-    void add(float x) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &x, sizeof(bits));
-        add(bits);
-    }
-};
-
-void route(EngineConfig& c, ModSource s, ModDest d, float depth) {
+inline void route(EngineConfig& c, ModSource s, ModDest d, float depth) {
     c.modMatrix.routes[static_cast<unsigned>(c.modMatrix.count++)] = ModRoute{s, d, depth, 0.f};
     c.modMatrix.generation += 1;
 }
 
-void shortEnvelopes(EngineConfig& c) {
+inline void shortEnvelopes(EngineConfig& c) {
     for (auto& e : c.env) {
         e.attack = 0.004f;
         e.decay = 0.03f;
@@ -54,10 +32,10 @@ void shortEnvelopes(EngineConfig& c) {
     }
 }
 
-void allEdges(EngineConfig& c) { patches::plainFm(c); }
+inline void allEdges(EngineConfig& c) { patches::plainFm(c); }
 
 // The benchmark's worst case with short envelopes.
-void worstCase(EngineConfig& c) {
+inline void worstCase(EngineConfig& c) {
     patches::worstCase(c);
     shortEnvelopes(c);
 }
@@ -68,33 +46,39 @@ struct Scenario {
     // Called before each sub-block b: notes and patch changes.
     void (*script)(Engine&, int b);
     int blocks;
-    std::uint64_t expected[4];  // for 1x, 2x, 4x, 8x
+    accuracy::Mode mode;  // kFeedback where regeneration or resonance lets tiny differences grow
 };
 
-void on(Engine& e, int key, double velocity = 0.9) { e.noteOn(-1, 0, 0, static_cast<short>(key), velocity); }
-void off(Engine& e, int key) { e.noteOff(-1, 0, 0, static_cast<short>(key), 0.0); }
+inline void on(Engine& e, int key, double velocity = 0.9) { e.noteOn(-1, 0, 0, static_cast<short>(key), velocity); }
+inline void off(Engine& e, int key) { e.noteOff(-1, 0, 0, static_cast<short>(key), 0.0); }
 
-std::uint64_t play(const Scenario& s, int factor) {
+struct Played {
+    accuracy::Signal signal;
+    std::vector<accuracy::Event> noteEnds;  // sub-block, key
+};
+
+inline Played play(const Scenario& s, int factor, void (*tweak)(EngineConfig&) = nullptr) {
     auto engine = std::make_unique<Engine>();
     engine->prepare(kRate, 512, factor);
     s.patch(engine->config());
-    Hash h;
+    if (tweak) tweak(engine->config());
+    Played p;
     float left[kFrames], right[kFrames];
     for (int b = 0; b < s.blocks; ++b) {
         s.script(*engine, b);
         engine->render(left, right, kFrames);
-        for (unsigned i = 0; i < kFrames; ++i) {
-            h.add(left[i]);
-            h.add(right[i]);
-        }
-        for (int i = 0; i < engine->noteEndCount(); ++i) h.add(static_cast<std::uint32_t>(engine->noteEnd(i).key));
+        p.signal.left.insert(p.signal.left.end(), left, left + kFrames);
+        p.signal.right.insert(p.signal.right.end(), right, right + kFrames);
+        for (int i = 0; i < engine->noteEndCount(); ++i) p.noteEnds.push_back({b, engine->noteEnd(i).key});
         engine->clearNoteEnds();
     }
-    return h.value;
+    return p;
 }
 
+inline std::string entryName(const Scenario& s, int factor) { return std::string(s.name) + " at " + std::to_string(factor) + "x"; }
+
 // Eight notes, then two more that steal, then releases into the gate tail.
-void chordWithSteals(Engine& e, int b) {
+inline void chordWithSteals(Engine& e, int b) {
     if (b == 0)
         for (int k = 0; k < kNumVoices; ++k) on(e, 48 + 5 * k, 0.5 + 0.05 * k);
     if (b == 60) on(e, 50, 1.0);
@@ -105,7 +89,7 @@ void chordWithSteals(Engine& e, int b) {
 }
 
 // Three notes with every filter topology in turn, stereo from spread and noise.
-void filterSweep(Engine& e, int b) {
+inline void filterSweep(Engine& e, int b) {
     if (b == 0) {
         on(e, 45);
         on(e, 57, 0.6);
@@ -118,7 +102,7 @@ void filterSweep(Engine& e, int b) {
 }
 
 // Stage changes mid-note, soft and hard notes through the gate.
-void gateStages(Engine& e, int b) {
+inline void gateStages(Engine& e, int b) {
     if (b == 0) {
         on(e, 60, 0.3);
         on(e, 67, 1.0);
@@ -136,7 +120,7 @@ void gateStages(Engine& e, int b) {
 }
 
 // Mono legato with glide, back to a held key, then retrigger mode.
-void monoLegato(Engine& e, int b) {
+inline void monoLegato(Engine& e, int b) {
     EngineConfig& c = e.config();
     if (b == 0) on(e, 60);
     if (b == 30) on(e, 64);
@@ -152,7 +136,7 @@ void monoLegato(Engine& e, int b) {
     if (b == 170) off(e, 59);
 }
 
-void gatePatch(EngineConfig& c) {
+inline void gatePatch(EngineConfig& c) {
     allEdges(c);
     shortEnvelopes(c);
     c.graph = AlgoGraph::fromCode(factoryGraph(5));
@@ -173,7 +157,7 @@ void gatePatch(EngineConfig& c) {
     c.lpgVelocityAmount = 0.8f;
 }
 
-void filterPatch(EngineConfig& c) {
+inline void filterPatch(EngineConfig& c) {
     allEdges(c);
     shortEnvelopes(c);
     c.spread = 0.7f;
@@ -188,7 +172,7 @@ void filterPatch(EngineConfig& c) {
 
 // Levels, warps, pitches, detune, regeneration and fold all under per-voice
 // modulation: ramped levels and scaled increments in the operator kernel.
-void modulatedPatch(EngineConfig& c) {
+inline void modulatedPatch(EngineConfig& c) {
     allEdges(c);
     shortEnvelopes(c);
     c.graph = AlgoGraph::fromCode(factoryGraph(9));
@@ -219,7 +203,7 @@ void modulatedPatch(EngineConfig& c) {
     route(c, source::kVelocity, dest::kSpread, 0.7f);
 }
 
-void monoPatch(EngineConfig& c) {
+inline void monoPatch(EngineConfig& c) {
     modulatedPatch(c);
     c.voiceMode = 1;
     c.glideCoef = 0.2f;
@@ -227,7 +211,7 @@ void monoPatch(EngineConfig& c) {
 }
 
 // Centred voices (no spread, no noise): the filter and gate run one side for both.
-void centredPatch(EngineConfig& c) {
+inline void centredPatch(EngineConfig& c) {
     allEdges(c);
     shortEnvelopes(c);
     c.regen = 0.3f;
@@ -239,7 +223,7 @@ void centredPatch(EngineConfig& c) {
 }
 
 // Chords that change, notes stolen, and a switch of gate stage on the way.
-void centredChords(Engine& e, int b) {
+inline void centredChords(Engine& e, int b) {
     if (b == 0)
         for (int k = 0; k < 5; ++k) on(e, 50 + 4 * k, 0.6 + 0.08 * k);
     if (b == 50)
@@ -249,7 +233,7 @@ void centredChords(Engine& e, int b) {
         for (int k = 0; k < 5; ++k) off(e, 50 + 4 * k);
 }
 
-void twoNotes(Engine& e, int b) {
+inline void twoNotes(Engine& e, int b) {
     if (b == 0) {
         on(e, 40, 0.4);
         on(e, 76, 1.0);
@@ -258,25 +242,16 @@ void twoNotes(Engine& e, int b) {
     if (b == 120) off(e, 40);
 }
 
-const Scenario kScenarios[] = {
-    {"plain FM, steals", allEdges, chordWithSteals, 160, {0xcb204b0b9454115b, 0x597496ded8ac382b, 0xaf65fc1ade967acb, 0xd05ff2b5ff1a5c63}},
-    {"worst case, steals", worstCase, chordWithSteals, 160, {0xb37a7918cf0cf3d0, 0x9e912f7338f9bfa8, 0x57e188fb9c1ffe6a, 0x9830c46611b3e94a}},
-    {"every filter", filterPatch, filterSweep, 180, {0x58051b75474eaf5c, 0xc8d27a97b41abd8d, 0x839d628c253de6fc, 0xf87a342036957cf8}},
-    {"gate stages", gatePatch, gateStages, 180, {0xd9ba5cd17b70fd66, 0x44f2f1092264a85f, 0xcad7de3b1b62aee0, 0x1401a56ac93ca910}},
-    {"modulated", modulatedPatch, twoNotes, 160, {0x7cac7074fde421ec, 0x6c9ef5b3278bb08d, 0x48f756d6ddf5893a, 0xcc0332b01dacd799}},
-    {"centred gate", centredPatch, centredChords, 160, {0xba7f124aa0bcc9f6, 0x3f752caa68638b3a, 0x344a567ef3de7102, 0x364254bc9d2373d8}},
-    {"mono legato", monoPatch, monoLegato, 200, {0xdf146cae4ebaa24d, 0x2cf8f5004163d2a9, 0x6bcbbf48b48f874f, 0x6969f0f101fa1319}},
+inline const Scenario kScenarios[] = {
+    {"plain FM, steals", allEdges, chordWithSteals, 160, accuracy::Mode::kStable},
+    {"worst case, steals", worstCase, chordWithSteals, 160, accuracy::Mode::kFeedback},
+    {"every filter", filterPatch, filterSweep, 180, accuracy::Mode::kFeedback},
+    {"gate stages", gatePatch, gateStages, 180, accuracy::Mode::kFeedback},
+    {"modulated", modulatedPatch, twoNotes, 160, accuracy::Mode::kFeedback},
+    {"centred gate", centredPatch, centredChords, 160, accuracy::Mode::kFeedback},
+    {"mono legato", monoPatch, monoLegato, 200, accuracy::Mode::kFeedback},
 };
 
-TEST(EngineOutputGuard, ScenariosRenderTheirPinnedHashes) {
-    const ScopedFlushDenormals flush;
-    for (const Scenario& s : kScenarios) {
-        const int factors[] = {1, 2, 4, 8};
-        for (int f = 0; f < 4; ++f)
-            EXPECT_EQ(play(s, factors[f]), s.expected[f])
-                << s.name << " at " << factors[f] << "x: 0x" << std::hex << play(s, factors[f]);
-    }
-}
+inline constexpr int kFactors[] = {1, 2, 4, 8};
 
-}  // namespace
-}  // namespace tarnwick::dsp
+}  // namespace tarnwick::dsp::guard

@@ -1,0 +1,785 @@
+#include "KvclapTest.h"
+
+#include "kvclap/PresetTree.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using kvclap::FolderNode;
+using kvclap::PresetEntry;
+using kvclap::PresetMeta;
+using kvclap::PresetTree;
+using ::testing::ElementsAre;
+
+namespace
+{
+
+// Runs once, right before the next exclusive rename reaches the kernel: the
+// moment another program could slip a file in after every check was made.
+std::function<void(const char* newPath)> beforeNextRename;
+
+} // namespace
+
+// Stands in for the C library's renameat2 in this test program.
+extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath,
+                         unsigned int flags) noexcept
+{
+    using Real = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (auto hook = std::exchange(beforeNextRename, nullptr))
+        hook(newPath);
+    return real(oldDir, oldPath, newDir, newPath, flags);
+}
+
+namespace
+{
+
+std::vector<std::string> names(const std::vector<FolderNode>& nodes)
+{
+    std::vector<std::string> out;
+    for (const auto& n : nodes)
+        out.push_back(n.name);
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<PresetEntry>& presets)
+{
+    std::vector<std::string> out;
+    for (const auto& p : presets)
+        out.push_back(p.name);
+    return out;
+}
+
+const FolderNode* child(const FolderNode& node, const std::string& name)
+{
+    for (const auto& c : node.children)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+class PresetTreeTest : public KvclapTest
+{
+protected:
+    void SetUp() override
+    {
+        KvclapTest::SetUp();
+        root = home / "Music/Korvane/Tarnwick/Presets";
+    }
+
+    void preset(const fs::path& rel, const std::string& text = "x") { put(root / rel, text); }
+    void folder(const fs::path& rel) { fs::create_directories(root / rel); }
+    void scan() { tree.scan("Tarnwick", ".kvpreset"); }
+    std::string favoritesText() const { return slurp(root / "favorites.txt"); }
+    // Every entry of a folder, hidden ones included: a temporary left behind
+    // by a failed write would show here.
+    static std::vector<std::string> listing(const fs::path& dir)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path root;
+    PresetTree tree;
+};
+
+// ---------------------------------------------------------------------------
+// Scan
+
+TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries)
+{
+    for (const char* f : {"Factory/Zeta", "Factory/alpha", "Factory/Beta", "Factory/Empty", "Factory/.git",
+                          "Factory/__MACOSX", "Factory/__macosx", "Artist", "User"})
+        folder(f);
+    for (const char* p : {"Factory/b.kvpreset", "Factory/A.KVPRESET", "Factory/c.txt", "Factory/Banner.PNG",
+                          "Factory/.hidden.kvpreset", "Factory/a.b.kvpreset", "Factory/.git/g.kvpreset",
+                          "Factory/__MACOSX/m.kvpreset", "Factory/__macosx/k.kvpreset", "Factory/alpha/in.kvpreset",
+                          "banner.png", "User/.Deep.kvpreset.tmp-1-0"})
+        preset(p);
+    fs::create_directory_symlink("../Factory/alpha", root / "User/linked");
+    fs::create_directory_symlink("..", root / "Factory/alpha/up"); // a loop back to Factory
+
+    scan();
+    EXPECT_EQ(tree.root.name, "Tarnwick");
+    EXPECT_EQ(tree.root.path, root);
+    EXPECT_EQ(tree.root.banner, root / "banner.png");
+    EXPECT_THAT(names(tree.root.children), ElementsAre("Artist", "Factory", "User"));
+
+    const auto* factory = child(tree.root, "Factory");
+    ASSERT_NE(factory, nullptr);
+    EXPECT_THAT(names(factory->children), ElementsAre("__macosx", "alpha", "Beta", "Empty", "Zeta"));
+    EXPECT_THAT(names(factory->presets), ElementsAre("A", "a.b", "b"));
+    EXPECT_EQ(factory->presets[0].path, root / "Factory/A.KVPRESET");
+    EXPECT_EQ(factory->banner, root / "Factory/Banner.PNG");
+    EXPECT_TRUE(child(*factory, "Empty")->children.empty());
+    EXPECT_TRUE(child(*factory, "Empty")->presets.empty());
+
+    // The loop ends where it would return to Factory; a link elsewhere is
+    // scanned like any folder.
+    const auto* alpha = child(*factory, "alpha");
+    EXPECT_TRUE(alpha->children.empty());
+    EXPECT_THAT(names(alpha->presets), ElementsAre("in"));
+    const auto* user = child(tree.root, "User");
+    EXPECT_THAT(names(user->children), ElementsAre("linked"));
+    EXPECT_THAT(names(user->children[0].presets), ElementsAre("in"));
+    EXPECT_TRUE(user->presets.empty()) << "a write's temporary is hidden";
+}
+
+TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks)
+{
+    fs::path deep;
+    for (int i = 0; i < kvclap::kMaxScanDepth + 5; ++i)
+        deep /= "d";
+    folder(deep);
+    fs::create_directory_symlink(root, root / "self");
+    fs::create_directory_symlink(root / "d", root / "d/d/back");
+    scan();
+
+    int depth = 0;
+    const FolderNode* node = &tree.root;
+    while (const auto* next = child(*node, "d"))
+    {
+        EXPECT_EQ(child(*node, "back"), nullptr) << "loop at depth " << depth;
+        node = next;
+        ++depth;
+    }
+    EXPECT_EQ(depth, kvclap::kMaxScanDepth);
+    EXPECT_EQ(child(tree.root, "self"), nullptr);
+}
+
+TEST_F(PresetTreeTest, WithoutHomeTheTreeIsEmpty)
+{
+    ::unsetenv("HOME");
+    scan();
+    EXPECT_EQ(tree.root.name, "Tarnwick");
+    EXPECT_TRUE(tree.root.path.empty());
+    EXPECT_TRUE(tree.root.children.empty());
+    EXPECT_FALSE(tree.isFavorite("A.kvpreset"));
+    EXPECT_FALSE(tree.toggleFavorite("A.kvpreset"));
+    EXPECT_TRUE(tree.favorites.empty());
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+// ---------------------------------------------------------------------------
+// Favourites
+
+TEST_F(PresetTreeTest, FavoritesFileReducesToItsLiveEntries)
+{
+    folder("Zzz");
+    folder("AAA");
+    preset("A.kvpreset");
+    put(root / "favorites.txt", "A.kvpreset\r\nA.kvpreset\n\n\r\nFactory/Gone.kvpreset");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("A.kvpreset"));
+    EXPECT_EQ(favoritesText(), "A.kvpreset\n");
+    ASSERT_EQ(tree.root.children.size(), 3u);
+    const auto& fav = tree.root.children[0];
+    EXPECT_EQ(fav.name, "Favorites");
+    EXPECT_TRUE(fav.isVirtual);
+    EXPECT_EQ(fav.path, root / ".favorites");
+    EXPECT_THAT(fav.presets, ElementsAre(PresetEntry{"A", root / "A.kvpreset"}));
+    EXPECT_TRUE(tree.isFavorite(root / "A.kvpreset"));
+    EXPECT_TRUE(tree.isFavorite(root / "AAA/../A.kvpreset"));
+
+    fs::remove(root / "A.kvpreset");
+    scan();
+    EXPECT_TRUE(tree.favorites.empty());
+    EXPECT_THAT(names(tree.root.children), ElementsAre("AAA", "Zzz")) << "no empty Favorites folder";
+    EXPECT_EQ(favoritesText(), "");
+}
+
+TEST_F(PresetTreeTest, ToggleRemovesInPlaceAndAppendsAtTheEnd)
+{
+    for (const char* p : {"a.kvpreset", "B/b.kvpreset", "c.kvpreset"})
+        preset(p);
+    put(root / "favorites.txt", "a.kvpreset\nB/b.kvpreset\nc.kvpreset\n");
+    scan();
+    ASSERT_TRUE(tree.toggleFavorite(root / "B/b.kvpreset"));
+    EXPECT_EQ(favoritesText(), "a.kvpreset\nc.kvpreset\n");
+    EXPECT_FALSE(tree.isFavorite(root / "B/b.kvpreset"));
+    ASSERT_TRUE(tree.toggleFavorite(root / "B/b.kvpreset"));
+    EXPECT_EQ(favoritesText(), "a.kvpreset\nc.kvpreset\nB/b.kvpreset\n");
+
+    // Nothing outside the root and nothing but presets becomes a favourite.
+    put(home / "outside.kvpreset", "x");
+    std::string error;
+    EXPECT_FALSE(tree.toggleFavorite(home / "outside.kvpreset", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(tree.toggleFavorite(root / "B"));
+    EXPECT_FALSE(tree.toggleFavorite(root / "favorites.txt"));
+    EXPECT_EQ(favoritesText(), "a.kvpreset\nc.kvpreset\nB/b.kvpreset\n");
+}
+
+TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames)
+{
+    preset("Factory/Bass/Deep.kvpreset");
+    preset("Factory/Bass/Sub/Low.kvpreset");
+    preset("Factory/BassLine.kvpreset");
+    folder("User");
+    put(root / "favorites.txt", "Factory/Bass/Deep.kvpreset\nFactory/Bass/Sub/Low.kvpreset\nFactory/BassLine.kvpreset\n");
+    scan();
+
+    const auto bass = root / "Factory/Bass";
+    const auto low = tree.renameEntry(bass, "Low");
+    ASSERT_EQ(low, root / "Factory/Low");
+    ASSERT_TRUE(tree.followMove(bass, low));
+    const auto moved = tree.moveEntry(low / "Deep.kvpreset", root / "User");
+    ASSERT_FALSE(moved.empty());
+    ASSERT_TRUE(tree.followMove(low / "Deep.kvpreset", moved));
+    EXPECT_EQ(favoritesText(), "User/Deep.kvpreset\nFactory/Low/Sub/Low.kvpreset\nFactory/BassLine.kvpreset\n");
+    scan();
+    ASSERT_EQ(tree.root.children[0].presets.size(), 3u) << "every favourite still found";
+}
+
+TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused)
+{
+    struct Case
+    {
+        const char* line;
+        const char* want; // the stored entry, "" when refused
+    };
+    const Case cases[] = {
+        {"A.kvpreset", "A.kvpreset"},
+        {"Factory/Bass/Deep.KVPRESET", "Factory/Bass/Deep.KVPRESET"},
+        {"./Factory//Bass/./Deep.kvpreset", "Factory/Bass/Deep.kvpreset"},
+        {"Factory/../A.kvpreset", "A.kvpreset"},
+        {".hidden/A.kvpreset", ".hidden/A.kvpreset"},
+        {"../x.kvpreset", ""},
+        {"../../etc/passwd", ""},
+        {"Factory/../../x.kvpreset", ""},
+        {"/etc/x.kvpreset", ""},
+        {"//x.kvpreset", ""},
+        {"notes.txt", ""},
+        {"Factory", ""},
+        {"Factory/", ""},
+        {".kvpreset", ""},
+        {"A.kvpreset/", "A.kvpreset"},
+        {"..", ""},
+        {".", ""},
+        {"A.kvpreset.tmp-1-0", ""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = kvclap::parseFavorites(c.line, ".kvpreset");
+        if (*c.want)
+            EXPECT_THAT(got, ElementsAre(c.want)) << c.line;
+        else
+            EXPECT_TRUE(got.empty()) << c.line;
+    }
+    EXPECT_TRUE(kvclap::parseFavorites(std::string("A\0.kvpreset", 11), ".kvpreset").empty());
+
+    // In a real tree: a file outside the root never shows.
+    put(home / "Music/x.kvpreset", "secret");
+    preset("A.kvpreset");
+    put(root / "favorites.txt", "../../x.kvpreset\n" + (home / "Music/x.kvpreset").string() + "\nA.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("A.kvpreset"));
+    EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
+}
+
+TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
+{
+    // As root a permission bit stops nothing; a link loop and a FIFO are
+    // entries whose status is an error or not a regular file.
+    preset("A.kvpreset");
+    fs::create_symlink("loop.kvpreset", root / "loop.kvpreset");
+    ASSERT_EQ(::mkfifo((root / "fifo.kvpreset").c_str(), 0644), 0);
+    folder("dir.kvpreset");
+    put(root / "favorites.txt",
+        "loop.kvpreset\nfifo.kvpreset\ndir.kvpreset\nGone.kvpreset\nA.kvpreset/B.kvpreset\nA.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("loop.kvpreset", "fifo.kvpreset", "dir.kvpreset", "A.kvpreset"));
+    EXPECT_EQ(favoritesText(), "loop.kvpreset\nfifo.kvpreset\ndir.kvpreset\nA.kvpreset\n");
+    EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
+
+    // A folder link whose drive is away keeps its favourites; a real folder
+    // that has gone takes its favourites with it.
+    fs::create_directory_symlink(home / "mnt/presets", root / "Drive");
+    put(root / "favorites.txt", "Drive/Sub/Deep.kvpreset\nGone/Deep.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("Drive/Sub/Deep.kvpreset"));
+    put(home / "mnt/presets/Sub/Deep.kvpreset", "x");
+    scan();
+    EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("Deep"));
+    fs::remove(home / "mnt/presets/Sub/Deep.kvpreset");
+    scan();
+    EXPECT_TRUE(tree.favorites.empty()) << "the drive is there, the file is not";
+
+    if (::geteuid() != 0)
+    {
+        // Where permission bits bind: a folder that cannot be searched.
+        preset("Locked/B.kvpreset");
+        put(root / "favorites.txt", "Locked/B.kvpreset\n");
+        fs::permissions(root / "Locked", fs::perms::none);
+        scan();
+        fs::permissions(root / "Locked", fs::perms::owner_all);
+        EXPECT_THAT(tree.favorites, ElementsAre("Locked/B.kvpreset"));
+        EXPECT_EQ(favoritesText(), "Locked/B.kvpreset\n");
+    }
+}
+
+TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap)
+{
+    preset("A.kvpreset");
+    // The same line repeated up to the cap reads as one entry.
+    std::string repeated;
+    while (repeated.size() + 11 <= kvclap::kMaxFavoritesBytes)
+        repeated += "A.kvpreset\n";
+    EXPECT_THAT(kvclap::parseFavorites(repeated, ".kvpreset"), ElementsAre("A.kvpreset"));
+    // One line of climbing components at the cap normalises to nothing.
+    std::string climbing;
+    while (climbing.size() + 5 <= kvclap::kMaxFavoritesBytes - 10)
+        climbing += "a/../";
+    EXPECT_THAT(kvclap::parseFavorites(climbing + "A.kvpreset", ".kvpreset"), ElementsAre("A.kvpreset"));
+    std::string deep;
+    while (deep.size() + 2 <= kvclap::kMaxFavoritesBytes - 10)
+        deep += "a/";
+    EXPECT_EQ(kvclap::parseFavorites(deep + "A.kvpreset", ".kvpreset").size(), 1u);
+
+    // A name too long for any file is plainly gone; a file over the cap is
+    // not read and is left alone.
+    put(root / "favorites.txt", deep.substr(0, 100000) + "A.kvpreset\nA.kvpreset\n");
+    scan();
+    EXPECT_THAT(tree.favorites, ElementsAre("A.kvpreset"));
+    put(root / "favorites.txt", repeated + "A.kvpreset\n");
+    scan();
+    EXPECT_TRUE(tree.favorites.empty());
+    EXPECT_EQ(fs::file_size(root / "favorites.txt"), repeated.size() + 11);
+}
+
+TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile)
+{
+    preset("a.kvpreset");
+    preset("b.kvpreset");
+    put(root / "favorites.txt", "a.kvpreset\n");
+    scan();
+    const auto before = listing(root);
+    std::string error;
+    {
+        FileSizeLimit limit(4);
+        EXPECT_FALSE(tree.toggleFavorite(root / "b.kvpreset", &error));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(favoritesText(), "a.kvpreset\n");
+    EXPECT_EQ(listing(root), before);
+    EXPECT_THAT(tree.favorites, ElementsAre("a.kvpreset"));
+}
+
+// ---------------------------------------------------------------------------
+// Tags and authors
+
+TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling)
+{
+    preset("one.kvpreset");
+    preset("two.kvpreset");
+    preset("B/three.kvpreset");
+    preset("B/four.kvpreset");
+    preset("A/five.kvpreset");
+    preset("fav.kvpreset");
+    put(root / "favorites.txt", "fav.kvpreset\n");
+    const std::map<std::string, PresetMeta> metas = {
+        {"one", {"", "Ann", "", {"Bass", "bass", ""}}},
+        {"two", {"", "ann", "", {"pad", "C", "a"}}},
+        {"three", {"", "Bob", "", {"Pad", "C", "a"}}},
+        {"four", {"", "", "", {"C", "a", "b"}}},
+        {"five", {"", "", "", {"a", "C", "b"}}},
+        {"fav", {"", "", "", {"a", "b", "C"}}},
+    };
+    int reads = 0;
+    scan();
+    tree.collectTags([&](const fs::path& p) {
+        ++reads;
+        return metas.at(p.stem().string());
+    });
+    EXPECT_EQ(reads, 6) << "the Favorites folder is not walked";
+    using TC = PresetTree::TagCount;
+    EXPECT_THAT(tree.tags, ElementsAre(TC{"a", 5}, TC{"C", 5}, TC{"b", 3}, TC{"Bass", 2}, TC{"pad", 2}));
+    EXPECT_THAT(tree.authors, ElementsAre(TC{"Ann", 2}, TC{"Bob", 1}));
+    // Lists in the byte order of the folded keys; presets in walk order.
+    std::vector<std::string> order;
+    for (const auto& [display, presets] : tree.tagPresets)
+        order.push_back(display);
+    EXPECT_THAT(order, ElementsAre("a", "b", "Bass", "C", "pad"));
+    EXPECT_THAT(names(tree.presetsWithTag("PAD")), ElementsAre("two", "three"));
+    EXPECT_THAT(names(tree.presetsWithTag("bass")), ElementsAre("one", "one"));
+    EXPECT_THAT(names(tree.presetsByAuthor("ANN")), ElementsAre("one", "two"));
+    EXPECT_TRUE(tree.presetsWithTag("none").empty());
+
+    tree.collectTags({});
+    EXPECT_TRUE(tree.tags.empty());
+    EXPECT_TRUE(tree.authorPresets.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+TEST(PresetNames, OneValidatorForTypedAndPastedNames)
+{
+    struct Case
+    {
+        std::string typed;
+        const char* want; // "" when refused
+    };
+    const std::string longest(255 - 9, 'x');
+    const Case cases[] = {
+        {"Deep", "Deep"},
+        {"  Deep Bass \t", "Deep Bass"},
+        {"a/b", "a-b"},
+        {"a\\b", "a-b"},
+        {"a/../../etc/passwd", "a-..-..-etc-passwd"},
+        {"../../etc/passwd", ""},
+        {"/", "-"},
+        {"Tiefe Bässe", "Tiefe Bässe"},
+        {"x.", "x."},
+        {"", ""},
+        {"   ", ""},
+        {".", ""},
+        {"..", ""},
+        {" .. ", ""},
+        {".hidden", ""},
+        {"__MACOSX", ""},
+        {"__macosx", "__macosx"},
+        {"a\nb", ""},
+        {std::string("a\0b", 3), ""},
+        {"a\x7f", ""},
+        {"tab\there", ""},
+        {longest, longest.c_str()},
+        {longest + "y", ""},
+        {std::string(1 << 20, ' ') + "x" + std::string(1 << 20, '\t'), "x"},
+        {std::string(1 << 20, 'x'), ""},
+        {std::string(1 << 20, '/'), ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const auto got = kvclap::cleanEntryName(c.typed, ".kvpreset", &error);
+        EXPECT_EQ(got, c.want) << '"' << c.typed << '"';
+        EXPECT_EQ(error.empty(), *c.want != 0) << '"' << c.typed << '"';
+    }
+    EXPECT_EQ(kvclap::cleanEntryName(longest + "yyyyyyyyy"), longest + "yyyyyyyyy") << "no suffix";
+}
+
+// ---------------------------------------------------------------------------
+// File operations
+
+TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave)
+{
+    preset("Bass/Deep.kvpreset", "deep");
+    preset("Bass/Sub/Deep.kvpreset", "other");
+    preset("Lead/Saw.kvpreset", "saw");
+    folder("Pads");
+    fs::create_directories(home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", root / "Away");
+    scan();
+
+    struct Case
+    {
+        const char* label;
+        fs::path from;
+        fs::path to;
+    };
+    const Case refused[] = {
+        {"folder into itself", root / "Bass", root / "Bass"},
+        {"folder into its subfolder", root / "Bass", root / "Bass/Sub"},
+        {"into the folder that holds it", root / "Lead/Saw.kvpreset", root / "Lead"},
+        {"onto an existing name", root / "Bass/Sub/Deep.kvpreset", root / "Bass"},
+        {"missing entry", root / "Lead/None.kvpreset", root / "Pads"},
+        {"into a preset", root / "Lead/Saw.kvpreset", root / "Bass/Deep.kvpreset"},
+        {"out of the root", root / "Lead/Saw.kvpreset", home},
+        {"through a link out of the root", root / "Lead/Saw.kvpreset", root / "Away"},
+        {"from outside", home / "elsewhere", root / "Pads"},
+        {"the root itself", root, root / "Pads"},
+        {"climbing", root / "Pads/../../Presets/Lead/Saw.kvpreset", root / "Pads/../.."},
+        {"empty", {}, root / "Pads"},
+    };
+    for (const auto& c : refused)
+    {
+        std::string error;
+        EXPECT_TRUE(tree.moveEntry(c.from, c.to, &error).empty()) << c.label;
+        EXPECT_FALSE(error.empty()) << c.label;
+    }
+    EXPECT_EQ(slurp(root / "Bass/Deep.kvpreset"), "deep");
+    EXPECT_EQ(slurp(root / "Bass/Sub/Deep.kvpreset"), "other");
+    EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
+
+    EXPECT_EQ(tree.moveEntry(root / "Lead/Saw.kvpreset", root / "Pads/"), root / "Pads/Saw.kvpreset");
+    EXPECT_EQ(tree.moveEntry(root / "Bass", root / "Pads"), root / "Pads/Bass");
+    EXPECT_EQ(slurp(root / "Pads/Bass/Sub/Deep.kvpreset"), "other");
+}
+
+TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames)
+{
+    preset("Bass/Deep.KVPRESET", "deep");
+    preset("Bass/Taken.KVPRESET", "taken");
+    folder("Lead");
+    scan();
+
+    EXPECT_EQ(tree.renameEntry(root / "Bass/Deep.KVPRESET", "Deeper"), root / "Bass/Deeper.KVPRESET");
+    EXPECT_EQ(tree.renameEntry(root / "Lead", "  Leads "), root / "Leads");
+
+    struct Case
+    {
+        const char* label;
+        fs::path path;
+        std::string name;
+        fs::path untouched;
+    };
+    const Case refused[] = {
+        {"taken", root / "Bass/Deeper.KVPRESET", "Taken", root / "Bass/Taken.KVPRESET"},
+        {"unchanged", root / "Bass/Taken.KVPRESET", "Taken", {}},
+        {"traversal stays in its folder", root / "Bass/Taken.KVPRESET", "..", {}},
+        {"hidden", root / "Bass/Taken.KVPRESET", ".Taken", {}},
+        {"empty", root / "Leads", " ", {}},
+        {"the root", root, "Other", {}},
+        {"missing", root / "Bass/None.kvpreset", "Some", {}},
+        {"outside", home / "Music", "Songs", {}},
+    };
+    for (const auto& c : refused)
+    {
+        std::string error;
+        EXPECT_TRUE(tree.renameEntry(c.path, c.name, &error).empty()) << c.label;
+        EXPECT_FALSE(error.empty()) << c.label;
+    }
+    EXPECT_EQ(slurp(root / "Bass/Taken.KVPRESET"), "taken");
+    EXPECT_EQ(slurp(root / "Bass/Deeper.KVPRESET"), "deep");
+    EXPECT_EQ(tree.renameEntry(root / "Bass/Taken.KVPRESET", "a/b"), root / "Bass/a-b.KVPRESET");
+}
+
+TEST_F(PresetTreeTest, RenameRacingANewFileDestroysNothing)
+{
+    preset("Bass/Deep.kvpreset", "deep");
+    folder("Lead");
+    scan();
+    // Another program creates the target after every check and right
+    // before the rename.
+    beforeNextRename = [](const char* newPath) { put(newPath, "newcomer"); };
+    std::string error;
+    EXPECT_TRUE(tree.renameEntry(root / "Bass/Deep.kvpreset", "Deeper", &error).empty());
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(slurp(root / "Bass/Deep.kvpreset"), "deep");
+    EXPECT_EQ(slurp(root / "Bass/Deeper.kvpreset"), "newcomer");
+
+    beforeNextRename = [](const char* newPath) { fs::create_directory(newPath); };
+    EXPECT_TRUE(tree.moveEntry(root / "Bass", root / "Lead").empty());
+    EXPECT_TRUE(fs::is_empty(root / "Lead/Bass"));
+    EXPECT_EQ(slurp(root / "Bass/Deep.kvpreset"), "deep");
+    EXPECT_EQ(beforeNextRename, nullptr);
+}
+
+TEST_F(PresetTreeTest, DeleteRemovesEntriesAndLinksButNeverTheRoot)
+{
+    preset("Bass/Deep.kvpreset");
+    preset("Bass/Sub/Low.kvpreset");
+    preset("Lead/Saw.kvpreset");
+    put(home / "elsewhere/keep.kvpreset", "keep");
+    fs::create_directory_symlink(home / "elsewhere", root / "Away");
+    scan();
+
+    std::string error;
+    EXPECT_FALSE(tree.deleteEntry(root, &error));
+    EXPECT_FALSE(tree.deleteEntry(root / "Bass/..", &error));
+    EXPECT_FALSE(tree.deleteEntry(root / "Away/keep.kvpreset", &error)) << "inside a link that leaves the root";
+    EXPECT_FALSE(tree.deleteEntry(home / "elsewhere", &error));
+    EXPECT_FALSE(tree.deleteEntry(root / "Lead/None.kvpreset", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::exists(root / "Bass/Sub/Low.kvpreset"));
+
+    EXPECT_TRUE(tree.deleteEntry(root / "Away"));
+    EXPECT_EQ(slurp(home / "elsewhere/keep.kvpreset"), "keep") << "the link goes, not what it leads to";
+    EXPECT_TRUE(tree.deleteEntry(root / "Bass"));
+    EXPECT_TRUE(tree.deleteEntry(root / "Lead/Saw.kvpreset"));
+    EXPECT_THAT(listing(root), ElementsAre("Lead"));
+}
+
+TEST_F(PresetTreeTest, CreateFolderTakesOnlyAFreeCheckedName)
+{
+    folder("User");
+    scan();
+    EXPECT_EQ(tree.createFolder(root / "User", "a/b"), root / "User/a-b");
+    EXPECT_EQ(tree.createFolder(root, "Mine"), root / "Mine");
+    std::string error;
+    EXPECT_TRUE(tree.createFolder(root / "User", "a-b", &error).empty());
+    EXPECT_TRUE(tree.createFolder(root / "User", "..", &error).empty());
+    EXPECT_TRUE(tree.createFolder(root / "None", "x", &error).empty());
+    EXPECT_TRUE(tree.createFolder(home, "x", &error).empty());
+    EXPECT_FALSE(error.empty());
+    EXPECT_THAT(listing(root), ElementsAre("Mine", "User"));
+    EXPECT_THAT(listing(root / "User"), ElementsAre("a-b"));
+}
+
+TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut)
+{
+    preset("User/Pasted Preset.kvpreset");
+    preset("User/Pasted Preset 2.kvpreset");
+    fs::create_symlink("nowhere", root / "User/Dangling.kvpreset");
+    scan();
+    EXPECT_EQ(tree.freePresetPath(root / "User", "Pasted Preset"), root / "User/Pasted Preset 3.kvpreset");
+    EXPECT_EQ(tree.freePresetPath(root / "User", "Dangling"), root / "User/Dangling 2.kvpreset");
+    EXPECT_EQ(tree.freePresetPath(root / "User", "New"), root / "User/New.kvpreset");
+    EXPECT_TRUE(tree.freePresetPath(root / "User", "..").empty());
+
+    for (int i = 1; i <= 999; ++i)
+        preset("Full/x" + (i == 1 ? std::string() : " " + std::to_string(i)) + ".kvpreset");
+    EXPECT_TRUE(tree.freePresetPath(root / "Full", "x").empty());
+
+    int draws = 0;
+    const auto taken = [&] {
+        ++draws;
+        return std::string("Pasted Preset");
+    };
+    EXPECT_EQ(tree.suggestName(root / "User", taken), "Pasted Preset 3");
+    EXPECT_EQ(draws, 8);
+    int n = 0;
+    EXPECT_EQ(tree.suggestName(root / "User", [&] { return ++n == 1 ? "Pasted Preset" : "Fresh"; }), "Fresh");
+}
+
+TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder)
+{
+    folder("User");
+    scan();
+    const auto check = [](const std::string& text, std::string* name) {
+        if (text.rfind("PRESET ", 0) != 0)
+            return false;
+        *name = text.substr(7);
+        return true;
+    };
+    std::map<fs::path, PresetMeta> stored;
+    const auto reader = [&](const fs::path& p) { return stored[p]; };
+    const auto writer = [&](const fs::path& p, const PresetMeta& m) {
+        stored[p] = m;
+        return true;
+    };
+
+    struct Case
+    {
+        std::string text;
+        const char* want; // file name in User, "" when refused
+    };
+    const Case cases[] = {
+        {"PRESET Deep", "Deep.kvpreset"},
+        {"PRESET Deep", "Deep 2.kvpreset"},
+        {"PRESET ", "Pasted Preset.kvpreset"},
+        {"PRESET ..", "Pasted Preset 2.kvpreset"},
+        {"PRESET .bashrc", "Pasted Preset 3.kvpreset"},
+        {"PRESET a/../../../.profile", "a-..-..-..-.profile.kvpreset"},
+        {"PRESET Line\nBreak", "Pasted Preset 4.kvpreset"},
+        {"plain text", ""},
+        {"", ""},
+        {std::string(kvclap::kMaxPresetTextBytes + 1, 'P'), ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        const auto file = tree.pastePreset(root / "User", c.text, check, reader, writer, &error);
+        if (!*c.want)
+        {
+            EXPECT_TRUE(file.empty()) << c.text.substr(0, 20);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(file, root / "User" / c.want);
+        EXPECT_EQ(slurp(file), c.text);
+        EXPECT_EQ(stored[file].name, file.stem().string());
+    }
+    EXPECT_EQ(listing(root / "User").size(), 7u);
+    EXPECT_THAT(listing(root), ElementsAre("User")) << "nothing landed outside the folder";
+    EXPECT_TRUE(tree.pastePreset(root / ".favorites", "PRESET A", check, reader, writer).empty());
+    EXPECT_TRUE(tree.pastePreset(home, "PRESET A", check, reader, writer).empty());
+}
+
+TEST_F(PresetTreeTest, PasteRacingANewFileTakesTheNextName)
+{
+    folder("User");
+    scan();
+    beforeNextRename = [](const char* newPath) { put(newPath, "newcomer"); };
+    const auto file = tree.pastePreset(root / "User", "text", {}, {}, {});
+    EXPECT_EQ(file, root / "User/Pasted Preset 2.kvpreset");
+    EXPECT_EQ(slurp(root / "User/Pasted Preset.kvpreset"), "newcomer");
+    EXPECT_EQ(slurp(file), "text");
+    EXPECT_EQ(listing(root / "User").size(), 2u) << "no temporary left";
+}
+
+TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset)
+{
+    preset("User/Deep.kvpreset", "old deep");
+    preset("User/Other.kvpreset", "old other");
+    folder("User/Box.kvpreset");
+    scan();
+    std::vector<std::string> writes;
+    const auto saver = [&](const fs::path& file, const std::string& name) {
+        writes.push_back(file.filename().string() + "=" + name);
+        return true;
+    };
+    using Step = PresetTree::SaveStep;
+    const auto user = root / "User";
+    EXPECT_EQ(tree.savePreset({user, "Deep", user / "Deep.kvpreset"}, saver).step, Step::saved);
+    const auto asked = tree.savePreset({user, " Other ", user / "Deep.kvpreset"}, saver);
+    EXPECT_EQ(asked.step, Step::askOverwrite);
+    EXPECT_EQ(asked.file, user / "Other.kvpreset");
+    EXPECT_EQ(tree.savePreset({user, "Other", {}}, saver).step, Step::askOverwrite);
+    EXPECT_EQ(tree.savePreset({user, "Other", user / "Deep.kvpreset", true}, saver).step, Step::saved);
+    EXPECT_EQ(tree.savePreset({user, "New", {}}, saver).step, Step::saved);
+    EXPECT_EQ(tree.savePreset({user, "a/b", {}}, saver).step, Step::saved);
+
+    const PresetTree::SaveRequest refused[] = {
+        {user, "Box", {}, true}, {user, "..", {}}, {user, "", {}}, {home, "Escape", {}}, {user / "None", "x", {}},
+    };
+    for (const auto& r : refused)
+    {
+        const auto result = tree.savePreset(r, saver);
+        EXPECT_EQ(result.step, Step::failed) << r.name;
+        EXPECT_FALSE(result.error.empty()) << r.name;
+    }
+    EXPECT_EQ(tree.savePreset({user, "Fails", {}}, [](const fs::path&, const std::string&) { return false; }).step,
+              Step::failed);
+    EXPECT_THAT(writes, ElementsAre("Deep.kvpreset=Deep", "Other.kvpreset=Other", "New.kvpreset=New",
+                                    "a-b.kvpreset=a-b"));
+}
+
+TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot)
+{
+    preset("User/Deep.kvpreset", "PRESET deep");
+    preset("User/Notes.kvpreset", "just text");
+    preset("User/readme.txt", "PRESET readme");
+    put(home / "secret.kvpreset", "PRESET secret");
+    fs::create_symlink(home / "secret.kvpreset", root / "User/Link.kvpreset");
+    scan();
+    const auto check = [](const std::string& text, std::string*) { return text.rfind("PRESET", 0) == 0; };
+    std::vector<fs::path> written;
+    const auto writer = [&](const fs::path& p, const PresetMeta&) {
+        written.push_back(p);
+        return true;
+    };
+
+    std::string text;
+    EXPECT_TRUE(tree.copyPreset(root / "User/Deep.kvpreset", text));
+    EXPECT_EQ(text, "PRESET deep");
+    EXPECT_FALSE(tree.copyPreset(root / "User/readme.txt", text));
+    EXPECT_FALSE(tree.copyPreset(home / "secret.kvpreset", text));
+    EXPECT_FALSE(tree.copyPreset(root / "User/../../secret.kvpreset", text));
+    EXPECT_FALSE(tree.copyPreset(root / "User/Link.kvpreset", text)) << "a link that leads out";
+    EXPECT_EQ(text, "PRESET deep");
+
+    const PresetMeta meta{"n", "a", "", {}};
+    EXPECT_TRUE(tree.writeMeta(root / "User/Deep.kvpreset", meta, writer, check));
+    for (const auto& p : {root / "User/Notes.kvpreset", root / "User/readme.txt", root / "User/Link.kvpreset",
+                          home / "secret.kvpreset", root / "User/Gone.kvpreset", root / "User"})
+    {
+        std::string error;
+        EXPECT_FALSE(tree.writeMeta(p, meta, writer, check, &error)) << p;
+        EXPECT_FALSE(error.empty()) << p;
+    }
+    EXPECT_THAT(written, ElementsAre(root / "User/Deep.kvpreset"));
+}
+
+} // namespace
