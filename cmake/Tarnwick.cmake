@@ -13,6 +13,17 @@ if(TARNWICK_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,${TARNWICK_UBSAN_CHECKS})
 endif()
+# The fuzzing build: every library instrumented for libFuzzer's coverage and
+# checked by ASan and UBSan; only the fuzz targets link libFuzzer itself.
+if(TARNWICK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARNWICK_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(TARNWICK_FUZZ_UBSAN undefined,float-cast-overflow,float-divide-by-zero)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,${TARNWICK_FUZZ_UBSAN}
+                      -fno-sanitize-recover=${TARNWICK_FUZZ_UBSAN} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${TARNWICK_FUZZ_UBSAN})
+endif()
 if(TARNWICK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

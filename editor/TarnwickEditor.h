@@ -20,10 +20,10 @@ class ParameterRig;
 class MtsTuning;
 struct MeterSource;
 // Owned by the instance once they exist; the editor only passes references through.
-class PresetSession;
-class MidiActivity;
+struct PresetSession;
+struct MidiActivity;
 class UiNoteQueue;
-class MidiFilter;
+struct MidiFilter;
 class GestureLoop;
 
 // The instance's objects the editor works on. Null members are ones the instance does

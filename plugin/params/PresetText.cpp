@@ -34,9 +34,9 @@ struct Header {
     std::size_t notesClose = npos, notesCloseEnd = npos;  // its </Notes> when that is the next tag
     std::optional<XmlTag> tags;  // the first Tags start or empty tag
     std::size_t tagsCloseEnd = npos;                      // just after the first </Tags> after it
-    // Raw name of every Tag element inside the Tags element, in order: the
-    // rewriter replaces that element, so a Tag elsewhere would be read
-    // again after every edit.
+    // Raw name of every Tag element inside the Tags element (after its start
+    // tag when it has no end tag), in order: the rewriter replaces that
+    // element, so a Tag elsewhere would be read again after every edit.
     std::vector<std::string_view> tagNames;
 };
 
@@ -47,12 +47,27 @@ std::string_view valueOf(std::string_view text, const XmlTag& tag, std::string_v
 
 Header scanHeader(std::string_view text) {
     Header h;
-    kvclap::XmlTagReader reader(text);
     XmlTag tag;
+    // First the Tags element and its end, since a rewrite replaces all of
+    // it: the root and the notes count only outside it, so that what is read
+    // stays after every rewrite.
+    for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
+        if (!h.tags && tag.kind != XmlTag::Kind::End && tag.name == "Tags") {
+            h.tags = tag;
+            if (tag.kind == XmlTag::Kind::Empty) break;
+        } else if (h.tags && tag.kind == XmlTag::Kind::End && tag.name == "Tags") {
+            h.tagsCloseEnd = tag.end;
+            break;
+        }
+    }
+    const std::size_t spanBegin = h.tags ? h.tags->begin : npos;
+    const std::size_t spanEnd = !h.tags ? npos : h.tagsCloseEnd != npos ? h.tagsCloseEnd : h.tags->end;
+    const bool tagsStart = h.tags && h.tags->kind == XmlTag::Kind::Start;
+
     bool notesOpen = false;  // the tag after <Notes> decides whether it is closed
-    bool inTags = false;     // between the Tags start tag and its end tag (or the end of the text)
-    while (reader.next(tag)) {
+    for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
         const bool opens = tag.kind != XmlTag::Kind::End;
+        const bool inSpan = h.tags && tag.begin >= spanBegin && tag.begin < spanEnd;
         if (notesOpen) {
             notesOpen = false;
             if (!opens && tag.name == "Notes") {
@@ -61,19 +76,17 @@ Header scanHeader(std::string_view text) {
                 continue;
             }
         }
-        if (opens && tag.name == kRootName && !h.root) {
+        if (opens && tag.name == "Tag" && tagsStart && tag.begin > spanBegin &&
+            (h.tagsCloseEnd == npos || tag.begin < h.tagsCloseEnd)) {
+            if (tag.attribute("name")) h.tagNames.push_back(valueOf(text, tag, "name"));
+        } else if (inSpan) {
+            continue;
+        } else if (opens && tag.name == kRootName && !h.root) {
             h.root = tag;
         } else if (opens && tag.name == "Notes" && !h.notes) {
             h.notes = tag;
             notesOpen = tag.kind == XmlTag::Kind::Start;
-        } else if (opens && tag.name == "Tags" && !h.tags) {
-            h.tags = tag;
-        } else if (!opens && tag.name == "Tags" && inTags) {
-            h.tagsCloseEnd = tag.end;
-        } else if (opens && tag.name == "Tag" && inTags) {
-            if (tag.attribute("name")) h.tagNames.push_back(valueOf(text, tag, "name"));
         }
-        inTags = h.tags && h.tags->kind == XmlTag::Kind::Start && h.tagsCloseEnd == npos;
     }
     return h;
 }

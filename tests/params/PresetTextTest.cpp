@@ -181,6 +181,19 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
     EXPECT_EQ(edited.substr(0, edited.find("<UnitSettings")), odd.substr(0, odd.find("<UnitSettings")));
 }
 
+TEST(PresetText, ARewriteWithWhatWasReadReadsBackTheSame) {
+    // Texts where the elements nest or are cut short: the rewrite replaces
+    // the whole Tags element, so whatever stands inside it is not read.
+    for (const std::string text : {"<Tags><Notes>n</Notes></Tags>",
+                                   "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
+                                   "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">",
+                                   "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
+        const PresetMeta meta = presetMetaFromText(text);
+        EXPECT_EQ(presetMetaFromText(withPresetMeta(text, meta)), meta) << text;
+    }
+    EXPECT_EQ(presetMetaFromText("<Tags><Notes>n</Notes></Tags>").notes, "");
+}
+
 using PresetFileIo = TempHome;
 
 TEST_F(PresetFileIo, WriteMetaRewritesInPlaceAndRefusesWhatIsNotAFile) {

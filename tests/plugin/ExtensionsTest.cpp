@@ -198,14 +198,20 @@ constexpr const char* kPresetText = R"(<?xml version="1.0" encoding="UTF-8"?>
 </UnitSettings>
 )";
 
+// Writes `text` to `file` and loads it through the preset-load extension.
+bool loadPresetText(const testhost::PluginInstance& plugin, const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    const auto* presets = plugin.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    return presets && presets->from_location(plugin.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr);
+}
+
 TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
 {
     const auto file = home / "Quiet Bell.kvpreset";
-    put(file, kPresetText);
     testhost::TestHost host;
     auto plugin = make(host);
-    const auto& presets = ext<clap_plugin_preset_load_t>(*plugin, CLAP_EXT_PRESET_LOAD);
-    EXPECT_TRUE(presets.from_location(plugin->get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    EXPECT_TRUE(loadPresetText(*plugin, file, kPresetText));
     EXPECT_EQ(value(*plugin, 1000), 42.0);
     EXPECT_EQ(paramName(*plugin, 1000), "Volume");
     const auto reports = host.presetLoadReports();
@@ -226,12 +232,9 @@ TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary)
     std::string text = kPresetText;
     const std::string row = "<Name id=\"1000\" text=\"Volume\"/>";
     text.replace(text.find(row), row.size(), "<Name id=\"1000\" text=\"" + longName + "\"/>");
-    const auto file = home / "Long.kvpreset";
-    put(file, text);
     testhost::TestHost host;
     auto plugin = make(host);
-    const auto& presets = ext<clap_plugin_preset_load_t>(*plugin, CLAP_EXT_PRESET_LOAD);
-    ASSERT_TRUE(presets.from_location(plugin->get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    ASSERT_TRUE(loadPresetText(*plugin, home / "Long.kvpreset", text));
     EXPECT_EQ(paramName(*plugin, 1000), longName.substr(0, 254));
 }
 

@@ -53,25 +53,7 @@ inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t
 }
 
 // A state stream in memory, for both directions.
-struct Stream
-{
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-                           auto* self = static_cast<Stream*>(s->ctx);
-                           const auto* b = static_cast<const uint8_t*>(data);
-                           self->bytes.insert(self->bytes.end(), b, b + size);
-                           return static_cast<int64_t>(size);
-                       }};
-    clap_istream_t in{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
-                          auto* self = static_cast<Stream*>(s->ctx);
-                          const size_t n = std::min<size_t>(size, self->bytes.size() - self->at);
-                          if (n > 0)
-                              std::memcpy(data, self->bytes.data() + self->at, n);
-                          self->at += n;
-                          return static_cast<int64_t>(n);
-                      }};
-};
+using Stream = testhost::StateStream;
 
 class InstanceTest : public TempHome
 {

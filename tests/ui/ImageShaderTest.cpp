@@ -13,17 +13,8 @@ namespace {
 using offscreen::colorsClose;
 using offscreen::TestWindow;
 
-// A 2x2 PNG: red, green / blue, transparent (black in RGB24).
-std::vector<unsigned char> quadrantPng(cairo_format_t format = CAIRO_FORMAT_ARGB32) {
-  cairo_surface_t* s = cairo_image_surface_create(format, 2, 2);
-  cairo_surface_flush(s);
-  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
-  const int stride = cairo_image_surface_get_stride(s) / 4;
-  px[0] = 0xffff0000u;
-  px[1] = 0xff00ff00u;
-  px[stride] = 0xff0000ffu;
-  px[stride + 1] = 0;
-  cairo_surface_mark_dirty(s);
+// The surface written as PNG bytes; the surface is destroyed.
+std::vector<unsigned char> pngOf(cairo_surface_t* s) {
   std::vector<unsigned char> bytes;
   cairo_surface_write_to_png_stream(
       s,
@@ -35,6 +26,20 @@ std::vector<unsigned char> quadrantPng(cairo_format_t format = CAIRO_FORMAT_ARGB
       &bytes);
   cairo_surface_destroy(s);
   return bytes;
+}
+
+// A 2x2 PNG: red, green / blue, transparent (black in RGB24).
+std::vector<unsigned char> quadrantPng(cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+  cairo_surface_t* s = cairo_image_surface_create(format, 2, 2);
+  cairo_surface_flush(s);
+  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+  const int stride = cairo_image_surface_get_stride(s) / 4;
+  px[0] = 0xffff0000u;
+  px[1] = 0xff00ff00u;
+  px[stride] = 0xff0000ffu;
+  px[stride + 1] = 0;
+  cairo_surface_mark_dirty(s);
+  return pngOf(s);
 }
 
 TEST(Image, DecodesPngAndDrawsStretchedAndTinted) {
@@ -96,16 +101,7 @@ TEST(Image, DecodesOpaqueRgbAndPremultipliesAlpha) {
   cairo_surface_flush(s);
   *reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)) = 0x80402000u;  // premultiplied
   cairo_surface_mark_dirty(s);
-  std::vector<unsigned char> bytes;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<unsigned char>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(s);
+  const auto bytes = pngOf(s);
   const Image translucent = Image::fromPng(bytes.data(), bytes.size());
   ASSERT_TRUE(translucent.isValid());
   EXPECT_TRUE(colorsClose(pixel(translucent, 0, 0), 0x80402000u, 1)) << std::hex << pixel(translucent, 0, 0);
