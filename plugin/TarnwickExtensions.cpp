@@ -21,7 +21,7 @@ template <size_t N>
 void copyText(char (&to)[N], const std::string& from)
 {
     const std::string_view cut = clipUtf8(from, N - 1);
-    std::memcpy(to, cut.data(), cut.size());
+    std::copy(cut.begin(), cut.end(), to);
     to[cut.size()] = '\0';
 }
 
@@ -187,7 +187,7 @@ bool TarnwickPlugin::paramsValueToText(clap_id id, double value, char* display, 
         return false;
     const std::string text = p->descriptor->toText(p->descriptor->hostToPlain(value));
     const std::string_view cut = clipUtf8(text, size - 1);
-    std::memcpy(display, cut.data(), cut.size());
+    std::copy(cut.begin(), cut.end(), display);
     display[cut.size()] = '\0';
     return true;
 }
