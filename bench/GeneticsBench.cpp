@@ -9,6 +9,7 @@
 
 #include "genetics/Breeding.h"
 #include "genetics/ValueMoves.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <atomic>
@@ -38,15 +39,15 @@ using namespace tarnwick::genetics;
 // A busy patch: a modulating algorithm, filter, sub and noise on, every
 // effect in, and a dozen modulation rows.
 void makeDense(ParameterRig& rig) {
-    rig.setFromUi(2128, 7);
-    rig.setFromUi(2129, 45);
-    rig.setFromUi(3001, 4);
-    rig.setFromUi(2145, 30);
-    rig.setFromUi(2147, 15);
+    rig.setFromUi(param_id::kAlgorithm, 7);
+    rig.setFromUi(param_id::kCrossMod, 45);
+    rig.setFromUi(param_id::kFilterType, 4);
+    rig.setFromUi(param_id::kSubLevel, 30);
+    rig.setFromUi(param_id::kNoiseLevel, 15);
     for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(5000 + 32 * e, 0);
     const std::pair<dsp::ModSource, std::uint32_t> rows[] = {
-        {1, 3002}, {2, 2001}, {3, 2007}, {4, 3003}, {5, 2017}, {6, 3002},
-        {7, 2129}, {8, 2134}, {23, 2033}, {27, 2049}, {3, 7016}, {2, 3004},
+        {1, param_id::kFilterFreq}, {2, param_id::oscLevel(0)}, {3, param_id::oscPitch(0)}, {4, param_id::kFilterQ}, {5, param_id::oscLevel(1)}, {6, param_id::kFilterFreq},
+        {7, param_id::kCrossMod}, {8, param_id::kFoldAmount}, {23, param_id::oscLevel(2)}, {27, param_id::oscLevel(3)}, {3, param_id::lfoRate(1)}, {2, param_id::kFilterDrive},
     };
     for (const auto& [s, id] : rows) {
         rig.addModAssignment(s, id);
@@ -68,7 +69,7 @@ void standInCatalogue(const Genome& child, const Roles&, const Context& context,
     detail::Builder builder(*context.rig, out);
     const double e = scales.stepExponent;
     for (const auto& [id, value] : child.values) {
-        const auto category = static_cast<Category>(categoryOf(id) < 0 ? 0 : categoryOf(id));
+        const auto category = categoryOf(id) == Category::None ? Category::Operators : categoryOf(id);
         builder.param(category, 1.0, id, "Step",
                       [e](const Genome&, detail::Rng& rng, double current) {
                           const double f = rng.uniform(1.02, 1.1);

@@ -98,10 +98,10 @@ struct Instance {
             {pid::kFilterQ, 80},
             {pid::kFilterDrive, 70},
             {pid::kOutputStage, 2},
-            {7007, 1},  // LFO 1 per voice
-            {9003, 1},  // FN 1 cycles, free: shared
-            {9004, 1},
-            {6000, 40},  // macro 1
+            {pid::lfoRetrigger(0), 1},  // LFO 1 per voice
+            {pid::funcCycle(0), 1},  // FN 1 cycles, free: shared
+            {pid::funcMode(0), 1},
+            {pid::macro(0), 40},  // macro 1
         };
         for (const auto& [id, v] : patch) set(id, v);
         const std::pair<dsp::ModSource, std::uint32_t> rows[] = {
@@ -112,8 +112,8 @@ struct Instance {
             {src::kFunc1, pid::kNoiseColor},
             {src::kSeq, pid::kSubWarp},
             {src::kMacro1, pid::kOutputResponse},
-            {src::kLfo2, 7000},
-            {src::kModWheel, 9009},
+            {src::kLfo2, pid::lfoRate(0)},
+            {src::kModWheel, pid::funcBoth(0)},
         };
         for (const auto& [s, id] : rows) rig->addModAssignment(s, id);
     }

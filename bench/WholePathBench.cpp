@@ -2,8 +2,11 @@
 // EngineBridge::refresh, Engine::render with eight held voices, then
 // FxChain::refresh and FxChain::process with all six effects on at demanding
 // settings — 16 host frames at 48 kHz. Arguments: the oversampling factor,
-// then 0 for the default voice patch or 1 for the busy one. The realtime
-// counter is seconds of audio per CPU second.
+// 0 for the default voice patch or 1 for the busy (heavy) one, and 0 for the
+// engine alone (bridge and engine) or 1 for the whole path with the effects.
+// The realtime counter is seconds of audio per CPU second. With
+// BM_EnginePlainFm/1 (ns_per_op_sample) this is the engine's report:
+//   --benchmark_filter='WholeSubBlockPath|EnginePlainFm/1$' 
 
 #include "bench/SubBlockPath.h"
 #include "effects/FxChain.h"
@@ -23,9 +26,11 @@ void BM_WholeSubBlockPath(benchmark::State& state) {
     chain.refresh();
     chain.reset();
     float left[kFrames], right[kFrames];
+    const bool withEffects = state.range(2) != 0;
     auto subBlock = [&] {
         instance.refresh();
         instance.engine->render(left, right, kFrames);
+        if (!withEffects) return;
         chain.refresh();
         chain.process(left, right, kFrames);
     };
@@ -40,6 +45,6 @@ void BM_WholeSubBlockPath(benchmark::State& state) {
     setCounters(state);
 }
 
-BENCHMARK(BM_WholeSubBlockPath)->ArgsProduct({{1, 8}, {0, 1}});
+BENCHMARK(BM_WholeSubBlockPath)->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {0, 1}})->ArgNames({"x", "heavy", "fx"});
 
 }  // namespace

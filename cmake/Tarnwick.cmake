@@ -106,3 +106,9 @@ function(tarnwick_check_links)
     endwhile()
   endforeach()
 endfunction()
+
+# tarnwick_version_marker(target): compiles the installer's version marker
+# into an installable binary (the plug-in module, the stand-alone program).
+function(tarnwick_version_marker target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/kvclap/VersionMarker.cpp)
+endfunction()

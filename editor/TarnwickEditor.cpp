@@ -3,141 +3,599 @@
 #include <algorithm>
 #include <cmath>
 
-#include "resources/Fonts.h"
+#include "editor/EditorLayout.h"
+#include "editor/TopBar.h"
+#include "editor/browser/PresetBrowser.h"
+#include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
+#include "editor/pages/AboutPanel.h"
+#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/Backdrops.h"
+#include "editor/pages/EffectsPanel.h"
+#include "editor/pages/GeneticsPanel.h"
+#include "editor/pages/SettingsPanel.h"
+#include "editor/pages/SynthPanel.h"
+#include "editor/widgets/ChoiceMenu.h"
+#include "editor/widgets/ModGesture.h"
+#include "editor/widgets/ResizeGrip.h"
+#include "editor/widgets/TooltipView.h"
+#include "editor/widgets/Tooltips.h"
+#include "kvclap/Globals.h"
+#include "plugin/MidiActivity.h"
+#include "plugin/UiNoteQueue.h"
+#include "plugin/params/MeterSource.h"
+#include "plugin/params/ParamIds.h"
+#include "plugin/params/ParameterRig.h"
+#include "plugin/params/PresetSession.h"
+#include "plugin/params/PresetText.h"
 #include "ui/Canvas.h"
-#include "ui/Font.h"
 
 namespace tarnwick {
 
 namespace {
-// Without a known display the editor opens at the size the instance falls back to, 864 x 600.
-constexpr float kFallbackDisplaySide = 1000.f;
-constexpr unsigned kTitleColour = 0xffdcdcdc;
-constexpr unsigned kMarkColour = 0xffe0a040;
-constexpr unsigned kKeyColour = 0xff40a0e0;
+
+constexpr unsigned kTextFieldBackground = 0xff0d0d07;
+constexpr unsigned kTextFieldText = 0xffdcdcdc;
+// Stand-in widths that keep all nine modules inside the window.
+constexpr float kMidiModuleWidth = 110.f;
+
+// The MIDI input module's rows, in the order they blink: Note, Velocity, Pressure,
+// Pitch Bend, Modulation, then the five assignable controllers.
+constexpr std::array<dsp::ModSource, 10> kMidiRowSources = {6, 5, 16, 17, 7, 18, 19, 20, 21, 22};
+
+int settingInt(const kvclap::Globals* settings, const char* key, int fallback)
+{
+    return settings ? settings->getInt(key, fallback) : fallback;
+}
+
 }  // namespace
 
-// Stands where the pages will be: the product name, a dot where the pointer last
-// pressed, a bar that changes colour with every key, and a resize corner, so that a
-// person (or a test) can see the window draw, answer input and ask for a new size.
-class TarnwickEditor::Placeholder final : public ui::Frame {
-public:
-  explicit Placeholder(TarnwickEditor& owner) : ui::Frame("editor_placeholder"), editor(owner) {
-    setAcceptsKeystrokes(true);
-  }
-
-  void draw(ui::Canvas& canvas) override {
-    const float s = height() / kDesignHeight;
-    const ui::Font title(64.f * s, resources::fonts::Rounded_Light_otf, dpiScale());
-    canvas.setColor(kTitleColour);
-    canvas.text("Tarnwick", title, ui::Font::kCenter, 0.f, 0.f, width(), height());
-    canvas.roundedRectangleBorder(16.f * s, 16.f * s, width() - 32.f * s, height() - 56.f * s, 12.f * s, 2.f * s);
-    canvas.setColor((keyCount % 2) ? kKeyColour : kTitleColour);
-    canvas.fill(0.f, height() - 12.f * s, width(), 12.f * s);
-    const float grip = kGripSize * s;
-    canvas.setColor(kTitleColour);
-    canvas.triangle(width(), height() - grip, width(), height(), width() - grip, height());
-    if (pressed) {
-      const float d = 40.f * s;
-      canvas.setColor(kMarkColour);
-      canvas.circle(lastPress.x - d / 2.f, lastPress.y - d / 2.f, d);
-    }
-  }
-
-  void mouseDown(const ui::MouseEvent& e) override {
-    const float grip = kGripSize * height() / kDesignHeight;
-    dragging = e.position.x >= width() - grip && e.position.y >= height() - grip;
-    if (dragging) {
-      dragStartWidth = editor.width();
-      dragStartX = e.windowPosition.x;
-      return;
-    }
-    pressed = true;
-    lastPress = e.position;
-    redraw();
-  }
-
-  void mouseDrag(const ui::MouseEvent& e) override {
-    if (dragging) editor.resizeFromGrip(dragStartWidth + e.windowPosition.x - dragStartX);
-  }
-
-  void mouseUp(const ui::MouseEvent&) override { dragging = false; }
-
-  bool keyPress(const ui::KeyEvent&) override {
-    ++keyCount;
-    redraw();
-    return true;
-  }
-
-private:
-  static constexpr float kGripSize = 28.f;
-
-  TarnwickEditor& editor;
-  bool dragging = false;
-  float dragStartWidth = 0.f;
-  float dragStartX = 0.f;
-  bool pressed = false;
-  ui::Point lastPress;
-  int keyCount = 0;
-};
-
 TarnwickEditor::TarnwickEditor(EditorContext context)
-    : ui::ApplicationWindow("tarnwick_editor"), services(std::move(context)), placeholder(std::make_unique<Placeholder>(*this)) {
-  setTitle("Tarnwick");
-  addChild(placeholder.get());
+    : ui::ApplicationWindow("tarnwick_editor"), services(std::move(context)), rig(*services.rig),
+      session(*services.presetSession), meters(*services.meters), activity(*services.activity),
+      noteQueue(*services.noteQueue), channelFilter(*services.channelFilter), gestureLoop(*services.gestureLoop),
+      settings(services.settings)
+{
+    // 1-3: the window, the computer keyboard and its callbacks.
+    setTitle("Tarnwick");
+    setAcceptsKeystrokes(true);
+    for (std::size_t i = 0; i < midiRows.size(); ++i)
+        midiRows[i].source = kMidiRowSources[i];
+    keys.onNoteOn = [this](std::int16_t note, float velocity) { queueNote(note, true, velocity); };
+    keys.onNoteOff = [this](std::int16_t note) { queueNote(note, false, 0.f); };
+    keys.onStatus = [this](const std::string& label, const std::string& value) {
+        if (readoutId != 0)
+            return;
+        readoutHold = kReadoutHoldTicks;
+        bar->setParameterReadout(label, value);
+    };
+    dialogSpawner = openFileDialog;
 
-  // 86.4 % and 60 % of the display's shorter side, which keeps 1080 : 750.
-  const ui::Bounds display = displaySize();
-  float side = std::min(display.width, display.height);
-  if (!(side > 0.f)) side = kFallbackDisplaySide;
-  setWindowDimensions(side * 0.864f, side * 0.6f);
-  setFixedAspectRatio(true);
-  startTimer(kRefreshMs);
+    // 4-5: the text fields' palette and the content frame, which lets presses through.
+    palette.setColor(ui::Palette::kTextEditorBackground, kTextFieldBackground);
+    palette.setColor(ui::Palette::kTextEditorText, kTextFieldText);
+    palette.setColor(ui::Palette::kTextEditorDefaultText, kTextFieldText);
+    palette.setValue(ui::Palette::kTextEditorMarginY, 0.f);
+    setPalette(&palette);
+    addChild(&content);
+    content.setIgnoresMouseEvents(true, true);
+
+    // 6-7: the backdrops.
+    const int tier = eyeCandyTier();
+    web = std::make_unique<SandWeb>(meters, activity);
+    content.addChild(web.get(), false);
+    web->setQuality(tier);
+    storm = std::make_unique<StormView>(meters, activity);
+    content.addChild(storm.get(), false);
+    storm->setTier(tier);
+
+    buildPages();   // 8-11
+    buildStrip();   // 12-13
+    buildOverlays();  // 14-24
+
+    // 25: tooltips on the content, the algorithm popup and the grip.
+    listenForTooltips(content);
+    listenForTooltips(*algorithm);
+    grip->tooltip = {"Resize",
+                     "Drag to resize the window. It keeps its proportions as it grows and shrinks, to avoid squashing "
+                     "the contents."};
+    listenForTooltips(*grip);
+
+    // 26: the stored size when there is one, else a share of the display; clamped either way.
+    const ui::Bounds display = displaySize();
+    const layout::Size start = layout::startSize(display.width, display.height, settingInt(settings, "uiWidth", 0),
+                                                 settingInt(settings, "uiHeight", 0));
+    setWindowDimensions(start.width, start.height);
+    setFixedAspectRatio(true);
+
+    // 27-29: the stored open masks, then the page, then the callbacks that store the masks.
+    strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
+    effects->rack().applyOpenMask(static_cast<std::uint32_t>(rig.openEffects));
+    if (rig.panel >= 0 && rig.panel < kNumPanels)
+        currentPage = static_cast<PanelId>(rig.panel);
+    strip->onLayoutChanged = [this] { rig.openModules = static_cast<std::int32_t>(strip->openMask()); };
+    effects->onOpenMaskChanged = [this] { rig.openEffects = static_cast<std::int32_t>(effects->rack().openMask()); };
+
+    // 30.
+    seenPresetCounter = session.changes;
+    showPanel(currentPage);
+    startTimer(kRefreshMs);
 }
 
-TarnwickEditor::~TarnwickEditor() {
-  stopTimer();
-  removeChild(placeholder.get());
+int TarnwickEditor::eyeCandyTier() const
+{
+    return rig.eyeCandy >= 0 ? rig.eyeCandy : settingInt(settings, "eyeCandy", 2);
 }
 
-void TarnwickEditor::draw(ui::Canvas& canvas) {
-  canvas.setColor(kBackground);
-  canvas.fill(0.f, 0.f, width(), height());
+void TarnwickEditor::buildPages()
+{
+    auto geneticsPage = std::make_unique<GeneticsPanel>(rig, gestureLoop);
+    genetics = geneticsPage.get();
+    genetics->presetName = [this] { return session.name; };
+    genetics->onApplyName = [this](const std::string& name) {
+        session.name = name;
+        session.path.clear();
+        refreshPresetName();
+    };
+    genetics->onChoiceList = [this](std::vector<std::string> items, int index, ui::Point anchor,
+                                    std::function<void(int)> onPick, float width) {
+        showChoiceList(std::move(items), index, anchor, std::move(onPick), width);
+    };
+    auto synthPage = std::make_unique<SynthPanel>(rig);
+    synth = synthPage.get();
+    auto effectsPage = std::make_unique<EffectsPanel>(rig);
+    effects = effectsPage.get();
+    auto settingsPanel = std::make_unique<SettingsPanel>(rig);
+    settingsPage = settingsPanel.get();
+    pages[kPanelGenetics] = std::move(geneticsPage);
+    pages[kPanelSynthesizer] = std::move(synthPage);
+    pages[kPanelEffects] = std::move(effectsPage);
+    pages[kPanelSettings] = std::move(settingsPanel);
+    pages[kPanelInfo] = std::make_unique<AboutPanel>(services.hostDescription);
+    for (auto& page : pages)
+        content.addChild(page.get(), false);
+
+    wireSettingsPage();
+
+    effects->rack().setMeterSource(&meters);
+    effects->onModPopup = [this](unsigned int id, ui::Point p) { showModulationPopup(id, p, 0); };
+    effects->onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
+    effects->onReadoutEnd = [this] { endParameterReadout(); };
+    effects->onChoiceMenu = [this](unsigned int id, ui::Point p) { showChoiceMenu(id, p); };
+
+    synth->onModulationPopup = [this](unsigned int id, ui::Point p) { showModulationPopup(id, p, synth->shownParamFor(id)); };
+    synth->onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
+    synth->onReadoutEnd = [this] { endParameterReadout(); };
+    synth->onChoiceMenu = [this](unsigned int id, ui::Point p) { showChoiceMenu(id, p); };
+    synth->onChoiceReadout = [this](unsigned int id, int index) { showChoiceReadout(id, index); };
+    synth->onSteppedValue = [this](unsigned int id) { showSteppedValue(id); };
+    synth->onAlgorithmPopup = [this](ui::Point p) { showAlgorithmPopup(p); };
 }
 
-void TarnwickEditor::resized() { placeholder->setBounds(0.f, 0.f, width(), height()); }
-
-void TarnwickEditor::timerCallback() {}
-
-void TarnwickEditor::resizeFromGrip(float wantedWidth) {
-  if (!std::isfinite(wantedWidth)) return;
-  const float w = std::clamp(wantedWidth, kMinWidth, kMaxWidth);
-  // In double precision: 1440 / 1.44f in single precision truncates to 999.
-  resizeWindow(w, static_cast<float>(std::trunc(static_cast<double>(w) / 1.44)));
+void TarnwickEditor::wireSettingsPage()
+{
+    SettingsPanel& page = *settingsPage;
+    page.setEyeCandy(web->tier());
+    page.onEyeCandy = [this](int tier) {
+        rig.eyeCandy = tier;
+        web->setQuality(tier);
+        storm->setTier(tier);
+        showPanel(currentPage);
+    };
+    mod_gesture::detail::g_open = settingInt(settings, "modOpen", 0) == 1 ? 1 : 0;
+    page.setModOpen(mod_gesture::detail::g_open);
+    page.onModOpen = [this](int mode) {
+        mod_gesture::detail::g_open = mode == 1 ? 1 : 0;
+        if (settings)
+            settings->setInt("modOpen", mode);
+    };
+    // The tooltip switch is process-wide: only the first editor of the process loads it.
+    if (tooltips::detail::g_enabled < 0)
+        tooltips::detail::g_enabled = settingInt(settings, "tooltips", 1) != 0 ? 1 : 0;
+    tooltipsOn = tooltips::detail::g_enabled > 0;
+    page.setTooltipsOn(tooltipsOn);
+    page.onTooltips = [this](bool on) {
+        tooltips::detail::g_enabled = on ? 1 : 0;
+        if (settings)
+            settings->setInt("tooltips", on ? 1 : 0);
+    };
+    page.onSaveDefaults = [this] { saveDefaults(); };
+    page.onChoiceList = [this](std::vector<std::string> items, int index, ui::Point anchor,
+                               std::function<void(int)> onPick, float width) {
+        showChoiceList(std::move(items), index, anchor, std::move(onPick), width);
+    };
+    page.getMidiChannel = [this] { return channelFilter.channel.load(std::memory_order_relaxed); };
+    page.setMidiChannel = [this](int c) {
+        channelFilter.channel.store(c >= 0 && c <= 16 ? c : 0, std::memory_order_relaxed);
+        if (settings)
+            settings->setInt("midiChannel", c);
+    };
+    page.refreshDeviceRows();
+    page.onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
+    page.onReadoutEnd = [this] { endParameterReadout(); };
+    page.tuning = services.tuning;
+    page.onLoadTuning = [this] { tuningDialogPending = true; };
+    page.onClearTuning = [this] { clearTuning(); };
 }
 
-std::unique_ptr<TarnwickEditor> createEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& meters,
-                                             const MidiActivity& activity, UiNoteQueue& noteQueue,
-                                             MidiFilter& channelFilter, GestureLoop& gestureLoop, bool standalone,
-                                             kvclap::Globals* settings, const MtsTuning* tuning,
-                                             const std::string& hostDescription) {
-  EditorContext context;
-  context.rig = &rig;
-  context.presetSession = &presetSession;
-  context.meters = &meters;
-  context.activity = &activity;
-  context.noteQueue = &noteQueue;
-  context.channelFilter = &channelFilter;
-  context.gestureLoop = &gestureLoop;
-  context.standalone = standalone;
-  context.settings = settings;
-  context.tuning = tuning;
-  context.hostDescription = hostDescription;
-  return createEditor(std::move(context));
+void TarnwickEditor::buildStrip()
+{
+    strip = std::make_unique<ModStrip>();
+    strip->onSourcePopup = [this](dsp::ModSource source) { showSourcePopup(source, strip->dotCentreInWindow(source)); };
+    strip->onTokenDragStart = [this](dsp::ModSource source, ui::Point p) {
+        beginModDrag(source, strip->dotCentreInWindow(source), p);
+    };
+    strip->onTokenDragMove = [this](dsp::ModSource, ui::Point p) { moveModDrag(p); };
+    strip->onTokenDrop = [this](dsp::ModSource source, ui::Point p) { dropModDrag(source, p); };
+    strip->onTokenDragCancel = [this] { cancelModDrag(); };
+    strip->onModulationPopup = [this](unsigned int id, ui::Point p) { showModulationPopup(id, p, 0); };
+    strip->onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
+    strip->onReadoutEnd = [this] { endParameterReadout(); };
+
+    using Icon = ModModule::Icon;
+    auto midi = std::make_unique<ModModule>("MIDI", Icon::MidiInput, 0, kMidiModuleWidth);
+    midi->addSourceRow(6, "Note");
+    midi->addSourceRow(5, "Velocity");
+    midi->addSourceRow(16, "Pressure");
+    midi->addSourceRow(17, "Pitch Bend");
+    midi->addSourceRow(7, "Modulation");
+    for (dsp::ModSource cc = 18; cc <= 22; ++cc)
+        midi->addSourceRow(cc, "CC");
+    strip->addModule(std::move(midi), false);
+    strip->addModule(std::make_unique<ModModule>("Envelope 1", Icon::Envelope, 1, 100.f), false);
+    strip->addModule(std::make_unique<ModModule>("Envelope 2", Icon::Envelope, 2, 100.f), false);
+    auto fg1 = std::make_unique<ModModule>("Function 1", Icon::FunctionGenerator, 23, 90.f);
+    fg1->addSourceRow(25, "EOR");
+    strip->addModule(std::move(fg1), false);
+    auto fg2 = std::make_unique<ModModule>("Function 2", Icon::FunctionGenerator, 24, 90.f);
+    fg2->addSourceRow(26, "EOR");
+    strip->addModule(std::move(fg2), false);
+    strip->addModule(std::make_unique<ModModule>("LFO 1", Icon::Lfo, 3, 90.f), false);
+    strip->addModule(std::make_unique<ModModule>("LFO 2", Icon::Lfo, 4, 90.f), false);
+    auto sequencer = std::make_unique<ModModule>("Sequencer", Icon::Sequencer, 27, 140.f);
+    sequencer->addSourceRow(28, "Gate");
+    // The sequencer's clock and reset inputs take a dragged source.
+    sequencer->addDropRow(param_id::kSeqClock, {8.f, 120.f, 58.f, 24.f});
+    sequencer->addDropRow(param_id::kSeqReset, {74.f, 120.f, 58.f, 24.f});
+    strip->addModule(std::move(sequencer), false);
+    auto keyboardModule = std::make_unique<KeyboardModule>(rig, noteQueue);
+    keyboard = keyboardModule.get();
+    strip->addModule(std::move(keyboardModule), true);
+    content.addChild(strip.get());
 }
 
-std::unique_ptr<TarnwickEditor> createEditor(EditorContext context) {
-  return std::make_unique<TarnwickEditor>(std::move(context));
+void TarnwickEditor::buildOverlays()
+{
+    // 14: the top bar.
+    bar = std::make_unique<TopBar>();
+    bar->onPanelChosen = [this](PanelId id) { showPanel(id); };
+    bar->onBrowse = [this] { showPresetBrowser(); };
+    bar->onStep = [this](int direction) { stepPreset(direction); };
+    bar->onFavoriteClicked = [this] { toggleFavorite(); };
+    bar->setKeyboardToggleVisible(services.standalone);
+    bar->onKeyboardToggled = [this](bool on) { setComputerKeyboardEnabled(on); };
+    if (services.standalone)
+        setComputerKeyboardEnabled(true);
+    content.addChild(bar.get());
+
+    // 15: the macro panel.
+    macros = std::make_unique<MacroPanel>(rig);
+    macros->setMeterSource(&meters);
+    macros->onOpenPopup = [this](int macro) {
+        showSourcePopup(static_cast<dsp::ModSource>(8 + macro), macros->dotCentreInWindow(macro));
+    };
+    macros->onDragStart = [this](int macro, ui::Point p) {
+        beginModDrag(static_cast<dsp::ModSource>(8 + macro), macros->dotCentreInWindow(macro), p);
+    };
+    macros->onDragMove = [this](int, ui::Point p) { moveModDrag(p); };
+    macros->onDrop = [this](int macro, ui::Point p) { dropModDrag(static_cast<dsp::ModSource>(8 + macro), p); };
+    macros->onDragCancel = [this] { cancelModDrag(); };
+    macros->onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
+    macros->onReadoutEnd = [this] { endParameterReadout(); };
+    macros->onChoiceReadout = [this](unsigned int id, int index) { showChoiceReadout(id, index); };
+    macros->onRevealModule = [this](ModModule::Icon icon) { strip->reveal(icon); };
+    content.addChild(macros.get());
+
+    // 16: the drag line and the ghost token.
+    line = std::make_unique<MacroDragLine>();
+    ghost = std::make_unique<MacroDot>();
+    ghost->setGhost(true);
+    for (ui::Frame* f : {static_cast<ui::Frame*>(line.get()), static_cast<ui::Frame*>(ghost.get())})
+    {
+        addChild(f, false);
+        f->setOnTop(true);
+    }
+
+    // 17: the grip.
+    grip = std::make_unique<ResizeGrip>();
+    grip->onResize = [this](int width) { resizeFromGrip(static_cast<float>(width)); };
+    addChild(grip.get());
+    grip->setOnTop(true);
+
+    // 18-21: the scrim and the popups.
+    popupScrim = std::make_unique<ModPopupScrim>();
+    popupScrim->onPress = [this] { hidePopups(); };
+    addChild(popupScrim.get(), false);
+    popupScrim->setOnTop(true);
+    popup = std::make_unique<ModPopup>(rig);
+    popup->onClose = [this] { hidePopups(); };
+    addChild(popup.get(), false);
+    popup->setOnTop(true);
+    menu = std::make_unique<ChoiceMenu>();
+    menu->onDismiss = [this] { hidePopups(); };
+    addChild(menu.get(), false);
+    menu->setOnTop(true);
+    algorithm = std::make_unique<AlgorithmPopup>(rig);
+    algorithm->onClose = [this] { algorithm->setVisible(false); };
+    addChild(algorithm.get(), false);
+    algorithm->setOnTop(true);
+
+    // 22-23: the preset tree and the browser.
+    tree.scan("Tarnwick", kPresetExtension);
+    browser = std::make_unique<kvclap::PresetBrowser>();
+    browser->setStyle(browserStyle());
+    browser->setMetaHooks([](const std::filesystem::path& p) { return readPresetMeta(p); },
+                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) { writePresetMeta(p, m); });
+    browser->attach(&tree);
+    browser->onSelect = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
+    browser->onCommit = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
+    browser->onCancel = [this] { cancelPresetBrowser(); };
+    browser->onClose = [this] { closePresetBrowser(); };
+    browser->onSaveToPath = [this](const std::filesystem::path& file, const std::string& name) {
+        return savePresetTo(file, name);
+    };
+    browser->onSuggestName = [this] { return names.generate(nameHints(rig)); };
+    browser->onCheckPaste = [](const std::string& text, std::string* name) { return probePresetText(text, name); };
+    addChild(browser.get(), false);
+    browser->setOnTop(true);
+
+    // 24: the tooltip bubble, topmost.
+    tooltipBubble = std::make_unique<TooltipView>();
+    addChild(tooltipBubble.get(), false);
+    tooltipBubble->setOnTop(true);
+}
+
+TarnwickEditor::~TarnwickEditor()
+{
+    // Notes this editor started must not sound on after it: the computer keyboard's
+    // held keys and the on-screen keyboard's notes are released while their callbacks
+    // still reach the note queue.
+    releaseEditorNotes();
+
+    // From here on nothing is dispatched: the timer stops, a dialog still open is ended
+    // and its answer dropped, and every callback that reaches this editor is cleared
+    // before the frames that hold it go.
+    destroying = true;
+    *alive = false;
+    stopTimer();
+    openDialog.reset();
+    dialogPick = nullptr;
+    disconnectChildren();
+
+    for (int k = kNumPanels - 1; k >= 0; --k)
+    {
+        content.removeChild(pages[static_cast<std::size_t>(k)].get());
+        pages[static_cast<std::size_t>(k)].reset();
+    }
+    genetics = nullptr;
+    synth = nullptr;
+    effects = nullptr;
+    settingsPage = nullptr;
+    removeChild(grip.get());
+    grip.reset();
+    shownPresetName.clear();
+    snapshot = {};
+    undoBuffer.clear();
+    removeChild(browser.get());
+    browser.reset();
+    content.removeChild(bar.get());
+    bar.reset();
+    for (ui::Frame* f : {static_cast<ui::Frame*>(algorithm.get()), static_cast<ui::Frame*>(menu.get()),
+                         static_cast<ui::Frame*>(popup.get()), static_cast<ui::Frame*>(popupScrim.get()),
+                         static_cast<ui::Frame*>(tooltipBubble.get()), static_cast<ui::Frame*>(ghost.get()),
+                         static_cast<ui::Frame*>(line.get())})
+        removeChild(f);
+    algorithm.reset();
+    menu.reset();
+    popup.reset();
+    popupScrim.reset();
+    tooltipBubble.reset();
+    ghost.reset();
+    line.reset();
+    content.removeChild(macros.get());
+    macros.reset();
+    keyboard = nullptr;
+    content.removeChild(strip.get());
+    strip.reset();
+    content.removeChild(storm.get());
+    storm.reset();
+    content.removeChild(web.get());
+    web.reset();
+    removeChild(&content);
+}
+
+void TarnwickEditor::disconnectChildren()
+{
+    keys.onNoteOn = nullptr;
+    keys.onNoteOff = nullptr;
+    keys.onStatus = nullptr;
+    onContentsResized.clear();
+    onResizeRequest = nullptr;
+
+    genetics->presetName = nullptr;
+    genetics->onApplyName = nullptr;
+    genetics->onChoiceList = nullptr;
+    SettingsPanel& page = *settingsPage;
+    page.onEyeCandy = nullptr;
+    page.onModOpen = nullptr;
+    page.onTooltips = nullptr;
+    page.onSaveDefaults = nullptr;
+    page.onReadoutBegin = nullptr;
+    page.onReadoutEnd = nullptr;
+    page.onLoadTuning = nullptr;
+    page.onClearTuning = nullptr;
+    page.onChoiceList = nullptr;
+    page.getMidiChannel = nullptr;
+    page.setMidiChannel = nullptr;
+    effects->onOpenMaskChanged = nullptr;
+    effects->onModPopup = nullptr;
+    effects->onReadoutBegin = nullptr;
+    effects->onReadoutEnd = nullptr;
+    effects->onChoiceMenu = nullptr;
+    synth->onModulationPopup = nullptr;
+    synth->onReadoutBegin = nullptr;
+    synth->onReadoutEnd = nullptr;
+    synth->onChoiceMenu = nullptr;
+    synth->onChoiceReadout = nullptr;
+    synth->onSteppedValue = nullptr;
+    synth->onAlgorithmPopup = nullptr;
+
+    strip->onSourcePopup = nullptr;
+    strip->onTokenDragStart = nullptr;
+    strip->onTokenDragMove = nullptr;
+    strip->onTokenDrop = nullptr;
+    strip->onTokenDragCancel = nullptr;
+    strip->onModulationPopup = nullptr;
+    strip->onReadoutBegin = nullptr;
+    strip->onReadoutEnd = nullptr;
+    strip->onLayoutChanged = nullptr;
+    macros->onOpenPopup = nullptr;
+    macros->onDragStart = nullptr;
+    macros->onDragMove = nullptr;
+    macros->onDrop = nullptr;
+    macros->onDragCancel = nullptr;
+    macros->onReadoutBegin = nullptr;
+    macros->onReadoutEnd = nullptr;
+    macros->onChoiceReadout = nullptr;
+    macros->onRevealModule = nullptr;
+    bar->onPanelChosen = nullptr;
+    bar->onBrowse = nullptr;
+    bar->onStep = nullptr;
+    bar->onFavoriteClicked = nullptr;
+    bar->onKeyboardToggled = nullptr;
+
+    grip->onResize = nullptr;
+    popupScrim->onPress = nullptr;
+    popup->onClose = nullptr;
+    menu->onPick = nullptr;
+    menu->onDismiss = nullptr;
+    algorithm->onClose = nullptr;
+    browser->onSelect = nullptr;
+    browser->onCommit = nullptr;
+    browser->onCancel = nullptr;
+    browser->onClose = nullptr;
+    browser->onSaveToPath = nullptr;
+    browser->onSuggestName = nullptr;
+    browser->onCheckPaste = nullptr;
+}
+
+void TarnwickEditor::releaseEditorNotes()
+{
+    keys.releaseAll();
+    if (keyboard)
+        keyboard->releaseAllNotes();
+}
+
+float TarnwickEditor::pixelScale() const { return layout::pixelScale(height()); }
+
+void TarnwickEditor::draw(ui::Canvas& canvas)
+{
+    canvas.setColor(kBackground);
+    canvas.fill(0.f, 0.f, width(), height());
+}
+
+void TarnwickEditor::resized()
+{
+    if (destroying)
+        return;
+    const float s = pixelScale();
+    ScaledFrame* scaled[] = {bar.get(), web.get(), storm.get(), tooltipBubble.get(), strip.get(), macros.get(),
+                             popup.get(), menu.get(), algorithm.get(), popupScrim.get(), line.get(), ghost.get(),
+                             grip.get()};
+    for (ScaledFrame* f : scaled)
+        if (f)
+            f->setPixelScale(s);
+    for (auto& page : pages)
+        page->setPixelScale(s);
+    if (browser)
+        browser->setPixelScale(s);
+
+    const layout::EditorBounds b = layout::editorBounds(width(), height());
+    browser->setBounds(b.browser);
+    grip->setBounds(b.grip);
+    content.setBounds(b.content);
+    bar->setBounds(b.topBar);
+    for (auto& page : pages)
+        page->setBounds(b.page);
+    web->setBounds(b.page);
+    storm->setBounds(b.page);
+    strip->setBounds(b.strip);
+    macros->setBounds(b.macroPanel);
+    if (algorithm->isVisible())
+        placeAlgorithmPopup();
+}
+
+void TarnwickEditor::showPanel(PanelId id)
+{
+    if (id < 0 || id >= kNumPanels)
+        return;
+    currentPage = id;
+    rig.panel = id;
+    for (int k = 0; k < kNumPanels; ++k)
+        pages[static_cast<std::size_t>(k)]->setVisible(k == id);
+    bar->setActivePanel(id);
+    strip->setVisible(id == kPanelSynthesizer || id == kPanelEffects);
+    web->setVisible(false);
+    storm->setVisible((id == kPanelGenetics || id == kPanelInfo) && web->tier() != 0);
+    macros->setDotsVisible(id == kPanelSynthesizer || id == kPanelEffects);
+    if (id == kPanelSettings && settingsPage->showsDeviceRows())
+        settingsPage->refreshDeviceRows();
+}
+
+void TarnwickEditor::resizeFromGrip(float wantedWidth)
+{
+    const layout::Size size = layout::gripSize(wantedWidth);
+    if (size.width > 0.f)
+        resizeWindow(size.width, size.height);
+}
+
+void TarnwickEditor::saveDefaults()
+{
+    if (!settings)
+        return;
+    settings->setInt("eyeCandy", web->tier());
+    struct Default {
+        const char* key;
+        std::uint32_t id;
+    };
+    static constexpr Default kDefaults[] = {
+        {"oversampling", param_id::kOversampling},
+        {"mpe", param_id::kMpeMode},
+        {"cc1", param_id::ccNumber(0)},
+        {"cc2", param_id::ccNumber(1)},
+        {"cc3", param_id::ccNumber(2)},
+        {"cc4", param_id::ccNumber(3)},
+        {"cc5", param_id::ccNumber(4)},
+        {"mtsEsp", param_id::kMtsEsp},
+        {"tuningRetune", param_id::kTuningRetune},
+        {"pitchbendOverride", param_id::kBendOverride},
+        {"pitchbendOverrideAmount", param_id::kBendOverrideRange},
+        {"atSmoothing", param_id::kAftertouchSmoothing},
+        {"atAttack", param_id::kAftertouchAttack},
+        {"atDecay", param_id::kAftertouchDecay},
+        {"outputLimiter", param_id::kOutputLimiter},
+    };
+    for (const Default& d : kDefaults)
+        if (const Parameter* p = rig.byId(d.id))
+            settings->setInt(d.key, static_cast<int>(std::round(p->plain())));
+    settings->setString("tunFile", rig.tunTuning() ? rig.tunTuning()->path : std::string());
+}
+
+std::unique_ptr<TarnwickEditor> createEditor(EditorContext context)
+{
+    return std::make_unique<TarnwickEditor>(std::move(context));
 }
 
 }  // namespace tarnwick

@@ -302,6 +302,7 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         }
         if (!any) break;
         runFeedbackTogether(banks, states, feedback);
+        renderNoiseTogether(chunk, waiting);
         for (int i = 0; i < kNumVoices; ++i) {
             Voice& v = voices[static_cast<std::size_t>(i)];
             if (waiting[static_cast<std::size_t>(i)] && chunk < v.waitingChunks()) v.finishChunk();
@@ -326,6 +327,38 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
             mixR[j] += voiceRight[u][static_cast<std::size_t>(j)];
         }
         drainVoiceNoteEnds(voices[u]);
+    }
+}
+
+// The noise of one chunk of every waiting voice, the generators of voices
+// with the same chunk length side by side.
+void Engine::renderNoiseTogether(int chunk, const std::array<bool, kNumVoices>& waiting) {
+    static_assert(2 * kNumVoices <= kv::NoiseGen::kManyMax);
+    kv::NoiseGen* gens[kv::NoiseGen::kManyMax];
+    float* outs[kv::NoiseGen::kManyMax];
+    int frames[kv::NoiseGen::kManyMax];
+    int count = 0;
+    for (int i = 0; i < kNumVoices; ++i) {
+        Voice& v = voices[static_cast<std::size_t>(i)];
+        if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
+        int n = 0;
+        const int jobs = v.noiseJobs(gens + count, outs + count, n);
+        for (int k = 0; k < jobs; ++k) frames[count + k] = n;
+        count += jobs;
+    }
+    bool done[kv::NoiseGen::kManyMax] = {};
+    for (int i = 0; i < count; ++i) {
+        if (done[i]) continue;
+        kv::NoiseGen* g[kv::NoiseGen::kManyMax];
+        float* o[kv::NoiseGen::kManyMax];
+        int size = 0;
+        for (int k = i; k < count; ++k) {
+            if (done[k] || frames[k] != frames[i]) continue;
+            g[size] = gens[k];
+            o[size++] = outs[k];
+            done[k] = true;
+        }
+        kv::NoiseGen::renderMany(g, o, size, frames[i]);
     }
 }
 

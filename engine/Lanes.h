@@ -1,21 +1,20 @@
 #pragma once
 // Four- and eight-lane float and integer vectors (GCC/Clang vector types; SSE2
-// on any x86-64) and the few operations the engine's kernels build on. Each one gives
-// in every lane exactly what the scalar code gives for that lane's value: the
-// arithmetic is the same IEEE operations, and where a scalar library call is
-// replaced (floor, tanh) the replacement reproduces it bit for bit over the
-// range stated.
+// on any x86-64) and the few operations the engine's kernels build on. floor,
+// abs and the unsigned conversion give exactly the scalar results; exp and tanh
+// are written-out approximations with the error bounds stated beside them,
+// measured over their whole input range in LanesTest.
 
 #include <cstdint>
 #include <type_traits>
 
 // The hottest kernels are built twice, for AVX2 and for any x86-64, and the
-// loader picks one for the machine. Neither build fuses multiply-adds, so both
-// compute the same results (define TARNWICK_NO_LANE_CLONES to build only the
-// portable one, for example to check that it gives the same output). Clang
-// 14 takes target_clones neither on templates nor after a first declaration
-// without it: its builds (the fuzzing and checking builds) use the portable
-// kernels only.
+// loader picks one for the machine. Neither build fuses multiply-adds (the
+// build keeps -ffp-contract=off), so both compute the same results (define
+// TARNWICK_NO_LANE_CLONES to build only the portable one, for example to check
+// that it gives the same output). Clang 14 takes target_clones neither on
+// templates nor after a first declaration without it: its builds (the fuzzing
+// and checking builds) use the portable kernels only.
 #if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__)
 #define TARNWICK_LANE_CLONES
 #else
@@ -79,6 +78,29 @@ template <class F>
     const F t = __builtin_convertvector(__builtin_convertvector(x, I), F);
     return t > x ? t - 1.f : t;
 }
+// Rows r[0..7] become columns: afterwards r[i][k] is what r[k][i] was. Loads
+// eight samples of eight channels at once instead of one sample at a time.
+[[gnu::always_inline]] inline void transpose(v8f* r) {
+    const v8i lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+    const v8i pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+    const v8i halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+    v8f t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shuffle(r[i], r[i + 1], lo);
+        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = __builtin_shuffle(t[i], t[i + 2], pairLo);
+        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], pairHi);
+        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], pairLo);
+        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], pairHi);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = __builtin_shuffle(u[i], u[i + 4], halfLo);
+        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], halfHi);
+    }
+}
+
 template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
 [[gnu::always_inline]] inline F unsignedToFloat(U x) {
     using I = typename IntsOf<F>::I;
@@ -87,89 +109,48 @@ template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
     return __builtin_convertvector(high, F) * 65536.f + __builtin_convertvector(low, F);
 }
 
-namespace detail {
-// expm1 of lanes with |a| < 44 (finite), as the C library computes expm1f:
-// reduction by k ln 2 (hi and lo parts), the rational approximation on the
-// reduced argument, and the reconstruction for the lane's k. Every branch is
-// computed and each lane picks its own. F is a float vector type.
+// e^x for lanes with |x| <= 87: x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in
+// a high and a low part, so r is nearly exact), e^r by its Taylor series to
+// r^7 / 7!, and 2^n put straight into the exponent. Relative error below
+// 2.5e-7 (LanesTest measures it against the C library's expf).
 template <class F>
-[[gnu::always_inline]] inline F expm1Bounded(F a) {
-    using I = decltype(a < a);
-    constexpr float kLn2Hi = 6.9313812256e-01f, kLn2Lo = 9.0580006145e-06f, kInvLn2 = 1.4426950216e+00f;
-    constexpr float kQ1 = -3.3333335072e-02f, kQ2 = 1.5873016091e-03f, kQ3 = -7.9365076090e-05f,
-                    kQ4 = 4.0082177293e-06f, kQ5 = -2.0109921195e-07f;
-    const F zero{};
-    const I word = (I)a;
-    const I hx = word & 0x7fffffff;
-    const I negative = word < 0;
-
-    // |a| in (ln2 / 2, 3 ln2 / 2): k = +-1; beyond: k = a / ln2 rounded half away.
-    const I isNear = hx < 0x3F851592;
-    const F hiNear = negative ? a + kLn2Hi : a - kLn2Hi;
-    const F loNear = negative ? zero - kLn2Lo : zero + kLn2Lo;
-    const I kNear = negative ? I{} - 1 : I{} + 1;
-    const I kFar = __builtin_convertvector(kInvLn2 * a + (negative ? zero - 0.5f : zero + 0.5f), I);
-    const F tFar = __builtin_convertvector(kFar, F);
-    const F hiFar = a - tFar * kLn2Hi;
-    const F loFar = tFar * kLn2Lo;
-    const I isReduced = hx > 0x3eb17218;
-    const F hi = isNear ? hiNear : hiFar;
-    const F lo = isNear ? loNear : loFar;
-    const I k = isReduced ? (isNear ? kNear : kFar) : I{};
-    const F reduced = hi - lo;
-    const F x = isReduced ? reduced : a;
-    const F c = isReduced ? (hi - reduced) - lo : zero;
-
-    const F hfx = 0.5f * x;
-    const F hxs = x * hfx;
-    const F r1 = 1.f + hxs * (kQ1 + hxs * (kQ2 + hxs * (kQ3 + hxs * (kQ4 + hxs * kQ5))));
-    const F t = 3.f - r1 * hfx;
-    const F e = hxs * ((r1 - t) / (6.f - x * t));
-    const F atZero = x - (x * e - hxs);
-    const F ek = (x * (e - c) - c) - hxs;
-    const F twoPowK = (F)((k + 0x7f) << 23);
-    const F twoPowMinusK = (F)((0x7f - k) << 23);
-    const F atMinusOne = 0.5f * (x - ek) - 0.5f;
-    const F atOne = x < -0.25f ? -2.f * (ek - (x + 0.5f)) : 1.f + 2.f * (x - ek);
-    const F outer = (1.f - (ek - x)) * twoPowK - 1.f;
-    const F low = ((1.f - twoPowMinusK) - (ek - x)) * twoPowK;
-    const F high = ((x - (ek + twoPowMinusK)) + 1.f) * twoPowK;
-
-    F y = k < 23 ? low : high;
-    y = ((k <= -2) | (k > 56)) ? outer : y;
-    y = k == 1 ? atOne : y;
-    y = k == -1 ? atMinusOne : y;
-    y = k == 0 ? atZero : y;
-    y = hx < 0x33000000 ? a : y;                              // |a| < 2^-25: a itself
-    y = (negative & (hx >= 0x4195b844)) ? zero - 1.f : y;  // a <= -27 ln 2: -1
-    return y;
+[[gnu::always_inline]] inline F expApprox(F x) {
+    using I = typename IntsOf<F>::I;
+    constexpr float kLog2e = 1.44269504f, kLn2Hi = 0.693359375f, kLn2Lo = -2.12194440e-4f;
+    const F n = floorOf(x * kLog2e + 0.5f);
+    const F r = (x - n * kLn2Hi) - n * kLn2Lo;
+    // Estrin's scheme: the terms pair up, so the filters' feedback loops wait
+    // through three levels of products instead of seven.
+    const F r2 = r * r;
+    const F r4 = r2 * r2;
+    const F p = ((1.f + r) + r2 * (0.5f + r * (1.f / 6.f))) +
+                r4 * ((1.f / 24.f + r * (1.f / 120.f)) + r2 * (1.f / 720.f + r * (1.f / 5040.f)));
+    const F scale = (F)((__builtin_convertvector(n, I) + 127) << 23);
+    return p * scale;
 }
-}  // namespace detail
 
-// Float tanh, lane by lane, identical to the C library's tanhf for every input
-// (the classic expm1-based method: tanh x = 1 - 2 / (expm1(2|x|) + 2) for
-// |x| >= 1, -expm1(-2|x|) / (expm1(-2|x|) + 2) below, x (1 + x) under 2^-55,
-// +-1 from 22 on). F is a float vector type.
+// tanh of lanes. Below |x| = 0.55 an odd rational form, x + x g P(g) / Q(g)
+// with g = x^2, accurate in relative terms down to the smallest inputs;
+// above, 1 - 2 / (e^2|x| + 1) with the sign of x, |x| clamped to 10 (where
+// tanh is 1 in float). Absolute error below 1.1e-7, relative error below 1e-7
+// under |x| = 0.55 (LanesTest measures both against the C library's tanhf). NaN
+// lanes give NaN. F is a float vector type.
 template <class F>
-[[gnu::always_inline]] inline F tanh(F x) {
-    using I = decltype(x < x);
-    const F zero{};
-    const I word = (I)x;
-    const I ix = word & 0x7fffffff;
-    const F ax = (F)ix;
-    const I isLarge = ix >= 0x3f800000;
-    const I isExpm1 = (ix < 0x41b00000) & (ix >= 0x24000000);
-    // Lanes that take another path get a harmless argument.
-    const F a = isExpm1 ? (isLarge ? 2.f * ax : -2.f * ax) : zero + 1.f;
-    const F t = detail::expm1Bounded(a);
-    const F q = (isLarge ? zero + 2.f : -t) / (t + 2.f);
-    F z = isLarge ? 1.f - q : q;
-    z = ix >= 0x41b00000 ? zero + 1.f : z;
-    F y = (F)((I)z ^ (word & static_cast<std::int32_t>(0x80000000u)));
-    y = ix < 0x24000000 ? x * (1.f + x) : y;
-    const F atInfinity = word < 0 ? zero - 1.f : zero + 1.f;
-    y = ix >= 0x7f800000 ? (ix > 0x7f800000 ? x + x : atInfinity) : y;
-    return y;
+[[gnu::always_inline]] inline F tanhApprox(F x) {
+    using I = typename IntsOf<F>::I;
+    const F ax = absOf(x);
+    const F g = x * x;
+    const F a = ax < 10.f ? ax : F{} + 10.f;
+    // One division for both forms: each lane divides the pair its form needs.
+    const auto isSmall = ax < 0.55f;
+    const F numerator = isSmall ? g * (-3.831010665e-3f * g - 0.8237728127f) : F{} + 2.f;
+    const F denominator = isSmall ? g + 2.471319654f : expApprox(a + a) + 1.f;
+    const F t = numerator / denominator;
+    const F small = x + x * t;
+    const F large = 1.f - t;
+    const F signedLarge = (F)((I)large | ((I)x & static_cast<std::int32_t>(0x80000000u)));
+    const F y = isSmall ? small : signedLarge;
+    return x == x ? y : x;
 }
 
 }  // namespace tarnwick::dsp::lanes

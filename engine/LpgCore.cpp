@@ -5,16 +5,16 @@
 
 #include "engine/Lanes.h"
 
-// Four-lane double vectors stay inside this file; the ABI note about passing
-// them to functions of other files does not apply.
+// Eight-lane vectors stay inside this file; the ABI note about passing them
+// to functions of other files does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace kv {
 
 namespace {
 
-constexpr double kNodeOneInverseCapacitance = 1.0 / 220.0e-12;  // 1 / C1
-constexpr double kNodeTwoInverseCapacitance = 999999999.9999999; // 1 / 1 nF
+constexpr float kNodeOneInverseCapacitance = static_cast<float>(1.0 / 220.0e-12);  // 1 / C1
+constexpr float kNodeTwoInverseCapacitance = 1.0e9f;                                // 1 / 1 nF
 
 }  // namespace
 
@@ -40,8 +40,8 @@ void LpgCore::prepare(double sampleRate, int substeps) {
 }
 
 void LpgCore::reset() {
-    present.s1 = present.s2 = 0.0;
-    previous.s1 = previous.s2 = 0.0;
+    present.s1 = present.s2 = 0.f;
+    previous.s1 = previous.s2 = 0.f;
     fading = false;
     fadePosition = 0.0;
     countdown = 0;
@@ -65,33 +65,39 @@ void LpgCore::setMode(int mode) {
     fadePosition = 0.0;
 }
 
-double LpgCore::step(Circuit& c, double x, double g) const {
-    const double gi = c.mode == kModeGate ? inputGain : 1.0;
-    const double h = halfPeriod;
-    const double k2 = kNodeTwoInverseCapacitance;
-    const double bigG = g + 1.0 / c.seriesResistance;
-    const double a = g * kNodeOneInverseCapacitance;
-    const double H = 1.0 / (k2 * bigG * h + 1.0);
-    const double I = H * g * k2 * h;
-    const double J = a * h;
-    const double L = H * c.s1;
-    const double M = (x * gi * a * h + J * L + c.s2) / (1.0 + 2.0 * a * h - I * J);
-    const double y = L + I * M;
-    c.s1 = 2.0 * y - c.s1;
-    c.s2 = 2.0 * M - c.s2;
+float LpgCore::step(Circuit& c, float x, float g) const {
+    const float gi = c.mode == kModeGate ? static_cast<float>(inputGain) : 1.f;
+    const auto h = static_cast<float>(halfPeriod);
+    const float k2 = kNodeTwoInverseCapacitance;
+    const float bigG = g + static_cast<float>(1.0 / c.seriesResistance);
+    const float a = g * kNodeOneInverseCapacitance;
+    // H = 1 / A and M's denominator D = E / A from one reciprocal of A E.
+    const float A = k2 * bigG * h + 1.f;
+    const float J = a * h;
+    const float E = A * (1.f + 2.f * a * h) - g * k2 * h * J;
+    const float q = 1.f / (A * E);
+    const float H = E * q;
+    const float inverseD = A * A * q;
+    const float I = H * g * k2 * h;
+    const float L = H * c.s1;
+    const float M = (x * gi * a * h + J * L + c.s2) * inverseD;
+    const float y = L + I * M;
+    c.s1 = 2.f * y - c.s1;
+    c.s2 = 2.f * M - c.s2;
     return y;
 }
 
-double LpgCore::processFading(double input, double conductance) {
-    const double fresh = step(present, input, conductance);
-    const double old = step(previous, input, conductance);
-    const double out = fresh * fadePosition + old * (1.0 - fadePosition);
+float LpgCore::processFading(float input, float conductance) {
+    const float fresh = step(present, input, conductance);
+    const float old = step(previous, input, conductance);
+    const auto position = static_cast<float>(fadePosition);
+    const float out = fresh * position + old * (1.f - position);
     fadePosition += fadeStep;
     if (fadePosition >= 1.0) fading = false;
     return out;
 }
 
-double LpgCore::processSample(double x, double g) {
+float LpgCore::processSample(float x, float g) {
     return fading ? processFading(x, g) : step(present, x, g);
 }
 
@@ -108,9 +114,9 @@ double LpgCore::nextConductance(double drive, bool& ticked) {
 void LpgCore::process(const float* in, const float* drive, float* out, int n) {
     for (int i = 0; i < n; ++i) {
         bool ticked = false;
-        const double g = nextConductance(drive ? drive[i] : constantDrive, ticked);
+        const auto g = static_cast<float>(nextConductance(drive ? drive[i] : constantDrive, ticked));
         if (ticked) smoothInputGain();
-        out[i] = static_cast<float>(processSample(in[i], g));
+        out[i] = processSample(in[i], g);
     }
 }
 
@@ -123,13 +129,13 @@ void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRi
     }
     for (int i = 0; i < n; ++i) {
         bool ticked = false;
-        const double g = nextConductance(drive ? drive[i] : constantDrive, ticked);
+        const auto g = static_cast<float>(nextConductance(drive ? drive[i] : constantDrive, ticked));
         if (ticked) {
             smoothInputGain();
             right.smoothInputGain();
         }
-        outLeft[i] = static_cast<float>(processSample(inLeft[i], g));
-        outRight[i] = static_cast<float>(right.processSample(inRight[i], g));
+        outLeft[i] = processSample(inLeft[i], g);
+        outRight[i] = right.processSample(inRight[i], g);
     }
 }
 
@@ -140,16 +146,14 @@ bool LpgCore::canRunTogether(const LpgCore* right) const {
            present.seriesResistance == right->present.seriesResistance && halfPeriod == right->halfPeriod;
 }
 
-// Four jobs to a group, two groups per sample. The terms that depend only on a
+// Eight jobs to a group, one group per pass. The terms that depend only on a
 // job's conductance and circuit are formed once per job and sample, the
 // channels' own terms in one lane per channel, each with the operations of
 // step in its order. Spare lanes run a throwaway copy of the first job's core
 // and their results are dropped.
 TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n) {
-    using v4d = double __attribute__((vector_size(32)));
-    constexpr int kLanes = 4;
-    constexpr int kGroups = 2;
-    constexpr int kPass = kLanes * kGroups;
+    using Vec = tarnwick::dsp::lanes::v8f;
+    constexpr int kPass = 8;
     for (int first = 0; first < count; first += kPass) {
         const int lanes = std::min(count - first, kPass);
         LpgCore spare[kPass];
@@ -172,73 +176,68 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
             drive[k] = job.drive;
         }
         const auto perLane = [](auto get) {
-            return [get](int g) { return v4d{get(g * kLanes), get(g * kLanes + 1), get(g * kLanes + 2), get(g * kLanes + 3)}; };
+            Vec v;
+            for (int k = 0; k < kPass; ++k) v[k] = get(k);
+            return v;
         };
-        v4d seriesConductance[kGroups], h[kGroups], isGate[kGroups];
-        v4d s1Left[kGroups], s2Left[kGroups], s1Right[kGroups], s2Right[kGroups];
-        for (int g = 0; g < kGroups; ++g) {
-            seriesConductance[g] = perLane([&](int k) { return 1.0 / left[k]->present.seriesResistance; })(g);
-            h[g] = perLane([&](int k) { return left[k]->halfPeriod; })(g);
-            isGate[g] = perLane([&](int k) { return left[k]->present.mode == kModeGate ? 1.0 : 0.0; })(g);
-            s1Left[g] = perLane([&](int k) { return left[k]->present.s1; })(g);
-            s2Left[g] = perLane([&](int k) { return left[k]->present.s2; })(g);
-            s1Right[g] = perLane([&](int k) { return right[k]->present.s1; })(g);
-            s2Right[g] = perLane([&](int k) { return right[k]->present.s2; })(g);
-        }
-        const double k2 = kNodeTwoInverseCapacitance;
+        const Vec seriesConductance =
+            perLane([&](int k) { return static_cast<float>(1.0 / left[k]->present.seriesResistance); });
+        const Vec h = perLane([&](int k) { return static_cast<float>(left[k]->halfPeriod); });
+        const Vec isGate = perLane([&](int k) { return left[k]->present.mode == kModeGate ? 1.f : 0.f; });
+        Vec s1Left = perLane([&](int k) { return left[k]->present.s1; });
+        Vec s2Left = perLane([&](int k) { return left[k]->present.s2; });
+        Vec s1Right = perLane([&](int k) { return right[k]->present.s1; });
+        Vec s2Right = perLane([&](int k) { return right[k]->present.s2; });
+        const float k2 = kNodeTwoInverseCapacitance;
+        const Vec one = Vec{} + 1.f;
         for (int j = 0; j < n; ++j) {
-            for (int g = 0; g < kGroups; ++g) {
-                const auto conductanceOf = [&](int k) {
-                    LpgCore& core = *left[k];
-                    bool ticked = false;
-                    const double c = core.nextConductance(drive[k] ? drive[k][j] : core.constantDrive, ticked);
-                    if (ticked) {
-                        core.smoothInputGain();
-                        if (right[k] != left[k]) right[k]->smoothInputGain();
-                    }
-                    return c;
-                };
-                const int b = g * kLanes;
-                const double c0 = conductanceOf(b), c1 = conductanceOf(b + 1), c2 = conductanceOf(b + 2),
-                             c3 = conductanceOf(b + 3);
-                const v4d gv = {c0, c1, c2, c3};
-                const v4d one = {1.0, 1.0, 1.0, 1.0};
-                const v4d giLeft = isGate[g] != 0.0 ? perLane([&](int k) { return left[k]->inputGain; })(g) : one;
-                const v4d giRight = isGate[g] != 0.0 ? perLane([&](int k) { return right[k]->inputGain; })(g) : one;
-                const v4d xLeft = perLane([&](int k) { return static_cast<double>(inLeft[k][j]); })(g);
-                const v4d xRight = perLane([&](int k) { return static_cast<double>(inRight[k][j]); })(g);
-                const v4d bigG = gv + seriesConductance[g];
-                const v4d a = gv * kNodeOneInverseCapacitance;
-                const v4d H = 1.0 / (k2 * bigG * h[g] + 1.0);
-                const v4d I = H * gv * k2 * h[g];
-                const v4d J = a * h[g];
-                const v4d denominator = 1.0 + 2.0 * a * h[g] - I * J;
-                const v4d lLeft = H * s1Left[g];
-                const v4d mLeft = (xLeft * giLeft * a * h[g] + J * lLeft + s2Left[g]) / denominator;
-                const v4d yLeft = lLeft + I * mLeft;
-                s1Left[g] = 2.0 * yLeft - s1Left[g];
-                s2Left[g] = 2.0 * mLeft - s2Left[g];
-                const v4d lRight = H * s1Right[g];
-                const v4d mRight = (xRight * giRight * a * h[g] + J * lRight + s2Right[g]) / denominator;
-                const v4d yRight = lRight + I * mRight;
-                s1Right[g] = 2.0 * yRight - s1Right[g];
-                s2Right[g] = 2.0 * mRight - s2Right[g];
-                for (int l = 0; l < kLanes; ++l) {
-                    const int k = b + l;
-                    if (k >= lanes) break;
-                    const Job& job = jobs[first + k];
-                    job.outLeft[j] = static_cast<float>(yLeft[l]);
-                    if (job.right) job.outRight[j] = static_cast<float>(yRight[l]);
+            const Vec gv = perLane([&](int k) {
+                LpgCore& core = *left[k];
+                bool ticked = false;
+                const double c = core.nextConductance(drive[k] ? drive[k][j] : core.constantDrive, ticked);
+                if (ticked) {
+                    core.smoothInputGain();
+                    if (right[k] != left[k]) right[k]->smoothInputGain();
                 }
+                return static_cast<float>(c);
+            });
+            const Vec giLeft =
+                isGate != 0.f ? perLane([&](int k) { return static_cast<float>(left[k]->inputGain); }) : one;
+            const Vec giRight =
+                isGate != 0.f ? perLane([&](int k) { return static_cast<float>(right[k]->inputGain); }) : one;
+            const Vec xLeft = perLane([&](int k) { return inLeft[k][j]; });
+            const Vec xRight = perLane([&](int k) { return inRight[k][j]; });
+            const Vec bigG = gv + seriesConductance;
+            const Vec a = gv * kNodeOneInverseCapacitance;
+            const Vec A = k2 * bigG * h + 1.f;
+            const Vec J = a * h;
+            const Vec E = A * (1.f + 2.f * a * h) - gv * k2 * h * J;
+            const Vec q = 1.f / (A * E);
+            const Vec H = E * q;
+            const Vec inverseD = A * A * q;
+            const Vec I = H * gv * k2 * h;
+            const Vec lLeft = H * s1Left;
+            const Vec mLeft = (xLeft * giLeft * a * h + J * lLeft + s2Left) * inverseD;
+            const Vec yLeft = lLeft + I * mLeft;
+            s1Left = 2.f * yLeft - s1Left;
+            s2Left = 2.f * mLeft - s2Left;
+            const Vec lRight = H * s1Right;
+            const Vec mRight = (xRight * giRight * a * h + J * lRight + s2Right) * inverseD;
+            const Vec yRight = lRight + I * mRight;
+            s1Right = 2.f * yRight - s1Right;
+            s2Right = 2.f * mRight - s2Right;
+            for (int k = 0; k < lanes; ++k) {
+                const Job& job = jobs[first + k];
+                job.outLeft[j] = yLeft[k];
+                if (job.right) job.outRight[j] = yRight[k];
             }
         }
         for (int k = 0; k < lanes; ++k) {
-            const int g = k / kLanes, l = k % kLanes;
-            left[k]->present.s1 = s1Left[g][l];
-            left[k]->present.s2 = s2Left[g][l];
+            left[k]->present.s1 = s1Left[k];
+            left[k]->present.s2 = s2Left[k];
             if (right[k] != left[k]) {
-                right[k]->present.s1 = s1Right[g][l];
-                right[k]->present.s2 = s2Right[g][l];
+                right[k]->present.s1 = s1Right[k];
+                right[k]->present.s2 = s2Right[k];
             }
         }
     }

@@ -54,7 +54,7 @@ public:
     static void runTogether(const Job* jobs, int count, int n);
 
     // One sample through the new and the previous circuit, crossfaded.
-    double processFading(double input, double conductance);
+    float processFading(float input, float conductance);
 
     const Vactrol& vactrol() const { return cell; }
     bool isFading() const { return fading; }
@@ -63,11 +63,13 @@ private:
     struct Circuit {
         int mode = kModeBoth;
         double seriesResistance = 5.0e6;  // ohm
-        double s1 = 0.0, s2 = 0.0;        // trapezoidal integrator states
+        float s1 = 0.f, s2 = 0.f;         // trapezoidal integrator states
     };
     static Circuit circuitFor(int mode);
-    double step(Circuit& c, double x, double g) const;
-    double processSample(double x, double g);
+    // The integrators run in single precision: the charges stay far from
+    // float's limits, and the lanes take eight circuits to a vector.
+    float step(Circuit& c, float x, float g) const;
+    float processSample(float x, float g);
     // One sample of the vactrol: ticks when due and returns the interpolated conductance.
     double nextConductance(double drive, bool& ticked);
     void smoothInputGain() { inputGain = kGateInputGain + (inputGain - kGateInputGain) * gainPole; }

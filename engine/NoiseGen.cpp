@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Lanes.h"
+
 namespace kv {
 
 namespace {
@@ -34,15 +36,6 @@ void NoiseGen::setColour(float wanted) {
         colour = c;
         isStale = true;
     }
-}
-
-std::uint32_t NoiseGen::nextState() {
-    std::uint32_t s = randomState;
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    randomState = s;
-    return s;
 }
 
 void NoiseGen::seed(std::uint32_t seed) {
@@ -90,23 +83,118 @@ void NoiseGen::refreshDerived() {
     }
 }
 
-void NoiseGen::colourFilter(float* x, int n) {
-    float state;
-    const float coef = filterCoef;
-    if (colour < 0.5f) {
-        state = lowState;
-        for (int j = 0; j < n; ++j) {
-            state += (x[j] - state) * coef;
-            x[j] = state;
+template <int Count>
+void NoiseGen::renderColouredAny(NoiseGen* const* gens, float* const* outs, int n) {
+    const bool isPink = gens[0]->type == kPink;
+    const int mode = gens[0]->colourMode();
+    for (int begin = 0; begin < n; begin += kManyFrames) {
+        const int count = n - begin < kManyFrames ? n - begin : kManyFrames;
+        float* at[Count];
+        for (int k = 0; k < Count; ++k) at[k] = outs[k] + begin;
+        switch (mode) {
+            case 0: isPink ? renderColouredLanes<true, 0, Count>(gens, at, Count, count) : renderColouredLanes<false, 0, Count>(gens, at, Count, count); break;
+            case 1: isPink ? renderColouredLanes<true, 1, Count>(gens, at, Count, count) : renderColouredLanes<false, 1, Count>(gens, at, Count, count); break;
+            default: isPink ? renderColouredLanes<true, 2, Count>(gens, at, Count, count) : renderColouredLanes<false, 2, Count>(gens, at, Count, count); break;
         }
-        lowState = state;
-    } else if (colour > 0.5f) {
-        state = highState;
-        for (int j = 0; j < n; ++j) {
-            state += (x[j] - state) * coef;
-            x[j] = x[j] - state;
+    }
+}
+
+void NoiseGen::renderPair(NoiseGen& other, float* out, float* otherOut, int n) {
+    if (isStale) refreshDerived();
+    if (other.isStale) other.refreshDerived();
+    const bool isColoured = type == kWhite || type == kPink;
+    if (!isColoured || type != other.type || colourMode() != other.colourMode() || filterCoef != other.filterCoef) {
+        render(out, n);
+        other.render(otherOut, n);
+        return;
+    }
+    NoiseGen* gens[2] = {this, &other};
+    float* outs[2] = {out, otherOut};
+    renderColouredAny<2>(gens, outs, n);
+}
+
+template <bool IsPink, int Mode, int Lanes>
+TARNWICK_LANE_CLONES void NoiseGen::renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n) {
+    constexpr int kLanes = Lanes;
+    // Every lane runs; the unused ones on zeros, and their results are dropped.
+    alignas(64) std::uint32_t state[kLanes] = {};
+    alignas(64) float p0[kLanes] = {}, p1[kLanes] = {}, p2[kLanes] = {}, filter[kLanes] = {}, coef[kLanes] = {};
+    alignas(64) float block[kManyFrames][kLanes];
+    for (int k = 0; k < count; ++k) {
+        const NoiseGen& g = *gens[k];
+        state[k] = g.randomState;
+        p0[k] = g.pink[0];
+        p1[k] = g.pink[1];
+        p2[k] = g.pink[2];
+        filter[k] = Mode == 1 ? g.lowState : g.highState;
+        coef[k] = g.filterCoef;
+    }
+    for (int j = 0; j < n; ++j) {
+        float* row = block[j];
+        for (int k = 0; k < kLanes; ++k) {
+            std::uint32_t s = state[k];
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            state[k] = s;
+            const float w = 2.f * (static_cast<float>(static_cast<std::int32_t>(s >> 8)) * (1.f / 16777216.f)) - 1.f;
+            float x = w;
+            if constexpr (IsPink) {
+                p0[k] = 0.99765f * p0[k] + 0.0990460f * w;
+                p1[k] = 0.963f * p1[k] + 0.2965164f * w;
+                p2[k] = 0.57f * p2[k] + 1.0526913f * w;
+                x = (p0[k] + p1[k] + p2[k] + 0.1848f * w) * 0.11f;
+            }
+            if constexpr (Mode != 0) {
+                filter[k] += (x - filter[k]) * coef[k];
+                x = Mode == 1 ? filter[k] : x - filter[k];
+            }
+            row[k] = x;
         }
-        highState = state;
+    }
+    for (int k = 0; k < count; ++k) {
+        float* out = outs[k];
+        for (int j = 0; j < n; ++j) out[j] = block[j][k];
+        NoiseGen& g = *gens[k];
+        g.randomState = state[k];
+        if constexpr (IsPink) {
+            g.pink[0] = p0[k];
+            g.pink[1] = p1[k];
+            g.pink[2] = p2[k];
+        }
+        if constexpr (Mode == 1) g.lowState = filter[k];
+        if constexpr (Mode == 2) g.highState = filter[k];
+    }
+}
+
+void NoiseGen::renderMany(NoiseGen* const* gens, float* const* outs, int count, int n) {
+    NoiseGen* group[kManyMax];
+    float* groupOuts[kManyMax];
+    bool done[kManyMax] = {};
+    for (int i = 0; i < count; ++i) {
+        if (gens[i]->isStale) gens[i]->refreshDerived();
+        if (gens[i]->type != kWhite && gens[i]->type != kPink) {
+            gens[i]->render(outs[i], n);
+            done[i] = true;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (done[i]) continue;
+        const Type type = gens[i]->type;
+        const int mode = gens[i]->colourMode();
+        int size = 0;
+        for (int k = i; k < count; ++k) {
+            if (done[k] || gens[k]->type != type || gens[k]->colourMode() != mode) continue;
+            group[size] = gens[k];
+            groupOuts[size++] = outs[k];
+            done[k] = true;
+        }
+        const bool isPink = type == kPink;
+        switch (mode) {
+            case 0: isPink ? renderColouredLanes<true, 0, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 0, kManyMax>(group, groupOuts, size, n); break;
+            case 1: isPink ? renderColouredLanes<true, 1, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 1, kManyMax>(group, groupOuts, size, n); break;
+            default: isPink ? renderColouredLanes<true, 2, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 2, kManyMax>(group, groupOuts, size, n); break;
+        }
     }
 }
 
@@ -120,22 +208,9 @@ void NoiseGen::render(float* out, int n) {
     if (isStale) refreshDerived();
     switch (type) {
         case kWhite:
-            for (int j = 0; j < n; ++j) out[j] = bipolar();
-            colourFilter(out, n);
-            return;
         case kPink: {
-            float p0 = pink[0], p1 = pink[1], p2 = pink[2];
-            for (int j = 0; j < n; ++j) {
-                const float w = bipolar();
-                p0 = 0.99765f * p0 + 0.0990460f * w;
-                p1 = 0.963f * p1 + 0.2965164f * w;
-                p2 = 0.57f * p2 + 1.0526913f * w;
-                out[j] = (p0 + p1 + p2 + 0.1848f * w) * 0.11f;
-            }
-            pink[0] = p0;
-            pink[1] = p1;
-            pink[2] = p2;
-            colourFilter(out, n);
+            NoiseGen* self = this;
+            renderColouredAny<1>(&self, &out, n);
             return;
         }
         case kVelvet:

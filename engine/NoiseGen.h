@@ -27,13 +27,39 @@ public:
     float process();
     // n samples, as n calls of process.
     void render(float* out, int n);
+    // render on this generator into out and on other into otherOut. Two white
+    // or pink generators of the same colour run in one loop, so that their
+    // filter chains overlap in time; the samples are the same either way.
+    void renderPair(NoiseGen& other, float* out, float* otherOut, int n);
+    // render on each of count generators (at most kManyMax) into its own
+    // output, n samples each (at most kManyFrames). White and pink ones of the
+    // same colour filter run side by side in vector lanes; the samples are the
+    // same as render gives.
+    static constexpr int kManyMax = 16;
+    static constexpr int kManyFrames = 128;
+    static void renderMany(NoiseGen* const* gens, float* const* outs, int count, int n);
 
 private:
-    std::uint32_t nextState();
+    std::uint32_t nextState() {
+        std::uint32_t s = randomState;
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        randomState = s;
+        return s;
+    }
     float uniform() { return static_cast<float>(nextState() >> 8) * (1.f / 16777216.f); }
     float bipolar() { return 2.f * uniform() - 1.f; }
-    // The colour filter of WHITE and PINK over n samples in place.
-    void colourFilter(float* x, int n);
+    // The colour filter of WHITE and PINK: 0 none (colour 0.5), 1 low-pass, 2 high-pass.
+    int colourMode() const { return colour < 0.5f ? 1 : colour > 0.5f ? 2 : 0; }
+    // WHITE or PINK through the colour filter for count (at most Lanes)
+    // generators side by side in lanes, samples stored lane by lane and copied
+    // out per generator; at most kManyFrames samples.
+    template <bool IsPink, int Mode, int Lanes>
+    static void renderColouredLanes(NoiseGen* const* gens, float* const* outs, int count, int n);
+    // renderColouredLanes for Count generators of one type and colour filter.
+    template <int Count>
+    static void renderColouredAny(NoiseGen* const* gens, float* const* outs, int n);
 
     double rate = 48000.0;
     double period = 1.0 / 48000.0;

@@ -493,23 +493,23 @@ bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float*
 
 // ---------------------------------------------------------------------------
 // Operator 4's feedback loops of several banks side by side: one bank per
-// lane, four lanes to a group and up to two groups per sample, all with the
-// same warp direction. Each lane is runFeedbackOperator step for step: the same
+// lane, eight lanes to a pass, all with the same warp direction. Each lane is runFeedbackOperator step for step: the same
 // level ramp, regeneration product, rounding, phase and wave shaper. Spare
 // lanes repeat the group's first bank and write the same samples.
 
 namespace {
 
 struct FeedbackLanes {
-    using v4f = lanes::v4f;
-    using v4u = lanes::v4u;
-    v4u phase, increment;
-    v4f warp, previous, beforePrevious, rampStart, rampStep, regen;
-    const std::uint32_t* sums[4];
-    float* outs[4];
+    static constexpr int kLanes = 8;
+    using Vec = lanes::v8f;
+    using VecU = lanes::v8u;
+    VecU phase, increment;
+    Vec warp, previous, beforePrevious, rampStart, rampStep, regen;
+    const std::uint32_t* sums[kLanes];
+    float* outs[kLanes];
 
     FeedbackLanes(OpBank* const* banks, OpBlockState* const* states) {
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < kLanes; ++l) {
             const Op& op = (*banks[l])[kNumOperators - 1];
             const OpBlockState& s = *states[l];
             phase[l] = op.phase;
@@ -528,14 +528,16 @@ struct FeedbackLanes {
     template <int Kind>
     [[gnu::always_inline]] void step(int j) {
         using namespace simd;
-        const v4f level = rampStart + rampStep * static_cast<float>(j + 1);
-        const v4f product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
-        const v4u sum = v4u{sums[0][j], sums[1][j], sums[2][j], sums[3][j]} + simd::roundToPhase(product);
-        const v4f out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const Vec level = rampStart + rampStep * static_cast<float>(j + 1);
+        const Vec product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
+        VecU gathered;
+        for (int l = 0; l < kLanes; ++l) gathered[l] = sums[l][j];
+        const VecU sum = gathered + simd::roundToPhase(product);
+        const Vec out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
-        for (int l = 3; l >= 0; --l) outs[l][j] = out[l];
+        for (int l = kLanes - 1; l >= 0; --l) outs[l][j] = out[l];
     }
 
     void store(Op& op, int lane, int frames) const {
@@ -546,40 +548,34 @@ struct FeedbackLanes {
     }
 };
 
-template <int Kind, int Groups>
-[[gnu::always_inline]] inline void runFeedbackGroups(FeedbackLanes* groups, int n) {
-    for (int j = 0; j < n; ++j)
-        for (int g = 0; g < Groups; ++g) groups[g].template step<Kind>(j);
+template <int Kind>
+[[gnu::always_inline]] inline void runFeedbackLanes(FeedbackLanes& lanes, int n) {
+    for (int j = 0; j < n; ++j) lanes.template step<Kind>(j);
 }
 
-TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes* groups, int groupCount, int n) {
-    if (kind < 0) {
-        if (groupCount == 1) runFeedbackGroups<-1, 1>(groups, n);
-        else runFeedbackGroups<-1, 2>(groups, n);
-    } else if (kind > 0) {
-        if (groupCount == 1) runFeedbackGroups<1, 1>(groups, n);
-        else runFeedbackGroups<1, 2>(groups, n);
-    } else {
-        if (groupCount == 1) runFeedbackGroups<0, 1>(groups, n);
-        else runFeedbackGroups<0, 2>(groups, n);
-    }
+TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes& lanes, int n) {
+    if (kind < 0)
+        runFeedbackLanes<-1>(lanes, n);
+    else if (kind > 0)
+        runFeedbackLanes<1>(lanes, n);
+    else
+        runFeedbackLanes<0>(lanes, n);
 }
 
-constexpr int kFeedbackPass = 8;
+constexpr int kFeedbackPass = FeedbackLanes::kLanes;
 
 // Banks of one warp direction, at most kFeedbackPass.
 void runFeedbackPass(int kind, OpBank* const* banks, OpBlockState* const* states, int count) {
     OpBank* b[kFeedbackPass];
     OpBlockState* s[kFeedbackPass];
     for (int l = 0; l < kFeedbackPass; ++l) {
-        const int source = l < count ? l : (l / 4) * 4 < count ? (l / 4) * 4 : 0;
-        b[l] = banks[source];
-        s[l] = states[source];
+        b[l] = banks[l < count ? l : 0];
+        s[l] = states[l < count ? l : 0];
     }
-    FeedbackLanes groups[2] = {FeedbackLanes(b, s), FeedbackLanes(b + 4, s + 4)};
+    FeedbackLanes lanes(b, s);
     const int frames = states[0]->frames;
-    runFeedbackKind(kind, groups, count > 4 ? 2 : 1, frames);
-    for (int l = 0; l < count; ++l) groups[l / 4].store((*b[l])[kNumOperators - 1], l % 4, frames);
+    runFeedbackKind(kind, lanes, frames);
+    for (int l = 0; l < count; ++l) lanes.store((*b[l])[kNumOperators - 1], l, frames);
 }
 
 }  // namespace

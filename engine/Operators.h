@@ -66,7 +66,13 @@ inline std::uint32_t roundToPhaseBounded(float x) {
 // (beyond 2^62) give 0.
 inline std::uint32_t wrapIncrement(double x) {
     if (!(x > -0x1p62 && x < 0x1p62)) return 0;
-    return static_cast<std::uint32_t>(std::llround(x));
+    // llround written out (the library call costs more than the rest of a
+    // voice's pitch update): truncate, then step away from zero when the
+    // remainder, exact below 2^52 and 0 above, reaches one half.
+    std::int64_t i = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(i);
+    i += rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0;
+    return static_cast<std::uint32_t>(i);
 }
 
 // Phase in cycles (0..1) of a u32 phase.

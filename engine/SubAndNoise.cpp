@@ -1,5 +1,6 @@
 #include "engine/SubAndNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,9 +28,12 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
     subOsc.setType(subType);
     subOsc.setLevel(subLevel);
     subOsc.setWarp(subWarp);
-    for (auto& n : noise) {
-        n.setType(noiseType);
-        n.setColour(noiseColor);
+    // Silent generators are not rendered; they take the settings when heard.
+    if (noiseLevel > 0.f) {
+        for (auto& n : noise) {
+            n.setType(noiseType);
+            n.setColour(noiseColor);
+        }
     }
     noiseGain = noiseLevel;
     if (noiseWidth != width) {
@@ -40,11 +44,33 @@ void SubAndNoise::configure(std::int32_t subType, float subLevel, float subWarp,
     }
 }
 
+int SubAndNoise::noiseJobs(int n, kv::NoiseGen** gens, float** outs) {
+    preparedFrames = 0;
+    if (!(noiseGain > 0.f) || n > kChunk || n <= 0) return 0;
+    preparedFrames = n;
+    gens[0] = &noise[0];
+    outs[0] = preparedMid;
+    if (!(sideGain > 0.f)) return 1;
+    gens[1] = &noise[1];
+    outs[1] = preparedSide;
+    return 2;
+}
+
 void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n) {
+    const bool isSubSilent = subOsc.isSilent();
+    const bool isPrepared = preparedFrames == n;
+    preparedFrames = 0;
+    if (isSubSilent) {
+        phase = subOsc.skip(phase, increment, n);
+        if (!(noiseGain > 0.f)) return;
+    }
     for (int begin = 0; begin < n; begin += kChunk) {
         const int count = n - begin < kChunk ? n - begin : kChunk;
         float sub[kChunk];
-        phase = subOsc.run(phase, increment, sub, count);
+        if (isSubSilent)
+            std::fill(sub, sub + count, 0.f);
+        else
+            phase = subOsc.run(phase, increment, sub, count);
         float* l = left + begin;
         float* r = right + begin;
         if (!(noiseGain > 0.f)) {
@@ -54,10 +80,19 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             }
             continue;
         }
-        float mid[kChunk];
-        noise[0].render(mid, count);
+        float ownMid[kChunk];
+        float ownSide[kChunk];
+        float* mid = isPrepared ? preparedMid : ownMid;
+        const float* side = isPrepared ? preparedSide : ownSide;
+        const bool hasSide = sideGain > 0.f;
+        if (!isPrepared) {
+            if (hasSide)
+                noise[0].renderPair(noise[1], ownMid, ownSide, count);
+            else
+                noise[0].render(ownMid, count);
+        }
         for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseGain * midGain;
-        if (!(sideGain > 0.f)) {
+        if (!hasSide) {
             for (int j = 0; j < count; ++j) {
                 const float v = mid[j] + sub[j];
                 l[j] += v;
@@ -65,8 +100,6 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             }
             continue;
         }
-        float side[kChunk];
-        noise[1].render(side, count);
         for (int j = 0; j < count; ++j) {
             const float s = side[j] * noiseGain * sideGain;
             l[j] += mid[j] + s + sub[j];

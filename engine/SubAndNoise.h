@@ -27,8 +27,15 @@ public:
     // from phase (its phase before the first sample's step).
     void addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n);
 
+    // The noise the next addTo of n samples needs, to be rendered by the
+    // caller (with other voices' generators, NoiseGen::renderMany) into this
+    // object's scratch: writes up to two generators and their outputs and
+    // returns how many. 0: addTo renders its own (no noise heard, or n too long).
+    int noiseJobs(int n, kv::NoiseGen** gens, float** outs);
+
 private:
     static constexpr int kChunk = 128;
+    static_assert(kChunk == kv::NoiseGen::kManyFrames);
 
     kv::SubOsc subOsc;
     kv::NoiseGen noise[2];
@@ -36,6 +43,10 @@ private:
     float width = -1.f;  // forces the first computation
     float midGain = 1.f;     // cos(pi/4 x width)
     float sideGain = 0.f;    // sin(pi/4 x width)
+    // Noise rendered ahead by the caller for the next addTo (noiseJobs).
+    int preparedFrames = 0;
+    float preparedMid[kChunk] = {};
+    float preparedSide[kChunk] = {};
 };
 
 }  // namespace tarnwick::dsp

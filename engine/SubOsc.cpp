@@ -84,6 +84,33 @@ inline float SubOsc::step(bool wrapped, float wrapFraction, float operatorPhase)
     return lowPass * smoothedLevel * kOutputGain;
 }
 
+std::uint32_t SubOsc::skip(std::uint32_t phase, std::uint32_t increment, int n) {
+    const std::uint64_t end = std::uint64_t{phase} + std::uint64_t{increment} * static_cast<std::uint64_t>(n);
+    const std::uint64_t wraps = end >> 32;
+    if (wraps > 0) {
+        type = pendingType;
+        // The divider repeats every four wraps: the last four (or fewer) give the
+        // same bits and the same level.
+        const std::uint64_t steps = wraps > 4 ? 4 + wraps % 4 : wraps;
+        for (std::uint64_t k = 0; k < steps; ++k) {
+            const std::uint8_t wasBit1 = bit1;
+            bit1 ^= 1;
+            if (wasBit1) bit2 ^= 1;
+            switch (type) {
+                case kTwoOctaveSquare: naiveLevel = bit2 ? 1.f : -1.f; break;
+                case kTwoOctavePulse: naiveLevel = (wasBit1 && !bit2) ? 1.f : -1.f; break;
+                default: naiveLevel = bit1 ? 1.f : -1.f; break;
+            }
+        }
+    }
+    const auto phaseAfter = static_cast<std::uint32_t>(end);
+    correction = 0.f;
+    warp = warpTarget;
+    lowPass = naiveLevel;
+    subPhase = subPhaseFor(type, bit1, bit2, static_cast<float>(phaseAfter) * (1.f / 4294967296.f));
+    return phaseAfter;
+}
+
 float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) { return step(wrapped, wrapFraction, operatorPhase); }
 
 std::uint32_t SubOsc::run(std::uint32_t phase, std::uint32_t increment, float* __restrict out, int n) {

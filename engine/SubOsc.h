@@ -32,6 +32,13 @@ public:
     // step): each sample is tick with the wrap, fraction and phase of that step.
     // Returns operator 1's phase after the last step.
     std::uint32_t run(std::uint32_t phase, std::uint32_t increment, float* out, int n);
+    // True while the level is exactly 0 and heading nowhere: run would give zeros.
+    bool isSilent() const { return levelTarget == 0.f && smoothedLevel == 0.f; }
+    // While silent: n steps of operator 1 without computing samples. The divider
+    // follows every wrap; the step correction, the warp glide and the low-pass
+    // are left settled, which no one hears: the level rises from 0 over 5 ms
+    // when it comes back. Returns operator 1's phase after the last step.
+    std::uint32_t skip(std::uint32_t phase, std::uint32_t increment, int n);
 
 private:
     float step(bool wrapped, float wrapFraction, float operatorPhase);

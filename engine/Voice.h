@@ -89,8 +89,10 @@ public:
     // sub-block as render does and returns false. After a true:
     //  - for each of waitingChunks() chunks in turn: beginChunk renders the
     //    operators up to operator 4's feedback and returns true when that
-    //    waits (bank and state to pass to runFeedbackTogether); then
-    //    finishChunk completes the chunk with the carriers, sub and noise;
+    //    waits (bank and state to pass to runFeedbackTogether); noiseJobs
+    //    names the chunk's noise generators (for kv::NoiseGen::renderMany with
+    //    other voices'); then finishChunk completes the chunk with the
+    //    carriers, sub and noise;
     //  - waitingFilters names the filters and buffers still to run (0, 1 or 2;
     //    a filter it cannot hand over it runs itself), for
     //    kvsp_vadim_filters::processLanes;
@@ -101,6 +103,12 @@ public:
     bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
     int waitingChunks() const;
     bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
+    // The noise generators of the chunk begun last and where their samples go
+    // (0, 1 or 2); the chunk's sample count in frames.
+    int noiseJobs(kv::NoiseGen** gens, float** outs, int& frames) {
+        frames = chunkCount;
+        return subNoise.noiseJobs(chunkCount, gens, outs);
+    }
     void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
     bool waitingGate(kv::LpgCore::Job& job);

@@ -129,8 +129,8 @@ void kvsp_vadim_filters::recalculate()
 // several groups per sample so that their feedback loops overlap in time. Each
 // lane runs the per-sample step of processInline with its own filter's
 // coefficients and states, through the same IEEE operations in the same order,
-// and tanh is the lane version that matches the C library bit for bit, so every
-// output is identical to processInline's. A group with fewer than eight filters
+// except that tanh is the lane approximation (error bound in Lanes.h), so the
+// outputs stay within a few units in the last place of processInline's. A group with fewer than eight filters
 // repeats its first filter and buffer in the spare lanes: they compute that
 // lane's values again and write the same samples.
 
@@ -215,14 +215,14 @@ struct kvsp_vadim_filters::Lanes
             const Vec u = x - ic2;
             const Vec band = a1 * ic1 + a2 * u;
             const Vec low = ic2 + a2 * ic1 + a3 * u;
-            s0 = flushLanes(tanh((2.f * band - ic1) * driveGain) * inverseDriveGain);
+            s0 = flushLanes(tanhApprox((2.f * band - ic1) * driveGain) * inverseDriveGain);
             s1 = flushLanes(2.f * low - ic2);
             return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
         } else if constexpr (Type <= diodeLowPass) {
             const Vec sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
             const Vec u = (x - k * sum) * inverseLadderDenominator;
-            const Vec y0 = Type == diodeLowPass ? tanh(u * diodeGain) * inverseDiodeGain
-                                                : tanh(u * driveGain) * inverseDriveGain;
+            const Vec y0 = Type == diodeLowPass ? tanhApprox(u * diodeGain) * inverseDiodeGain
+                                                : tanhApprox(u * driveGain) * inverseDriveGain;
             const Vec y1 = onePole(y0, s0);
             const Vec y2 = onePole(y1, s1);
             const Vec y3 = onePole(y2, s2);
@@ -236,7 +236,7 @@ struct kvsp_vadim_filters::Lanes
             else
                 return y4;
         } else if constexpr (Type <= sallenKeyHighPass) {
-            const Vec xs = x + tanh(k * feedback * driveGain) * inverseDriveGain;
+            const Vec xs = x + tanhApprox(k * feedback * driveGain) * inverseDriveGain;
             const Vec y1 = onePole(xs, s0);
             const Vec y2 = onePole(y1, s1);
             const Vec high = xs - 2.f * y1 + y2;
@@ -246,7 +246,7 @@ struct kvsp_vadim_filters::Lanes
             const Vec v = (feedback - s3) * bigG;
             const Vec high = feedback - (s3 + v);
             s3 = flushLanes(s3 + 2.f * v);
-            const Vec e = tanh(k * high * driveGain) * inverseDriveGain;
+            const Vec e = tanhApprox(k * high * driveGain) * inverseDriveGain;
             const Vec ya = onePole(x, s0);
             const Vec yb = onePole(ya + e, s1);
             feedback = flushLanes(yb);
@@ -258,10 +258,32 @@ struct kvsp_vadim_filters::Lanes
 
 namespace {
 
+// GCC 12 at -O3 takes the lanes built from the buffers for uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 [[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
 {
-    for (int j = 0; j < n; ++j) {
+    static_assert(kGroupLanes == 8);
+    int j = 0;
+    // Eight samples of every lane at a time: whole rows in, transposed into
+    // one vector per sample, stepped in order, transposed back and stored.
+    // Spare lanes share their group's first buffer and store the same values.
+    for (; j + 8 <= n; j += 8) {
+        Vec x[Groups][8];
+        for (int g = 0; g < Groups; ++g) {
+            float* const* b = buffers + kGroupLanes * g;
+            for (int l = 0; l < 8; ++l) __builtin_memcpy(&x[g][l], b[l] + j, sizeof(Vec));
+            transpose(x[g]);
+        }
+        for (int s = 0; s < 8; ++s)
+            for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type>(x[g][s]);
+        for (int g = 0; g < Groups; ++g) {
+            transpose(x[g]);
+            float* const* b = buffers + kGroupLanes * g;
+            for (int l = kGroupLanes - 1; l >= 0; --l) __builtin_memcpy(b[l] + j, &x[g][l], sizeof(Vec));
+        }
+    }
+    for (; j < n; ++j) {
         Vec x[Groups];
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "effects/kvsp/kvsp_filter.h"
+#include "engine/Lanes.h"
 
 class kvsp_vadim_filters : public kvsp_filter
 {
@@ -81,8 +82,12 @@ private:
         const std::uint32_t e = std::bit_cast<std::uint32_t>(v) & 0x7f800000u;
         return e == 0u || e == 0x7f800000u ? 0.f : v;
     }
-    // tanh(u x gain) / gain, the division done as a product with the reciprocal.
-    static float sat(float u, float gain, float inverseGain) { return std::tanh(u * gain) * inverseGain; }
+    // tanh(u x gain) / gain, the division done as a product with the reciprocal,
+    // with the lane tanh so that the block paths give the same results.
+    static float sat(float u, float gain, float inverseGain)
+    {
+        return tarnwick::dsp::lanes::tanhApprox(tarnwick::dsp::lanes::v4f{} + u * gain)[0] * inverseGain;
+    }
     // Trapezoidal one-pole: v = (in - s) G, y = s + v, s <- y + v.
     float onePole(float in, float& s) const {
         const float v = (in - s) * bigG;

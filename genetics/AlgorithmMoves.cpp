@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kCustomAlgorithm = 10;
 
-std::uint32_t levelId(int k) { return static_cast<std::uint32_t>(2001 + 16 * k); }
-
 double graphCode(const dsp::AlgoGraph& g) { return 256.0 * g.edges + g.carriers; }
 
 dsp::AlgoGraph factory(int k) { return dsp::AlgoGraph::fromCode(dsp::factoryGraph(k)); }
@@ -55,8 +53,8 @@ void keepModulationAudible(Genome& genome, const ParameterRig& rig, Rng& rng) {
         for (int e = 0; e < dsp::kNumEdges && source < 0; ++e)
             if (graph.hasEdge(e)) source = dsp::kEdges[static_cast<std::size_t>(e)].source;
     }
-    if (roles.level[source] < 0.15) put(genome, rig, levelId(source), rng.uniform(25.0, 40.0));
-    if (target >= 0) put(genome, rig, levelId(target), rng.uniform(30.0, 50.0));
+    if (roles.level[source] < 0.15) put(genome, rig, param_id::oscLevel(source), rng.uniform(25.0, 40.0));
+    if (target >= 0) put(genome, rig, param_id::oscLevel(target), rng.uniform(30.0, 50.0));
 }
 
 }  // namespace
@@ -92,12 +90,12 @@ void applyGraph(Genome& genome, const ParameterRig& rig, const dsp::AlgoGraph& g
     const Roles after = rolesOf(genome);
     double lost = 0.0;
     for (int k = 0; k < 4; ++k) {
-        const double w = genome.value(levelId(k), 0.0);
+        const double w = genome.value(param_id::oscLevel(k), 0.0);
         if (before.isCarrier[k] && !after.isCarrier[k]) {
             lost += before.loudness[k];
-            if (after.isModulator[k] && w > 50.0) put(genome, rig, levelId(k), rng.uniform(35.0, 50.0));
+            if (after.isModulator[k] && w > 50.0) put(genome, rig, param_id::oscLevel(k), rng.uniform(35.0, 50.0));
         } else if (!before.isCarrier[k] && after.isCarrier[k] && w < 15.0) {
-            put(genome, rig, levelId(k), lost > 0.0 ? 100.0 * std::pow(lost, 1.0 / 1.4) : rng.uniform(30.0, 50.0));
+            put(genome, rig, param_id::oscLevel(k), lost > 0.0 ? 100.0 * std::pow(lost, 1.0 / 1.4) : rng.uniform(30.0, 50.0));
             lost = 0.0;
         }
     }
@@ -127,7 +125,7 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         for (const int a : n.far) candidates.push_back(a), weights.push_back(1.0);
         if (!candidates.empty()) {
             offer(1.0, "Algorithm " + std::to_string(m + 1) + " -> ?",
-                  {param_id::kAlgorithm, param_id::kCrossMod, 2001, 2017, 2033, 2049},
+                  {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2), param_id::oscLevel(3)},
                   [rig, candidates = std::move(candidates), weights = std::move(weights)](Genome& g, Rng& rng) {
                       const int i = weightedPick(rng, weights);
                       applyGraph(g, *rig, factory(candidates[static_cast<std::size_t>(i)]), rng);
@@ -139,7 +137,7 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         if (!roles.isModulator[k] || roles.isCarrier[k] || roles.level[k] < 0.15 || !roles.ratioMode[k] ||
             !nearOctaveOrThird(roles.ratio[k]))
             continue;
-        offer(0.6, opName(k) + " audible", {param_id::kAlgorithm, levelId(k)}, [rig, k](Genome& g, Rng& rng) {
+        offer(0.6, opName(k) + " audible", {param_id::kAlgorithm, param_id::oscLevel(k)}, [rig, k](Genome& g, Rng& rng) {
             dsp::AlgoGraph graph = g.graph;
             graph.carriers = static_cast<std::uint8_t>(graph.carriers | (1u << k));
             applyGraph(g, *rig, graph, rng);
@@ -153,16 +151,16 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         const int s = edge.source;
         const int d = edge.dest;
         if (graph.hasEdge(e) || (!roles.isCarrier[d] && !roles.isModulator[d])) continue;
-        offer(0.7, opName(s) + " -> " + opName(d), {param_id::kAlgorithm, levelId(s), param_id::kCrossMod},
+        offer(0.7, opName(s) + " -> " + opName(d), {param_id::kAlgorithm, param_id::oscLevel(s), param_id::kCrossMod},
               [rig, e, s](Genome& g, Rng& rng) {
                   dsp::AlgoGraph added = g.graph;
                   added.edges = static_cast<std::uint8_t>(added.edges | (1u << e));
                   applyGraph(g, *rig, added, rng);
-                  const double level = g.value(levelId(s), 0.0);
+                  const double level = g.value(param_id::oscLevel(s), 0.0);
                   if (level > 50.0)
-                      put(g, *rig, levelId(s), rng.uniform(30.0, 50.0));
+                      put(g, *rig, param_id::oscLevel(s), rng.uniform(30.0, 50.0));
                   else if (level < 15.0)
-                      put(g, *rig, levelId(s), rng.uniform(25.0, 40.0));
+                      put(g, *rig, param_id::oscLevel(s), rng.uniform(25.0, 40.0));
               });
     }
     for (int e = 0; e < dsp::kNumEdges; ++e) {
@@ -173,7 +171,7 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         removed.edges = static_cast<std::uint8_t>(removed.edges & ~(1u << e));
         // An operator that is no carrier keeps at least one outgoing edge.
         if (!roles.isCarrier[s] && !removed.isModulator(s)) continue;
-        offer(0.5, "no " + opName(s) + " -> " + opName(edge.dest), {param_id::kAlgorithm, levelId(s)},
+        offer(0.5, "no " + opName(s) + " -> " + opName(edge.dest), {param_id::kAlgorithm, param_id::oscLevel(s)},
               [rig, removed](Genome& g, Rng& rng) { applyGraph(g, *rig, removed, rng); });
     }
 }

@@ -5,6 +5,7 @@
 #include "genetics/RoutingMoves.h"
 #include "genetics/ValueMoves.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <cassert>
@@ -24,25 +25,26 @@ bool validCategory(Category c) { return static_cast<std::int32_t>(c) >= 0 && sta
 // whose nudges would be heard as mistakes rather than variation.
 bool driftExcluded(std::uint32_t id) {
     if (const std::int32_t k = opOf(id); k >= 0) {
-        const std::uint32_t j = (id - 2000) % 16;
-        return j == 1 || j == 7 || j == 4 || j == 5;  // level, offset, free ratio, fixed frequency
+        namespace osc = param_id::osc;
+        const std::uint32_t j = param_id::oscOffset(id);
+        return j == osc::kLevel || j == osc::kPitch || j == osc::kFreqFree || j == osc::kFreqFixed;
     }
     switch (id) {
-    case 1003:   // portamento
-    case 2129:   // cross-mod
-    case 2131:   // detune
-    case 2152:   // regen
-    case 3005:   // output velocity
-    case 4000:   // envelope 1 attack
-    case 4003:   // envelope 1 release
-    case 4020:   // envelope 2 level
-    case 7008:   // LFO levels
-    case 7024:   //
-    case 9005:   // function generator levels
-    case 9021:   //
-    case 10007:  // sequencer level
+    case param_id::kPortamento:   // portamento
+    case param_id::kCrossMod:   // cross-mod
+    case param_id::kDetune:   // detune
+    case param_id::kRegen:   // regen
+    case param_id::kOutputVelocity:   // output velocity
+    case param_id::envAttack(0):   // envelope 1 attack
+    case param_id::envRelease(0):   // envelope 1 release
+    case param_id::envLevel(1):   // envelope 2 level
+    case param_id::lfoLevel(0):   // LFO levels
+    case param_id::lfoLevel(1):   //
+    case param_id::funcLevel(0):   // function generator levels
+    case param_id::funcLevel(1):   //
+    case param_id::kSeqLevel:  // sequencer level
         return true;
-    default: return id >= 10032 && id <= 10047;  // sequencer step values
+    default: return id >= param_id::seqStepValue(0) && id <= param_id::seqStepValue(15);  // sequencer step values
     }
 }
 
@@ -109,11 +111,11 @@ void Breeder::drift(std::int32_t count) {
         if (child.touched.count(id)) continue;
         const ParamDesc* d = descOf(rig, id);
         if (!d || d->stepped || frozen(id)) continue;
-        const std::int32_t c = categoryOf(id);
-        if (c < 0 || !context.enabled[static_cast<std::size_t>(c)]) continue;
+        const Category c = categoryOf(id);
+        if (c == Category::None || !context.isEnabled(c)) continue;
         if (isInert(child, roles, id) || driftExcluded(id)) continue;
         // Fold, sub and noise only drift while they sound at all.
-        if ((id == 2134 || id == 2145 || id == 2147) && !(value > 0.0)) continue;
+        if ((id == param_id::kFoldAmount || id == param_id::kSubLevel || id == param_id::kNoiseLevel) && !(value > 0.0)) continue;
         ids.push_back(id);
     }
     const auto n = static_cast<std::int32_t>(ids.size());

@@ -60,8 +60,8 @@ public:
         const auto mix = [exponent = s.stepExponent, ceiling](const Genome&, Rng& rng, double c) {
             return std::min(c + signedStep(rng, 10.0, 20.0) * exponent, ceiling);
         };
-        builder.param(Category::Effects, 2.0, effectMixId(e), name + " mix", mix, true);
-        builder.param(Category::Effects, 0.8, effectBypassId(e), name + " out",
+        builder.param(Category::Effects, 2.0, param_id::fxMix(e), name + " mix", mix, true);
+        builder.param(Category::Effects, 0.8, param_id::fxBypass(e), name + " out",
                       [](const Genome&, Rng&, double) { return 1.0; }, true, family::kEffectSwitch);
     }
 
@@ -97,19 +97,19 @@ public:
     void delay() {
         // Mix, feedback, wow and saturation may grow beyond their usual
         // ceilings only as far as the parent already went.
-        mixAndOut(1, std::max(parent(effectMixId(1)), 70.0));
+        mixAndOut(1, std::max(parent(param_id::fxMix(1)), 70.0));
         own(std::array<Row, 6>{{
             {"Ech regen", 1.5, kEchRegen, Kind::Step, 3, 6, -30, std::max(parent(kEchRegen), -3.0)},
             {"Ech wow", 1, kEchDepth, Kind::Step, 2, 6, 0, std::max(parent(kEchDepth), 15.0)},
             {"Ech low cut", 0.8, kEchLoCut, Kind::Stretch, 1.2, 1.4, 100, 1500},
-            {"Ech high cut", 0.8, kEchHiCut, Kind::Stretch, 1.2, 1.4, 4000, 8000},
+            {"Ech high cut", 0.8, kEchHiCut, Kind::Stretch, 1.2, 1.4, param_id::envAttack(0), param_id::ccNumber(0)},
             {"Ech saturation", 1, kEchSaturation, Kind::Step, 10, 20, 0, std::max(parent(kEchSaturation), 60.0)},
             {"Ech width", 0.7, kEchWidth, Kind::Step, 15, 30, 0, 100},
         }});
         if (child(kEchSync) < 0.5) {
             own(std::array<Row, 2>{{
-                {"Ech time L", 0.8, kEchTimeL, Kind::Stretch, 1.33, 2, 40, 1000},
-                {"Ech time R", 0.8, kEchTimeR, Kind::Stretch, 1.33, 2, 40, 1000},
+                {"Ech time L", 0.8, kEchTimeL, Kind::Stretch, 1.33, 2, 40, param_id::kMasterLevel},
+                {"Ech time R", 0.8, kEchTimeR, Kind::Stretch, 1.33, 2, 40, param_id::kMasterLevel},
             }});
         } else if (s.structural) {
             for (const std::uint32_t id : {kEchDivL, kEchDivR})
@@ -119,7 +119,7 @@ public:
     }
 
     void reverb() {
-        mixAndOut(2, std::max(parent(effectMixId(2)), 60.0));
+        mixAndOut(2, std::max(parent(param_id::fxMix(2)), 60.0));
         // The plate may use its whole range; the other algorithms stay
         // short of it unless the parent was already longer.
         const double timeCeiling = roundedInt(child(kHalAlgorithm), -1) == 0 ? 9.9 : std::max(parent(kHalTime), 7.0);
@@ -211,7 +211,7 @@ void effectMoves(const CatalogueState& state, Builder& builder) {
         &Section::phaser,      // 5
     };
     for (int e = 0; e < 6; ++e)
-        if (state.genome.value(effectBypassId(e), 0.0) < 0.5) (section.*kEffects[static_cast<std::size_t>(e)])();
+        if (state.genome.value(param_id::fxBypass(e), 0.0) < 0.5) (section.*kEffects[static_cast<std::size_t>(e)])();
 }
 
 }  // namespace tarnwick::genetics::detail

@@ -109,17 +109,17 @@ bool touchedSinceDefault(const Genome& g, const ParameterRig& rig, const std::ar
 // the order of the writes.
 void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
     const auto w = [&](std::uint32_t id, double v) { put(g, rig, id, v); };
-    w(effectBypassId(e), 0.0);
+    w(param_id::fxBypass(e), 0.0);
     switch (e) {
         case 0:
-            w(effectMixId(0), 100.0);
+            w(param_id::fxMix(0), 100.0);
             w(kBrannockDepth, 60.0);
             w(kBrannockTime, 50.0);
             w(kBrannockDown, 80.0);
             w(kBrannockUp, 30.0);
             break;
         case 1:
-            w(effectMixId(1), rng.uniform(25.0, 40.0));
+            w(param_id::fxMix(1), rng.uniform(25.0, 40.0));
             w(kEchDivL, 8.0);
             w(kEchDivR, 6.0);
             w(kEchTimeL, 500.0);
@@ -132,7 +132,7 @@ void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
             w(kEchWidth, 100.0);
             break;
         case 2:
-            w(effectMixId(2), rng.uniform(15.0, 35.0));
+            w(param_id::fxMix(2), rng.uniform(15.0, 35.0));
             w(kHalAlgorithm, rng.pick(0, 2));
             w(kHalTime, rng.uniform(1.5, 4.0));
             w(kHalSize, rng.uniform(35.0, 60.0));
@@ -141,7 +141,7 @@ void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
             w(kHalRolloff, 1.0);
             break;
         case 3:
-            w(effectMixId(3), rng.uniform(30.0, 60.0));
+            w(param_id::fxMix(3), rng.uniform(30.0, 60.0));
             w(kLunMode, 1.0);  // chorus
             w(kLunChorusDepth, rng.uniform(25.0, 55.0));
             w(kLunChorusRate, rng.uniform(0.15, 0.35));
@@ -150,7 +150,7 @@ void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
             w(kLunChorusMode, rng.pick(0, 1));
             break;
         case 4: {
-            w(effectMixId(4), rng.uniform(40.0, 80.0));
+            w(param_id::fxMix(4), rng.uniform(40.0, 80.0));
             switch (rng.pick(0, 2)) {
                 case 0:
                     w(kKesAlgorithm, 1.0);  // FUZZ
@@ -169,7 +169,7 @@ void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
             break;
         }
         case 5:
-            w(effectMixId(5), rng.uniform(40.0, 70.0));
+            w(param_id::fxMix(5), rng.uniform(40.0, 70.0));
             w(kCvBInput, 2.0);
             break;
         default:
@@ -261,12 +261,12 @@ void effectSwitchMoves(const CatalogueState& s, Builder& builder) {
     std::vector<double> weights;
     std::vector<std::uint32_t> ids;
     for (int e = 0; e < 6; ++e) {
-        const double bypass = s.genome.value(effectBypassId(e), 0.0);
+        const double bypass = s.genome.value(param_id::fxBypass(e), 0.0);
         if (bypass < 0.5) ++active;
         if (!(bypass >= 0.5)) continue;
         candidates.push_back(e);
         weights.push_back(kEffectInWeights[static_cast<std::size_t>(e)]);
-        for (std::uint32_t k = 0; k < 32; ++k) ids.push_back(effectBypassId(e) + k);
+        for (std::uint32_t k = 0; k < param_id::kFxStride; ++k) ids.push_back(param_id::fxParam(e, k));
     }
     // Breeding switches effects in only while fewer than three are heard.
     if (active >= 3) return;

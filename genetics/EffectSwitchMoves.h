@@ -8,11 +8,6 @@
 
 namespace tarnwick::genetics::detail {
 
-// Effect e (0..5) owns ids 5000 + 32e to 5031 + 32e: its bypass (active
-// while below 0.5), its wet mix, then its own parameters.
-constexpr std::uint32_t effectBypassId(int e) { return 5000 + 32 * static_cast<std::uint32_t>(e); }
-constexpr std::uint32_t effectMixId(int e) { return effectBypassId(e) + 1; }
-
 // The distortion's algorithm, with knob settings drawn for the new one.
 void kessanTypeMove(const CatalogueState& state, Builder& builder);
 // The reverb's algorithm.

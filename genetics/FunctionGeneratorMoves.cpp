@@ -2,6 +2,7 @@
 // switch of the run mode of each generator that modulates something.
 #include "genetics/MoveDraws.h"
 #include "genetics/ValueMoves.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <string>
@@ -10,12 +11,12 @@ namespace tarnwick::genetics::detail {
 
 namespace {
 
-// Offsets from a generator's base id 9000 + 16 n.
-constexpr std::uint32_t kRise = 0;
-constexpr std::uint32_t kFall = 1;
-constexpr std::uint32_t kResponse = 2;
-constexpr std::uint32_t kCycle = 3;
-constexpr std::uint32_t kMode = 4;  // 0 started by notes, 1 free-running
+// Offsets inside a generator's block. Mode 0: started by notes, 1: free-running.
+using param_id::func::kCycle;
+using param_id::func::kFall;
+using param_id::func::kMode;
+using param_id::func::kResponse;
+using param_id::func::kRise;
 
 void offerGenerator(const CatalogueState& s, Builder& builder, int n) {
     // The output (23 + n) or the end-of-rise gate (25 + n) must feed a row.
@@ -23,7 +24,7 @@ void offerGenerator(const CatalogueState& s, Builder& builder, int n) {
         !s.genome.sourceHasRows(static_cast<dsp::ModSource>(25 + n)))
         return;
     const std::string prefix = "Func " + std::to_string(n + 1);
-    const std::uint32_t base = 9000 + 16 * static_cast<std::uint32_t>(n);
+    const std::uint32_t base = param_id::funcParam(n, 0);
     const double cycle = s.genome.value(base + kCycle, 0.0);
     const std::int32_t mode = roundedInt(s.genome.value(base + kMode, 0.0), -1);
     const double e = s.stepExponent;

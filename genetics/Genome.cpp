@@ -1,5 +1,7 @@
 #include "genetics/Genome.h"
 
+#include "plugin/params/ParamIds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,28 +11,49 @@ namespace {
 
 // Sorted, so that frozen() is a binary search.
 constexpr std::array<std::uint32_t, 18> kFrozenIds = {
-    1000,   // master level
-    2130,   // tune
-    3007,   // pre-effects level
-    4004,   // envelope 1 level
-    5002,   // multiband compressor input
-    5010,   // multiband compressor output
-    5036,   // delay sync
-    5048,   // delay loop
-    5134,   // distortion input
-    5135,   // distortion output
-    9008,   // function generator 1 parameters 8 to 10
-    9009,   //
-    9010,   //
-    9024,   // function generator 2 parameters 8 to 10
-    9025,   //
-    9026,   //
-    10014,  // sequencer clock input
-    10015,  // sequencer reset input
+    param_id::kMasterLevel,   // master level
+    param_id::kTune,   // tune
+    param_id::kPreFxLevel,   // pre-effects level
+    param_id::envLevel(0),   // envelope 1 level
+    param_id::kBrannockIn,   // multiband compressor input
+    param_id::kBrannockOut,   // multiband compressor output
+    param_id::kEchSync,   // delay sync
+    param_id::kEchLoop,   // delay loop
+    param_id::kKesIn,   // distortion input
+    param_id::kKesOut,   // distortion output
+    param_id::funcIn(0),   // function generator 1 parameters 8 to 10
+    param_id::funcBoth(0),   //
+    param_id::funcTrig(0),   //
+    param_id::funcIn(1),   // function generator 2 parameters 8 to 10
+    param_id::funcBoth(1),   //
+    param_id::funcTrig(1),   //
+    param_id::kSeqClock,  // sequencer clock input
+    param_id::kSeqReset,  // sequencer reset input
 };
 static_assert(kFrozenIds.size() == 18);
 
-bool in(std::uint32_t id, std::uint32_t lo, std::uint32_t hi) { return id >= lo && id <= hi; }
+// The category of each id block, first match wins: single ids that belong
+// elsewhere come before the block that holds them.
+struct CategoryRange {
+    param_id::IdRange ids;
+    Category category;
+};
+constexpr std::array<CategoryRange, 13> kCategoryRanges = {{
+    {{param_id::kVoiceMode, param_id::kPortamento}, Category::Voice},            // voice mode and glide
+    {param_id::kGlobalIds, Category::None},                                      // global and device settings
+    {param_id::kOperatorIds, Category::Operators},                               // the four operators
+    {param_id::kSubNoiseIds, Category::SubNoise},                                // sub and noise
+    {param_id::kOscillatorIds, Category::Oscillator},                            // the rest of the oscillator
+    {{param_id::kOutputStage, param_id::kOutputStage}, Category::Voice},         // output stage
+    {{param_id::kOutputVelocity, param_id::kOutputResponse}, Category::Voice},  // velocity and LPG response
+    {param_id::kOutputIds, Category::Filter},                                    // the filter
+    {param_id::kEnvelopeIds, Category::Envelopes},                               // both envelopes
+    {param_id::kEffectIds, Category::Effects},                                   // the effect blocks
+    {param_id::kMacroIds, Category::None},                                       // macros are the player's
+    {param_id::kControllerIds, Category::None},                                  // CC numbers are device settings
+    {{param_id::kLfoIds.first, 0xFFFFFFFFu}, Category::Modulation},              // LFOs, generators, sequencer
+}};
+static_assert(kCategoryRanges.size() == 13);
 
 bool sameRow(const ModAssignment& row, dsp::ModSource source, std::uint32_t destination) {
     return row.source == source && row.target == destination;
@@ -69,21 +92,11 @@ std::int32_t Genome::rowsFrom(dsp::ModSource source) const {
         std::count_if(rows.begin(), rows.end(), [source](const ModAssignment& r) { return r.source == source; }));
 }
 
-std::int32_t categoryOf(std::uint32_t id) {
-    if (detail::frozen(id) && id != 10014 && id != 10015) return -1;
-    if (id == 1002 || id == 1003) return 7;
-    if (id == 10014 || id == 10015) return -1;
-    if (in(id, 1000, 1999)) return -1;
-    if (in(id, 2000, 2127)) return 0;
-    if (in(id, 2145, 2151)) return 2;
-    if (in(id, 2128, 2999)) return 1;
-    if (id == 3000 || id == 3005 || id == 3006) return 7;
-    if (in(id, 3000, 3999)) return 3;
-    if (in(id, 4000, 4999)) return 4;
-    if (in(id, 5000, 5999)) return 6;
-    if (in(id, 6000, 6999) || in(id, 8000, 8999)) return -1;
-    if (id < 7000) return -1;
-    return 5;
+Category categoryOf(std::uint32_t id) {
+    if (detail::frozen(id)) return Category::None;
+    for (const CategoryRange& row : kCategoryRanges)
+        if (row.ids.contains(id)) return row.category;
+    return Category::None;
 }
 
 namespace detail {

@@ -8,8 +8,10 @@
 #include "engine/AlgoGraph.h"
 #include "engine/ModSource.h"
 #include "genetics/RigTypes.h"
+#include "plugin/params/ParamIds.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -21,6 +23,7 @@ namespace tarnwick::genetics {
 // The themes every breedable parameter belongs to; the genetics page shows
 // one switch per category.
 enum class Category : std::int32_t {
+    None = -1,  // breeding never touches the parameter
     Operators = 0,
     Oscillator = 1,
     SubNoise = 2,
@@ -31,7 +34,10 @@ enum class Category : std::int32_t {
     Voice = 7,
 };
 inline constexpr int kNumCategories = 8;
-inline constexpr std::size_t categoryIndex(Category c) { return static_cast<std::size_t>(c); }
+inline constexpr std::size_t categoryIndex(Category c) {
+    assert(c != Category::None);
+    return static_cast<std::size_t>(c);
+}
 
 // Switch titles on the genetics page, by category.
 inline constexpr std::array<const char*, kNumCategories> kCategoryTitles = {
@@ -58,7 +64,7 @@ inline constexpr std::uint32_t kRepair = 5;        // a guard rule repaired a va
 
 struct Change {
     std::uint32_t kind = change_kind::kValue;
-    std::uint32_t id = 0;          // parameter id; a row's destination; 2128 for the graph
+    std::uint32_t id = 0;          // parameter id; a row's destination; param_id::kAlgorithm for the graph
     std::uint8_t source = 0;       // a row's modulation source, else 0
     double before = 0.0;
     double after = 0.0;
@@ -99,8 +105,8 @@ struct Genome {
     std::int32_t rowsFrom(dsp::ModSource source) const;
 };
 
-// Category of a parameter id, or -1 when breeding never touches it.
-std::int32_t categoryOf(std::uint32_t id);
+// Category of a parameter id, None when breeding never touches it.
+Category categoryOf(std::uint32_t id);
 
 // Makes a Genome of the rig's current patch (generation 0, seed 0, empty
 // log): every parameter with a category that is neither hidden nor kept out

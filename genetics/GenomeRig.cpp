@@ -42,7 +42,7 @@ Genome capture(const ParameterRig& rig) {
     Genome g;
     for (std::size_t i = 0; const Parameter* p = rig.byIndex(i); ++i) {
         const ParamDesc& d = *p->descriptor;
-        if (d.hidden || d.deviceSetting || categoryOf(d.id) < 0) continue;
+        if (d.hidden || d.deviceSetting || categoryOf(d.id) == Category::None) continue;
         g.values[d.id] = p->plain();
     }
     g.rows = rig.modAssignments();

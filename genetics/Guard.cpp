@@ -4,6 +4,7 @@
 #include "plugin/params/ParamIds.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -18,8 +19,6 @@ constexpr double kAudibleLevel = 0.15;
 constexpr double kSameValue = 1e-12;
 constexpr std::uint32_t kSubLevel = param_id::kSubLevel;
 constexpr std::uint32_t kNoiseLevel = param_id::kNoiseLevel;
-
-std::uint32_t levelId(int k) { return param_id::oscLevel(k); }
 
 }  // namespace
 
@@ -58,10 +57,52 @@ void Guard::set(std::uint32_t id, double x) {
     child->changes.push_back(Change{change_kind::kRepair, id, 0, old, v, false, {}});
 }
 
-void Guard::report(std::string message) {
-    if (messages) messages->push_back(std::move(message));
+namespace {
+
+// Rule names by tag number; index 0 is unused.
+constexpr std::array<const char*, 22> kRuleNames = {
+    "",                  //
+    "carrier floor",     // G1
+    "loudness",          // G2
+    "fm index",          // G3
+    "regen cap",         // G4
+    "fold cap",          // G5
+    "detune cap",        // G6
+    "cutoff band",       // G7
+    "filter caps",       // G8
+    "envelope class",    // G9
+    "pitch anchor",      // G10
+    "row depth",         // G11
+    "row legality",      // G12
+    "carrier swing",     // G13
+    "cutoff swing",      // G14
+    "effect limits",     // G15
+    "smooth lfo",        // G16
+    "sequencer limits",  // G17
+    "function limits",   // G18
+    "frozen params",     // G19
+    "portamento cap",    // G20
+    "gate release",      // G21
+};
+static_assert(kRuleNames.size() == 22);
+
+}  // namespace
+
+std::string ruleTag(Rule rule) {
+    const auto n = static_cast<std::size_t>(rule);
+    return "G" + std::to_string(n) + " " + kRuleNames[n];
 }
 
+std::string ruleMessage(Rule rule, std::string_view what) {
+    std::string message = ruleTag(rule);
+    message += ": ";
+    message += what;
+    return message;
+}
+
+void Guard::report(Rule rule, std::string_view what) {
+    if (messages) messages->push_back(ruleMessage(rule, what));
+}
 std::string Guard::number(double x) {
     char text[352];  // room for the widest double in fixed notation
     const auto result = std::to_chars(text, text + sizeof(text), x, std::chars_format::fixed, 6);
@@ -80,10 +121,10 @@ void Guard::audible() {
         }
     }
     if (audibleCount == 1) {
-        const std::uint32_t id = levelId(sole);
+        const std::uint32_t id = param_id::oscLevel(sole);
         const double floor = std::min(parent->value(id, 0.0), 40.0);
         if (child->value(id, 0.0) < floor) {
-            report("G1 sole carrier below its floor");
+            report(Rule::CarrierFloor, "sole carrier below its floor");
             set(id, floor);
         }
         return;
@@ -94,7 +135,7 @@ void Guard::audible() {
     if (rootRoles.totalLoudness <= 0.05 &&
         (child->value(kSubLevel, 0.0) >= 20.0 || child->value(kNoiseLevel, 0.0) >= 20.0))
         return;
-    report("G1 no audible carrier with level >= 15");
+    report(Rule::CarrierFloor, "no audible carrier with level >= 15");
     if (!fix) return;
 
     if (child->graph.carriers == 0) {
@@ -110,7 +151,7 @@ void Guard::audible() {
     for (int k = 0; k < 4; ++k)
         if (after.isCarrier[k] && (loudest < 0 || after.level[k] > after.level[loudest])) loudest = k;
     if (loudest < 0) return;
-    const std::uint32_t id = levelId(loudest);
+    const std::uint32_t id = param_id::oscLevel(loudest);
     set(id, std::max(parent->value(id, 0.0), 30.0));
 }
 

@@ -25,8 +25,7 @@ constexpr std::uint64_t kFlatLaneSalt = 0x5EED;
 bool over(double x, double cap) { return x > cap + kTolerance; }
 bool under(double x, double floor) { return x < floor - kTolerance; }
 
-std::uint32_t bypassOf(int e) { return static_cast<std::uint32_t>(5000 + 32 * e); }
-bool active(const Genome& g, int e) { return g.value(bypassOf(e), 0.0) < 0.5; }
+bool active(const Genome& g, int e) { return g.value(param_id::fxBypass(e), 0.0) < 0.5; }
 
 int activeCount(const Genome& g) {
     int n = 0;
@@ -57,11 +56,11 @@ void Guard::effects() {
     int flips = 0;
     for (int e = 0; e < kNumEffects; ++e) flips += active(*child, e) != active(*parent, e) ? 1 : 0;
     if (flips >= 2) {
-        report("G15 more than one bypass flipped");
+        report(Rule::EffectLimits, "more than one bypass flipped");
         bool first = true;
         for (int e = 0; e < kNumEffects; ++e) {
             if (active(*child, e) == active(*parent, e)) continue;
-            if (!first) set(bypassOf(e), parentValue(bypassOf(e)));
+            if (!first) set(param_id::fxBypass(e), parentValue(param_id::fxBypass(e)));
             first = false;
         }
     }
@@ -70,10 +69,10 @@ void Guard::effects() {
     int n = activeCount(*child);
     const int limit = std::max(3, activeCount(*parent));
     if (n > limit) {
-        report("G15 too many effects active");
+        report(Rule::EffectLimits, "too many effects active");
         for (int e = 0; e < kNumEffects && n > limit; ++e) {
-            if (childValue(bypassOf(e)) < 0.5 && parentValue(bypassOf(e)) >= 0.5) {
-                set(bypassOf(e), 1.0);
+            if (childValue(param_id::fxBypass(e)) < 0.5 && parentValue(param_id::fxBypass(e)) >= 0.5) {
+                set(param_id::fxBypass(e), 1.0);
                 --n;
             }
         }
@@ -81,31 +80,31 @@ void Guard::effects() {
 
     const auto capAt = [&](std::uint32_t id, double cap, const char* message) {
         if (!over(childValue(id), cap)) return;
-        report(message);
+        report(Rule::EffectLimits, message);
         set(id, cap);
     };
-    if (childValue(5064) < 0.5) {
-        capAt(5065, std::max(parentValue(5065), 60.0), "G15 reverb mix over cap");
+    if (childValue(param_id::fxBypass(2)) < 0.5) {
+        capAt(param_id::fxMix(2), std::max(parentValue(param_id::fxMix(2)), 60.0), "reverb mix over cap");
         if (!roundsTo(childValue(param_id::kHalAlgorithm), 0.0))
-            capAt(param_id::kHalTime, std::max(parentValue(param_id::kHalTime), 7.0), "G15 reverb time over cap");
+            capAt(param_id::kHalTime, std::max(parentValue(param_id::kHalTime), 7.0), "reverb time over cap");
     }
-    if (childValue(5032) < 0.5) {
-        capAt(5033, std::max(parentValue(5033), 70.0), "G15 delay mix over cap");
-        capAt(param_id::kEchRegen, std::max(parentValue(param_id::kEchRegen), -3.0), "G15 delay regen over cap");
+    if (childValue(param_id::fxBypass(1)) < 0.5) {
+        capAt(param_id::fxMix(1), std::max(parentValue(param_id::fxMix(1)), 70.0), "delay mix over cap");
+        capAt(param_id::kEchRegen, std::max(parentValue(param_id::kEchRegen), -3.0), "delay regen over cap");
     }
-    if (childValue(5096) < 0.5) {
+    if (childValue(param_id::fxBypass(3)) < 0.5) {
         const double cap = std::max(std::abs(parentValue(param_id::kLunShiftAmount)), 30.0);
         const double shift = childValue(param_id::kLunShiftAmount);
         if (over(std::abs(shift), cap)) {
-            report("G15 frequency shift over cap");
+            report(Rule::EffectLimits, "frequency shift over cap");
             set(param_id::kLunShiftAmount, std::clamp(shift, -cap, cap));
         }
     }
-    if (childValue(5128) < 0.5) {
+    if (childValue(param_id::fxBypass(4)) < 0.5) {
         // Knob settings under which an algorithm falls silent or thin.
         const auto knobFloor = [&](std::uint32_t id, double f) {
             if (!under(childValue(id), f)) return;
-            report("G15 Kessan knob under its algorithm's floor");
+            report(Rule::EffectLimits, "Kessan knob under its algorithm's floor");
             set(id, f);
         };
         switch (roundedInt(childValue(param_id::kKesAlgorithm), -1)) {
@@ -115,11 +114,11 @@ void Guard::effects() {
             break;
         case 6:  // DEGRADE: rate and bits
             if (childValue(param_id::kKesKnob1) > 80.0) {
-                report("G15 degrade rate too low");
+                report(Rule::EffectLimits, "degrade rate too low");
                 set(param_id::kKesKnob1, 80.0);
             }
             if (childValue(param_id::kKesKnob2) > 70.0) {
-                report("G15 degrade bits too few");
+                report(Rule::EffectLimits, "degrade bits too few");
                 set(param_id::kKesKnob2, 70.0);
             }
             break;
@@ -129,10 +128,10 @@ void Guard::effects() {
         default: break;
         }
     }
-    if (childValue(5000) < 0.5) {
+    if (childValue(param_id::fxBypass(0)) < 0.5) {
         const double floor = std::min(parentValue(param_id::kBrannockTime), 15.0);
         if (under(childValue(param_id::kBrannockTime), floor)) {
-            report("G15 Brannock time under floor");
+            report(Rule::EffectLimits, "Brannock time under floor");
             set(param_id::kBrannockTime, floor);
         }
     }
@@ -145,7 +144,7 @@ void Guard::squareLfos() {
         const std::uint32_t shape = param_id::lfoShape(n);
         const double cap = std::max(parent->value(shape, 0.0), 80.0);
         if (!over(child->value(shape, 0.0), cap)) continue;
-        report("G16 square LFO on level or pitch");
+        report(Rule::SmoothLfo, "square LFO on level or pitch");
         set(shape, cap);
     }
 }
@@ -156,19 +155,19 @@ void Guard::sequencer() {
     const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
 
     if (childValue(param_id::kSeqGateLength) >= kTieCliff && parentValue(param_id::kSeqGateLength) < kTieCliff) {
-        report("G17 seq gate at the tie cliff");
+        report(Rule::SequencerLimits, "seq gate at the tie cliff");
         set(param_id::kSeqGateLength, 98.0);
     }
     if (drivesOperator(*child, src::kSeq) && childValue(param_id::kSeqSlew) < kSlewFloor &&
         parentValue(param_id::kSeqSlew) >= kSlewFloor) {
-        report("G17 seq slew under 2 ms on level or pitch");
+        report(Rule::SequencerLimits, "seq slew under 2 ms on level or pitch");
         set(param_id::kSeqSlew, 2.0);
     }
     if (hasRowFrom(*child, src::kSeq)) {
         int moving = 0;
-        for (std::uint32_t i = 0; i < 16; ++i) moving += std::abs(childValue(10032 + i)) > 1.0 ? 1 : 0;
+        for (int i = 0; i < param_id::kNumSeqSteps; ++i) moving += std::abs(childValue(param_id::seqStepValue(i))) > 1.0 ? 1 : 0;
         if (moving <= 1 && !hasRowFrom(*parent, src::kSeq)) {
-            report("G17 flat sequencer lane");
+            report(Rule::SequencerLimits, "flat sequencer lane");
             if (fix) {
                 // Drawn from the child's own seed, never the breeding draws.
                 Mt64 engine(mix(child->seed ^ kFlatLaneSalt));
@@ -178,7 +177,7 @@ void Guard::sequencer() {
                     const double m = 20.0 + 80.0 * unitDraw(engine);
                     set(id, u2 < 0.5 ? m : -m);
                 };
-                for (std::uint32_t id = 10032; id <= 10039; ++id) {
+                for (std::uint32_t id = param_id::seqStepValue(0); id <= param_id::seqStepValue(7); ++id) {
                     if (unitDraw(engine) < 0.3) {
                         set(id, 0.0);
                         rests.push_back(id);
@@ -194,12 +193,12 @@ void Guard::sequencer() {
         for (const ModAssignment& r : child->rows)
             held = held || (r.target == param_id::kSeqLevel && sourceIsPerformable(r.source));
         if (childValue(param_id::kSeqLevel) < 20.0 && !held && parentValue(param_id::kSeqLevel) >= 20.0) {
-            report("G17 seq level under floor");
+            report(Rule::SequencerLimits, "seq level under floor");
             set(param_id::kSeqLevel, 60.0);
         }
     }
     if (roundedInt(childValue(param_id::kSeqLength), 0) <= 1) {
-        report("G17 seq length 1");
+        report(Rule::SequencerLimits, "seq length 1");
         set(param_id::kSeqLength, 8.0);
     }
 }
@@ -209,26 +208,30 @@ void Guard::functionGenerators() {
         if (!hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1 + n)) &&
             !hasRowFrom(*child, static_cast<dsp::ModSource>(src::kFunc1EndOfRise + n)))
             continue;
-        const auto base = static_cast<std::uint32_t>(9000 + 16 * n);
+        const std::uint32_t rise = param_id::funcRise(n);
+        const std::uint32_t fall = param_id::funcFall(n);
+        const std::uint32_t cycle = param_id::funcCycle(n);
+        const std::uint32_t mode = param_id::funcMode(n);
         const auto childValue = [this](std::uint32_t id) { return child->value(id, 0.0); };
         const auto parentValue = [this](std::uint32_t id) { return parent->value(id, 0.0); };
-        for (const std::uint32_t id : {base, base + 1}) {
+        for (const std::uint32_t id : {rise, fall}) {
             const double lo = std::min(parentValue(id), 2.0);
             const double hi = std::max(parentValue(id), 10000.0);
             if (!under(childValue(id), lo) && !over(childValue(id), hi)) continue;
-            report("G18 func time outside 2 ms .. 10 s");
+            report(Rule::FunctionLimits, "func time outside 2 ms .. 10 s");
             set(id, std::clamp(childValue(id), lo, hi));
         }
-        const bool cycles = childValue(base + 3) >= 0.5;
-        if (cycles && childValue(base) + childValue(base + 1) < 40.0 && parentValue(base) + parentValue(base + 1) >= 40.0) {
-            report("G18 cycling func under 40 ms period");
-            set(base + 1, 40.0 - childValue(base));
+        const bool cycles = childValue(cycle) >= 0.5;
+        if (cycles && childValue(rise) + childValue(fall) < 40.0 && parentValue(rise) + parentValue(fall) >= 40.0) {
+            report(Rule::FunctionLimits, "cycling func under 40 ms period");
+            set(fall, 40.0 - childValue(rise));
         }
-        const bool fed = hasRowInto(*child, base + 3) || hasRowInto(*child, base + 8) || hasRowInto(*child, base + 10);
-        const bool parentFree = roundsTo(parentValue(base + 4), 1.0) && parentValue(base + 3) < 0.5;
-        if (roundsTo(childValue(base + 4), 1.0) && !cycles && !fed && !parentFree) {
-            report("G18 dead func feeding a row");
-            set(base + 4, 0.0);
+        const bool fed = hasRowInto(*child, cycle) || hasRowInto(*child, param_id::funcIn(n)) ||
+                         hasRowInto(*child, param_id::funcTrig(n));
+        const bool parentFree = roundsTo(parentValue(mode), 1.0) && parentValue(cycle) < 0.5;
+        if (roundsTo(childValue(mode), 1.0) && !cycles && !fed && !parentFree) {
+            report(Rule::FunctionLimits, "dead func feeding a row");
+            set(mode, 0.0);
         }
     }
 }

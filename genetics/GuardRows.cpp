@@ -32,10 +32,10 @@ bool inherited(const Genome& parent, const ModAssignment& row) { return parent.r
 // trigger inputs: those belong to the patch's own wiring.
 bool forbiddenDestination(std::uint32_t id) {
     switch (id) {
-    case 9003:
-    case 9019:
-    case 9008:
-    case 9024:
+    case param_id::funcCycle(0):
+    case param_id::funcCycle(1):
+    case param_id::funcIn(0):
+    case param_id::funcIn(1):
     case param_id::kSeqClock:
     case param_id::kSeqReset: return true;
     default: return false;
@@ -85,7 +85,7 @@ void Guard::rowLimits() {
         const bool bad = duplicate || !rig.routingAllowed(r.source, r.target) ||
                          (!inherited(*parent, r) && forbiddenDestination(r.target));
         if (bad)
-            report("G12 illegal or duplicate row");
+            report(Rule::RowLegality, "illegal or duplicate row");
         else
             kept.push_back(r);
     }
@@ -99,7 +99,7 @@ void Guard::rowLimits() {
         if (!(depth > cap + kDepthTolerance)) continue;
         if (const ModAssignment* p = parent->row(r.source, r.target); p && std::abs(p->depth) >= depth - kDepthTolerance)
             continue;
-        report("G11 row depth over its cap");
+        report(Rule::RowDepth, "row depth over its cap");
         if (fix) r.depth = cap <= 0.0 ? 0.0 : std::clamp(r.depth, -cap, cap);
     }
     if (fix) std::erase_if(child->rows, [](const ModAssignment& r) { return r.depth == 0.0; });
@@ -131,7 +131,7 @@ void Guard::rowLimits() {
             }
         }
         if (!breach) return;
-        report("G12 too many rows");
+        report(Rule::RowLegality, "too many rows");
         if (!fix || victim < 0) return;
         child->rows.erase(child->rows.begin() + victim);
     }
@@ -165,7 +165,7 @@ void Guard::swings() {
         const double floor = std::min(parent->value(id, 0.0) / 100.0 - downwardSwing(*parent, id), 0.1);
         const double low = r.level[k] - downwardSwing(*child, id);
         if (!(low < floor - kDepthTolerance)) continue;
-        report("G13 " + opName(k) + " can swing to silence");
+        report(Rule::CarrierSwing, opName(k) + " can swing to silence");
         if (!fix) continue;
         mend(id, r.level[k], floor, low, [&](double level) { set(id, 100.0 * level); });
     }
@@ -178,7 +178,7 @@ void Guard::swings() {
         const double floor = std::min(p - downwardSwing(*parent, id), 0.2);
         const double low = c - downwardSwing(*child, id);
         if (low < floor - kDepthTolerance) {
-            report("G14 cutoff can swing shut");
+            report(Rule::CutoffSwing, "cutoff can swing shut");
             if (fix) mend(id, c, floor, low, [&](double n) { set(id, plainOf(rig, id, n)); });
         }
     }
@@ -215,7 +215,7 @@ void Guard::loudness() {
     }
     const double total = carriers + kSubWeight * sub / 100.0 + kNoiseWeight * noise / 100.0;
     if (total <= 0.0 || (lc < lo && !headroom)) return;
-    report("G2 loudness " + number(lc) + " outside [" + number(lo) + ", " + number(hi) + "]");
+    report(Rule::Loudness, "loudness " + number(lc) + " outside [" + number(lo) + ", " + number(hi) + "]");
 
     const double target = lc < 1.02 * lo ? 1.02 * lo : std::min(0.98 * hi, lc);
     for (int pass = 0; pass < kLoudnessPasses; ++pass) {

@@ -16,8 +16,6 @@ namespace {
 constexpr double kTolerance = 1e-6;  // of caps and floors
 constexpr double kMoved = 1e-12;     // of a frozen value
 
-std::uint32_t opId(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 bool over(double x, double cap) { return x > cap + kTolerance; }
 bool under(double x, double floor) { return x < floor - kTolerance; }
 
@@ -60,9 +58,9 @@ Band releaseBand(double rootRelease) {
 
 void Guard::frozenParams() {
     for (const auto& [id, value] : child->values) {
-        if (!frozen(id) && categoryOf(id) >= 0) continue;
+        if (!frozen(id) && categoryOf(id) != Category::None) continue;
         if (!(std::abs(value - parent->value(id, 0.0)) > kMoved)) continue;
-        report("G19 a frozen parameter moved");
+        report(Rule::FrozenParams, "a frozen parameter moved");
         // An id the parent lacks stays as it is: there is nothing to go back to.
         set(id, parent->value(id, value));
     }
@@ -71,15 +69,15 @@ void Guard::frozenParams() {
 void Guard::portamento() {
     const double cap = std::max(parent->value(param_id::kPortamento, 0.0), 400.0);
     if (!over(child->value(param_id::kPortamento, 0.0), cap)) return;
-    report("G20 portamento over cap");
+    report(Rule::PortamentoCap, "portamento over cap");
     set(param_id::kPortamento, cap);
 }
 
 void Guard::gateRelease() {
     const double stage = parent->value(param_id::kOutputStage, 0.0);
     if (roundsTo(child->value(param_id::kOutputStage, 0.0), 0.0) || !roundsTo(stage, 0.0)) return;
-    if (!(child->value(4003, 0.0) > 5000.0)) return;
-    report("G21 LPG with a release over 5 s");
+    if (!(child->value(param_id::envRelease(0), 0.0) > 5000.0)) return;
+    report(Rule::GateRelease, "LPG with a release over 5 s");
     set(param_id::kOutputStage, stage);
 }
 
@@ -87,15 +85,17 @@ void Guard::pitch() {
     const Roles roles = rolesOf(*child);
     const Roles rootRoles = rolesOf(*ancestor);
     if (rootRoles.pitchAnchor >= 0 && roles.pitchAnchor < 0) {
-        report("G10 the root's pitch anchor is gone");
+        report(Rule::PitchAnchor, "the root's pitch anchor is gone");
         if (!fix) return;
         for (int k = 0; k < 4; ++k)
-            for (const int j : {0, 4, 5, 3, 7}) set(opId(k, j), parent->value(opId(k, j), 0.0));
+            for (const std::uint32_t j : {param_id::osc::kRatio, param_id::osc::kFreqFree, param_id::osc::kFreqFixed,
+                                         param_id::osc::kFreqMode, param_id::osc::kPitch})
+                set(param_id::oscParam(k, j), parent->value(param_id::oscParam(k, j), 0.0));
     }
     for (int k = 0; k < 4; ++k) {
-        const std::uint32_t mode = opId(k, 3);
+        const std::uint32_t mode = param_id::oscFreqMode(k);
         if (!roundsTo(child->value(mode, 0.0), 2.0) || roundsTo(parent->value(mode, 0.0), 2.0)) continue;
-        report("G10 " + opName(k) + " went Fixed");
+        report(Rule::PitchAnchor, opName(k) + " went Fixed");
         set(mode, parent->value(mode, 0.0));
     }
 }
@@ -111,15 +111,15 @@ void Guard::fmIndex() {
         const std::int32_t depth = r.chainDepth[k];
         double cap = (depth == 0 ? 4.6 : depth == 1 ? 2.4 : 1.5) * s;
         if (std::isfinite(r.ratio[k]) && r.ratio[k] >= 8.0) cap = std::min(cap, 1.5 * s);
-        const double warp = child->value(opId(k, 2), 0.0);
+        const double warp = child->value(param_id::oscWarp(k), 0.0);
         if (warp > 70.0)
             cap *= 0.45;
         else if (warp >= 30.0)
             cap *= 0.65;
         cap = std::max(cap, 1.15 * p.fmIndex[k]);
         if (!over(beta, cap)) continue;
-        report("G3 " + opName(k) + " index " + number(beta) + " over " + number(cap));
-        set(opId(k, 1), 100.0 * levelForBeta(cap, r.crossMod));
+        report(Rule::FmIndex, opName(k) + " index " + number(beta) + " over " + number(cap));
+        set(param_id::oscLevel(k), 100.0 * levelForBeta(cap, r.crossMod));
     }
 
     // Fan-in: figures are read afresh per operator, so that a repair of
@@ -129,7 +129,7 @@ void Guard::fmIndex() {
         const double cap = std::max(1.15 * p.incomingFm[k], 7.5 * s);
         double fan = now.incomingFm[k];
         if (!over(fan, cap)) continue;
-        report("G3 fan-in into " + opName(k) + " over " + number(cap));
+        report(Rule::FmIndex, "fan-in into " + opName(k) + " over " + number(cap));
         if (!fix) continue;
         if (k == 3 && now.regen > 0.0) {
             // Op4's own feedback goes first.
@@ -151,7 +151,7 @@ void Guard::fmIndex() {
 void Guard::regenFoldDetune() {
     const double regenCap = std::max(parent->value(param_id::kRegen, 0.0), scales.regenCap);
     if (over(child->value(param_id::kRegen, 0.0), regenCap)) {
-        report("G4 regen over cap");
+        report(Rule::RegenCap, "regen over cap");
         set(param_id::kRegen, regenCap);
     }
 
@@ -159,7 +159,7 @@ void Guard::regenFoldDetune() {
         roundsTo(child->value(param_id::kFoldMode, 0.0), 2.0) ? scales.foldCapMode2 : scales.foldCap;
     const double foldCap = std::max(parent->value(param_id::kFoldAmount, 0.0), foldBase);
     if (over(child->value(param_id::kFoldAmount, 0.0), foldCap)) {
-        report("G5 fold over cap");
+        report(Rule::FoldCap, "fold over cap");
         set(param_id::kFoldAmount, foldCap);
     }
 
@@ -176,7 +176,7 @@ void Guard::regenFoldDetune() {
     const double detuneBase = op1 && qualifying >= 2 ? scales.detuneCapWide : scales.detuneCapNarrow;
     const double detuneCap = std::max(parent->value(param_id::kDetune, 0.0), detuneBase);
     if (over(child->value(param_id::kDetune, 0.0), detuneCap)) {
-        report("G6 detune over cap");
+        report(Rule::DetuneCap, "detune over cap");
         set(param_id::kDetune, detuneCap);
     }
 }
@@ -201,7 +201,7 @@ void Guard::filter() {
         // A filter that was off is switched on a little below fully open.
         if (roundsTo(parentType, 0.0)) band.hi = std::min(band.hi, 0.9);
         if (under(c, band.lo) || over(c, band.hi)) {
-            report("G7 cutoff outside its type's band");
+            report(Rule::CutoffBand, "cutoff outside its type's band");
             set(param_id::kFilterFreq, plainOf(rig, param_id::kFilterFreq, std::clamp(c, band.lo, band.hi)));
         }
     }
@@ -211,13 +211,13 @@ void Guard::filter() {
     // Ladder and diode types scream at low cutoffs.
     if (type >= 4 && type <= 7 && c < 0.35) qCap = std::min(qCap, std::max(parentQ, 70.0));
     if (over(child->value(param_id::kFilterQ, 0.0), qCap)) {
-        report("G8 resonance over cap");
+        report(Rule::FilterCaps, "resonance over cap");
         set(param_id::kFilterQ, qCap);
     }
     if (type == 7) {
         const double driveCap = std::max(parent->value(param_id::kFilterDrive, 0.0), 80.0);
         if (over(child->value(param_id::kFilterDrive, 0.0), driveCap)) {
-            report("G8 diode drive over cap");
+            report(Rule::FilterCaps, "diode drive over cap");
             set(param_id::kFilterDrive, driveCap);
         }
     }
@@ -231,25 +231,25 @@ void Guard::envelope() {
         const double hi = std::max(band.hi * g, parentValue);
         const double value = child->value(id, 0.0);
         if (!under(value, lo) && !over(value, hi)) return;
-        report(message);
+        report(Rule::EnvelopeClass, message);
         set(id, std::clamp(value, lo, hi));
     };
-    keepInClass(4000, attackBand(ancestor->value(4000, 0.0)), "G9 attack outside the root's class");
-    keepInClass(4003, releaseBand(ancestor->value(4003, 0.0)), "G9 release outside the root's class");
+    keepInClass(param_id::envAttack(0), attackBand(ancestor->value(param_id::envAttack(0), 0.0)), "attack outside the root's class");
+    keepInClass(param_id::envRelease(0), releaseBand(ancestor->value(param_id::envRelease(0), 0.0)), "release outside the root's class");
 
     // With no sustain the decay is the whole note: keep it audible.
-    if (child->value(4002, 0.0) < 10.0) {
-        const double floor = ancestor->value(4002, 0.0) >= 50.0 ? 150.0 : 60.0;
-        if (child->value(4001, 0.0) < floor && parent->value(4001, 0.0) >= floor) {
-            report("G9 sustain near zero with a decay under the floor");
-            set(4001, floor);
+    if (child->value(param_id::envSustain(0), 0.0) < 10.0) {
+        const double floor = ancestor->value(param_id::envSustain(0), 0.0) >= 50.0 ? 150.0 : 60.0;
+        if (child->value(param_id::envDecay(0), 0.0) < floor && parent->value(param_id::envDecay(0), 0.0) >= floor) {
+            report(Rule::EnvelopeClass, "sustain near zero with a decay under the floor");
+            set(param_id::envDecay(0), floor);
         }
     }
-    for (const std::uint32_t id : {4005u, 4006u}) {
+    for (const std::uint32_t id : {param_id::envFallCurve(0), param_id::envAttackCurve(0)}) {
         const double cap = std::max(std::abs(parent->value(id, 0.0)), 70.0);
         const double value = child->value(id, 0.0);
         if (!over(std::abs(value), cap)) continue;
-        report("G9 curve past +-70");
+        report(Rule::EnvelopeClass, "curve past +-70");
         set(id, std::clamp(value, -cap, cap));
     }
 }

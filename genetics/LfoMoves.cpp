@@ -15,13 +15,13 @@ namespace tarnwick::genetics::detail {
 
 namespace {
 
-// Offsets from an LFO's base id 7000 + 16 n.
-constexpr std::uint32_t kRate = 0;
-constexpr std::uint32_t kSync = 1;
-constexpr std::uint32_t kDivision = 2;
-constexpr std::uint32_t kPhase = 6;
-constexpr std::uint32_t kRetrigger = 7;
-constexpr std::uint32_t kDelay = 9;
+// Offsets inside an LFO's block.
+using param_id::lfo::kDelay;
+using param_id::lfo::kDivision;
+using param_id::lfo::kPhase;
+using param_id::lfo::kRate;
+using param_id::lfo::kRetrigger;
+using param_id::lfo::kSync;
 
 // The range a rate move keeps the LFO in, by what it modulates: vibrato
 // speeds for an operator pitch, slow sweeps for an effect.
@@ -45,7 +45,7 @@ Targets targetsOf(const Genome& g, dsp::ModSource source) {
         if (row.source != source) continue;
         t.pitch = t.pitch || isOpPitch(row.target);
         t.anyOperator = t.anyOperator || isOpPitch(row.target) || isOpLevel(row.target);
-        t.effect = t.effect || (row.target >= 5000 && row.target <= 5999);
+        t.effect = t.effect || param_id::kEffectIds.contains(row.target);
     }
     return t;
 }
@@ -74,7 +74,7 @@ void offerLfo(const CatalogueState& s, Builder& builder, int n) {
     const auto source = static_cast<dsp::ModSource>(3 + n);
     if (!s.genome.sourceHasRows(source)) return;
     const std::string prefix = "LFO " + std::to_string(n + 1);
-    const std::uint32_t base = 7000 + 16 * static_cast<std::uint32_t>(n);
+    const std::uint32_t base = param_id::lfoParam(n, 0);
     const Targets targets = targetsOf(s.genome, source);
     const RateWindow window = targets.pitch ? kPitchWindow : targets.effect ? kEffectWindow : kOtherWindow;
     const double e = s.stepExponent;

@@ -5,6 +5,7 @@
 #include "genetics/MoveDraws.h"
 
 #include "genetics/RigValues.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +32,7 @@ OperatorView operatorView(const CatalogueState& state, int k) {
     op.k = k;
     op.level = roles.level[k];
     op.modulating = roles.isModulator[k] && state.crossMod >= 0.1;
-    op.mode = roundedInt(state.genome.value(opParam(k, 3), 0.0), -1);
+    op.mode = roundedInt(state.genome.value(param_id::oscFreqMode(k), 0.0), -1);
     op.fed = carrierFedBy(state.genome.graph, k, 0);
     op.fedIncoming = op.fed >= 0 ? roles.incomingFm[op.fed] : 0.0;
     return op;
@@ -43,7 +44,7 @@ namespace {
 void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
     const Roles& roles = state.roles;
     const int k = op.k;
-    const std::uint32_t level = opParam(k, 1);
+    const std::uint32_t level = param_id::oscLevel(k);
     const double crossMod = state.crossMod;
     const double e = state.stepExponent;
     const double l = op.level;
@@ -66,7 +67,7 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
     }
     if (l < 0.05) {
         std::vector<std::uint32_t> ids = {level};
-        if (op.fed >= 0 && roles.level[op.fed] < 0.15) ids.push_back(opParam(op.fed, 1));
+        if (op.fed >= 0 && roles.level[op.fed] < 0.15) ids.push_back(param_id::oscLevel(op.fed));
         const double depthScale = roles.chainDepth[k] == 0 ? 1.0 : 0.6;
         builder.direct(
             Category::Operators, 3.0, std::move(ids), opName(k) + " FM in",
@@ -74,8 +75,8 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
                 const double target = rng.uniform(0.7, 2.4) * depthScale;
                 put(g, *rig, level, 100.0 * levelForBeta(target, crossMod));
                 // The carrier it feeds may have been raised since the move was listed.
-                if (fed >= 0 && g.value(opParam(fed, 1), 0.0) < 15.0)
-                    put(g, *rig, opParam(fed, 1), rng.uniform(30.0, 50.0));
+                if (fed >= 0 && g.value(param_id::oscLevel(fed), 0.0) < 15.0)
+                    put(g, *rig, param_id::oscLevel(fed), rng.uniform(30.0, 50.0));
             },
             true);
     }
@@ -88,7 +89,7 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
                           [](const Genome&, Rng&, double) { return 0.0; }, true);
     }
     if (l >= 0.15 && (op.fed < 0 || op.fedIncoming < 3.0) && !(roles.ratio[k] > 6.0)) {
-        builder.param(Category::Operators, 2.0, opParam(k, 2), "Warp " + std::to_string(k + 1),
+        builder.param(Category::Operators, 2.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
                       [e](const Genome&, Rng& rng, double current) {
                           return std::clamp(current + signedStep(rng, 10.0, 20.0) * e, -70.0, 70.0);
                       },
@@ -121,27 +122,27 @@ void bringIn(Genome& g, Rng& rng, const ParameterRig& rig, int k, int mode, doub
         std::int32_t index = ratioIndexOf(anchorRatio * kMultipliers[static_cast<std::size_t>(m)]);
         if (index < 0) index = ratioIndexOf(anchorRatio);
         if (index < 0) index = 1;
-        put(g, rig, opParam(k, 0), index);
-        put(g, rig, opParam(k, 7), 0.0);
+        put(g, rig, param_id::oscRatio(k), index);
+        put(g, rig, param_id::oscPitch(k), 0.0);
     }
-    put(g, rig, opParam(k, 1), rng.uniform(15.0, 35.0));
+    put(g, rig, param_id::oscLevel(k), rng.uniform(15.0, 35.0));
 }
 
 // The carrier group: warp, in, out.
 void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
     const Roles& roles = state.roles;
     const int k = op.k;
-    const std::uint32_t level = opParam(k, 1);
+    const std::uint32_t level = param_id::oscLevel(k);
     const double l = op.level;
     const int anchor = roles.pitchAnchor;
 
     if (l >= 0.15) {
         const double e = state.stepExponent;
-        builder.param(Category::Operators, 3.0, opParam(k, 2), "Warp " + std::to_string(k + 1),
+        builder.param(Category::Operators, 3.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
                       [e](const Genome&, Rng& rng, double current) { return carrierWarp(rng, current, e); }, true);
     }
     if (l < 0.05 && roles.ratioMode[k] && state.loudCarriers >= 1 && anchor >= 0 && anchor != k) {
-        builder.direct(Category::Operators, 3.0, {level, opParam(k, 0), opParam(k, 7)}, opName(k) + " in",
+        builder.direct(Category::Operators, 3.0, {level, param_id::oscRatio(k), param_id::oscPitch(k)}, opName(k) + " in",
                        [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
                            bringIn(g, rng, *rig, k, mode, anchorRatio);
                        },
@@ -160,12 +161,12 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
 // Raises a by 15 to 30 % and lowers b so that their summed loudness
 // (level^1.4) stays; b goes to 0 when it has too little to give.
 void tradeLevels(Genome& g, Rng& rng, const ParameterRig& rig, int a, int b) {
-    const double la = g.value(opParam(a, 1), 0.0) / 100.0;
-    const double lb = g.value(opParam(b, 1), 0.0) / 100.0;
+    const double la = g.value(param_id::oscLevel(a), 0.0) / 100.0;
+    const double lb = g.value(param_id::oscLevel(b), 0.0) / 100.0;
     const double na = std::min(rng.uniform(1.15, 1.3) * la, 1.0);
-    put(g, rig, opParam(a, 1), 100.0 * na);
+    put(g, rig, param_id::oscLevel(a), 100.0 * na);
     const double rest = std::max(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 0.0);
-    put(g, rig, opParam(b, 1), 100.0 * std::pow(rest, 1.0 / 1.4));
+    put(g, rig, param_id::oscLevel(b), 100.0 * std::pow(rest, 1.0 / 1.4));
 }
 
 void levelTradeMoves(const CatalogueState& state, Builder& builder) {
@@ -174,7 +175,7 @@ void levelTradeMoves(const CatalogueState& state, Builder& builder) {
     for (int a = 0; a < 4; ++a) {
         for (int b = 0; b < 4; ++b) {
             if (a == b || !tradable(a) || !tradable(b)) continue;
-            builder.direct(Category::Operators, 1.0, {opParam(a, 1), opParam(b, 1)},
+            builder.direct(Category::Operators, 1.0, {param_id::oscLevel(a), param_id::oscLevel(b)},
                            opName(a) + " up, " + opName(b) + " down",
                            [rig = &state.rig, a, b](Genome& g, Rng& rng) { tradeLevels(g, rng, *rig, a, b); }, true);
         }

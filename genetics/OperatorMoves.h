@@ -10,9 +10,6 @@
 
 namespace tarnwick::genetics::detail {
 
-// Id j of operator k: 2000 + 16k + j.
-constexpr std::uint32_t opParam(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 // The first carrier reached from `op` along modulation edges (visiting the
 // operators it modulates in increasing order, depth first), or -1; gives up
 // past depth 4.

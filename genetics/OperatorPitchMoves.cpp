@@ -4,6 +4,7 @@
 // the unison beat between two carriers on the same ratio.
 #include "genetics/OperatorMoves.h"
 #include "genetics/MoveDraws.h"
+#include "plugin/params/ParamIds.h"
 
 #include <array>
 #include <cmath>
@@ -36,7 +37,7 @@ bool nearOctave(double r) {
 
 void ratioMove(const OperatorView& op, double weight, std::int32_t idx, std::vector<RatioCandidate> candidates,
                Builder& builder) {
-    builder.param(Category::Operators, weight, opParam(op.k, 0), opName(op.k) + " ratio",
+    builder.param(Category::Operators, weight, param_id::oscRatio(op.k), opName(op.k) + " ratio",
                   [candidates = std::move(candidates), idx](const Genome&, Rng& rng, double) {
                       return drawRatioIndex(rng, candidates, idx);
                   },
@@ -47,7 +48,7 @@ void octaveMove(const CatalogueState& state, const OperatorView& op, Builder& bu
     const bool carrier = state.roles.isCarrier[op.k];
     const double high = carrier ? 5000.0 : 8000.0;
     const double low = carrier ? 30.0 : 8.0;
-    builder.param(Category::Operators, 0.5, opParam(op.k, 5), opName(op.k) + " octave",
+    builder.param(Category::Operators, 0.5, param_id::oscFreqFixed(op.k), opName(op.k) + " octave",
                   [high, low](const Genome&, Rng& rng, double current) {
                       const bool up = 2.0 * current <= high;
                       const bool down = current / 2.0 >= low;
@@ -61,7 +62,7 @@ void octaveMove(const CatalogueState& state, const OperatorView& op, Builder& bu
 
 void freeRatioMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
     const int k = op.k;
-    const std::uint32_t id = opParam(k, 4);
+    const std::uint32_t id = param_id::oscFreqFree(k);
     const double e = state.stepExponent;
     const double v = state.genome.value(id, 1.0);
     const double n = std::max(std::round(v), 0.5);
@@ -88,11 +89,11 @@ void inharmonicMove(const CatalogueState& state, const OperatorView& op, Builder
         !(op.fed < 0 || op.fedIncoming <= 3.0))
         return;
     builder.direct(
-        Category::Operators, state.boldness, {opParam(k, 3), opParam(k, 4)}, opName(k) + " inharmonic",
+        Category::Operators, state.boldness, {param_id::oscFreqMode(k), param_id::oscFreqFree(k)}, opName(k) + " inharmonic",
         [rig = &state.rig, k](Genome& g, Rng& rng) {
             static constexpr std::array<double, 6> kRatios = {1.41, 1.5, 2.76, 3.5, 5.19, 7.07};
-            put(g, *rig, opParam(k, 3), 1.0);
-            put(g, *rig, opParam(k, 4), kRatios[static_cast<std::size_t>(rng.pick(0, 5))]);
+            put(g, *rig, param_id::oscFreqMode(k), 1.0);
+            put(g, *rig, param_id::oscFreqFree(k), kRatios[static_cast<std::size_t>(rng.pick(0, 5))]);
         },
         true, family::kInharmonic);
 }
@@ -129,7 +130,7 @@ std::vector<RatioCandidate> carrierRatioCandidates(double q, double boldness) {
 
 void beatMove(const CatalogueState& state, const OperatorView& op, Builder& builder) {
     const int k = op.k;
-    const std::uint32_t id = opParam(k, 7);
+    const std::uint32_t id = param_id::oscPitch(k);
     if (!state.roles.ratioMode[k] || !(std::abs(state.genome.value(id, 0.0)) < 0.5) || (k == 0 && state.subActive))
         return;
     const double e = state.stepExponent;
@@ -142,7 +143,7 @@ void frequencyMoves(const CatalogueState& state, const OperatorView& op, Builder
     const int k = op.k;
     if (op.mode == 0 && state.structural && roles.ratioMode[k]) {
         // The ratio index is read with default 0; outside the table it counts as ratio 1.
-        const std::int32_t idx = roundedInt(state.genome.value(opParam(k, 0), 0.0), -1);
+        const std::int32_t idx = roundedInt(state.genome.value(param_id::oscRatio(k), 0.0), -1);
         const double q = ratioOfIndex(idx);
         if (op.modulating) {
             ratioMove(op, 4.0, idx, modulatorRatioCandidates(q, op.fedIncoming, k == 0 && state.subActive), builder);
@@ -170,13 +171,13 @@ void unisonBeatMoves(const CatalogueState& state, Builder& builder) {
                 !(std::abs(roles.ratio[a] - roles.ratio[b]) <= 1e-6))
                 continue;
             const int t = b == roles.pitchAnchor ? a : b;
-            if (roundedInt(state.genome.value(opParam(t, 3), 0.0), -1) != 0 || (t == 0 && state.subActive)) continue;
+            if (roundedInt(state.genome.value(param_id::oscFreqMode(t), 0.0), -1) != 0 || (t == 0 && state.subActive)) continue;
             builder.direct(
-                Category::Operators, 1.5, {opParam(t, 3), opParam(t, 4)}, opName(t) + " unison beat",
+                Category::Operators, 1.5, {param_id::oscFreqMode(t), param_id::oscFreqFree(t)}, opName(t) + " unison beat",
                 [rig = &state.rig, t, ratio = roles.ratio[t]](Genome& g, Rng& rng) {
-                    put(g, *rig, opParam(t, 3), 1.0);
+                    put(g, *rig, param_id::oscFreqMode(t), 1.0);
                     const double beat = signedStep(rng, 0.002, 0.008);
-                    put(g, *rig, opParam(t, 4), ratio * (1.0 + beat));
+                    put(g, *rig, param_id::oscFreqFree(t), ratio * (1.0 + beat));
                 },
                 true, family::kInharmonic);
         }

@@ -2,6 +2,7 @@
 
 #include "genetics/Roles.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <algorithm>
@@ -59,9 +60,9 @@ std::string sourceName(const ParameterRig& rig, dsp::ModSource source) {
     case kSlide: return "Slide";
     default: break;
     }
-    if (source >= kMacro1 && source <= kMacro1 + 3) return rig.displayName(6000u + (source - kMacro1));
+    if (source >= kMacro1 && source <= kMacro1 + 3) return rig.displayName(param_id::macro(source - kMacro1));
     if (source >= kController1 && source <= kControllerLast) {
-        const std::uint32_t id = 8000u + (source - kController1);
+        const std::uint32_t id = param_id::ccNumber(source - kController1);
         if (const Parameter* p = rig.byId(id)) return "CC " + p->descriptor->toText(p->plain());
         return "CC " + std::to_string(source - 17);
     }
@@ -69,9 +70,9 @@ std::string sourceName(const ParameterRig& rig, dsp::ModSource source) {
 }
 
 std::string targetName(const ParameterRig& rig, std::uint32_t id) {
-    if (id == 2129) return "Xmod";
-    if (id == 2134) return "Fold";
-    if (id == 3002) return "Freq";
+    if (id == param_id::kCrossMod) return "Xmod";
+    if (id == param_id::kFoldAmount) return "Fold";
+    if (id == param_id::kFilterFreq) return "Freq";
     if (isOpLevel(id)) return opName(opOf(id)) + " FM";
     if (isOpWarp(id)) return "Warp " + std::to_string(opOf(id) + 1);
     if (isOpPitch(id)) return "Pitch " + std::to_string(opOf(id) + 1);

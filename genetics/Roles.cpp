@@ -14,22 +14,20 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-std::uint32_t opId(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 // [0, 1]; NaN reads as 0.
 double unit(double x) { return x > 0.0 ? std::min(x, 1.0) : 0.0; }
 
 double pitchRatio(const Genome& g, int k) {
-    const double mode = g.value(opId(k, 3), 0.0);
-    const double offset = g.value(opId(k, 7), 0.0);
+    const double mode = g.value(param_id::oscFreqMode(k), 0.0);
+    const double offset = g.value(param_id::oscPitch(k), 0.0);
     double base;
     if (detail::roundsTo(mode, 0.0)) {
-        const double index = g.value(opId(k, 0), 1.0);
+        const double index = g.value(param_id::oscRatio(k), 1.0);
         // An index that is not finite reads like an absent one.
         const std::int32_t i = std::clamp(detail::roundedInt(index, 1), 0, 18);
         base = detail::ratioOfIndex(i);
     } else if (detail::roundsTo(mode, 1.0)) {
-        base = g.value(opId(k, 4), 1.0);
+        base = g.value(param_id::oscFreqFree(k), 1.0);
     } else {
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -58,11 +56,11 @@ Roles rolesOf(const Genome& genome) {
         r.isCarrier[k] = ((r.carriers >> k) & 1) != 0;
         r.isModulator[k] = (dsp::kEdgesFrom[static_cast<std::size_t>(k)] & r.edges) != 0;
         r.isIdle[k] = !r.isCarrier[k] && !r.isModulator[k];
-        r.level[k] = unit(genome.value(opId(k, 1), 0.0) / 100.0);
+        r.level[k] = unit(genome.value(param_id::oscLevel(k), 0.0) / 100.0);
         r.loudness[k] = r.isCarrier[k] ? std::pow(r.level[k], 1.4) : 0.0;
         r.fmIndex[k] = r.isModulator[k] ? betaFor(r.crossMod, r.level[k]) : 0.0;
         r.ratio[k] = pitchRatio(genome, k);
-        r.ratioMode[k] = !detail::roundsTo(genome.value(opId(k, 3), 0.0), 2.0);
+        r.ratioMode[k] = !detail::roundsTo(genome.value(param_id::oscFreqMode(k), 0.0), 2.0);
     }
     for (int e = 0; e < dsp::kNumEdges; ++e) {
         if (((r.edges >> e) & 1) == 0) continue;
@@ -136,18 +134,15 @@ std::int32_t roundedInt(double x, std::int32_t fallback) {
 
 std::string opName(std::int32_t k) { return "Op" + std::to_string(k + 1); }
 
-std::int32_t opOf(std::uint32_t id) {
-    if (id < 2000 || id > 2063) return -1;
-    return static_cast<std::int32_t>((id - 2000) / 16);
-}
+std::int32_t opOf(std::uint32_t id) { return param_id::oscOf(id); }
 
 namespace {
-bool isOpParam(std::uint32_t id, std::uint32_t j) { return opOf(id) >= 0 && (id - 2000) % 16 == j; }
+bool isOpParam(std::uint32_t id, std::uint32_t j) { return opOf(id) >= 0 && param_id::oscOffset(id) == j; }
 }  // namespace
 
-bool isOpLevel(std::uint32_t id) { return isOpParam(id, 1); }
-bool isOpWarp(std::uint32_t id) { return isOpParam(id, 2); }
-bool isOpPitch(std::uint32_t id) { return isOpParam(id, 7); }
+bool isOpLevel(std::uint32_t id) { return isOpParam(id, param_id::osc::kLevel); }
+bool isOpWarp(std::uint32_t id) { return isOpParam(id, param_id::osc::kWarp); }
+bool isOpPitch(std::uint32_t id) { return isOpParam(id, param_id::osc::kPitch); }
 
 std::int32_t ratioIndexOf(double ratio) {
     const auto& ratios = harmonicRatios();
@@ -176,11 +171,11 @@ bool isInert(const Genome& g, const Roles& roles, std::uint32_t id) {
 
     if (const std::int32_t k = opOf(id); k >= 0) {
         if (roles.isIdle[static_cast<std::size_t>(k)]) return true;
-        const double mode = v(opId(k, 3));
-        switch ((id - 2000) % 16) {
-        case 0: return !roundsTo(mode, 0.0);
-        case 4: return !roundsTo(mode, 1.0);
-        case 5: return !roundsTo(mode, 2.0);
+        const double mode = v(param_id::oscFreqMode(k));
+        switch (param_id::oscOffset(id)) {
+        case param_id::osc::kRatio: return !roundsTo(mode, 0.0);
+        case param_id::osc::kFreqFree: return !roundsTo(mode, 1.0);
+        case param_id::osc::kFreqFixed: return !roundsTo(mode, 2.0);
         default: return false;
         }
     }
@@ -200,61 +195,58 @@ bool isInert(const Genome& g, const Roles& roles, std::uint32_t id) {
     case param_id::kOutputResponse: return roundsTo(v(param_id::kOutputStage), 0.0);
     default: break;
     }
-    if (id >= 4016 && id <= 4031) return !has(dsp::source::kEnv2);
-    if (id >= 7000 && id <= 7031) {
-        const std::uint32_t p = id < 7016 ? 7000 : 7016;
-        if (!has(id < 7016 ? dsp::source::kLfo1 : dsp::source::kLfo2)) return true;
-        if (id == p) return v(p + 1) >= 0.5;
-        if (id == p + 2) return v(p + 1) < 0.5;
-        if (id == p + 6) return v(p + 7) < 0.5;
+    if (param_id::envBlock(1).contains(id)) return !has(dsp::source::kEnv2);
+    if (const int n = param_id::lfoOf(id); n >= 0) {
+        if (!has(n == 0 ? dsp::source::kLfo1 : dsp::source::kLfo2)) return true;
+        if (id == param_id::lfoRate(n)) return v(param_id::lfoSync(n)) >= 0.5;
+        if (id == param_id::lfoDivision(n)) return v(param_id::lfoSync(n)) < 0.5;
+        if (id == param_id::lfoPhase(n)) return v(param_id::lfoRetrigger(n)) < 0.5;
         return false;
     }
-    if (id >= 9000 && id <= 9031) {
-        const auto n = static_cast<dsp::ModSource>((id - 9000) / 16);
+    if (const int n = param_id::funcOf(id); n >= 0) {
         return !has(static_cast<dsp::ModSource>(dsp::source::kFunc1 + n)) &&
                !has(static_cast<dsp::ModSource>(dsp::source::kFunc1EndOfRise + n));
     }
-    if (id >= 10000 && id <= 10255) {
+    if (param_id::kSeqIds.contains(id)) {
         if (!has(dsp::source::kSeq) && !has(dsp::source::kSeqGate)) return true;
         if (id == param_id::kSeqRate) return v(param_id::kSeqSync) >= 0.5;
         if (id == param_id::kSeqDivision) return v(param_id::kSeqSync) < 0.5;
         return false;
     }
-    if (id >= 5000 && id <= 5191) {
-        const std::uint32_t e = (id - 5000) / 32;
-        const std::uint32_t bypass = 5000 + 32 * e;
+    if (const int e = param_id::fxOf(id); e >= 0) {
+        const std::uint32_t bypass = param_id::fxBypass(e);
         if (id != bypass && v(bypass) >= 0.5) return true;
         switch (e) {
-        case 1:
-            if (id == 5034 || id == 5035) return v(param_id::kEchSync) >= 0.5;
-            if (id == 5037 || id == 5038) return v(param_id::kEchSync) < 0.5;
+        case param_id::fx::kDelay:
+            if (id == param_id::kEchTimeL || id == param_id::kEchTimeR) return v(param_id::kEchSync) >= 0.5;
+            if (id == param_id::kEchDivL || id == param_id::kEchDivR) return v(param_id::kEchSync) < 0.5;
             return false;
-        case 3: {
+        case param_id::fx::kModulation: {
             const double mode = v(param_id::kLunMode);
-            if (id >= 5099 && id <= 5104) return !roundsTo(mode, 0.0);
-            if (id >= 5105 && id <= 5109) return !roundsTo(mode, 1.0);
-            if (id >= 5110 && id <= 5114) return !roundsTo(mode, 2.0);
-            if (id >= 5115 && id <= 5119) return !roundsTo(mode, 3.0);
+            if (id >= param_id::kLunFlangeDepth && id <= param_id::kLunFlangeInvert) return !roundsTo(mode, 0.0);
+            if (id >= param_id::kLunChorusDepth && id <= param_id::kLunChorusMode) return !roundsTo(mode, 1.0);
+            if (id >= param_id::kLunVaporDepth && id <= param_id::kLunVaporLoCut) return !roundsTo(mode, 2.0);
+            if (id >= param_id::kLunShiftDepth && id <= param_id::kLunShiftStereo) return !roundsTo(mode, 3.0);
             return false;
         }
-        case 4: {
+        case param_id::fx::kDistortion: {
             // Distortion knobs that the current algorithm does not use.
-            const double a = std::round(v(5130));
+            const double a = std::round(v(param_id::kKesAlgorithm));
             const bool known = a >= 0.0 && a <= 13.0;
-            if (id == 5131) return a == 0.0;
-            if (id == 5132) return !known || a == 0.0 || a == 1.0 || a == 2.0 || a == 5.0;
-            if (id == 5133)
+            if (id == param_id::kKesKnob1) return a == 0.0;
+            if (id == param_id::kKesKnob2) return !known || a == 0.0 || a == 1.0 || a == 2.0 || a == 5.0;
+            if (id == param_id::kKesKnob3)
                 return !known || a == 0.0 || a == 1.0 || a == 2.0 || a == 3.0 || a == 5.0 || a == 10.0 || a == 11.0;
             return false;
         }
-        case 5:
-            if (id >= 5168 && id <= 5170) return v(5167) < 0.5;
-            if (id >= 5173 && id <= 5178) return v(5172) < 0.5;
+        case param_id::fx::kPhaser:
+            if (id >= param_id::kCvAStages && id <= param_id::kCvAFeedback) return v(param_id::kCvAActive) < 0.5;
+            if (id >= param_id::kCvBStages && id <= param_id::kCvBDirection) return v(param_id::kCvBActive) < 0.5;
             return false;
         default: return false;
         }
     }
-    if (id >= 5192 && id <= 5999) return true;
+    if (param_id::kEffectIds.contains(id)) return true;  // past the last effect block
     return false;
 }
 

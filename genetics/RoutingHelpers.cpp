@@ -22,7 +22,7 @@ constexpr double kUnheldLevel = 20.0;
 constexpr double kStepActive = 1.0;  // a step value whose magnitude counts as a note
 
 // Env 2's attack, decay, sustain and release.
-constexpr std::array<std::uint32_t, 4> kEnv2Shape = {4016, 4017, 4018, 4019};
+constexpr std::array<std::uint32_t, 4> kEnv2Shape = {param_id::envAttack(1), param_id::envDecay(1), param_id::envSustain(1), param_id::envRelease(1)};
 
 void write(Genome& genome, const ParameterRig& rig, std::uint32_t id, double x, std::vector<Change>& log) {
     const double before = genome.value(id, 0.0);
@@ -56,35 +56,37 @@ bool env2AtDefaults(const Genome& g, const ParameterRig& rig) {
 }
 
 void wakeEnv2(Genome& g, const ParameterRig& rig, Rng& rng, Writer& w) {
-    if (unheld(g, 4020)) w.set(4020, rng.uniform(60.0, 100.0));
+    if (unheld(g, param_id::envLevel(1))) w.set(param_id::envLevel(1), rng.uniform(60.0, 100.0));
     if (!env2AtDefaults(g, rig) || g.sourceHasRows(src::kEnv2)) return;
     // An untouched Env 2 takes a shape in the spirit of Env 1's attack.
-    const double attack = g.value(4000, 0.0);
+    const double attack = g.value(param_id::envAttack(0), 0.0);
     if (attack <= 300.0) {
-        w.set(4016, rng.uniform(0.1, 20.0));
-        w.set(4017, rng.uniform(200.0, 1200.0));
-        w.set(4018, rng.uniform(0.0, 30.0));
+        w.set(param_id::envAttack(1), rng.uniform(0.1, 20.0));
+        w.set(param_id::envDecay(1), rng.uniform(200.0, 1200.0));
+        w.set(param_id::envSustain(1), rng.uniform(0.0, 30.0));
     } else {
-        w.set(4016, rng.uniform(0.5, 1.0) * attack);
-        w.set(4017, rng.uniform(2000.0, 6000.0));
-        w.set(4018, rng.uniform(20.0, 50.0));
+        w.set(param_id::envAttack(1), rng.uniform(0.5, 1.0) * attack);
+        w.set(param_id::envDecay(1), rng.uniform(2000.0, 6000.0));
+        w.set(param_id::envSustain(1), rng.uniform(20.0, 50.0));
     }
-    w.set(4019, g.value(4003, 0.0));
+    w.set(param_id::envRelease(1), g.value(param_id::envRelease(0), 0.0));
 }
 
 void wakeFunction(Genome& g, std::int32_t j, Rng& rng, Writer& w) {
-    const std::uint32_t base = 9000u + 16u * static_cast<std::uint32_t>(j);
-    if (unheld(g, base + 5)) w.set(base + 5, rng.uniform(60.0, 100.0));
+    const std::uint32_t level = param_id::funcLevel(j);
+    const std::uint32_t cycle = param_id::funcCycle(j);
+    const std::uint32_t mode = param_id::funcMode(j);
+    if (unheld(g, level)) w.set(level, rng.uniform(60.0, 100.0));
     // A free-running generator that never cycles and is never triggered
     // would sit still: make it fire on notes, or cycle.
-    const bool fed = std::any_of(g.rows.begin(), g.rows.end(), [base](const ModAssignment& r) {
-        return r.target == base + 10 || r.target == base + 3 || r.target == base + 8;
+    const bool fed = std::any_of(g.rows.begin(), g.rows.end(), [j, cycle](const ModAssignment& r) {
+        return r.target == param_id::funcTrig(j) || r.target == cycle || r.target == param_id::funcIn(j);
     });
-    if (roundedInt(g.value(base + 4, 0.0), -1) == 1 && g.value(base + 3, 0.0) < 0.5 && !fed) {
+    if (roundedInt(g.value(mode, 0.0), -1) == 1 && g.value(cycle, 0.0) < 0.5 && !fed) {
         if (rng.uniform(0.0, 1.0) < 0.7)
-            w.set(base + 4, 0.0);
+            w.set(mode, 0.0);
         else
-            w.set(base + 3, 1.0);
+            w.set(cycle, 1.0);
     }
 }
 
@@ -92,9 +94,9 @@ void wakeSequencer(Genome& g, Rng& rng, Writer& w) {
     if (unheld(g, param_id::kSeqLevel)) w.set(param_id::kSeqLevel, rng.uniform(60.0, 100.0));
     int active = 0;
     bool gated = false;
-    for (std::uint32_t i = 0; i < 16; ++i) {
-        if (std::abs(g.value(10032 + i, 0.0)) > kStepActive) ++active;
-        if (g.value(10064 + i, 0.0) >= 0.5) gated = true;
+    for (int i = 0; i < param_id::kNumSeqSteps; ++i) {
+        if (std::abs(g.value(param_id::seqStepValue(i), 0.0)) > kStepActive) ++active;
+        if (g.value(param_id::seqStepGate(i), 0.0) >= 0.5) gated = true;
     }
     if (active < 2) {
         std::int32_t n = roundedInt(g.value(param_id::kSeqLength, 0.0), 0);
@@ -102,16 +104,17 @@ void wakeSequencer(Genome& g, Rng& rng, Writer& w) {
             w.set(param_id::kSeqLength, 8.0);
             n = 8;
         }
-        const auto steps = static_cast<std::uint32_t>(std::min(n, 16));
+        const auto steps = static_cast<std::uint32_t>(std::min(n, param_id::kNumSeqSteps));
         std::vector<std::uint32_t> rests;
         for (std::uint32_t i = 0; i < steps; ++i) {
+            const std::uint32_t step = param_id::seqStepValue(static_cast<int>(i));
             if (rng.uniform(0.0, 1.0) < 0.3) {
-                w.set(10032 + i, 0.0);
-                rests.push_back(10032 + i);
+                w.set(step, 0.0);
+                rests.push_back(step);
                 continue;
             }
             const double sign = rng.uniform(0.0, 1.0) < 0.5 ? 1.0 : -1.0;
-            w.set(10032 + i, sign * rng.uniform(20.0, 100.0));
+            w.set(step, sign * rng.uniform(20.0, 100.0));
         }
         // A lane of rests with one note at most is still flat: give the
         // first rests notes until two steps play.
@@ -121,7 +124,7 @@ void wakeSequencer(Genome& g, Rng& rng, Writer& w) {
         }
     }
     if (!gated)
-        for (std::uint32_t i = 0; i < 16; ++i) w.set(10064 + i, 1.0);
+        for (int i = 0; i < param_id::kNumSeqSteps; ++i) w.set(param_id::seqStepGate(i), 1.0);
     if (roundedInt(g.value(param_id::kSeqLength, 0.0), 0) <= 1) w.set(param_id::kSeqLength, 8.0);
 }
 
@@ -164,16 +167,16 @@ double depthCap(const Genome& genome, const Roles& roles, dsp::ModSource source,
         }
     }
     switch (id) {
-    case 4000:  // Env 1 attack, decay, release
-    case 4001:
-    case 4003:
-    case 4016:  // Env 2 attack, decay, release
-    case 4017:
-    case 4019:
-    case 7000:  // LFO rates
-    case 7016: return 0.1;
-    case 9009:  // function generators' "Both" inputs
-    case 9025: return 0.3;
+    case param_id::envAttack(0):  // Env 1 attack, decay, release
+    case param_id::envDecay(0):
+    case param_id::envRelease(0):
+    case param_id::envAttack(1):  // Env 2 attack, decay, release
+    case param_id::envDecay(1):
+    case param_id::envRelease(1):
+    case param_id::lfoRate(0):  // LFO rates
+    case param_id::lfoRate(1): return 0.1;
+    case param_id::funcBoth(0):  // function generators' "Both" inputs
+    case param_id::funcBoth(1): return 0.3;
     case param_id::kSeqRate: return 0.25;
     default: return 1.0;
     }
@@ -185,7 +188,7 @@ void wakeSource(Genome& genome, const Context& context, dsp::ModSource source, R
     case src::kEnv2: wakeEnv2(genome, *context.rig, rng, w); return;
     case src::kLfo1:
     case src::kLfo2: {
-        const std::uint32_t level = 7008u + 16u * static_cast<std::uint32_t>(source - src::kLfo1);
+        const std::uint32_t level = param_id::lfoLevel(source - src::kLfo1);
         if (unheld(genome, level)) w.set(level, rng.uniform(50.0, 100.0));
         return;
     }

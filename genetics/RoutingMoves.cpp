@@ -9,6 +9,7 @@
 #include "plugin/params/ParameterRig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarnwick::genetics::detail {
@@ -73,8 +74,8 @@ std::vector<Destination> destinations(const Genome& genome, const Roles& roles, 
     std::vector<Destination> out;
     const auto offer = [&](std::uint32_t id, double weight) {
         if (!(weight > 0.0)) return;
-        const std::int32_t category = categoryOf(id);
-        if (category < 0 || !context.isEnabled(static_cast<Category>(category))) return;
+        const Category category = categoryOf(id);
+        if (category == Category::None || !context.isEnabled(category)) return;
         if (genome.rowsTo(id) >= (id == param_id::kFilterFreq ? kCutoffRows : kDestinationRows)) return;
         out.push_back({id, weight, targetName(rig, id)});
     };
@@ -107,36 +108,35 @@ std::vector<Destination> destinations(const Genome& genome, const Roles& roles, 
                            std::abs(std::log2(r) - std::round(std::log2(r))) < 0.02;
     if (v(param_id::kSubLevel) >= 10.0 || octaveOp1) offer(param_id::kSubLevel, 2.0);
     offer(param_id::kNoiseLevel, 1.5);
-    for (std::uint32_t e = 0; e < 6; ++e) {
-        const std::uint32_t base = 5000 + 32 * e;
-        if (!(v(base) < 0.5)) continue;
-        offer(base + 1, 1.5);
-        for (std::uint32_t id = base + 2; id <= base + 31; ++id) {
+    for (int e = 0; e < param_id::kNumFx; ++e) {
+        if (!(v(param_id::fxBypass(e)) < 0.5)) continue;
+        offer(param_id::fxMix(e), 1.5);
+        for (std::uint32_t id = param_id::fxParam(e, 2); id <= param_id::blockRange(param_id::kFxBase, param_id::kFxStride, e).last; ++id) {
             const ParamDesc* d = descOf(rig, id);
             if (!d || d->stepped || !d->modulatable || frozen(id) || isInert(genome, roles, id)) continue;
             offer(id, 0.5);
         }
     }
-    for (std::uint32_t j = 0; j < 2; ++j) {
+    for (int j = 0; j < param_id::kNumLfos; ++j) {
         if (!genome.sourceHasRows(static_cast<dsp::ModSource>(src::kLfo1 + j))) continue;
-        offer(7008 + 16 * j, 1.0);
-        if (v(7001 + 16 * j) < 0.5) offer(7000 + 16 * j, 0.7);
+        offer(param_id::lfoLevel(j), 1.0);
+        if (v(param_id::lfoSync(j)) < 0.5) offer(param_id::lfoRate(j), 0.7);
     }
     if (genome.sourceHasRows(src::kEnv2)) {
-        offer(4017, 0.5);
-        offer(4016, 0.3);
-        offer(4020, 0.5);
-        offer(4018, 0.3);
+        offer(param_id::envDecay(1), 0.5);
+        offer(param_id::envAttack(1), 0.3);
+        offer(param_id::envLevel(1), 0.5);
+        offer(param_id::envSustain(1), 0.3);
     }
-    offer(4001, 0.5);
-    offer(4003, 0.3);
+    offer(param_id::envDecay(0), 0.5);
+    offer(param_id::envRelease(0), 0.3);
     // The "Both" inputs are frozen and have no category, so the filter
     // above always drops them; they stay listed as the catalogue gives them.
-    for (std::uint32_t j = 0; j < 2; ++j) {
+    for (int j = 0; j < param_id::kNumFuncs; ++j) {
         if (!genome.sourceHasRows(static_cast<dsp::ModSource>(src::kFunc1 + j))) continue;
-        offer(9000 + 16 * j, 0.5);
-        offer(9001 + 16 * j, 0.5);
-        offer(9009 + 16 * j, 0.3);
+        offer(param_id::funcRise(j), 0.5);
+        offer(param_id::funcFall(j), 0.5);
+        offer(param_id::funcBoth(j), 0.3);
     }
     if (genome.sourceHasRows(src::kSeq)) {
         offer(param_id::kSeqLevel, 1.0);
@@ -172,7 +172,7 @@ double weightFactor(dsp::ModSource source, std::uint32_t id, const Roles& roles)
 // percentages, without the delay times and filters, the reverb's time and
 // size, and the distortion knobs whose meaning changes with the algorithm.
 bool sweepableEffectParam(const ParameterRig& rig, std::uint32_t id) {
-    if (id < 5000 || id > 5191 || (id - 5000) % 32 < 2) return false;
+    if (param_id::fxOf(id) < 0 || param_id::fxOffset(id) <= param_id::fx::kMix) return false;
     switch (id) {
     case param_id::kEchTimeL:
     case param_id::kEchTimeR:
@@ -188,6 +188,260 @@ bool sweepableEffectParam(const ParameterRig& rig, std::uint32_t id) {
     const ParamDesc* d = descOf(rig, id);
     return d && !d->stepped && d->unit == Unit::Percent;
 }
+
+// What the pairing table knows a destination as. Operator levels split by
+// role: a modulator's level only while cross-modulation is heard, a
+// carrier's otherwise; an idle operator's level has no entry.
+enum class PairingTarget : std::uint8_t {
+    FilterFreq,
+    ModulatorLevel,
+    CarrierLevel,
+    OpWarp,
+    CrossMod,
+    Detune,
+    Fold,
+    SubLevel,
+    NoiseLevel,
+    Regen,
+    FilterQ,
+    FilterDrive,
+    Env2Time,     // Env 2 attack and decay
+    Env2Level,    // Env 2 sustain and level
+    Env1Time,     // Env 1 decay and release
+    LfoLevel,
+    LfoRate,
+    FuncTime,     // rise and fall of both generators
+    FuncBoth,     // the generators' "Both" inputs
+    SeqRate,
+    SeqLevel,
+    EffectMix,
+    KessanKnob1,  // swept wider than the other effect parameters
+    EffectSweep,  // sweepableEffectParam
+};
+
+std::optional<PairingTarget> pairingTarget(const Roles& roles, const ParameterRig& rig, std::uint32_t id) {
+    using T = PairingTarget;
+    namespace pid = param_id;
+    if (id == pid::kFilterFreq) return T::FilterFreq;
+    if (isOpLevel(id)) {
+        const auto k = static_cast<std::size_t>(opOf(id));
+        if (roles.isModulator[k] && roles.crossMod >= 0.1) return T::ModulatorLevel;
+        if (roles.isCarrier[k]) return T::CarrierLevel;
+        return std::nullopt;
+    }
+    if (isOpWarp(id)) return T::OpWarp;
+    switch (id) {
+    case pid::kCrossMod: return T::CrossMod;
+    case pid::kDetune: return T::Detune;
+    case pid::kFoldAmount: return T::Fold;
+    case pid::kSubLevel: return T::SubLevel;
+    case pid::kNoiseLevel: return T::NoiseLevel;
+    case pid::kRegen: return T::Regen;
+    case pid::kFilterQ: return T::FilterQ;
+    case pid::kFilterDrive: return T::FilterDrive;
+    case pid::envAttack(1):
+    case pid::envDecay(1): return T::Env2Time;
+    case pid::envSustain(1):
+    case pid::envLevel(1): return T::Env2Level;
+    case pid::envDecay(0):
+    case pid::envRelease(0): return T::Env1Time;
+    case pid::lfoLevel(0):
+    case pid::lfoLevel(1): return T::LfoLevel;
+    case pid::lfoRate(0):
+    case pid::lfoRate(1): return T::LfoRate;
+    case pid::funcRise(0):
+    case pid::funcFall(0):
+    case pid::funcRise(1):
+    case pid::funcFall(1): return T::FuncTime;
+    case pid::funcBoth(0):
+    case pid::funcBoth(1): return T::FuncBoth;
+    case pid::kSeqRate: return T::SeqRate;
+    case pid::kSeqLevel: return T::SeqLevel;
+    default: break;
+    }
+    if (pid::fxOf(id) >= 0 && pid::fxOffset(id) == pid::fx::kMix) return T::EffectMix;
+    if (sweepableEffectParam(rig, id)) return id == pid::kKesKnob1 ? T::KessanKnob1 : T::EffectSweep;
+    return std::nullopt;
+}
+
+// What a row's condition reads.
+struct PairingFacts {
+    const Genome& genome;
+    const Roles& roles;
+    dsp::ModSource source;
+    std::uint32_t id;
+    double warpScale;  // OpWarp: 0.6 on a deep modulator, else 1
+    double norm;       // FilterFreq: the cutoff, normalised
+    double headroom;   // FilterFreq and CarrierLevel: room for the depth
+};
+
+// When a row applies; the first row of a target and source class whose
+// condition holds wins.
+enum class When : std::uint8_t {
+    Always,
+    CutoffLow,       // cutoff below 0.3 normalised
+    CutoffMid,       // cutoff at most 0.6
+    CutoffBelowTop,  // cutoff at most 0.75
+    QuietCarrier,    // carrier level at most 0.5
+    SoftCarrier,     // carrier level at most 0.7
+    SilentCarrier,   // carrier level below 0.3
+    LightCrossMod,   // cross-modulation at most 0.4
+    QuietSequencer,  // sequencer level at most 40
+    DryEffect,       // effect mix at most 50
+    SlowFreeLfo,     // the source LFO runs free at 2 Hz or slower
+};
+
+bool holds(When when, const PairingFacts& f) {
+    const auto carrierLevel = [&f] { return f.roles.level[static_cast<std::size_t>(opOf(f.id))]; };
+    switch (when) {
+    case When::Always: return true;
+    case When::CutoffLow: return f.norm < 0.3;
+    case When::CutoffMid: return f.norm <= 0.6;
+    case When::CutoffBelowTop: return f.norm <= 0.75;
+    case When::QuietCarrier: return carrierLevel() <= 0.5;
+    case When::SoftCarrier: return carrierLevel() <= 0.7;
+    case When::SilentCarrier: return carrierLevel() < 0.3;
+    case When::LightCrossMod: return f.roles.crossMod <= 0.4;
+    case When::QuietSequencer: return f.genome.value(f.id, 0.0) <= 40.0;
+    case When::DryEffect: return f.genome.value(f.id, 0.0) <= 50.0;
+    case When::SlowFreeLfo: {
+        // Only a slow, free-running LFO sweeps an effect without chopping it.
+        const int lfo = f.source - dsp::source::kLfo1;
+        return f.genome.value(param_id::lfoSync(lfo), 0.0) < 0.5 && f.genome.value(param_id::lfoRate(lfo), 0.0) <= 2.0;
+    }
+    }
+    return false;
+}
+
+// How a row's depth range is finished.
+enum class DepthRule : std::uint8_t {
+    AsWritten,
+    Headroom,    // hi becomes the headroom, kept within floor .. hi
+    WarpScaled,  // lo and hi times the warp scale
+};
+
+struct PairingRow {
+    PairingTarget target;
+    SourceClass source;
+    When when;
+    double lo;
+    double hi;
+    Sign sign;
+    DepthRule depth = DepthRule::AsWritten;
+    double floor = 0.0;  // Headroom: the least hi
+};
+
+constexpr Sign kPlus = Sign::Positive;
+constexpr Sign kMinus = Sign::Negative;
+constexpr Sign kEither = Sign::Either;
+
+// The pairing table, one row per target, source class and condition. A
+// pair without a row (or whose rows' conditions all fail) gets no row;
+// bipolar sources always swing both ways whatever the row says. The
+// namespace only keeps the short aliases to the table.
+namespace pairing_rows {
+using T = PairingTarget;
+using C = SourceClass;
+using W = When;
+constexpr DepthRule kRoom = DepthRule::Headroom;
+constexpr DepthRule kWarp = DepthRule::WarpScaled;
+constexpr DepthRule kAsIs = DepthRule::AsWritten;
+constexpr std::array<PairingRow, 91> kPairingRows{{
+    {T::FilterFreq, C::Envelope, W::CutoffLow, 0.15, 0.5, kPlus, kRoom, 0.2},     // a closed filter opens
+    {T::FilterFreq, C::Envelope, W::CutoffMid, 0.1, 0.4, kPlus, kRoom, 0.15},     // a half-open one opens less
+    {T::FilterFreq, C::Envelope, W::Always, 0.1, 0.4, kEither, kRoom, 0.15},      // an open one either way
+    {T::FilterFreq, C::Velocity, W::Always, 0.1, 0.3, kPlus},                     // brighter when harder
+    {T::FilterFreq, C::Note, W::Always, 0.1, 0.25, kEither},                      // key tracking
+    {T::FilterFreq, C::Performance, W::CutoffBelowTop, 0.2, 0.4, kPlus},          // a wheel opens it
+    {T::FilterFreq, C::Performance, W::Always, 0.2, 0.4, kEither},                // or moves a nearly open one
+    {T::FilterFreq, C::Lfo, W::Always, 0.03, 0.12, kEither},                      // gentle wobble
+    {T::FilterFreq, C::Function, W::Always, 0.1, 0.35, kPlus},                    // a second envelope
+    {T::FilterFreq, C::Sequencer, W::Always, 0.05, 0.15, kEither},                // stepped colour
+    {T::ModulatorLevel, C::Envelope, W::Always, 0.15, 0.35, kPlus},               // brightness over time
+    {T::ModulatorLevel, C::Velocity, W::Always, 0.15, 0.35, kPlus},               // brighter when harder
+    {T::ModulatorLevel, C::Performance, W::Always, 0.15, 0.35, kPlus},            // brightness by hand
+    {T::ModulatorLevel, C::Function, W::Always, 0.15, 0.35, kPlus},               // brightness by generator
+    {T::ModulatorLevel, C::Note, W::Always, 0.1, 0.2, kEither},                   // brightness by key
+    {T::ModulatorLevel, C::Lfo, W::Always, 0.05, 0.15, kEither},                  // timbre wobble
+    {T::ModulatorLevel, C::Sequencer, W::Always, 0.1, 0.25, kEither},             // stepped timbre
+    {T::CarrierLevel, C::Envelope, W::QuietCarrier, 0.2, 0.5, kPlus},             // swell a quiet carrier
+    {T::CarrierLevel, C::Velocity, W::SoftCarrier, 0.15, 0.35, kPlus, kRoom, 0.16},  // louder when harder
+    {T::CarrierLevel, C::Note, W::Always, 0.1, 0.2, kEither},                     // level by key
+    {T::CarrierLevel, C::Performance, W::SilentCarrier, 0.2, 0.4, kPlus},         // fade a layer in
+    {T::CarrierLevel, C::Lfo, W::Always, 0.05, 0.12, kEither},                    // tremolo
+    {T::CarrierLevel, C::Function, W::Always, 0.15, 0.3, kPlus},                  // a level contour
+    {T::CarrierLevel, C::Sequencer, W::Always, 0.1, 0.2, kEither},                // stepped level
+    {T::OpWarp, C::Envelope, W::Always, 0.1, 0.3, kEither, kWarp},                // shape over time
+    {T::OpWarp, C::Performance, W::Always, 0.1, 0.3, kEither, kWarp},             // shape by hand
+    {T::OpWarp, C::Function, W::Always, 0.1, 0.3, kEither, kWarp},                // shape by generator
+    {T::OpWarp, C::Velocity, W::Always, 0.1, 0.25, kPlus, kWarp},                 // shape by touch
+    {T::OpWarp, C::Note, W::Always, 0.05, 0.15, kEither, kAsIs},                  // shape by key
+    {T::OpWarp, C::Sequencer, W::Always, 0.05, 0.15, kEither, kAsIs},             // stepped shape
+    {T::OpWarp, C::Lfo, W::Always, 0.05, 0.15, kEither, kWarp},                   // shape wobble
+    {T::CrossMod, C::Envelope, W::Always, 0.2, 0.5, kPlus},                       // cross-mod over time
+    {T::CrossMod, C::Velocity, W::Always, 0.15, 0.3, kPlus},                      // cross-mod by touch
+    {T::CrossMod, C::Note, W::Always, 0.05, 0.15, kEither},                       // cross-mod by key
+    {T::CrossMod, C::Lfo, W::Always, 0.05, 0.15, kEither},                        // cross-mod wobble
+    {T::CrossMod, C::Sequencer, W::Always, 0.05, 0.15, kEither},                  // stepped cross-mod
+    {T::CrossMod, C::Performance, W::LightCrossMod, 0.3, 0.6, kPlus},             // more grit by hand
+    {T::CrossMod, C::Function, W::Always, 0.2, 0.4, kPlus},                       // cross-mod contour
+    {T::Detune, C::Envelope, W::Always, 0.05, 0.12, kPlus},                       // spread over time
+    {T::Detune, C::Performance, W::Always, 0.05, 0.15, kPlus},                    // spread by hand
+    {T::Detune, C::Lfo, W::Always, 0.02, 0.05, kEither},                          // drifting spread
+    {T::Fold, C::Envelope, W::Always, 0.15, 0.3, kPlus},                          // fold over time
+    {T::Fold, C::Function, W::Always, 0.15, 0.3, kPlus},                          // fold contour
+    {T::Fold, C::Velocity, W::Always, 0.1, 0.25, kPlus},                          // fold by touch
+    {T::Fold, C::Note, W::Always, 0.05, 0.1, kEither},                            // fold by key
+    {T::Fold, C::Sequencer, W::Always, 0.05, 0.1, kEither},                       // stepped fold
+    {T::Fold, C::Performance, W::Always, 0.25, 0.45, kPlus},                      // fold by hand
+    {T::Fold, C::Lfo, W::Always, 0.05, 0.12, kEither},                            // fold wobble
+    {T::SubLevel, C::Envelope, W::Always, 0.2, 0.4, kPlus},                       // sub over time
+    {T::SubLevel, C::Velocity, W::Always, 0.2, 0.4, kPlus},                       // sub by touch
+    {T::SubLevel, C::Note, W::Always, 0.2, 0.4, kEither},                         // sub by key
+    {T::SubLevel, C::Performance, W::Always, 0.3, 0.6, kPlus},                    // sub by hand
+    {T::NoiseLevel, C::Envelope, W::Always, 0.1, 0.3, kPlus},                     // breath over time
+    {T::NoiseLevel, C::Function, W::Always, 0.1, 0.3, kPlus},                     // breath contour
+    {T::NoiseLevel, C::Velocity, W::Always, 0.1, 0.25, kPlus},                    // breath by touch
+    {T::NoiseLevel, C::Note, W::Always, 0.1, 0.2, kEither},                       // breath by key
+    {T::NoiseLevel, C::Performance, W::Always, 0.2, 0.5, kPlus},                  // breath by hand
+    {T::NoiseLevel, C::Lfo, W::Always, 0.05, 0.1, kEither},                       // breath wobble
+    {T::Regen, C::Envelope, W::Always, 0.1, 0.25, kPlus},                         // feedback over time
+    {T::Regen, C::Performance, W::Always, 0.1, 0.25, kPlus},                      // feedback by hand
+    {T::Regen, C::Velocity, W::Always, 0.1, 0.2, kPlus},                          // feedback by touch
+    {T::Regen, C::Function, W::Always, 0.1, 0.2, kPlus},                          // feedback contour
+    {T::Regen, C::Lfo, W::Always, 0.05, 0.1, kEither},                            // feedback wobble
+    {T::FilterQ, C::Envelope, W::Always, 0.1, 0.3, kPlus},                        // resonance over time
+    {T::FilterQ, C::Function, W::Always, 0.1, 0.3, kPlus},                        // resonance contour
+    {T::FilterQ, C::Velocity, W::Always, 0.1, 0.2, kPlus},                        // resonance by touch
+    {T::FilterQ, C::Performance, W::Always, 0.2, 0.4, kPlus},                     // resonance by hand
+    {T::FilterQ, C::Lfo, W::Always, 0.05, 0.15, kEither},                         // resonance wobble
+    {T::FilterDrive, C::Envelope, W::Always, 0.1, 0.3, kPlus},                    // drive over time
+    {T::FilterDrive, C::Velocity, W::Always, 0.15, 0.3, kPlus},                   // drive by touch
+    {T::FilterDrive, C::Performance, W::Always, 0.3, 0.5, kPlus},                 // drive by hand
+    {T::Env2Time, C::Velocity, W::Always, 0.005, 0.03, kPlus},                    // slower when harder
+    {T::Env2Time, C::Performance, W::Always, 0.005, 0.03, kEither},               // times by hand
+    {T::Env2Level, C::Velocity, W::Always, 0.2, 0.4, kPlus},                      // deeper when harder
+    {T::Env2Level, C::Performance, W::Always, 0.2, 0.4, kEither},                 // depth by hand
+    {T::Env1Time, C::Velocity, W::Always, 0.005, 0.02, kPlus},                    // longer when harder
+    {T::LfoLevel, C::Velocity, W::Always, 0.3, 0.6, kPlus},                       // more wobble when harder
+    {T::LfoLevel, C::Performance, W::Always, 0.5, 1.0, kPlus},                    // vibrato on the wheel
+    {T::LfoRate, C::Performance, W::Always, 0.02, 0.1, kPlus},                    // faster by hand
+    {T::FuncTime, C::Velocity, W::Always, 0.05, 0.15, kMinus},                    // snappier when harder
+    {T::FuncTime, C::Performance, W::Always, 0.1, 0.25, kEither},                 // times by hand
+    {T::FuncTime, C::Function, W::Always, 0.1, 0.25, kEither},                    // one generator bends the other
+    {T::FuncBoth, C::Performance, W::Always, 0.1, 0.3, kEither},                  // fire by hand
+    {T::SeqRate, C::Performance, W::Always, 0.1, 0.25, kPlus},                    // faster by hand
+    {T::SeqLevel, C::Performance, W::QuietSequencer, 0.4, 0.7, kPlus},            // bring a quiet lane in
+    {T::EffectMix, C::Performance, W::DryEffect, 0.3, 0.6, kPlus},                // open a dry effect
+    {T::EffectMix, C::Performance, W::Always, 0.3, 0.6, kMinus},                  // or close a wet one
+    {T::KessanKnob1, C::Performance, W::Always, 0.3, 0.6, kEither},               // distortion by hand
+    {T::KessanKnob1, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                // slow distortion sweep
+    {T::EffectSweep, C::Performance, W::Always, 0.15, 0.3, kEither},              // effect by hand
+    {T::EffectSweep, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                // slow effect sweep
+}};
+static_assert(kPairingRows.size() == 91);
+}  // namespace pairing_rows
+using pairing_rows::kPairingRows;
 
 void rowAddingMoves(const Genome& genome, const Roles& roles, const Context& context, const Scales& scales,
                     const std::vector<Offer>& from, const std::vector<Destination>& to, std::vector<Move>& out) {
@@ -230,190 +484,36 @@ std::string rowLabel(const ParameterRig& rig, dsp::ModSource source, std::uint32
 
 std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const ParameterRig& rig,
                                dsp::ModSource source, std::uint32_t destination) {
-    using C = SourceClass;
-    constexpr Sign kPlus = Sign::Positive;
-    constexpr Sign kMinus = Sign::Negative;
-    constexpr Sign kEither = Sign::Either;
-    const C c = sourceClass(source);
-    const auto v = [&genome](std::uint32_t id) { return genome.value(id, 0.0); };
-    std::optional<Pairing> p;
-    const auto entry = [&p](double lo, double hi, Sign sign) { p = Pairing{lo, hi, sign}; };
-
-    const std::uint32_t id = destination;
-    if (id == param_id::kFilterFreq) {
-        const double n = normOf(rig, id, v(id));
-        switch (c) {
-        case C::Envelope: {
-            const double t = (v(param_id::kFilterQ) >= 70.0 ? 0.55 : 0.75) - n;
-            if (n < 0.3)
-                entry(0.15, std::max(0.2, std::min(0.5, t)), kPlus);
-            else
-                entry(0.1, std::max(0.15, std::min(0.4, t)), n <= 0.6 ? kPlus : kEither);
-            break;
-        }
-        case C::Velocity: entry(0.1, 0.3, kPlus); break;
-        case C::Note: entry(0.1, 0.25, kEither); break;
-        case C::Performance: entry(0.2, 0.4, n <= 0.75 ? kPlus : kEither); break;
-        case C::Lfo: entry(0.03, 0.12, kEither); break;
-        case C::Function: entry(0.1, 0.35, kPlus); break;
-        case C::Sequencer: entry(0.05, 0.15, kEither); break;
-        default: break;
-        }
-    } else if (isOpLevel(id)) {
-        const auto k = static_cast<std::size_t>(opOf(id));
-        const double level = roles.level[k];
-        if (roles.isModulator[k] && roles.crossMod >= 0.1) {
-            switch (c) {
-            case C::Envelope:
-            case C::Velocity:
-            case C::Performance:
-            case C::Function: entry(0.15, 0.35, kPlus); break;
-            case C::Note: entry(0.1, 0.2, kEither); break;
-            case C::Lfo: entry(0.05, 0.15, kEither); break;
-            case C::Sequencer: entry(0.1, 0.25, kEither); break;
-            default: break;
-            }
-        } else if (roles.isCarrier[k]) {
-            switch (c) {
-            case C::Envelope:
-                if (level <= 0.5) entry(0.2, 0.5, kPlus);
-                break;
-            case C::Velocity:
-                if (level <= 0.7) entry(0.15, std::max(0.16, std::min(0.35, 1.0 - level)), kPlus);
-                break;
-            case C::Note: entry(0.1, 0.2, kEither); break;
-            case C::Performance:
-                if (level < 0.3) entry(0.2, 0.4, kPlus);
-                break;
-            case C::Lfo: entry(0.05, 0.12, kEither); break;
-            case C::Function: entry(0.15, 0.3, kPlus); break;
-            case C::Sequencer: entry(0.1, 0.2, kEither); break;
-            default: break;
-            }
-        }
-    } else if (isOpWarp(id)) {
-        const auto k = static_cast<std::size_t>(opOf(id));
+    const std::optional<PairingTarget> target = pairingTarget(roles, rig, destination);
+    if (!target) return std::nullopt;
+    PairingFacts facts{genome, roles, source, destination, 1.0, 0.0, 0.0};
+    if (*target == PairingTarget::FilterFreq) {
+        facts.norm = normOf(rig, destination, genome.value(destination, 0.0));
+        // Room left above the cutoff, less with a sharp resonance.
+        facts.headroom = (genome.value(param_id::kFilterQ, 0.0) >= 70.0 ? 0.55 : 0.75) - facts.norm;
+    } else if (*target == PairingTarget::CarrierLevel) {
+        facts.headroom = 1.0 - roles.level[static_cast<std::size_t>(opOf(destination))];
+    } else if (*target == PairingTarget::OpWarp) {
         // Warp on a deeply modulating operator is heard far more strongly.
-        const double w = roles.isModulator[k] && roles.fmIndex[k] >= 2.0 ? 0.6 : 1.0;
-        switch (c) {
-        case C::Envelope:
-        case C::Performance:
-        case C::Function: entry(0.1 * w, 0.3 * w, kEither); break;
-        case C::Velocity: entry(0.1 * w, 0.25 * w, kPlus); break;
-        case C::Note:
-        case C::Sequencer: entry(0.05, 0.15, kEither); break;
-        case C::Lfo: entry(0.05 * w, 0.15 * w, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kCrossMod) {
-        switch (c) {
-        case C::Envelope: entry(0.2, 0.5, kPlus); break;
-        case C::Velocity: entry(0.15, 0.3, kPlus); break;
-        case C::Note:
-        case C::Lfo:
-        case C::Sequencer: entry(0.05, 0.15, kEither); break;
-        case C::Performance:
-            if (roles.crossMod <= 0.4) entry(0.3, 0.6, kPlus);
-            break;
-        case C::Function: entry(0.2, 0.4, kPlus); break;
-        default: break;
-        }
-    } else if (id == param_id::kDetune) {
-        switch (c) {
-        case C::Envelope: entry(0.05, 0.12, kPlus); break;
-        case C::Performance: entry(0.05, 0.15, kPlus); break;
-        case C::Lfo: entry(0.02, 0.05, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kFoldAmount) {
-        switch (c) {
-        case C::Envelope:
-        case C::Function: entry(0.15, 0.3, kPlus); break;
-        case C::Velocity: entry(0.1, 0.25, kPlus); break;
-        case C::Note:
-        case C::Sequencer: entry(0.05, 0.1, kEither); break;
-        case C::Performance: entry(0.25, 0.45, kPlus); break;
-        case C::Lfo: entry(0.05, 0.12, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kSubLevel) {
-        switch (c) {
-        case C::Envelope:
-        case C::Velocity: entry(0.2, 0.4, kPlus); break;
-        case C::Note: entry(0.2, 0.4, kEither); break;
-        case C::Performance: entry(0.3, 0.6, kPlus); break;
-        default: break;
-        }
-    } else if (id == param_id::kNoiseLevel) {
-        switch (c) {
-        case C::Envelope:
-        case C::Function: entry(0.1, 0.3, kPlus); break;
-        case C::Velocity: entry(0.1, 0.25, kPlus); break;
-        case C::Note: entry(0.1, 0.2, kEither); break;
-        case C::Performance: entry(0.2, 0.5, kPlus); break;
-        case C::Lfo: entry(0.05, 0.1, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kRegen) {
-        switch (c) {
-        case C::Envelope:
-        case C::Performance: entry(0.1, 0.25, kPlus); break;
-        case C::Velocity:
-        case C::Function: entry(0.1, 0.2, kPlus); break;
-        case C::Lfo: entry(0.05, 0.1, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kFilterQ) {
-        switch (c) {
-        case C::Envelope:
-        case C::Function: entry(0.1, 0.3, kPlus); break;
-        case C::Velocity: entry(0.1, 0.2, kPlus); break;
-        case C::Performance: entry(0.2, 0.4, kPlus); break;
-        case C::Lfo: entry(0.05, 0.15, kEither); break;
-        default: break;
-        }
-    } else if (id == param_id::kFilterDrive) {
-        switch (c) {
-        case C::Envelope: entry(0.1, 0.3, kPlus); break;
-        case C::Velocity: entry(0.15, 0.3, kPlus); break;
-        case C::Performance: entry(0.3, 0.5, kPlus); break;
-        default: break;
-        }
-    } else if (id == 4016 || id == 4017) {
-        if (c == C::Velocity) entry(0.005, 0.03, kPlus);
-        if (c == C::Performance) entry(0.005, 0.03, kEither);
-    } else if (id == 4018 || id == 4020) {
-        if (c == C::Velocity) entry(0.2, 0.4, kPlus);
-        if (c == C::Performance) entry(0.2, 0.4, kEither);
-    } else if (id == 4001 || id == 4003) {
-        if (c == C::Velocity) entry(0.005, 0.02, kPlus);
-    } else if (id == 7008 || id == 7024) {
-        if (c == C::Velocity) entry(0.3, 0.6, kPlus);
-        if (c == C::Performance) entry(0.5, 1.0, kPlus);
-    } else if (id == 7000 || id == 7016) {
-        if (c == C::Performance) entry(0.02, 0.1, kPlus);
-    } else if (id == 9000 || id == 9001 || id == 9016 || id == 9017) {
-        if (c == C::Velocity) entry(0.05, 0.15, kMinus);
-        if (c == C::Performance || c == C::Function) entry(0.1, 0.25, kEither);
-    } else if (id == 9009 || id == 9025) {
-        if (c == C::Performance) entry(0.1, 0.3, kEither);
-    } else if (id == param_id::kSeqRate) {
-        if (c == C::Performance) entry(0.1, 0.25, kPlus);
-    } else if (id == param_id::kSeqLevel) {
-        if (c == C::Performance && v(id) <= 40.0) entry(0.4, 0.7, kPlus);
-    } else if (id >= 5001 && id <= 5191 && (id - 5001) % 32 == 0) {
-        // A performance source opens a dry effect, or closes a wet one.
-        if (c == C::Performance) entry(0.3, 0.6, v(id) <= 50.0 ? kPlus : kMinus);
-    } else if (sweepableEffectParam(rig, id)) {
-        if (c == C::Performance) entry(id == param_id::kKesKnob1 ? 0.3 : 0.15, id == param_id::kKesKnob1 ? 0.6 : 0.3, kEither);
-        if (c == C::Lfo) {
-            // Only a slow, free-running LFO sweeps an effect without chopping it.
-            const std::uint32_t base = 7000u + 16u * static_cast<std::uint32_t>(source - src::kLfo1);
-            if (v(base + 1) < 0.5 && v(base) <= 2.0) entry(0.05, 0.15, kEither);
-        }
+        const auto k = static_cast<std::size_t>(opOf(destination));
+        facts.warpScale = roles.isModulator[k] && roles.fmIndex[k] >= 2.0 ? 0.6 : 1.0;
     }
-    if (p && sourceIsBipolar(source)) p->sign = Sign::Either;
-    return p;
+    const SourceClass c = sourceClass(source);
+    for (const PairingRow& row : kPairingRows) {
+        if (row.target != *target || row.source != c || !holds(row.when, facts)) continue;
+        Pairing p{row.lo, row.hi, row.sign};
+        switch (row.depth) {
+        case DepthRule::AsWritten: break;
+        case DepthRule::Headroom: p.hi = std::max(row.floor, std::min(row.hi, facts.headroom)); break;
+        case DepthRule::WarpScaled:
+            p.lo = row.lo * facts.warpScale;
+            p.hi = row.hi * facts.warpScale;
+            break;
+        }
+        if (sourceIsBipolar(source)) p.sign = Sign::Either;
+        return p;
+    }
+    return std::nullopt;
 }
 
 void collectRoutingMoves(const Genome& genome, const Roles& roles, const Context& context, const Scales& scales,

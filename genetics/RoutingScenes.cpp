@@ -42,8 +42,8 @@ struct LfoIds {
     std::uint32_t rate, sync, shape, phase, retrigger, level, delay;
 };
 LfoIds lfoIds(std::int32_t j) {
-    const auto b = 7000u + 16u * static_cast<std::uint32_t>(j);
-    return {b, b + 1, b + 3, b + 6, b + 7, b + 8, b + 9};
+    namespace id = param_id;
+    return {id::lfoRate(j), id::lfoSync(j), id::lfoShape(j), id::lfoPhase(j), id::lfoRetrigger(j), id::lfoLevel(j), id::lfoDelay(j)};
 }
 
 std::uint32_t pitchOf(std::int32_t k) { return param_id::oscPitch(k); }
@@ -68,12 +68,12 @@ Move sceneMove(const std::string& label, double weight, bool flag, std::vector<s
 // the sequencer's clock inputs alone.
 bool triggerInput(std::uint32_t id) {
     switch (id) {
-    case 9003:
-    case 9008:
-    case 9010:
-    case 9019:
-    case 9024:
-    case 9026:
+    case param_id::funcCycle(0):
+    case param_id::funcIn(0):
+    case param_id::funcTrig(0):
+    case param_id::funcCycle(1):
+    case param_id::funcIn(1):
+    case param_id::funcTrig(1):
     case param_id::kSeqClock:
     case param_id::kSeqReset: return true;
     default: return false;
@@ -81,8 +81,8 @@ bool triggerInput(std::uint32_t id) {
 }
 
 bool editable(const Context& context, std::uint32_t id) {
-    const std::int32_t c = categoryOf(id);
-    return c >= 0 && context.isEnabled(static_cast<Category>(c));
+    const Category c = categoryOf(id);
+    return c != Category::None && context.isEnabled(c);
 }
 
 Move lfoVibrato(const RoutingState& s, std::int32_t j) {
@@ -128,7 +128,7 @@ Move wheelVibrato(const RoutingState& s, const Move& vibrato, std::int32_t j) {
 
 Move pitchBlip(const RoutingState& s) {
     const bool reshape = !s.genome.sourceHasRows(src::kEnv2);
-    std::vector<std::uint32_t> ids = {4018, 4017};
+    std::vector<std::uint32_t> ids = {param_id::envSustain(1), param_id::envDecay(1)};
     for (const std::int32_t k : s.vibratoOps) ids.push_back(pitchOf(k));
     Move m = sceneMove("Env 2 pitch blip", 1.0, true, std::move(ids));
     m.apply = [ctx = &s.context, rig = &s.rig, ops = s.vibratoOps, e = s.scales.stepExponent, reshape](Genome& child,
@@ -136,9 +136,9 @@ Move pitchBlip(const RoutingState& s) {
         wakeSource(child, *ctx, src::kEnv2, rng, child.changes);
         if (reshape) {
             // A short percussive envelope: no sustain, a quick decay.
-            routingPut(child, *rig, 4018, 0.0);
-            routingPut(child, *rig, 4017, rng.uniform(50.0, 300.0));
-            routingPut(child, *rig, 4016, rng.uniform(0.1, 5.0));
+            routingPut(child, *rig, param_id::envSustain(1), 0.0);
+            routingPut(child, *rig, param_id::envDecay(1), rng.uniform(50.0, 300.0));
+            routingPut(child, *rig, param_id::envAttack(1), rng.uniform(0.1, 5.0));
         }
         const double sign = rng.uniform(0.0, 1.0) < 0.5 ? 1.0 : -1.0;
         const double depth = sign * rng.uniform(0.01, 0.04) * e;
@@ -150,15 +150,16 @@ Move pitchBlip(const RoutingState& s) {
 Move arpeggio(const RoutingState& s) {
     std::vector<std::uint32_t> ids = {param_id::kSeqLength, param_id::kSeqDirection, param_id::kSeqGateLength,
                                       param_id::kSeqSlew, param_id::kSeqTrigMode};
-    for (std::uint32_t i = 0; i < 16; ++i) ids.push_back(10032 + i);
+    for (int i = 0; i < param_id::kNumSeqSteps; ++i) ids.push_back(param_id::seqStepValue(i));
     for (const std::int32_t k : s.vibratoOps) ids.push_back(pitchOf(k));
     Move m = sceneMove("Seq arpeggio", s.scales.boldness + 1.0, true, std::move(ids));
     m.apply = [rig = &s.rig, ops = s.vibratoOps](Genome& child, Rng& rng) {
         const Pattern& p = kArpeggios[static_cast<std::size_t>(rng.pick(0, 5))];
-        for (std::uint32_t i = 0; i < 16; ++i) {
-            const double semitones = i < p.length ? p.steps[i] : 0.0;
-            routingPut(child, *rig, 10032 + i, semitones * kStepSemitone);
-            routingPut(child, *rig, 10064 + i, 1.0);
+        for (int i = 0; i < param_id::kNumSeqSteps; ++i) {
+            const auto step = static_cast<std::size_t>(i);
+            const double semitones = step < p.length ? p.steps[step] : 0.0;
+            routingPut(child, *rig, param_id::seqStepValue(i), semitones * kStepSemitone);
+            routingPut(child, *rig, param_id::seqStepGate(i), 1.0);
         }
         routingPut(child, *rig, param_id::kSeqLength, static_cast<double>(p.length));
         routingPut(child, *rig, param_id::kSeqDirection, 0.0);
@@ -188,7 +189,7 @@ void vibratoBlipArpeggioMoves(const RoutingState& s, std::vector<Move>& out) {
         out.push_back(std::move(vibrato));
         if (!used) out.push_back(std::move(wheel));
     }
-    if (!s.genome.sourceHasRows(src::kEnv2) || s.genome.value(4018, 0.0) < 20.0) out.push_back(pitchBlip(s));
+    if (!s.genome.sourceHasRows(src::kEnv2) || s.genome.value(param_id::envSustain(1), 0.0) < 20.0) out.push_back(pitchBlip(s));
     if (!s.genome.sourceHasRows(src::kSeq)) out.push_back(arpeggio(s));
 }
 

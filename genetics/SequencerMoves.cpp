@@ -14,7 +14,6 @@ namespace tarnwick::genetics::detail {
 
 namespace {
 
-constexpr std::uint32_t kFirstStep = 10032;  // step s at 10032 + s, s = 0..15
 constexpr dsp::ModSource kSteps = 27;
 constexpr dsp::ModSource kGate = 28;
 
@@ -73,14 +72,14 @@ void sequencerMoves(const CatalogueState& s, Builder& builder) {
     steps.category = cat;
     steps.weight = 2.0;
     steps.flag = true;
-    for (std::uint32_t i = 0; i < 16; ++i) steps.ids.push_back(kFirstStep + i);
+    for (int i = 0; i < param_id::kNumSeqSteps; ++i) steps.ids.push_back(param_id::seqStepValue(i));
     steps.label = "Seq steps";
     // One to three steps within the played length; a step hit twice moves
     // on from its new value.
     steps.apply = [length, e, pitchTarget, rig](Genome& g, Rng& rng) {
         const std::int32_t count = rng.pick(1, 3);
         for (std::int32_t i = 0; i < count; ++i) {
-            const std::uint32_t id = kFirstStep + static_cast<std::uint32_t>(rng.pick(0, length - 1));
+            const std::uint32_t id = param_id::seqStepValue(rng.pick(0, length - 1));
             double x = g.value(id, 0.0) + signedStep(rng, 20.0, 40.0) * e;
             if (pitchTarget) x = kSemitone * std::round(x / kSemitone);
             put(g, *rig, id, std::clamp(x, -100.0, 100.0));

@@ -52,7 +52,7 @@ void voiceMoves(const CatalogueState& state, Builder& builder) {
     }
     if (!state.structural) return;
 
-    if (stage == 0 && g.value(4003, 0.0) <= 5000.0) {
+    if (stage == 0 && g.value(param_id::envRelease(0), 0.0) <= 5000.0) {
         builder.param(kCategory, 0.3, param_id::kOutputStage, "LPG",
                       [](const Genome&, Rng& rng, double) { return rng.uniform(0.0, 1.0) < 0.6 ? kLpgGate : kLpgBoth; },
                       true, family::kOutputStage);

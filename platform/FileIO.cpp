@@ -62,6 +62,20 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target)
     return target.parent_path() / name;
 }
 
+std::atomic<void (*)(detail::AtomicWriteStep)> atomicWriteObserver{nullptr};
+
+void noteStep(detail::AtomicWriteStep step)
+{
+    if (const auto observer = atomicWriteObserver.load(std::memory_order_acquire))
+        observer(step);
+}
+
+int flushToDisk(int fd, detail::AtomicWriteStep step)
+{
+    noteStep(step);
+    return ::fsync(fd);
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     const char* p = bytes.data();
@@ -109,12 +123,14 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
         return fail(error, describe(target, what, err));
     };
 
+    noteStep(detail::AtomicWriteStep::write);
     if (!writeAll(file.fd, bytes))
         return abandon("cannot write");
-    if (::fsync(file.fd) != 0)
+    if (flushToDisk(file.fd, detail::AtomicWriteStep::flush) != 0)
         return abandon("cannot flush");
     if (file.release() != 0)
         return abandon("cannot close");
+    noteStep(detail::AtomicWriteStep::rename);
     if (whenExisting == Existing::replace)
     {
         if (::rename(temp.c_str(), target.c_str()) != 0)
@@ -129,7 +145,7 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     Fd folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0)
-        ::fsync(folder.fd);
+        flushToDisk(folder.fd, detail::AtomicWriteStep::syncFolder);
     return true;
 }
 
@@ -146,6 +162,11 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 namespace detail
 {
+
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep))
+{
+    atomicWriteObserver.store(observer, std::memory_order_release);
+}
 
 bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
                             std::string* error)

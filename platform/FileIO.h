@@ -45,6 +45,19 @@ namespace detail
 // rename; separate so that tests reach it on any file system.
 bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
                             std::string* error);
+
+// The steps of writeFileAtomic whose order keeps a write safe: the data, its
+// flush to disk, the rename that puts it in place and the flush of the folder
+// that makes the rename durable. An observer, which only tests set, hears of
+// each step as its system call is made.
+enum class AtomicWriteStep
+{
+    write,
+    flush,
+    rename,
+    syncFolder,
+};
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep));
 } // namespace detail
 
 // Reads a whole regular file of at most `maxBytes` bytes into `out`. Refuses,

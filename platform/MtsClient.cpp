@@ -22,38 +22,38 @@ public:
         if (!handle)
             return nullptr;
         auto master = std::make_shared<LibraryMaster>(handle);
-        if (!master->hasMaster_ || !master->filter_ || !master->frequency_ || !master->scaleName_)
+        if (!master->hasMasterEntry || !master->filterEntry || !master->frequencyEntry || !master->scaleNameEntry)
             return nullptr;
         return master;
     }
 
     explicit LibraryMaster(void* handle)
-        : handle_(handle)
-        , hasMaster_(reinterpret_cast<bool (*)()>(::dlsym(handle, "MTS_HasMaster")))
-        , filter_(reinterpret_cast<bool (*)(char, char)>(::dlsym(handle, "MTS_ShouldFilterNote")))
-        , frequency_(reinterpret_cast<double (*)(char, char)>(::dlsym(handle, "MTS_GetNoteFrequency")))
-        , scaleName_(reinterpret_cast<const char* (*)()>(::dlsym(handle, "MTS_GetScaleName")))
+        : library(handle)
+        , hasMasterEntry(reinterpret_cast<bool (*)()>(::dlsym(handle, "MTS_HasMaster")))
+        , filterEntry(reinterpret_cast<bool (*)(char, char)>(::dlsym(handle, "MTS_ShouldFilterNote")))
+        , frequencyEntry(reinterpret_cast<double (*)(char, char)>(::dlsym(handle, "MTS_GetNoteFrequency")))
+        , scaleNameEntry(reinterpret_cast<const char* (*)()>(::dlsym(handle, "MTS_GetScaleName")))
     {
     }
-    ~LibraryMaster() override { ::dlclose(handle_); }
+    ~LibraryMaster() override { ::dlclose(library); }
 
-    bool hasMaster() const override { return hasMaster_(); }
+    bool hasMaster() const override { return hasMasterEntry(); }
     bool shouldFilterNote(int key, int channel) const override
     {
-        return filter_(static_cast<char>(key), static_cast<char>(channel));
+        return filterEntry(static_cast<char>(key), static_cast<char>(channel));
     }
     double noteFrequencyHz(int key, int channel) const override
     {
-        return frequency_(static_cast<char>(key), static_cast<char>(channel));
+        return frequencyEntry(static_cast<char>(key), static_cast<char>(channel));
     }
-    const char* scaleName() const override { return scaleName_(); }
+    const char* scaleName() const override { return scaleNameEntry(); }
 
 private:
-    void* handle_;
-    bool (*hasMaster_)();
-    bool (*filter_)(char, char);
-    double (*frequency_)(char, char);
-    const char* (*scaleName_)();
+    void* library;
+    bool (*hasMasterEntry)();
+    bool (*filterEntry)(char, char);
+    double (*frequencyEntry)(char, char);
+    const char* (*scaleNameEntry)();
 };
 
 std::mutex gMasterMutex;
@@ -79,37 +79,37 @@ std::uint16_t channelMask(const std::uint8_t* p)
 } // namespace
 
 Client::Client(std::shared_ptr<const Master> master)
-    : master_(std::move(master))
+    : master(std::move(master))
 {
 }
 
-bool Client::hasMaster() const { return master_ && master_->hasMaster(); }
+bool Client::hasMaster() const { return master && master->hasMaster(); }
 
-const char* Client::scaleName() const { return hasMaster() ? master_->scaleName() : nullptr; }
+const char* Client::scaleName() const { return hasMaster() ? master->scaleName() : nullptr; }
 
 double Client::retuningInSemitones(int key, int channel) const
 {
     key &= 127;
     if (hasMaster()) {
-        const double hz = master_->noteFrequencyHz(key, channel);
+        const double hz = master->noteFrequencyHz(key, channel);
         if (std::isfinite(hz) && hz > 0.0)
             return 12.0 * std::log2(hz / 440.0) - (key - 69);
         return 0.0;
     }
     const int ch = (channel >= 0 && channel < 16) ? channel : 0;
-    return sysexOffset_[static_cast<std::size_t>(ch)][static_cast<std::size_t>(key)];
+    return sysexOffset[static_cast<std::size_t>(ch)][static_cast<std::size_t>(key)];
 }
 
 bool Client::shouldFilterNote(int key, int channel) const
 {
-    return hasMaster() && master_->shouldFilterNote(key & 127, channel);
+    return hasMaster() && master->shouldFilterNote(key & 127, channel);
 }
 
 void Client::setOffset(int key, std::uint16_t mask, double semitones)
 {
     for (int ch = 0; ch < 16; ++ch)
         if (mask & (1u << ch))
-            sysexOffset_[static_cast<std::size_t>(ch)][static_cast<std::size_t>(key)] = semitones;
+            sysexOffset[static_cast<std::size_t>(ch)][static_cast<std::size_t>(key)] = semitones;
 }
 
 void Client::parseMidiData(const std::uint8_t* data, int length)
@@ -179,7 +179,7 @@ void Client::parseMidiData(const std::uint8_t* data, int length)
         return;
     }
     if (applied)
-        receivedSysex_.store(true, std::memory_order_relaxed);
+        receivedSysex.store(true, std::memory_order_relaxed);
 }
 
 Client* registerClient()

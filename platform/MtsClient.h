@@ -43,7 +43,7 @@ public:
     double retuningInSemitones(int key, int channel) const;
     bool shouldFilterNote(int key, int channel) const;
     bool hasMaster() const;
-    bool hasReceivedSysex() const { return receivedSysex_.load(std::memory_order_relaxed); }
+    bool hasReceivedSysex() const { return receivedSysex.load(std::memory_order_relaxed); }
     // Null when no master is connected or it names no scale.
     const char* scaleName() const;
 
@@ -54,10 +54,10 @@ public:
 private:
     void setOffset(int key, std::uint16_t channelMask, double semitones);
 
-    std::shared_ptr<const Master> master_;
+    std::shared_ptr<const Master> master;
     // Retuning received by system-exclusive messages, per channel and key.
-    std::array<std::array<double, 128>, 16> sysexOffset_ {};
-    std::atomic<bool> receivedSysex_ { false };
+    std::array<std::array<double, 128>, 16> sysexOffset {};
+    std::atomic<bool> receivedSysex { false };
 };
 
 // Registers a client with the process's master (loaded once, on first use).

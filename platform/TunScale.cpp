@@ -90,18 +90,18 @@ Section sectionNamed(std::string_view name)
 
 bool TunScale::fail(int line, std::string_view message)
 {
-    error_ = "Line " + std::to_string(line) + ": " + std::string(message);
+    errorMessage = "Line " + std::to_string(line) + ": " + std::string(message);
     return false;
 }
 
 bool TunScale::read(std::string_view text)
 {
-    error_.clear();
-    name_.clear();
+    errorMessage.clear();
+    scaleName.clear();
     std::array<double, kNoteCount> cents {};
     for (int n = 0; n < kNoteCount; ++n) {
         cents[static_cast<std::size_t>(n)] = 100.0 * n;
-        keyMap_[static_cast<std::size_t>(n)] = n;
+        keyMap[static_cast<std::size_t>(n)] = n;
     }
     double baseHz = kDefaultBaseFrequencyHz;
     bool sawTuning = false;
@@ -167,7 +167,7 @@ bool TunScale::read(std::string_view text)
                     return fail(thisLine, "Key index out of range.");
                 if (!parseInteger(value, note) || note < -1'000'000 || note > 1'000'000)
                     return fail(thisLine, "Invalid value.");
-                keyMap_[static_cast<std::size_t>(index)] = static_cast<int>(note);
+                keyMap[static_cast<std::size_t>(index)] = static_cast<int>(note);
             }
             break;
         case Section::Info:
@@ -175,7 +175,7 @@ bool TunScale::read(std::string_view text)
                 std::string_view v = value;
                 if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
                     v = v.substr(1, v.size() - 2);
-                name_.assign(v);
+                scaleName.assign(v);
             }
             break;
         case Section::None:
@@ -185,11 +185,11 @@ bool TunScale::read(std::string_view text)
     }
 
     if (!sawTuning) {
-        error_.clear();
+        errorMessage.clear();
         return false;
     }
     for (std::size_t n = 0; n < cents.size(); ++n)
-        frequencyHz_[n] = baseHz * std::exp2(cents[n] / 1200.0);
+        frequencyHz[n] = baseHz * std::exp2(cents[n] / 1200.0);
     return true;
 }
 

@@ -33,24 +33,24 @@ public:
     // or with an empty error text when the input is no tuning file at all.
     bool read(std::string_view text);
 
-    const std::string& errorText() const { return error_; }
-    const std::string& name() const { return name_; }
+    const std::string& errorText() const { return errorMessage; }
+    const std::string& name() const { return scaleName; }
 
     // Frequencies in Hz of the scale notes, valid after a successful read.
     int noteCount() const { return kNoteCount; }
-    double noteFrequencyHz(int note) const { return frequencyHz_[static_cast<std::size_t>(note)]; }
+    double noteFrequencyHz(int note) const { return frequencyHz[static_cast<std::size_t>(note)]; }
 
     // The scale note a MIDI key plays; may lie outside [0, noteCount) when
     // the file maps a key past its notes.
-    int mapMidiToScale(int key) const { return keyMap_[static_cast<std::size_t>(key & 127)]; }
+    int mapMidiToScale(int key) const { return keyMap[static_cast<std::size_t>(key & 127)]; }
 
 private:
     bool fail(int line, std::string_view message);
 
-    std::string error_;
-    std::string name_;
-    std::array<double, kNoteCount> frequencyHz_ {};
-    std::array<int, kNoteCount> keyMap_ {};
+    std::string errorMessage;
+    std::string scaleName;
+    std::array<double, kNoteCount> frequencyHz {};
+    std::array<int, kNoteCount> keyMap {};
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // while active and not processing) and the tail (either thread).
 
 #include "plugin/TarnwickPlugin.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/Utf8.h"
 
 #include <algorithm>
@@ -45,15 +46,40 @@ struct RemotePage
     const char* name;
     std::array<uint32_t, CLAP_REMOTE_CONTROLS_COUNT> ids;
 };
+namespace pid = param_id;
 constexpr std::array<RemotePage, 8> kRemotePages{{
-    {"Main", "Main", {6000, 6001, 6002, 6003, 3002, 3003, 2129, 1000}},                        // macros, filter, xmod, master
-    {"Oscillators", "Freq & Level", {2000, 2016, 2032, 2048, 2001, 2017, 2033, 2049}},         // ratio and level per operator
-    {"Oscillators", "Shape", {2002, 2018, 2034, 2050, 2134, 2152, 2131, 2133}},                // warps, fold, regen, detune
-    {"Oscillators", "Sub, Noise, Output", {2145, 2150, 2147, 2148, 2151, 3004, 3006, 3005}},   // sub, noise, drive, LPG
-    {"Envelopes", "Amp Envelope", {4000, 4001, 4002, 4003, 4006, 4005, 1003, 3007}},           // envelope 1, glide, pre-FX
-    {"Envelopes", "Envelope 2", {4016, 4017, 4018, 4019, 4022, 4021, 4020, 0}},                // envelope 2 and its level
-    {"Modulation", "LFOs", {7000, 7003, 7004, 7005, 7016, 7019, 7020, 7021}},                  // both LFOs
-    {"Effects", "FX Mix", {5001, 5033, 5065, 5097, 5129, 5161, 5040, 5068}},                   // six mixes, echo regen, verb time
+    // macros, filter, xmod, master
+    {"Main", "Main",
+     {pid::macro(0), pid::macro(1), pid::macro(2), pid::macro(3), pid::kFilterFreq, pid::kFilterQ, pid::kCrossMod,
+      pid::kMasterLevel}},
+    // ratio and level per operator
+    {"Oscillators", "Freq & Level",
+     {pid::oscRatio(0), pid::oscRatio(1), pid::oscRatio(2), pid::oscRatio(3), pid::oscLevel(0), pid::oscLevel(1),
+      pid::oscLevel(2), pid::oscLevel(3)}},
+    // warps, fold, regen, detune
+    {"Oscillators", "Shape",
+     {pid::oscWarp(0), pid::oscWarp(1), pid::oscWarp(2), pid::oscWarp(3), pid::kFoldAmount, pid::kRegen, pid::kDetune,
+      pid::kFoldMode}},
+    // sub, noise, drive, LPG
+    {"Oscillators", "Sub, Noise, Output",
+     {pid::kSubLevel, pid::kSubWarp, pid::kNoiseLevel, pid::kNoiseColor, pid::kNoiseWidth, pid::kFilterDrive,
+      pid::kOutputResponse, pid::kOutputVelocity}},
+    // envelope 1, glide, pre-FX
+    {"Envelopes", "Amp Envelope",
+     {pid::envAttack(0), pid::envDecay(0), pid::envSustain(0), pid::envRelease(0), pid::envAttackCurve(0),
+      pid::envFallCurve(0), pid::kPortamento, pid::kPreFxLevel}},
+    // envelope 2 and its level
+    {"Envelopes", "Envelope 2",
+     {pid::envAttack(1), pid::envDecay(1), pid::envSustain(1), pid::envRelease(1), pid::envAttackCurve(1),
+      pid::envFallCurve(1), pid::envLevel(1), 0}},
+    // both LFOs
+    {"Modulation", "LFOs",
+     {pid::lfoRate(0), pid::lfoShape(0), pid::lfoSkew(0), pid::lfoWarp(0), pid::lfoRate(1), pid::lfoShape(1),
+      pid::lfoSkew(1), pid::lfoWarp(1)}},
+    // six mixes, echo regen, verb time
+    {"Effects", "FX Mix",
+     {pid::fxMix(0), pid::fxMix(1), pid::fxMix(2), pid::fxMix(3), pid::fxMix(4), pid::fxMix(5), pid::kEchRegen,
+      pid::kHalTime}},
 }};
 
 class StreamWriter final : public ParameterRig::StateWriter
@@ -125,8 +151,8 @@ uint32_t TarnwickPlugin::tailGet() const
 {
     // Read from the parameters rather than the engine's configuration, which
     // the audio thread rewrites while the host may ask from another thread.
-    const Parameter* release = rig.byId(4003);
-    const Parameter* stage = rig.byId(3000);
+    const Parameter* release = rig.byId(param_id::envRelease(0));
+    const Parameter* stage = rig.byId(param_id::kOutputStage);
     const double releaseSeconds = (release ? release->modulatedValue() : 200.0) / 1000.0;
     const long stageChoice = stage ? std::lround(stage->modulatedValue()) : 0;
     const double gateSeconds = stageChoice == 1 || stageChoice == 2 ? 0.5 : 0.0;

@@ -1,12 +1,11 @@
 #include "plugin/TarnwickPlugin.h"
 
 #include "plugin/Descriptor.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/TuningFile.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace tarnwick
 {
@@ -24,28 +23,22 @@ struct SavedParameter
     std::uint32_t id;
 };
 constexpr SavedParameter kSavedParameters[] = {
-    {"oversampling", 1001},            // oversampling factor choice
-    {"mpe", 1005},                     // MPE on or off
-    {"mtsEsp", 1006},                  // follow an MTS-ESP master
-    {"tuningRetune", 1007},            // retune held notes
-    {"pitchbendOverride", 1008},       // member-channel bend range override
-    {"pitchbendOverrideAmount", 1009}, // its range in semitones
-    {"atSmoothing", 1010},             // aftertouch smoothing on or off
-    {"atAttack", 1011},                // aftertouch attack, ms
-    {"atDecay", 1012},                 // aftertouch decay, ms
-    {"outputLimiter", 1013},           // output limiter on or off
-    {"cc1", 8000},                     // assignable controller numbers 1..5
-    {"cc2", 8001},
-    {"cc3", 8002},
-    {"cc4", 8003},
-    {"cc5", 8004},
+    {"oversampling", param_id::kOversampling},                  // oversampling factor choice
+    {"mpe", param_id::kMpeMode},                                // MPE on or off
+    {"mtsEsp", param_id::kMtsEsp},                              // follow an MTS-ESP master
+    {"tuningRetune", param_id::kTuningRetune},                  // retune held notes
+    {"pitchbendOverride", param_id::kBendOverride},             // member-channel bend range override
+    {"pitchbendOverrideAmount", param_id::kBendOverrideRange},  // its range in semitones
+    {"atSmoothing", param_id::kAftertouchSmoothing},            // aftertouch smoothing on or off
+    {"atAttack", param_id::kAftertouchAttack},                  // aftertouch attack, ms
+    {"atDecay", param_id::kAftertouchDecay},                    // aftertouch decay, ms
+    {"outputLimiter", param_id::kOutputLimiter},                // output limiter on or off
+    {"cc1", param_id::ccNumber(0)},                             // assignable controller numbers 1..5
+    {"cc2", param_id::ccNumber(1)},
+    {"cc3", param_id::ccNumber(2)},
+    {"cc4", param_id::ccNumber(3)},
+    {"cc5", param_id::ccNumber(4)},
 };
-
-// The handshake's patience: long enough for a 5 ms fade at any block size a
-// host uses, short enough that a stalled audio thread costs no more than a
-// hiccup of the user interface.
-constexpr auto kFadeWait = std::chrono::milliseconds(200);
-constexpr auto kFadePoll = std::chrono::microseconds(200);
 
 } // namespace
 
@@ -176,15 +169,9 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     silentAck.store(false, std::memory_order_relaxed);
 
     limiter.prepare(r);
-    limiterSwitch = rig.byId(1013);
+    limiterSwitch = rig.byId(param_id::kOutputLimiter);
 
-    bridge.invalidate();
-    bridge.refresh(0, true);
-    fx.refresh();
-    // Preparing leaves every effect in the state of its last bypass switch,
-    // which on a fresh instance is "on": settle each at the switch the patch
-    // has now, or the first blocks would sound a fading wet signal.
-    fx.reset();
+    settleSignalPath();
     tailUsesGate = engine.config().outputStage != 0;
 
     if (oversampling != previousOversampling)
@@ -217,15 +204,23 @@ void TarnwickPlugin::reset()
     engine.clearNoteEnds();
     meters.clearLevels();
     activity.clearHeld();
-    bridge.invalidate();
-    bridge.refresh(0, true);
-    fx.reset();
-    fx.invalidate();
-    fx.refresh();
+    settleSignalPath();
     fade.cancel();
     seenFadeRequests = fadeRequests.load(std::memory_order_acquire);
     seenResetRequests = resetRequests.load(std::memory_order_acquire);
     silentAck.store(false, std::memory_order_relaxed);
+}
+
+void TarnwickPlugin::settleSignalPath()
+{
+    bridge.invalidate();
+    bridge.refresh(0, true);
+    fx.invalidate();
+    fx.refresh();
+    // Preparing, or the patch before a swap, leaves every effect in the state
+    // of its last bypass switch: settle each at the switch the patch has now,
+    // or the first blocks would sound a fading wet signal.
+    fx.reset();
 }
 
 void TarnwickPlugin::requestFadeOut()
@@ -239,15 +234,7 @@ void TarnwickPlugin::requestFadeOut()
     }
     silentAck.store(false, std::memory_order_relaxed);
     fadeRequests.fetch_add(1, std::memory_order_acq_rel);
-    const auto deadline = std::chrono::steady_clock::now() + kFadeWait;
-    while (!silentAck.load(std::memory_order_acquire))
-    {
-        // A block that went to sleep after our request will not come back
-        // until the host has a reason, and it was silent when it slept.
-        if (asleep.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(kFadePoll);
-    }
+    silenceWait.wait(silentAck, asleep);
 }
 
 void TarnwickPlugin::requestReset()

@@ -26,6 +26,7 @@
 #include "plugin/DeviceSettings.h"
 #include "plugin/MidiActivity.h"
 #include "plugin/OutputStages.h"
+#include "plugin/SilenceWait.h"
 #include "plugin/UiNoteQueue.h"
 #include "plugin/bridge/EngineBridge.h"
 #include "plugin/params/GestureLoop.h"
@@ -155,6 +156,9 @@ private:
                       float* left, float* right, bool silent, bool& firstSubBlock);
     void pushNoteEnds(const clap_output_events_t* out, uint32_t time);
     void resetAudioState();
+    // Engine bridge and effects to the patch as it is now, with nothing
+    // ramping from the values sent before (activate, reset, patch swap).
+    void settleSignalPath();
     void flushParameterEvents(const clap_output_events_t* out);
 
     double sampleRate = 0.0; // as given to the last activate, even when not positive
@@ -186,6 +190,7 @@ private:
     // more blocks until an event arrives, so nobody would answer a fade
     // request. The output is silent meanwhile, so a swap needs no fade.
     std::atomic<bool> asleep{false};
+    SilenceWait silenceWait; // requestFadeOut's wait for the fade
 
     OutputLimiter limiter;
     const Parameter* limiterSwitch = nullptr;

@@ -25,8 +25,6 @@ constexpr uint32_t kMaxWidth = 2000;
 constexpr float kAspect = 1.44f;
 constexpr uint32_t kAspectWidth = 1080;
 constexpr uint32_t kAspectHeight = 750;
-constexpr int kDefaultWidth = 864;
-constexpr int kDefaultHeight = 600;
 // One display frame: the editor's timers and animations see the frame clock at this rate.
 constexpr uint32_t kFrameMs = 16;
 // Scales outside this range are refused rather than turned into absurd windows.
@@ -238,25 +236,11 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating)
     context.standalone = isStandalone();
     context.settings = &settings;
     context.tuning = &mtsTuning;
-    const std::string hostName = host.name();
-    const std::string hostVersion = host.version();
-    if (!hostName.empty())
-        context.hostDescription = hostVersion.empty() ? hostName : hostName + " " + hostVersion;
+    context.hostDescription = hostDescription();
+    // The editor opens at the stored "uiWidth" x "uiHeight" when there is one, else at a
+    // share of the display, clamped to the size rules either way.
     editor = createEditor(std::move(context));
     editor->setPreferredDpiScale(static_cast<float>(hostScale > 0.0 ? hostScale : ui::ApplicationWindow::platformDpiScale()));
-
-    const int storedWidth = settings.getInt("uiWidth", 0);
-    const int storedHeight = settings.getInt("uiHeight", 0);
-    if (storedWidth < 1 || storedHeight < 1)
-    {
-        editor->setWindowDimensions(static_cast<float>(kDefaultWidth), static_cast<float>(kDefaultHeight));
-    }
-    else
-    {
-        uint32_t w = static_cast<uint32_t>(storedWidth), h = static_cast<uint32_t>(storedHeight);
-        fitPluginDimensions(w, h);
-        setPluginDimensions(static_cast<int>(w), static_cast<int>(h));
-    }
 
     editor->onContentsResized += [this] { editorContentsResized(); };
     editor->onResizeRequest = [this](float width, float height) { editorAsksForSize(width, height); };

@@ -174,11 +174,7 @@ void TarnwickPlugin::resetAudioState()
     silentAck.store(false, std::memory_order_relaxed);
     fade.startIn();
     engine.silence();
-    bridge.invalidate();
-    bridge.refresh(0, true);
-    fx.reset();
-    fx.invalidate();
-    fx.refresh();
+    settleSignalPath();
     meters.clearLevels();
 }
 

@@ -117,6 +117,7 @@ float drawGlyph(ui::Canvas& canvas, char c, float x, float y, float k)
     switch (c) {
     case 'a': p.bowl(); p.line(13, 0, 13, 13); break;
     case 'b': p.line(0, -13, 0, 13); p.bowl(); break;
+    case 'c': p.bowlArc(45, 315); break;
     case 'd': p.bowl(); p.line(13, -13, 13, 13); break;
     case 'e': p.line(0, 6.5f, 13, 6.5f); p.bowlArc(55, 360); break;
     case 'f': p.line(4.5f, -8.5f, 4.5f, 13); p.arc(9, -8.5f, 9, 180, 270); p.line(0, 0, 9, 0); break;
@@ -143,6 +144,12 @@ float drawGlyph(ui::Canvas& canvas, char c, float x, float y, float k)
     case 't': p.line(4.5f, -6.5f, 4.5f, 13); p.line(0, 0, 9, 0); break;
     case 'u': p.line(0, 0, 0, 6.5f); p.bowlArc(0, 180); p.line(13, 0, 13, 13); break;
     case 'v': p.line(0, 0, 5.5f, 13); p.line(5.5f, 13, 11, 0); break;
+    case 'y':
+        p.line(0, 0, 0, 6.5f);
+        p.bowlArc(0, 180);
+        p.line(13, 0, 13, 19.5f);
+        p.arc(6.5f, 19.5f, 13, 0, 90);
+        break;
     case 'w':
         canvas.polyline({{x, y}, {x + 5.5f * k, y + 13 * k}, {x + 11 * k, y}, {x + 16.5f * k, y + 13 * k},
                          {x + 22 * k, y}},

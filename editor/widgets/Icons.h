@@ -18,7 +18,7 @@ void drawDie(ui::Canvas& canvas, float x, float y, float size, float lineWidth);
 namespace tarnwick::logotype {
 
 // Glyph units: y is the top of the x-height, the baseline lies 13 below it; strokes are
-// 1.5 wide with round ends. Letters without a drawing (c, g, j, x, y, z, capitals, digits,
+// 1.5 wide with round ends. Letters without a drawing (g, j, x, z, capitals, digits,
 // punctuation) draw nothing and step 13.
 float advance(char c);
 // Draws one glyph at (x, y) with `scale` pixels per glyph unit; returns its step x scale.

@@ -87,6 +87,11 @@ double Knob::normalizedValue() const
     return param != nullptr ? param->descriptor->plainToNormalized(param->plain()) : 0.0;
 }
 
+std::string Knob::valueText() const
+{
+    return param != nullptr ? param->descriptor->toText(param->plain()) : std::string();
+}
+
 void Knob::setParameter(unsigned int id)
 {
     Parameter* next = rig.byId(id);
@@ -400,9 +405,17 @@ bool Knob::mouseWheel(const ui::MouseEvent& e)
         step *= kFineFactor;
     const unsigned int id = boundId();
     // Not clamped here: the descriptor clamps.
-    rig.beginGesture(id);
-    rig.setFromUi(id, param->descriptor->normalizedToPlain(normalizedValue() + static_cast<double>(step)));
-    rig.endGesture(id);
+    const double plain = param->descriptor->normalizedToPlain(normalizedValue() + static_cast<double>(step));
+    if (gestureOpen) {
+        // A wheel turned while a drag holds the gesture open joins that gesture, so the
+        // host never sees a second begin before the first end.
+        rig.setFromUi(id, plain);
+        dragValue = param->descriptor->plainToNormalized(param->plain());
+    } else {
+        rig.beginGesture(id);
+        rig.setFromUi(id, plain);
+        rig.endGesture(id);
+    }
     seenChangeCount = param->changeCount.load(std::memory_order_relaxed);
     redraw();
     if (onReadoutBegin) {

@@ -72,6 +72,7 @@ public:
     Parameter* parameter() const { return param; }
     Parameter* modParameter() const { return modParam; }
     float designWidth() const { return knobSize; }
+    bool showsLabel() const { return hasLabels; }
     LedMode ledMode() const { return mode; }
     bool canModulate() const { return modulatable; }
     bool isPointerLocked() const { return pointerLocked; }
@@ -83,6 +84,9 @@ public:
     unsigned int popupId() const;
     // The normalised value the ring shows.
     double normalizedValue() const;
+    // The bound parameter's value as its descriptor writes it ("1.20 kHz", "Ladder LP"),
+    // for the readout an owner shows while the knob is pressed or wheeled; empty when unbound.
+    std::string valueText() const;
 
     void draw(ui::Canvas& canvas) override;
     void mouseEnter(const ui::MouseEvent& e) override;

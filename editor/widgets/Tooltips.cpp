@@ -138,13 +138,13 @@ std::array<Entry, 218> makeEntries()
     auto add = [&](std::uint32_t pid, TooltipText text) { e[n++] = {pid, text}; };
 
     // Operators.
-    for (std::uint32_t base : {2000u, 2016u, 2032u, 2048u}) {
-        add(base + 0, kOpFreq);
-        add(base + 4, kOpFreq);
-        add(base + 5, kOpFreq);
-        add(base + 1, kOpLevel);
-        add(base + 2, kOpWarp);
-        add(base + 3, kOpFreqMode);
+    for (int k = 0; k < id::kNumOscs; ++k) {
+        add(id::oscRatio(k), kOpFreq);
+        add(id::oscFreqFree(k), kOpFreq);
+        add(id::oscFreqFixed(k), kOpFreq);
+        add(id::oscLevel(k), kOpLevel);
+        add(id::oscWarp(k), kOpWarp);
+        add(id::oscFreqMode(k), kOpFreqMode);
     }
 
     // Voice.
@@ -205,8 +205,8 @@ std::array<Entry, 218> makeEntries()
         "too hard."});
 
     // Macros.
-    for (std::uint32_t m = 6000; m <= 6003; ++m)
-        add(m, kMacro);
+    for (int m = 0; m < id::kNumMacros; ++m)
+        add(id::macro(m), kMacro);
 
     // Global.
     add(id::kPortamento, {"Portamento",
@@ -220,41 +220,41 @@ std::array<Entry, 218> makeEntries()
     add(id::kMasterLevel, {"Master", "The instrument's output level, 0 to 100%."});
 
     // Envelopes.
-    for (std::uint32_t base : {4000u, 4016u}) {
-        add(base + 0, kEnvAttack);
-        add(base + 1, kEnvDecay);
-        add(base + 2, kEnvSustain);
-        add(base + 3, kEnvRelease);
-        add(base + 4, base == 4000u ? kEnv1Level : kEnv2Level);
-        add(base + 6, kEnvAtkCurve);
-        add(base + 5, kEnvFallCurve);
+    for (int k = 0; k < id::kNumEnvs; ++k) {
+        add(id::envAttack(k), kEnvAttack);
+        add(id::envDecay(k), kEnvDecay);
+        add(id::envSustain(k), kEnvSustain);
+        add(id::envRelease(k), kEnvRelease);
+        add(id::envLevel(k), k == 0 ? kEnv1Level : kEnv2Level);
+        add(id::envAttackCurve(k), kEnvAtkCurve);
+        add(id::envFallCurve(k), kEnvFallCurve);
     }
 
     // LFOs.
-    for (std::uint32_t base : {7000u, 7016u}) {
-        add(base + 0, kLfoRate);
-        add(base + 2, kLfoDivision);
-        add(base + 3, kLfoShape);
-        add(base + 4, kLfoSkew);
-        add(base + 5, kLfoWarp);
-        add(base + 6, kLfoPhase);
-        add(base + 9, kLfoDelay);
-        add(base + 8, kLfoLevel);
-        add(base + 1, kLfoSync);
-        add(base + 7, kLfoRetrigger);
+    for (int k = 0; k < id::kNumLfos; ++k) {
+        add(id::lfoRate(k), kLfoRate);
+        add(id::lfoDivision(k), kLfoDivision);
+        add(id::lfoShape(k), kLfoShape);
+        add(id::lfoSkew(k), kLfoSkew);
+        add(id::lfoWarp(k), kLfoWarp);
+        add(id::lfoPhase(k), kLfoPhase);
+        add(id::lfoDelay(k), kLfoDelay);
+        add(id::lfoLevel(k), kLfoLevel);
+        add(id::lfoSync(k), kLfoSync);
+        add(id::lfoRetrigger(k), kLfoRetrigger);
     }
 
     // Function generators.
-    for (std::uint32_t base : {9000u, 9016u}) {
-        add(base + 0, kFnRise);
-        add(base + 1, kFnFall);
-        add(base + 2, kFnResponse);
-        add(base + 5, kFnLevel);
-        add(base + 3, kFnCycle);
-        add(base + 4, kFnMode);
-        add(base + 8, kFnIn);
-        add(base + 9, kFnBoth);
-        add(base + 10, kFnTrig);
+    for (int k = 0; k < id::kNumFuncs; ++k) {
+        add(id::funcRise(k), kFnRise);
+        add(id::funcFall(k), kFnFall);
+        add(id::funcResponse(k), kFnResponse);
+        add(id::funcLevel(k), kFnLevel);
+        add(id::funcCycle(k), kFnCycle);
+        add(id::funcMode(k), kFnMode);
+        add(id::funcIn(k), kFnIn);
+        add(id::funcBoth(k), kFnBoth);
+        add(id::funcTrig(k), kFnTrig);
     }
 
     // Sequencer.
@@ -281,9 +281,9 @@ std::array<Entry, 218> makeEntries()
         "A jack that sends the sequence back to its first step whenever the source patched into it goes high."});
 
     // Effect power and mix.
-    for (std::uint32_t k = 0; k < 6; ++k) {
-        add(5000 + 32 * k, kFxPower);
-        add(5001 + 32 * k, kFxMix);
+    for (int k = 0; k < id::kNumFx; ++k) {
+        add(id::fxBypass(k), kFxPower);
+        add(id::fxMix(k), kFxMix);
     }
 
     // Multiband compressor.
@@ -419,8 +419,8 @@ std::array<Entry, 218> makeEntries()
         "How quickly smoothed pressure follows a firmer touch, up to one second."});
     add(id::kAftertouchDecay, {"Decay",
         "How quickly smoothed pressure follows a lighter touch, up to one second."});
-    for (std::uint32_t cc = 8000; cc <= 8004; ++cc)
-        add(cc, kCcNumber);
+    for (int cc = 0; cc < id::kNumCcs; ++cc)
+        add(id::ccNumber(cc), kCcNumber);
     add(id::kOversampling, {"Oversampling",
         "Runs the voices at 1, 2, 4 or 8 times the sample rate. Higher settings keep bright FM sounds free of "
         "aliasing at the cost of more work for your computer."});

@@ -53,105 +53,111 @@ bool EngineBridge::PitchInputs::operator==(const PitchInputs& o) const {
 
 // --- Construction and lifecycle ----------------------------------------------
 
-EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig_(rig), engine_(engine) {
+EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig(rig), engine(engine) {
     auto bind = [&rig](std::uint32_t id) { return rig.byId(id); };
-    for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
-        const std::uint32_t b = 2000 + 16 * k;
-        params_.op[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 7)};
-    }
+    namespace pid = param_id;
     using namespace param_id;
-    params_.algorithm = bind(kAlgorithm);
-    params_.crossMod = bind(kCrossMod);
-    params_.tune = bind(kTune);
-    params_.detune = bind(kDetune);
-    params_.range = bind(kRange);
-    params_.foldMode = bind(kFoldMode);
-    params_.foldAmount = bind(kFoldAmount);
-    params_.subLevel = bind(kSubLevel);
-    params_.subType = bind(kSubType);
-    params_.noiseLevel = bind(kNoiseLevel);
-    params_.noiseColor = bind(kNoiseColor);
-    params_.noiseType = bind(kNoiseType);
-    params_.subWarp = bind(kSubWarp);
-    params_.noiseWidth = bind(kNoiseWidth);
-    params_.regen = bind(kRegen);
-    params_.spread = bind(kSpread);
+    for (int k = 0; k < dsp::kNumOperators; ++k) {
+        params.op[static_cast<std::size_t>(k)] = {
+            bind(pid::oscRatio(k)),    bind(pid::oscLevel(k)),     bind(pid::oscWarp(k)),  bind(pid::oscFreqMode(k)),
+            bind(pid::oscFreqFree(k)), bind(pid::oscFreqFixed(k)), bind(pid::oscPitch(k))};
+    }
+    params.algorithm = bind(kAlgorithm);
+    params.crossMod = bind(kCrossMod);
+    params.tune = bind(kTune);
+    params.detune = bind(kDetune);
+    params.range = bind(kRange);
+    params.foldMode = bind(kFoldMode);
+    params.foldAmount = bind(kFoldAmount);
+    params.subLevel = bind(kSubLevel);
+    params.subType = bind(kSubType);
+    params.noiseLevel = bind(kNoiseLevel);
+    params.noiseColor = bind(kNoiseColor);
+    params.noiseType = bind(kNoiseType);
+    params.subWarp = bind(kSubWarp);
+    params.noiseWidth = bind(kNoiseWidth);
+    params.regen = bind(kRegen);
+    params.spread = bind(kSpread);
 
-    params_.outputStage = bind(kOutputStage);
-    params_.filterType = bind(kFilterType);
-    params_.filterFreq = bind(kFilterFreq);
-    params_.filterQ = bind(kFilterQ);
-    params_.filterDrive = bind(kFilterDrive);
-    params_.outputVelocity = bind(kOutputVelocity);
-    params_.outputResponse = bind(kOutputResponse);
-    params_.preFxLevel = bind(kPreFxLevel);
+    params.outputStage = bind(kOutputStage);
+    params.filterType = bind(kFilterType);
+    params.filterFreq = bind(kFilterFreq);
+    params.filterQ = bind(kFilterQ);
+    params.filterDrive = bind(kFilterDrive);
+    params.outputVelocity = bind(kOutputVelocity);
+    params.outputResponse = bind(kOutputResponse);
+    params.preFxLevel = bind(kPreFxLevel);
 
-    params_.masterLevel = bind(kMasterLevel);
-    params_.oversampling = bind(kOversampling);
-    params_.voiceMode = bind(kVoiceMode);
-    params_.portamento = bind(kPortamento);
-    params_.mpe = bind(kMpeMode);
-    params_.mtsEsp = bind(kMtsEsp);
-    params_.retune = bind(kTuningRetune);
-    params_.bendOverride = bind(kBendOverride);
-    params_.bendRange = bind(kBendOverrideRange);
-    params_.pressureSmoothing = bind(kAftertouchSmoothing);
-    params_.pressureAttack = bind(kAftertouchAttack);
-    params_.pressureDecay = bind(kAftertouchDecay);
+    params.masterLevel = bind(kMasterLevel);
+    params.oversampling = bind(kOversampling);
+    params.voiceMode = bind(kVoiceMode);
+    params.portamento = bind(kPortamento);
+    params.mpe = bind(kMpeMode);
+    params.mtsEsp = bind(kMtsEsp);
+    params.retune = bind(kTuningRetune);
+    params.bendOverride = bind(kBendOverride);
+    params.bendRange = bind(kBendOverrideRange);
+    params.pressureSmoothing = bind(kAftertouchSmoothing);
+    params.pressureAttack = bind(kAftertouchAttack);
+    params.pressureDecay = bind(kAftertouchDecay);
 
-    for (unsigned e = 0; e < 2; ++e) {
-        const std::uint32_t b = 4000 + 16 * e;
-        params_.env[e] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5), bind(b + 6)};
+    for (int e = 0; e < pid::kNumEnvs; ++e) {
+        params.env[static_cast<std::size_t>(e)] = {
+            bind(pid::envAttack(e)), bind(pid::envDecay(e)),     bind(pid::envSustain(e)),    bind(pid::envRelease(e)),
+            bind(pid::envLevel(e)),  bind(pid::envFallCurve(e)), bind(pid::envAttackCurve(e))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 7000 + 16 * k;
-        params_.lfo[k] = {bind(b),     bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4),
-                          bind(b + 5), bind(b + 6), bind(b + 7), bind(b + 8), bind(b + 9)};
+    for (int k = 0; k < pid::kNumLfos; ++k) {
+        params.lfo[static_cast<std::size_t>(k)] = {
+            bind(pid::lfoRate(k)),  bind(pid::lfoSync(k)),      bind(pid::lfoDivision(k)), bind(pid::lfoShape(k)),
+            bind(pid::lfoSkew(k)),  bind(pid::lfoWarp(k)),      bind(pid::lfoPhase(k)),    bind(pid::lfoRetrigger(k)),
+            bind(pid::lfoLevel(k)), bind(pid::lfoDelay(k))};
     }
-    for (unsigned k = 0; k < 2; ++k) {
-        const std::uint32_t b = 9000 + 16 * k;
-        params_.func[k] = {bind(b), bind(b + 1), bind(b + 2), bind(b + 3), bind(b + 4), bind(b + 5)};
+    for (int k = 0; k < pid::kNumFuncs; ++k) {
+        params.func[static_cast<std::size_t>(k)] = {bind(pid::funcRise(k)),  bind(pid::funcFall(k)),
+                                                     bind(pid::funcResponse(k)), bind(pid::funcCycle(k)),
+                                                     bind(pid::funcMode(k)),  bind(pid::funcLevel(k))};
     }
-    params_.seqRate = bind(kSeqRate);
-    params_.seqSync = bind(kSeqSync);
-    params_.seqDivision = bind(kSeqDivision);
-    params_.seqLength = bind(kSeqLength);
-    params_.seqDirection = bind(kSeqDirection);
-    params_.seqGateLength = bind(kSeqGateLength);
-    params_.seqSlew = bind(kSeqSlew);
-    params_.seqLevel = bind(kSeqLevel);
-    params_.seqMode = bind(kSeqTrigMode);
-    for (unsigned i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
-        params_.seqSteps[i] = bind(10032 + i);
-        params_.seqGates[i] = bind(10064 + i);
+    params.seqRate = bind(kSeqRate);
+    params.seqSync = bind(kSeqSync);
+    params.seqDivision = bind(kSeqDivision);
+    params.seqLength = bind(kSeqLength);
+    params.seqDirection = bind(kSeqDirection);
+    params.seqGateLength = bind(kSeqGateLength);
+    params.seqSlew = bind(kSeqSlew);
+    params.seqLevel = bind(kSeqLevel);
+    params.seqMode = bind(kSeqTrigMode);
+    for (int i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
+        params.seqSteps[static_cast<std::size_t>(i)] = bind(pid::seqStepValue(i));
+        params.seqGates[static_cast<std::size_t>(i)] = bind(pid::seqStepGate(i));
     }
-    for (unsigned i = 0; i < params_.macros.size(); ++i) params_.macros[i] = bind(6000 + i);
-    for (unsigned i = 0; i < params_.ccNumbers.size(); ++i) params_.ccNumbers[i] = bind(8000 + i);
+    for (std::size_t i = 0; i < params.macros.size(); ++i) params.macros[i] = bind(pid::macro(static_cast<int>(i)));
+    for (std::size_t i = 0; i < params.ccNumbers.size(); ++i)
+        params.ccNumbers[i] = bind(pid::ccNumber(static_cast<int>(i)));
     for (unsigned d = 0; d < dsp::dest::kCount; ++d)
-        params_.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
+        params.destinations[d] = bind(paramForDestination(static_cast<dsp::ModDest>(d)));
 
     invalidate();
 }
 
 void EngineBridge::prepare(double controlRate) {
-    controlRate_ = controlRate;
-    for (dsp::FunctionGen& f : funcs_) f.prepare(controlRate);
-    seq_.prepare(controlRate);
-    seq_.seed(dsp::StepSeq::kDefaultSeed);
+    controlRateHz = controlRate;
+    for (dsp::FunctionGen& f : funcs) f.prepare(controlRate);
+    stepSeq.prepare(controlRate);
+    stepSeq.seed(dsp::StepSeq::kDefaultSeed);
     // A 15 ms time constant at the control rate.
     const float coefficient =
         controlRate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * controlRate))) : 1.f;
-    for (Smoother& s : smoothers_) s.coefficient = coefficient;
+    for (Smoother& s : smoothers) s.coefficient = coefficient;
 }
 
 void EngineBridge::invalidate() {
-    firstRefresh_ = true;
-    pitchInputs_.ratioIndex.fill(-1);
-    pitchInputs_.mode.fill(-1);
-    pitchInputs_.freeRatio.fill(0.0);
-    pitchInputs_.fixedHz.fill(0.0);
-    pitchInputs_.semitones.fill(0.0);
-    pitchInputs_.detune = -1.0;
+    firstRefresh = true;
+    pitchInputs.ratioIndex.fill(-1);
+    pitchInputs.mode.fill(-1);
+    pitchInputs.freeRatio.fill(0.0);
+    pitchInputs.fixedHz.fill(0.0);
+    pitchInputs.semitones.fill(0.0);
+    pitchInputs.detune = -1.0;
 }
 
 // --- Parameter reading -------------------------------------------------------
@@ -160,67 +166,67 @@ double EngineBridge::value(const Parameter* p, double fallback) { return p ? p->
 
 int EngineBridge::stepped(const Parameter* p) { return p ? roundToInt(p->plain()) : 0; }
 
-bool EngineBridge::mpeEnabled() const { return params_.mpe && stepped(params_.mpe) != 0; }
+bool EngineBridge::mpeEnabled() const { return params.mpe && stepped(params.mpe) != 0; }
 
 double EngineBridge::memberBendSemitones() const {
-    if (params_.bendOverride && params_.bendRange && stepped(params_.bendOverride) != 0)
-        return params_.bendRange->plain();
+    if (params.bendOverride && params.bendRange && stepped(params.bendOverride) != 0)
+        return params.bendRange->plain();
     return 48.0;
 }
 
 int EngineBridge::oversamplingFactor() const {
-    if (!params_.oversampling) return 1;
-    const int index = std::clamp(roundToInt(params_.oversampling->modulatedValue()), 0, 3);
+    if (!params.oversampling) return 1;
+    const int index = std::clamp(roundToInt(params.oversampling->modulatedValue()), 0, 3);
     return kOversamplingFactors[static_cast<unsigned>(index)];
 }
 
 // --- MIDI and transport ----------------------------------------------------
 
 void EngineBridge::setPitchBend(double bend) {
-    if (std::isfinite(bend)) bend_ = std::clamp(bend, -1.0, 1.0);
+    if (std::isfinite(bend)) bendValue = std::clamp(bend, -1.0, 1.0);
 }
 
 void EngineBridge::setPressure(double pressure) {
-    if (std::isfinite(pressure)) pressureTarget_ = std::clamp(pressure, 0.0, 1.0);
+    if (std::isfinite(pressure)) pressureTarget = std::clamp(pressure, 0.0, 1.0);
 }
 
 void EngineBridge::setTimbre(double timbre) {
-    if (std::isfinite(timbre)) timbre_ = std::clamp(timbre, 0.0, 1.0);
+    if (std::isfinite(timbre)) timbreValue = std::clamp(timbre, 0.0, 1.0);
 }
 
 void EngineBridge::setModWheel(double wheel) {
-    if (std::isfinite(wheel)) wheel_ = std::clamp(wheel, 0.0, 1.0);
+    if (std::isfinite(wheel)) wheelValue = std::clamp(wheel, 0.0, 1.0);
 }
 
 void EngineBridge::setControlChange(int controller, double v) {
     if (controller < 0 || controller >= kNumControllers || !std::isfinite(v)) return;
-    controllers_[static_cast<unsigned>(controller)] = std::clamp(v, 0.0, 1.0);
+    controllers[static_cast<unsigned>(controller)] = std::clamp(v, 0.0, 1.0);
 }
 
 void EngineBridge::setTransport(const clap_event_transport_t* t) {
     if (!t) {
-        transport_.hasTempo = transport_.hasBeatsTimeline = transport_.isPlaying = false;
+        hostTransport.hasTempo = hostTransport.hasBeatsTimeline = hostTransport.isPlaying = false;
         return;
     }
-    transport_.hasTempo = (t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0;
-    transport_.hasBeatsTimeline = (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
-    transport_.isPlaying = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
-    if (transport_.hasTempo && std::isfinite(t->tempo) && t->tempo > 0.0) transport_.tempo = t->tempo;
+    hostTransport.hasTempo = (t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0;
+    hostTransport.hasBeatsTimeline = (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
+    hostTransport.isPlaying = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+    if (hostTransport.hasTempo && std::isfinite(t->tempo) && t->tempo > 0.0) hostTransport.tempo = t->tempo;
     if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0 && t->tsig_num != 0 && t->tsig_denom != 0)
-        transport_.beatsPerBar = t->tsig_num * 4.0 / t->tsig_denom;
-    if (transport_.hasBeatsTimeline) {
+        hostTransport.beatsPerBar = t->tsig_num * 4.0 / t->tsig_denom;
+    if (hostTransport.hasBeatsTimeline) {
         constexpr double kBeatTimeScale = 1.0 / static_cast<double>(CLAP_BEATTIME_FACTOR);
-        transport_.songPosition = static_cast<double>(t->song_pos_beats) * kBeatTimeScale;
-        transport_.barStart = static_cast<double>(t->bar_start) * kBeatTimeScale;
+        hostTransport.songPosition = static_cast<double>(t->song_pos_beats) * kBeatTimeScale;
+        hostTransport.barStart = static_cast<double>(t->bar_start) * kBeatTimeScale;
     }
 }
 
 void EngineBridge::applyPerNoteMod(const clap_event_param_mod_t& e) {
-    const Parameter* p = rig_.byId(e.param_id);
+    const Parameter* p = rig.byId(e.param_id);
     if (!p || !p->descriptor->perNoteModulatable || !std::isfinite(e.amount)) return;
     const dsp::ModDest d = destinationForParam(e.param_id);
     if (d >= dsp::dest::kCount) return;
-    engine_.setVoiceMod(e.note_id, e.port_index, e.channel, e.key, d, plainToEngineUnits(d, e.amount));
+    engine.setVoiceMod(e.note_id, e.port_index, e.channel, e.key, d, plainToEngineUnits(d, e.amount));
 }
 
 // --- Source values -----------------------------------------------------------
@@ -228,36 +234,36 @@ void EngineBridge::applyPerNoteMod(const clap_event_param_mod_t& e) {
 float EngineBridge::controllerValue(const Parameter* number) const {
     if (!number) return 0.f;
     const int n = stepped(number);
-    return n >= 0 && n < kNumControllers ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
+    return n >= 0 && n < kNumControllers ? static_cast<float>(controllers[static_cast<unsigned>(n)]) : 0.f;
 }
 
 float EngineBridge::sourceValue(dsp::ModSource s) const {
     namespace src = dsp::source;
-    const dsp::EngineConfig& c = engine_.config();
+    const dsp::EngineConfig& c = engine.config();
     switch (s) {
         case src::kLfo1:
         case src::kLfo2: {
             const unsigned k = s - src::kLfo1;
             return c.lfoShared[k] * c.lfo[k].level;
         }
-        case src::kModWheel: return static_cast<float>(wheel_);
-        case src::kPressure: return pressure_;
-        case src::kPitchBend: return static_cast<float>(bend_);
+        case src::kModWheel: return static_cast<float>(wheelValue);
+        case src::kPressure: return smoothedPressure;
+        case src::kPitchBend: return static_cast<float>(bendValue);
         case src::kFunc1:
         case src::kFunc2: return c.funcShared[s - src::kFunc1];
         case src::kFunc1EndOfRise:
         case src::kFunc2EndOfRise: return c.funcSharedEor[s - src::kFunc1EndOfRise];
         case src::kSeq: return c.seqShared;
         case src::kSeqGate: return c.seqSharedGate;
-        case src::kSlide: return static_cast<float>(timbre_);
+        case src::kSlide: return static_cast<float>(timbreValue);
         default: break;
     }
     if (src::isMacro(s)) {
-        const Parameter* macro = params_.macros[s - src::kMacro1];
+        const Parameter* macro = params.macros[s - src::kMacro1];
         return macro ? static_cast<float>(macro->modulatedValue() / 100.0) : 0.f;
     }
     if (s >= src::kController1 && s <= src::kControllerLast)
-        return controllerValue(params_.ccNumbers[s - src::kController1]);
+        return controllerValue(params.ccNumbers[s - src::kController1]);
     return 0.f;  // envelopes, velocity and note exist per voice only
 }
 
@@ -268,13 +274,13 @@ float EngineBridge::contribution(const dsp::ModRoute& route) const {
 // --- The control tick ------------------------------------------------------
 
 void EngineBridge::refresh(unsigned frames, bool firstSubBlock) {
-    dsp::EngineConfig& config = engine_.config();
+    dsp::EngineConfig& config = engine.config();
     updatePressure(config);
     advanceLfos(config, frames);
     config.graph = selectGraph();
 
     // One coherent publication for the whole tick.
-    const PublishedModulation& published = rig_.latestModulation();
+    const PublishedModulation& published = rig.latestModulation();
     config.modMatrix = published.matrix;
     advanceSeqBank(config, config.modMatrix, frames);
     advanceFuncBank(config, config.modMatrix, frames);
@@ -286,41 +292,41 @@ void EngineBridge::refresh(unsigned frames, bool firstSubBlock) {
     updateTuning(config);
     updateEnvelopeTimes(config);
     updatePitch(config);
-    firstRefresh_ = false;
+    firstRefresh = false;
 }
 
 void EngineBridge::updatePressure(dsp::EngineConfig& config) {
     // Poles of the pressure smoothing, exp(-1 / (T x rate)), cached on (rate, T).
     auto pole = [this](Cached& cache, const Parameter* time) {
         const double t = value(time, 0.0) / 1000.0;
-        if (!cache.matches(controlRate_, t))
-            cache.store(controlRate_, t,
-                        t > 0.0 && controlRate_ > 0.0 ? static_cast<float>(std::exp(-1.0 / (t * controlRate_))) : 0.f);
+        if (!cache.matches(controlRateHz, t))
+            cache.store(controlRateHz, t,
+                        t > 0.0 && controlRateHz > 0.0 ? static_cast<float>(std::exp(-1.0 / (t * controlRateHz))) : 0.f);
         return cache.value;
     };
-    const bool smoothing = params_.pressureSmoothing && stepped(params_.pressureSmoothing) != 0;
-    config.pressureAttackCoef = smoothing ? pole(pressureAttack_, params_.pressureAttack) : 0.f;
-    config.pressureDecayCoef = smoothing ? pole(pressureDecay_, params_.pressureDecay) : 0.f;
+    const bool smoothing = params.pressureSmoothing && stepped(params.pressureSmoothing) != 0;
+    config.pressureAttackCoef = smoothing ? pole(pressureAttackCache, params.pressureAttack) : 0.f;
+    config.pressureDecayCoef = smoothing ? pole(pressureDecayCache, params.pressureDecay) : 0.f;
 
-    const float target = static_cast<float>(pressureTarget_);
-    const float current = firstRefresh_ ? target : pressure_;
+    const float target = static_cast<float>(pressureTarget);
+    const float current = firstRefresh ? target : smoothedPressure;
     const float c = current < target ? config.pressureAttackCoef : config.pressureDecayCoef;
-    pressure_ = (current - target) * c + target;
+    smoothedPressure = (current - target) * c + target;
 }
 
 dsp::AlgoGraph EngineBridge::selectGraph() const {
-    if (!params_.algorithm) return dsp::AlgoGraph::fromCode(dsp::factoryGraph(0));
-    const int r = roundToInt(params_.algorithm->modulatedValue());
+    if (!params.algorithm) return dsp::AlgoGraph::fromCode(dsp::factoryGraph(0));
+    const int r = roundToInt(params.algorithm->modulatedValue());
     if (r >= 0 && r < dsp::kNumFactoryGraphs) return dsp::AlgoGraph::fromCode(dsp::factoryGraph(r));
-    return rig_.customGraph.load();
+    return rig.customGraph.load();
 }
 
 void EngineBridge::sumMacroRoutes(const dsp::ModMatrix& matrix) {
-    globalSums_.fill(0.f);
+    globalSums.fill(0.f);
     const int count = std::clamp(matrix.count, 0, dsp::ModMatrix::kMaxRoutes);
     for (int i = 0; i < count; ++i) {
         const dsp::ModRoute& r = matrix.routes[static_cast<unsigned>(i)];
-        if (dsp::source::isMacro(r.source) && r.dest < dsp::dest::kCount) globalSums_[r.dest] += contribution(r);
+        if (dsp::source::isMacro(r.source) && r.dest < dsp::dest::kCount) globalSums[r.dest] += contribution(r);
     }
 }
 
@@ -334,7 +340,7 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
     float velocity = 0.f;
     float note = 0.f;
     bool hasVoice = false;
-    if (firstSubBlock || routeCount > 0) hasVoice = engine_.displaySources(voiceValues.data(), velocity, note);
+    if (firstSubBlock || routeCount > 0) hasVoice = engine.displaySources(voiceValues.data(), velocity, note);
     auto displayValue = [&](dsp::ModSource s) -> float {
         if (s == dsp::source::kVelocity) return hasVoice ? velocity : 0.f;
         if (s == dsp::source::kNote) return hasVoice ? note : 0.f;
@@ -354,7 +360,7 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
             if (r.dest < dsp::dest::kCount) sums[r.dest] += r.base + r.depth * displayValue(r.source);
         }
         for (unsigned d = 0; d < dsp::dest::kCount; ++d) {
-            Parameter* p = params_.destinations[d];
+            Parameter* p = params.destinations[d];
             if (!p) continue;
             const ParamDesc& desc = *p->descriptor;
             const double plain = p->plain();
@@ -367,26 +373,26 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
 
     // Parameter-level routes: clear what the last tick wrote, then sum again,
     // so a route removed from the rig leaves its parameter at offset 0.
-    for (int i = 0; i < routeTargetCount_; ++i)
-        routeTargets_[static_cast<unsigned>(i)]->modulationOffset.store(0.0, std::memory_order_relaxed);
-    routeTargetCount_ = 0;
+    for (int i = 0; i < routeTargetCount; ++i)
+        routeTargets[static_cast<unsigned>(i)]->modulationOffset.store(0.0, std::memory_order_relaxed);
+    routeTargetCount = 0;
     for (int i = 0; i < routeCount; ++i) {
         const ParamRoute& r = table.routes[static_cast<unsigned>(i)];
         if (!r.param) continue;
         int slot = 0;
-        while (slot < routeTargetCount_ && routeTargets_[static_cast<unsigned>(slot)] != r.param) ++slot;
-        if (slot == routeTargetCount_) {
-            if (routeTargetCount_ == kMaxParamRouteTargets) continue;
-            routeTargets_[static_cast<unsigned>(slot)] = r.param;
-            routeSums_[static_cast<unsigned>(slot)] = 0.0;
-            ++routeTargetCount_;
+        while (slot < routeTargetCount && routeTargets[static_cast<unsigned>(slot)] != r.param) ++slot;
+        if (slot == routeTargetCount) {
+            if (routeTargetCount == kMaxParamRouteTargets) continue;
+            routeTargets[static_cast<unsigned>(slot)] = r.param;
+            routeSums[static_cast<unsigned>(slot)] = 0.0;
+            ++routeTargetCount;
         }
-        routeSums_[static_cast<unsigned>(slot)] += static_cast<double>(r.base) + r.depth * displayValue(r.source);
+        routeSums[static_cast<unsigned>(slot)] += static_cast<double>(r.base) + r.depth * displayValue(r.source);
     }
-    for (int i = 0; i < routeTargetCount_; ++i) {
-        Parameter* p = routeTargets_[static_cast<unsigned>(i)];
+    for (int i = 0; i < routeTargetCount; ++i) {
+        Parameter* p = routeTargets[static_cast<unsigned>(i)];
         const ParamDesc& desc = *p->descriptor;
-        const double sum = routeSums_[static_cast<unsigned>(i)];
+        const double sum = routeSums[static_cast<unsigned>(i)];
         const double plain = p->plain();
         const double offset = desc.curve == Curve::Linear
                                   ? (desc.maxValue - desc.minValue) * sum
@@ -396,45 +402,45 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
 }
 
 void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
-    const auto& G = globalSums_;
+    const auto& G = globalSums;
     auto pct = [](const Parameter* p, double fallback) { return static_cast<float>(value(p, fallback) / 100.0); };
 
     std::array<float, kNumSmoothers> target{};
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
-        target[kSmoothOpLevel + k] = clamp01(pct(params_.op[k].level, 0) + G[dsp::dest::kOpLevel + k]);
-        target[kSmoothOpWarp + k] = std::clamp(pct(params_.op[k].warp, 0) + G[dsp::dest::kOpWarp + k], -1.f, 1.f);
+        target[kSmoothOpLevel + k] = clamp01(pct(params.op[k].level, 0) + G[dsp::dest::kOpLevel + k]);
+        target[kSmoothOpWarp + k] = std::clamp(pct(params.op[k].warp, 0) + G[dsp::dest::kOpWarp + k], -1.f, 1.f);
     }
-    target[kSmoothCrossMod] = pct(params_.crossMod, 0) + G[dsp::dest::kCrossMod];
-    target[kSmoothRegen] = pct(params_.regen, 0) + G[dsp::dest::kRegen];
-    target[kSmoothSpread] = pct(params_.spread, 0) + G[dsp::dest::kSpread];
-    target[kSmoothFold] = pct(params_.foldAmount, 0) + G[dsp::dest::kFoldAmount];
-    target[kSmoothDetune] = pct(params_.detune, 0) + G[dsp::dest::kDetune];
-    target[kSmoothMaster] = pct(params_.masterLevel, 80);
-    target[kSmoothPreFx] = pct(params_.preFxLevel, 100);
-    target[kSmoothSubLevel] = pct(params_.subLevel, 0) + G[dsp::dest::kSubLevel];
-    target[kSmoothSubWarp] = pct(params_.subWarp, 0) + G[dsp::dest::kSubWarp];
-    target[kSmoothNoiseLevel] = pct(params_.noiseLevel, 0) + G[dsp::dest::kNoiseLevel];
-    target[kSmoothNoiseColor] = pct(params_.noiseColor, 50) + G[dsp::dest::kNoiseColor];
-    target[kSmoothNoiseWidth] = pct(params_.noiseWidth, 0) + G[dsp::dest::kNoiseWidth];
-    const Parameter* freq = params_.filterFreq;
+    target[kSmoothCrossMod] = pct(params.crossMod, 0) + G[dsp::dest::kCrossMod];
+    target[kSmoothRegen] = pct(params.regen, 0) + G[dsp::dest::kRegen];
+    target[kSmoothSpread] = pct(params.spread, 0) + G[dsp::dest::kSpread];
+    target[kSmoothFold] = pct(params.foldAmount, 0) + G[dsp::dest::kFoldAmount];
+    target[kSmoothDetune] = pct(params.detune, 0) + G[dsp::dest::kDetune];
+    target[kSmoothMaster] = pct(params.masterLevel, 80);
+    target[kSmoothPreFx] = pct(params.preFxLevel, 100);
+    target[kSmoothSubLevel] = pct(params.subLevel, 0) + G[dsp::dest::kSubLevel];
+    target[kSmoothSubWarp] = pct(params.subWarp, 0) + G[dsp::dest::kSubWarp];
+    target[kSmoothNoiseLevel] = pct(params.noiseLevel, 0) + G[dsp::dest::kNoiseLevel];
+    target[kSmoothNoiseColor] = pct(params.noiseColor, 50) + G[dsp::dest::kNoiseColor];
+    target[kSmoothNoiseWidth] = pct(params.noiseWidth, 0) + G[dsp::dest::kNoiseWidth];
+    const Parameter* freq = params.filterFreq;
     const double freq01 = freq ? freq->descriptor->plainToNormalized(freq->modulatedValue()) : 1.0;
     target[kSmoothFilterFreq] = static_cast<float>(freq01) + G[dsp::dest::kFilterFreq];
-    target[kSmoothFilterQ] = pct(params_.filterQ, 0) + G[dsp::dest::kFilterQ];
-    target[kSmoothFilterDrive] = pct(params_.filterDrive, 0) + G[dsp::dest::kFilterDrive];
-    for (unsigned e = 0; e < 2; ++e) target[kSmoothEnvLevel + e] = pct(params_.env[e].level, 100);
+    target[kSmoothFilterQ] = pct(params.filterQ, 0) + G[dsp::dest::kFilterQ];
+    target[kSmoothFilterDrive] = pct(params.filterDrive, 0) + G[dsp::dest::kFilterDrive];
+    for (unsigned e = 0; e < 2; ++e) target[kSmoothEnvLevel + e] = pct(params.env[e].level, 100);
     for (unsigned i = kSmoothCrossMod; i < kNumSmoothers; ++i) target[i] = clamp01(target[i]);
 
-    if (firstRefresh_)
-        for (unsigned i = 0; i < kNumSmoothers; ++i) smoothers_[i].value = target[i];
+    if (firstRefresh)
+        for (unsigned i = 0; i < kNumSmoothers; ++i) smoothers[i].value = target[i];
     std::array<float, kNumSmoothers> s{};
-    for (unsigned i = 0; i < kNumSmoothers; ++i) s[i] = smoothers_[i].step(target[i]);
+    for (unsigned i = 0; i < kNumSmoothers; ++i) s[i] = smoothers[i].step(target[i]);
 
     config.levelCurve = kLevelCurve;
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
         const float level = s[kSmoothOpLevel + k];
         config.opLevel[k] = level;
         config.opWarp[k] = config.opWarpBase[k] = s[kSmoothOpWarp + k];
-        Cached& curved = curvedLevel_[k];
+        Cached& curved = curvedLevels[k];
         if (!curved.matches(level, kLevelCurve)) curved.store(level, kLevelCurve, std::pow(level, kLevelCurve));
         config.opLevelCurved[k] = curved.value;
     }
@@ -457,61 +463,61 @@ void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
 }
 
 void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
-    config.voiceMode = stepped(params_.voiceMode);
-    config.bend = static_cast<float>(bend_);
-    config.pressure = pressure_;
-    config.slide = static_cast<float>(timbre_);
-    config.modWheel = static_cast<float>(wheel_);
+    config.voiceMode = stepped(params.voiceMode);
+    config.bend = static_cast<float>(bendValue);
+    config.pressure = smoothedPressure;
+    config.slide = static_cast<float>(timbreValue);
+    config.modWheel = static_cast<float>(wheelValue);
     for (unsigned i = 0; i < config.ccNumber.size(); ++i) {
-        const Parameter* number = params_.ccNumbers[i];
+        const Parameter* number = params.ccNumbers[i];
         const int n = number ? stepped(number) : -1;
         const bool valid = n >= 0 && n < kNumControllers;
         config.ccNumber[i] = valid ? n : -1;
-        config.ccValue[i] = valid ? static_cast<float>(controllers_[static_cast<unsigned>(n)]) : 0.f;
+        config.ccValue[i] = valid ? static_cast<float>(controllers[static_cast<unsigned>(n)]) : 0.f;
     }
     config.noteBendRange = memberBendSemitones();
 
     // Glide: 1 - exp(-3 / (T x rate)) reaches 95 % of the way in T.
-    const double glideSeconds = value(params_.portamento, 0.0) / 1000.0;
-    if (!glide_.matches(glideSeconds, controlRate_))
-        glide_.store(glideSeconds, controlRate_,
-                     glideSeconds > 0.0 && controlRate_ > 0.0
-                         ? static_cast<float>(1.0 - std::exp(-3.0 / (glideSeconds * controlRate_)))
+    const double glideSeconds = value(params.portamento, 0.0) / 1000.0;
+    if (!glideCache.matches(glideSeconds, controlRateHz))
+        glideCache.store(glideSeconds, controlRateHz,
+                     glideSeconds > 0.0 && controlRateHz > 0.0
+                         ? static_cast<float>(1.0 - std::exp(-3.0 / (glideSeconds * controlRateHz)))
                          : 1.f);
-    config.glideCoef = glide_.value;
+    config.glideCoef = glideCache.value;
 
-    config.foldMode = threeWay(stepped(params_.foldMode));
-    config.outputStage = threeWay(stepped(params_.outputStage));
+    config.foldMode = threeWay(stepped(params.foldMode));
+    config.outputStage = threeWay(stepped(params.outputStage));
     config.velocityAmount = config.lpgVelocityAmount =
-        clamp01(static_cast<float>(value(params_.outputVelocity, 100) / 100.0));
-    const double response = value(params_.outputResponse, 0.0);
-    if (!response_.matches(response, 0.0))
-        response_.store(response, 0.0, static_cast<float>(std::exp2(-response / 100.0)));
-    config.responseScale = response_.value;
-    config.subType = stepped(params_.subType);
-    config.noiseType = stepped(params_.noiseType);
-    config.filterType = stepped(params_.filterType);
+        clamp01(static_cast<float>(value(params.outputVelocity, 100) / 100.0));
+    const double response = value(params.outputResponse, 0.0);
+    if (!responseCache.matches(response, 0.0))
+        responseCache.store(response, 0.0, static_cast<float>(std::exp2(-response / 100.0)));
+    config.responseScale = responseCache.value;
+    config.subType = stepped(params.subType);
+    config.noiseType = stepped(params.noiseType);
+    config.filterType = stepped(params.filterType);
 
     // Global bend spans two semitones; Range 2 is the 8' register.
-    const double range = params_.range ? (stepped(params_.range) - 2) * 12.0 : -24.0;
-    config.pitchOffset = 2.0 * bend_ + range + value(params_.tune, 0.0) / 100.0;
+    const double range = params.range ? (stepped(params.range) - 2) * 12.0 : -24.0;
+    config.pitchOffset = 2.0 * bendValue + range + value(params.tune, 0.0) / 100.0;
 }
 
 void EngineBridge::updateTuning(dsp::EngineConfig& config) {
-    bool fileTuning = tuningKind_ == 1;
-    if (rig_.takeTuning(tableTuning_, fileTuning)) tuningKind_ = fileTuning ? 1 : 0;
-    const bool wantsMts = params_.mtsEsp && stepped(params_.mtsEsp) != 0;
-    if (wantsMts && mts_ && mts_->connected())
-        config.tuning = mts_;
+    bool fileTuning = tuningKind == 1;
+    if (rig.takeTuning(tableTuning, fileTuning)) tuningKind = fileTuning ? 1 : 0;
+    const bool wantsMts = params.mtsEsp && stepped(params.mtsEsp) != 0;
+    if (wantsMts && mts && mts->connected())
+        config.tuning = mts;
     else
-        config.tuning = tuningKind_ == 1 ? &tableTuning_ : nullptr;
-    config.retuneHeld = params_.retune && stepped(params_.retune) != 0;
-    config.tuningUsesChannel = !params_.mpe || stepped(params_.mpe) == 0;
+        config.tuning = tuningKind == 1 ? &tableTuning : nullptr;
+    config.retuneHeld = params.retune && stepped(params.retune) != 0;
+    config.tuningUsesChannel = !params.mpe || stepped(params.mpe) == 0;
 }
 
 void EngineBridge::updateEnvelopeTimes(dsp::EngineConfig& config) const {
     for (unsigned e = 0; e < 2; ++e) {
-        const Bindings::Envelope& p = params_.env[e];
+        const Bindings::Envelope& p = params.env[e];
         dsp::AdsrEnvelope::Config& out = config.env[e];
         out.attack = static_cast<float>(value(p.attack, 5) / 1000.0);
         out.decay = static_cast<float>(value(p.decay, 200) / 1000.0);
@@ -525,15 +531,15 @@ void EngineBridge::updateEnvelopeTimes(dsp::EngineConfig& config) const {
 void EngineBridge::updatePitch(dsp::EngineConfig& config) {
     PitchInputs in;
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
-        const Bindings::Operator& p = params_.op[k];
+        const Bindings::Operator& p = params.op[k];
         in.ratioIndex[k] = p.ratio ? std::clamp(stepped(p.ratio), 0, 18) : 0;
         in.mode[k] = stepped(p.mode);
         in.freeRatio[k] = value(p.freeRatio, 1.0);
         in.fixedHz[k] = value(p.fixedHz, 440.0);
-        in.semitones[k] = value(p.pitch, 0.0) + globalSums_[dsp::dest::kOpPitch + k];
+        in.semitones[k] = value(p.pitch, 0.0) + globalSums[dsp::dest::kOpPitch + k];
     }
     in.detune = config.detune;
-    if (in == pitchInputs_) return;
+    if (in == pitchInputs) return;
 
     const double detuneSquared = in.detune * in.detune;
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
@@ -549,7 +555,7 @@ void EngineBridge::updatePitch(dsp::EngineConfig& config) {
         config.opRatio[k] = r * std::exp2(-5.0 * k * detuneSquared / 12.0);
         config.opTracksKey[k] = true;
     }
-    pitchInputs_ = in;
+    pitchInputs = in;
 }
 
 }  // namespace tarnwick

@@ -76,7 +76,7 @@ public:
 
     // --- MIDI input (audio thread, between sub-blocks, in event order) ------
     // Values are clamped; a value that is not finite is ignored.
-    double pitchBend() const { return bend_; }
+    double pitchBend() const { return bendValue; }
     void setPitchBend(double bend);     // -1..1
     void setPressure(double pressure);  // 0..1
     void setTimbre(double timbre);      // 0..1
@@ -87,16 +87,16 @@ public:
     // --- Host transport --------------------------------------------------
     // Null: no tempo, no timeline, not playing (tempo and position kept).
     void setTransport(const clap_event_transport_t* transport);
-    double tempo() const { return transport_.tempo; }
-    double songPosition() const { return transport_.songPosition; }  // beats
-    double barStart() const { return transport_.barStart; }          // beats
-    double beatsPerBar() const { return transport_.beatsPerBar; }
-    bool hasTempo() const { return transport_.hasTempo; }
-    bool hasBeatsTimeline() const { return transport_.hasBeatsTimeline; }
-    bool isPlaying() const { return transport_.isPlaying; }
+    double tempo() const { return hostTransport.tempo; }
+    double songPosition() const { return hostTransport.songPosition; }  // beats
+    double barStart() const { return hostTransport.barStart; }          // beats
+    double beatsPerBar() const { return hostTransport.beatsPerBar; }
+    bool hasTempo() const { return hostTransport.hasTempo; }
+    bool hasBeatsTimeline() const { return hostTransport.hasBeatsTimeline; }
+    bool isPlaying() const { return hostTransport.isPlaying; }
     // Playing with a beats timeline: the song position moves and the
     // gesture loop and synced LFOs follow it.
-    bool isFollowingSong() const { return transport_.isPlaying && transport_.hasBeatsTimeline; }
+    bool isFollowingSong() const { return hostTransport.isPlaying && hostTransport.hasBeatsTimeline; }
 
     // A host modulation event addressed to notes: applied to the matching
     // voices when the parameter is per-note modulatable and a per-voice
@@ -104,7 +104,7 @@ public:
     void applyPerNoteMod(const clap_event_param_mod_t& event);
 
     // The instance's MTS-ESP tuning (may stay null).
-    void setMtsTuning(const ExternalTuning* tuning) { mts_ = tuning; }
+    void setMtsTuning(const ExternalTuning* tuning) { mts = tuning; }
 
     // --- Answers the processing loop and note input need -----------------
     bool mpeEnabled() const;
@@ -124,11 +124,11 @@ public:
     void decideFuncSharing(dsp::EngineConfig& config, const dsp::ModMatrix& matrix) const;
 
     // --- Read-only views of the global modulators (tests, editor) ---------
-    double lfoPhase(int k) const { return lfos_[static_cast<unsigned>(k)].phase; }
-    const dsp::FunctionGen& functionGen(int k) const { return funcs_[static_cast<unsigned>(k)]; }
-    const dsp::StepSeq& sequencer() const { return seq_; }
-    int sequencerStep() const { return seq_.step(); }
-    double controlRate() const { return controlRate_; }
+    double lfoPhase(int k) const { return lfos[static_cast<unsigned>(k)].phase; }
+    const dsp::FunctionGen& functionGen(int k) const { return funcs[static_cast<unsigned>(k)]; }
+    const dsp::StepSeq& sequencer() const { return stepSeq; }
+    int sequencerStep() const { return stepSeq.step(); }
+    double controlRate() const { return controlRateHz; }
 
 private:
     // One-pole smoothing at the control rate: value += coefficient x (target - value).
@@ -244,44 +244,44 @@ private:
     void updateEnvelopeTimes(dsp::EngineConfig& config) const;
     void updatePitch(dsp::EngineConfig& config);
 
-    ParameterRig& rig_;
-    dsp::Engine& engine_;
-    Bindings params_{};
+    ParameterRig& rig;
+    dsp::Engine& engine;
+    Bindings params{};
 
-    double controlRate_ = 0.0;
-    std::array<Smoother, kNumSmoothers> smoothers_{};
-    bool firstRefresh_ = true;
+    double controlRateHz = 0.0;
+    std::array<Smoother, kNumSmoothers> smoothers{};
+    bool firstRefresh = true;
 
-    Cached pressureAttack_, pressureDecay_, glide_, response_;
-    std::array<Cached, dsp::kNumOperators> curvedLevel_{};
-    PitchInputs pitchInputs_{};
+    Cached pressureAttackCache, pressureDecayCache, glideCache, responseCache;
+    std::array<Cached, dsp::kNumOperators> curvedLevels{};
+    PitchInputs pitchInputs{};
 
     // MIDI input.
-    double bend_ = 0.0;
-    double wheel_ = 0.0;
-    double pressureTarget_ = 0.0;
-    float pressure_ = 0.f;  // smoothed
-    double timbre_ = 0.5;
-    std::array<double, 128> controllers_{};
+    double bendValue = 0.0;
+    double wheelValue = 0.0;
+    double pressureTarget = 0.0;
+    float smoothedPressure = 0.f;  // smoothed
+    double timbreValue = 0.5;
+    std::array<double, 128> controllers{};
 
-    Transport transport_{};
+    Transport hostTransport{};
 
-    dsp::TableTuning tableTuning_{};
-    int tuningKind_ = 0;  // 0: no file tuning published, 1: a table
-    const ExternalTuning* mts_ = nullptr;
+    dsp::TableTuning tableTuning{};
+    int tuningKind = 0;  // 0: no file tuning published, 1: a table
+    const ExternalTuning* mts = nullptr;
 
-    std::array<GlobalLfo, 2> lfos_{};
-    std::array<dsp::FunctionGen, 2> funcs_{};
-    dsp::StepSeq seq_{};
+    std::array<GlobalLfo, 2> lfos{};
+    std::array<dsp::FunctionGen, 2> funcs{};
+    dsp::StepSeq stepSeq{};
 
     // Global modulation sums per destination (macro routes), this tick.
-    std::array<float, dsp::dest::kCount> globalSums_{};
+    std::array<float, dsp::dest::kCount> globalSums{};
 
     // Parameters whose modulation offset the last refresh wrote from a
     // parameter route, with their sums.
-    std::array<Parameter*, kMaxParamRouteTargets> routeTargets_{};
-    std::array<double, kMaxParamRouteTargets> routeSums_{};
-    int routeTargetCount_ = 0;
+    std::array<Parameter*, kMaxParamRouteTargets> routeTargets{};
+    std::array<double, kMaxParamRouteTargets> routeSums{};
+    int routeTargetCount = 0;
 };
 
 }  // namespace tarnwick

@@ -35,13 +35,13 @@ int routeCount(const dsp::ModMatrix& matrix) { return std::clamp(matrix.count, 0
 }  // namespace
 
 void EngineBridge::advanceLfos(dsp::EngineConfig& config, unsigned frames) {
-    const double sampleRate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
+    const double sampleRate = engine.sampleRate() > 0.0 ? engine.sampleRate() : 48000.0;
     const double dt = frames / sampleRate;
     const bool followsSong = isFollowingSong();
-    if (followsSong) transport_.songPosition += transport_.tempo * dt / 60.0;
+    if (followsSong) hostTransport.songPosition += hostTransport.tempo * dt / 60.0;
 
-    for (unsigned k = 0; k < lfos_.size(); ++k) {
-        const Bindings::Lfo& p = params_.lfo[k];
+    for (unsigned k = 0; k < lfos.size(); ++k) {
+        const Bindings::Lfo& p = params.lfo[k];
         dsp::LfoConfig& out = config.lfo[k];
         out.shape = static_cast<float>(value(p.shape, 25) / 100.0);
         out.skew = static_cast<float>(value(p.skew, 50) / 100.0);
@@ -57,20 +57,20 @@ void EngineBridge::advanceLfos(dsp::EngineConfig& config, unsigned frames) {
         double beats = 0.0;
         if (synced) {
             beats = lfoDivisionBeats(stepped(p.division));
-            if (beats > 0.0) rateHz = transport_.tempo / (beats * 60.0);
+            if (beats > 0.0) rateHz = hostTransport.tempo / (beats * 60.0);
         }
         const double phaseStep = rateHz * dt;
         out.phaseStep = static_cast<float>(phaseStep);
 
-        GlobalLfo& lfo = lfos_[k];
+        GlobalLfo& lfo = lfos[k];
         lfo.wave.setShape(out.shape);
         lfo.wave.setSkew(out.skew);
         lfo.wave.setWarp(out.warp);
         lfo.wave.setPhaseOffset(out.phase);
         // A synced LFO follows the song while the host plays, so every
         // instance in the song shows the same phase; otherwise it runs free.
-        if (synced && followsSong && transport_.hasTempo && beats > 0.0)
-            lfo.phase = frac(frac(transport_.songPosition / beats));
+        if (synced && followsSong && hostTransport.hasTempo && beats > 0.0)
+            lfo.phase = frac(frac(hostTransport.songPosition / beats));
         else
             lfo.phase = frac(lfo.phase + phaseStep);
         const double readPhase = frac(lfo.wave.phaseOffset() + lfo.phase);
@@ -81,22 +81,22 @@ void EngineBridge::advanceLfos(dsp::EngineConfig& config, unsigned frames) {
 
 void EngineBridge::advanceSeqBank(dsp::EngineConfig& config, const dsp::ModMatrix& matrix, unsigned frames) {
     dsp::StepSeq::Config& seq = config.seq;
-    double rateHz = value(params_.seqRate, 4);
-    if (params_.seqSync && stepped(params_.seqSync) != 0) {
-        const double beats = lfoDivisionBeats(stepped(params_.seqDivision));
-        if (beats > 0.0) rateHz = transport_.tempo / (beats * 60.0);
+    double rateHz = value(params.seqRate, 4);
+    if (params.seqSync && stepped(params.seqSync) != 0) {
+        const double beats = lfoDivisionBeats(stepped(params.seqDivision));
+        if (beats > 0.0) rateHz = hostTransport.tempo / (beats * 60.0);
     }
     seq.rate = static_cast<float>(rateHz);
-    const int length = stepped(params_.seqLength);
-    seq.length = params_.seqLength && length > 0 ? std::min(length, dsp::StepSeq::kMaxSteps) : 1;
-    seq.direction = std::clamp(stepped(params_.seqDirection), 0, 3);
-    seq.gateLength = static_cast<float>(value(params_.seqGateLength, 50) / 100.0);
-    seq.slew = static_cast<float>(value(params_.seqSlew, 2) / 1000.0);
-    config.seqLevel = clamp01(static_cast<float>(value(params_.seqLevel, 100) / 100.0));
-    config.seqRetrigger = stepped(params_.seqMode) == 0;
+    const int length = stepped(params.seqLength);
+    seq.length = params.seqLength && length > 0 ? std::min(length, dsp::StepSeq::kMaxSteps) : 1;
+    seq.direction = std::clamp(stepped(params.seqDirection), 0, 3);
+    seq.gateLength = static_cast<float>(value(params.seqGateLength, 50) / 100.0);
+    seq.slew = static_cast<float>(value(params.seqSlew, 2) / 1000.0);
+    config.seqLevel = clamp01(static_cast<float>(value(params.seqLevel, 100) / 100.0));
+    config.seqRetrigger = stepped(params.seqMode) == 0;
     for (unsigned i = 0; i < dsp::StepSeq::kMaxSteps; ++i) {
-        seq.steps[i] = static_cast<float>(value(params_.seqSteps[i], 0) / 100.0);
-        seq.gates[i] = stepped(params_.seqGates[i]) != 0 ? 1 : 0;
+        seq.steps[i] = static_cast<float>(value(params.seqSteps[i], 0) / 100.0);
+        seq.gates[i] = stepped(params.seqGates[i]) != 0 ? 1 : 0;
     }
 
     // Clock, reset and rate sums; macro parts also go to the voices, which
@@ -116,15 +116,15 @@ void EngineBridge::advanceSeqBank(dsp::EngineConfig& config, const dsp::ModMatri
     inputs.clock = sums[0] > 0.5f ? 1 : 0;
     inputs.reset = sums[1] > 0.5f ? 1 : 0;
     inputs.rateMod = sums[2];
-    if (frames != 0) seq_.tick(seq, inputs);
+    if (frames != 0) stepSeq.tick(seq, inputs);
 
-    config.seqShared = seq_.output() * config.seqLevel;
-    config.seqSharedGate = seq_.gate() ? 1.f : 0.f;
+    config.seqShared = stepSeq.output() * config.seqLevel;
+    config.seqSharedGate = stepSeq.gate() ? 1.f : 0.f;
 }
 
 void EngineBridge::advanceFuncBank(dsp::EngineConfig& config, const dsp::ModMatrix& matrix, unsigned frames) {
-    for (unsigned k = 0; k < funcs_.size(); ++k) {
-        const Bindings::Func& p = params_.func[k];
+    for (unsigned k = 0; k < funcs.size(); ++k) {
+        const Bindings::Func& p = params.func[k];
         dsp::FunctionGen::Config& f = config.func[k];
         f.rise = static_cast<float>(value(p.rise, 100) / 1000.0);
         f.fall = static_cast<float>(value(p.fall, 400) / 1000.0);
@@ -148,7 +148,7 @@ void EngineBridge::advanceFuncBank(dsp::EngineConfig& config, const dsp::ModMatr
         if (src::isMacro(r.source)) config.funcVoiceInputs[input] += c;
     }
 
-    for (unsigned k = 0; k < funcs_.size(); ++k) {
+    for (unsigned k = 0; k < funcs.size(); ++k) {
         const float* s = sums.data() + k * dsp::dest::kFuncStride;
         dsp::FunctionGen::Inputs inputs;
         inputs.input = s[dsp::dest::kFuncInput];
@@ -158,9 +158,9 @@ void EngineBridge::advanceFuncBank(dsp::EngineConfig& config, const dsp::ModMatr
         inputs.timeMod = s[dsp::dest::kFuncBoth];
         inputs.trigger = s[dsp::dest::kFuncTrigger] > 0.5f ? 1 : 0;
         inputs.cycle = s[dsp::dest::kFuncCycle] > 0.5f ? 1 : 0;
-        if (frames != 0) funcs_[k].tick(config.func[k], inputs);
-        config.funcShared[k] = funcs_[k].output() * config.func[k].level;
-        config.funcSharedEor[k] = funcs_[k].endOfRise() ? 1.f : 0.f;
+        if (frames != 0) funcs[k].tick(config.func[k], inputs);
+        config.funcShared[k] = funcs[k].output() * config.func[k].level;
+        config.funcSharedEor[k] = funcs[k].endOfRise() ? 1.f : 0.f;
     }
     decideFuncSharing(config, matrix);
 }

@@ -45,18 +45,18 @@ constexpr std::array<DestinationRow, kDestinationCount> kDestinations{{
     {nullptr, param_id::kFilterFreq, 0, 1.0f, 0.0f},    // 20 Freq (exponential: no plain scale)
     {nullptr, param_id::kFilterQ, 0, 1.0f, 0.01f},      // 21 Q
     {nullptr, param_id::kFilterDrive, 0, 1.0f, 0.01f},  // 22 Drive
-    {nullptr, 9008, 0, 1.0f, 1.0f},                     // 23 FN In 1
-    {nullptr, 9000, 0, 1.0f, 0.0f},                     // 24 FN Rise 1
-    {nullptr, 9001, 0, 1.0f, 0.0f},                     // 25 FN Fall 1
-    {nullptr, 9009, 0, 5.0f, 5.0f},                     // 26 FN Both 1
-    {nullptr, 9010, 0, 1.0f, 1.0f},                     // 27 FN Trig 1
-    {nullptr, 9003, 0, 1.0f, 1.0f},                     // 28 FN Cycle 1
-    {nullptr, 9024, 0, 1.0f, 1.0f},                     // 29 FN In 2
-    {nullptr, 9016, 0, 1.0f, 0.0f},                     // 30 FN Rise 2
-    {nullptr, 9017, 0, 1.0f, 0.0f},                     // 31 FN Fall 2
-    {nullptr, 9025, 0, 5.0f, 5.0f},                     // 32 FN Both 2
-    {nullptr, 9026, 0, 1.0f, 1.0f},                     // 33 FN Trig 2
-    {nullptr, 9019, 0, 1.0f, 1.0f},                     // 34 FN Cycle 2
+    {nullptr, param_id::funcIn(0), 0, 1.0f, 1.0f},                     // 23 FN In 1
+    {nullptr, param_id::funcRise(0), 0, 1.0f, 0.0f},                     // 24 FN Rise 1
+    {nullptr, param_id::funcFall(0), 0, 1.0f, 0.0f},                     // 25 FN Fall 1
+    {nullptr, param_id::funcBoth(0), 0, 5.0f, 5.0f},                     // 26 FN Both 1
+    {nullptr, param_id::funcTrig(0), 0, 1.0f, 1.0f},                     // 27 FN Trig 1
+    {nullptr, param_id::funcCycle(0), 0, 1.0f, 1.0f},                     // 28 FN Cycle 1
+    {nullptr, param_id::funcIn(1), 0, 1.0f, 1.0f},                     // 29 FN In 2
+    {nullptr, param_id::funcRise(1), 0, 1.0f, 0.0f},                     // 30 FN Rise 2
+    {nullptr, param_id::funcFall(1), 0, 1.0f, 0.0f},                     // 31 FN Fall 2
+    {nullptr, param_id::funcBoth(1), 0, 5.0f, 5.0f},                     // 32 FN Both 2
+    {nullptr, param_id::funcTrig(1), 0, 1.0f, 1.0f},                     // 33 FN Trig 2
+    {nullptr, param_id::funcCycle(1), 0, 1.0f, 1.0f},                     // 34 FN Cycle 2
     {nullptr, param_id::kSeqClock, 0, 1.0f, 1.0f},      // 35 SQ Clock
     {nullptr, param_id::kSeqReset, 0, 1.0f, 1.0f},      // 36 SQ Reset
     {nullptr, param_id::kSeqRate, 0, 4.0f, 0.0f},       // 37 SQ Rate

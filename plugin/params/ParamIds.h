@@ -1,6 +1,8 @@
 // Parameter ids: stable 32-bit numbers grouped by thousands. Hosts, presets,
 // host state and the modulation matrix all name parameters by these ids,
 // never by table position, so an id is never reused for something else.
+// Code names an id through the constants and block functions below, never
+// by its number.
 //   1000 global and device settings      2000 operators (2000 + 16 * operator)
 //   2128 voice-wide oscillator           3000 output and filter
 //   4000 envelopes (16 each)             5000 effects (5000 + 32 * effect id:
@@ -15,14 +17,201 @@ namespace tarnwick::param_id {
 
 inline constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
 
-// Per-instance ids. No range check: oscLevel(-1) is 1985, which names nothing.
-constexpr std::uint32_t oscLevel(int i) { return static_cast<std::uint32_t>(2001 + 16 * i); }
-constexpr std::uint32_t oscWarp(int i) { return static_cast<std::uint32_t>(2002 + 16 * i); }
-constexpr std::uint32_t oscPitch(int i) { return static_cast<std::uint32_t>(2007 + 16 * i); }
-constexpr std::uint32_t lfoShape(int i) { return static_cast<std::uint32_t>(7003 + 16 * i); }
-constexpr std::uint32_t lfoSkew(int i) { return static_cast<std::uint32_t>(7004 + 16 * i); }
-constexpr std::uint32_t lfoWarp(int i) { return static_cast<std::uint32_t>(7005 + 16 * i); }
-constexpr std::uint32_t lfoPhase(int i) { return static_cast<std::uint32_t>(7006 + 16 * i); }
+// One block of ids: first and last inclusive.
+struct IdRange {
+    std::uint32_t first;
+    std::uint32_t last;
+    constexpr bool contains(std::uint32_t id) const { return id >= first && id <= last; }
+};
+
+// The blocks by thousands. Ids inside a block that the table does not use
+// name nothing; they are kept free so that a block can grow.
+inline constexpr IdRange kGlobalIds{1000, 1999};       // global and device settings
+inline constexpr IdRange kOperatorIds{2000, 2127};     // the operator blocks (2000..2063 used)
+inline constexpr IdRange kOscillatorIds{2128, 2999};   // voice-wide oscillator, sub and noise
+inline constexpr IdRange kSubNoiseIds{2145, 2151};     // sub and noise inside the oscillator block
+inline constexpr IdRange kOutputIds{3000, 3999};       // output stage and filter
+inline constexpr IdRange kEnvelopeIds{4000, 4999};
+inline constexpr IdRange kEffectIds{5000, 5999};
+inline constexpr IdRange kMacroIds{6000, 6999};
+inline constexpr IdRange kLfoIds{7000, 7999};
+inline constexpr IdRange kControllerIds{8000, 8999};   // CC numbers of the MIDI page
+inline constexpr IdRange kFunctionIds{9000, 9999};
+inline constexpr IdRange kSequencerIds{10000, 10999};
+
+// Repeated blocks: base + stride * instance + offset. The functions do no
+// range check: oscLevel(-1) is 1985, which names nothing.
+constexpr std::uint32_t blockId(std::uint32_t base, std::uint32_t stride, int instance, std::uint32_t offset) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(base) + static_cast<std::int64_t>(stride) * instance +
+                                      offset);
+}
+
+// All ids of instances 0..count-1 of a repeated block, used or not.
+constexpr IdRange blocksRange(std::uint32_t base, std::uint32_t stride, int count) {
+    return {base, blockId(base, stride, count, 0) - 1};
+}
+// Instance i's ids of a repeated block, used or not.
+constexpr IdRange blockRange(std::uint32_t base, std::uint32_t stride, int i) {
+    return {blockId(base, stride, i, 0), blockId(base, stride, i + 1, 0) - 1};
+}
+// The instance whose block holds id, or -1 outside all count instances.
+constexpr int instanceOf(std::uint32_t id, std::uint32_t base, std::uint32_t stride, int count) {
+    return blocksRange(base, stride, count).contains(id) ? static_cast<int>((id - base) / stride) : -1;
+}
+
+// Operators 0..3 (shown as 1..4).
+inline constexpr std::uint32_t kOscBase = 2000;
+inline constexpr std::uint32_t kOscStride = 16;
+inline constexpr int kNumOscs = 4;
+namespace osc {
+inline constexpr std::uint32_t kRatio = 0;
+inline constexpr std::uint32_t kLevel = 1;
+inline constexpr std::uint32_t kWarp = 2;
+inline constexpr std::uint32_t kFreqMode = 3;
+inline constexpr std::uint32_t kFreqFree = 4;
+inline constexpr std::uint32_t kFreqFixed = 5;
+inline constexpr std::uint32_t kPitch = 7;
+}  // namespace osc
+constexpr std::uint32_t oscParam(int i, std::uint32_t offset) { return blockId(kOscBase, kOscStride, i, offset); }
+constexpr std::uint32_t oscRatio(int i) { return oscParam(i, osc::kRatio); }
+constexpr std::uint32_t oscLevel(int i) { return oscParam(i, osc::kLevel); }
+constexpr std::uint32_t oscWarp(int i) { return oscParam(i, osc::kWarp); }
+constexpr std::uint32_t oscFreqMode(int i) { return oscParam(i, osc::kFreqMode); }
+constexpr std::uint32_t oscFreqFree(int i) { return oscParam(i, osc::kFreqFree); }
+constexpr std::uint32_t oscFreqFixed(int i) { return oscParam(i, osc::kFreqFixed); }
+constexpr std::uint32_t oscPitch(int i) { return oscParam(i, osc::kPitch); }
+inline constexpr IdRange kOscBlocks = blocksRange(kOscBase, kOscStride, kNumOscs);
+// The operator whose block holds id (0..3), or -1.
+constexpr int oscOf(std::uint32_t id) { return instanceOf(id, kOscBase, kOscStride, kNumOscs); }
+// The offset of id inside its operator block; only meaningful when oscOf(id) >= 0.
+constexpr std::uint32_t oscOffset(std::uint32_t id) { return (id - kOscBase) % kOscStride; }
+
+// Envelopes 0..1. Release (offset 3) comes before Sustain in the table.
+inline constexpr std::uint32_t kEnvBase = 4000;
+inline constexpr std::uint32_t kEnvStride = 16;
+inline constexpr int kNumEnvs = 2;
+namespace env {
+inline constexpr std::uint32_t kAttack = 0;
+inline constexpr std::uint32_t kDecay = 1;
+inline constexpr std::uint32_t kSustain = 2;
+inline constexpr std::uint32_t kRelease = 3;
+inline constexpr std::uint32_t kLevel = 4;
+inline constexpr std::uint32_t kFallCurve = 5;
+inline constexpr std::uint32_t kAttackCurve = 6;
+}  // namespace env
+constexpr std::uint32_t envParam(int i, std::uint32_t offset) { return blockId(kEnvBase, kEnvStride, i, offset); }
+constexpr std::uint32_t envAttack(int i) { return envParam(i, env::kAttack); }
+constexpr std::uint32_t envDecay(int i) { return envParam(i, env::kDecay); }
+constexpr std::uint32_t envSustain(int i) { return envParam(i, env::kSustain); }
+constexpr std::uint32_t envRelease(int i) { return envParam(i, env::kRelease); }
+constexpr std::uint32_t envLevel(int i) { return envParam(i, env::kLevel); }
+constexpr std::uint32_t envFallCurve(int i) { return envParam(i, env::kFallCurve); }
+constexpr std::uint32_t envAttackCurve(int i) { return envParam(i, env::kAttackCurve); }
+constexpr IdRange envBlock(int i) { return blockRange(kEnvBase, kEnvStride, i); }
+
+// LFOs 0..1. Retrigger (offset 7) comes last in the table.
+inline constexpr std::uint32_t kLfoBase = 7000;
+inline constexpr std::uint32_t kLfoStride = 16;
+inline constexpr int kNumLfos = 2;
+namespace lfo {
+inline constexpr std::uint32_t kRate = 0;
+inline constexpr std::uint32_t kSync = 1;
+inline constexpr std::uint32_t kDivision = 2;
+inline constexpr std::uint32_t kShape = 3;
+inline constexpr std::uint32_t kSkew = 4;
+inline constexpr std::uint32_t kWarp = 5;
+inline constexpr std::uint32_t kPhase = 6;
+inline constexpr std::uint32_t kRetrigger = 7;
+inline constexpr std::uint32_t kLevel = 8;
+inline constexpr std::uint32_t kDelay = 9;
+}  // namespace lfo
+constexpr std::uint32_t lfoParam(int i, std::uint32_t offset) { return blockId(kLfoBase, kLfoStride, i, offset); }
+constexpr std::uint32_t lfoRate(int i) { return lfoParam(i, lfo::kRate); }
+constexpr std::uint32_t lfoSync(int i) { return lfoParam(i, lfo::kSync); }
+constexpr std::uint32_t lfoDivision(int i) { return lfoParam(i, lfo::kDivision); }
+constexpr std::uint32_t lfoShape(int i) { return lfoParam(i, lfo::kShape); }
+constexpr std::uint32_t lfoSkew(int i) { return lfoParam(i, lfo::kSkew); }
+constexpr std::uint32_t lfoWarp(int i) { return lfoParam(i, lfo::kWarp); }
+constexpr std::uint32_t lfoPhase(int i) { return lfoParam(i, lfo::kPhase); }
+constexpr std::uint32_t lfoRetrigger(int i) { return lfoParam(i, lfo::kRetrigger); }
+constexpr std::uint32_t lfoLevel(int i) { return lfoParam(i, lfo::kLevel); }
+constexpr std::uint32_t lfoDelay(int i) { return lfoParam(i, lfo::kDelay); }
+constexpr IdRange lfoBlock(int i) { return blockRange(kLfoBase, kLfoStride, i); }
+inline constexpr IdRange kLfoBlocks = blocksRange(kLfoBase, kLfoStride, kNumLfos);
+// The LFO whose block holds id (0..1), or -1.
+constexpr int lfoOf(std::uint32_t id) { return instanceOf(id, kLfoBase, kLfoStride, kNumLfos); }
+
+// Function generators 0..1. In, Both and Trig are hidden trigger inputs that
+// exist only as modulation destinations.
+inline constexpr std::uint32_t kFuncBase = 9000;
+inline constexpr std::uint32_t kFuncStride = 16;
+inline constexpr int kNumFuncs = 2;
+namespace func {
+inline constexpr std::uint32_t kRise = 0;
+inline constexpr std::uint32_t kFall = 1;
+inline constexpr std::uint32_t kResponse = 2;
+inline constexpr std::uint32_t kCycle = 3;
+inline constexpr std::uint32_t kMode = 4;
+inline constexpr std::uint32_t kLevel = 5;
+inline constexpr std::uint32_t kIn = 8;
+inline constexpr std::uint32_t kBoth = 9;
+inline constexpr std::uint32_t kTrig = 10;
+}  // namespace func
+constexpr std::uint32_t funcParam(int i, std::uint32_t offset) { return blockId(kFuncBase, kFuncStride, i, offset); }
+constexpr std::uint32_t funcRise(int i) { return funcParam(i, func::kRise); }
+constexpr std::uint32_t funcFall(int i) { return funcParam(i, func::kFall); }
+constexpr std::uint32_t funcResponse(int i) { return funcParam(i, func::kResponse); }
+constexpr std::uint32_t funcCycle(int i) { return funcParam(i, func::kCycle); }
+constexpr std::uint32_t funcMode(int i) { return funcParam(i, func::kMode); }
+constexpr std::uint32_t funcLevel(int i) { return funcParam(i, func::kLevel); }
+constexpr std::uint32_t funcIn(int i) { return funcParam(i, func::kIn); }
+constexpr std::uint32_t funcBoth(int i) { return funcParam(i, func::kBoth); }
+constexpr std::uint32_t funcTrig(int i) { return funcParam(i, func::kTrig); }
+inline constexpr IdRange kFuncBlocks = blocksRange(kFuncBase, kFuncStride, kNumFuncs);
+// The function generator whose block holds id (0..1), or -1.
+constexpr int funcOf(std::uint32_t id) { return instanceOf(id, kFuncBase, kFuncStride, kNumFuncs); }
+
+// Sequencer steps 0..15: a value and a gate each.
+inline constexpr int kNumSeqSteps = 16;
+inline constexpr std::uint32_t kSeqStepValueBase = 10032;
+inline constexpr std::uint32_t kSeqStepGateBase = 10064;
+constexpr std::uint32_t seqStepValue(int s) { return blockId(kSeqStepValueBase, 1, s, 0); }
+constexpr std::uint32_t seqStepGate(int s) { return blockId(kSeqStepGateBase, 1, s, 0); }
+// The sequencer's controls and steps, with room to grow.
+inline constexpr IdRange kSeqIds{10000, 10255};
+
+// Macros 0..3 and the MIDI page's controller numbers 0..4.
+inline constexpr std::uint32_t kMacroBase = 6000;
+inline constexpr int kNumMacros = 4;
+constexpr std::uint32_t macro(int i) { return blockId(kMacroBase, 1, i, 0); }
+inline constexpr std::uint32_t kCcBase = 8000;
+inline constexpr int kNumCcs = 5;
+constexpr std::uint32_t ccNumber(int i) { return blockId(kCcBase, 1, i, 0); }
+
+// Effect blocks by effect id 0..5: bypass (1 bypasses), wet mix, then the
+// effect's own parameters from offset 2 (named below, effect by effect).
+inline constexpr std::uint32_t kFxBase = 5000;
+inline constexpr std::uint32_t kFxStride = 32;
+inline constexpr int kNumFx = 6;
+namespace fx {
+inline constexpr std::uint32_t kBypass = 0;
+inline constexpr std::uint32_t kMix = 1;
+// Effect ids (kFxNames gives their display names).
+inline constexpr int kCompressor = 0;  // Evil Brannock
+inline constexpr int kDelay = 1;       // Echomire
+inline constexpr int kReverb = 2;      // Halcyra
+inline constexpr int kModulation = 3;  // Lunesse
+inline constexpr int kDistortion = 4;  // Kessan
+inline constexpr int kPhaser = 5;      // Vellith
+}  // namespace fx
+constexpr std::uint32_t fxParam(int e, std::uint32_t offset) { return blockId(kFxBase, kFxStride, e, offset); }
+constexpr std::uint32_t fxBypass(int e) { return fxParam(e, fx::kBypass); }
+constexpr std::uint32_t fxMix(int e) { return fxParam(e, fx::kMix); }
+inline constexpr IdRange kFxBlocks = blocksRange(kFxBase, kFxStride, kNumFx);
+// The effect whose block holds id (0..5), or -1.
+constexpr int fxOf(std::uint32_t id) { return instanceOf(id, kFxBase, kFxStride, kNumFx); }
+// The offset of id inside its effect block; only meaningful when fxOf(id) >= 0.
+constexpr std::uint32_t fxOffset(std::uint32_t id) { return (id - kFxBase) % kFxStride; }
 
 // Voice-wide oscillator.
 inline constexpr std::uint32_t kAlgorithm = 2128;

@@ -2,6 +2,7 @@
 #include "plugin/params/ParameterRig.h"
 
 #include "plugin/params/ModDestLookup.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,16 @@ namespace {
 
 bool sourceInRange(dsp::ModSource source) { return source >= 1 && source <= dsp::source::kLast; }
 
-// Each modulator's own block of 16 parameter ids, which it may not modulate.
+// Each modulator's own block of parameter ids, which it may not modulate.
 struct OwnBlock {
     dsp::ModSource source;
-    std::uint32_t firstId;
+    param_id::IdRange ids;
 };
 constexpr std::array<OwnBlock, 4> kOwnBlocks{{
-    {dsp::source::kEnv1, 4000},  // envelope 1
-    {dsp::source::kEnv2, 4016},  // envelope 2
-    {dsp::source::kLfo1, 7000},  // LFO 1
-    {dsp::source::kLfo2, 7016},  // LFO 2
+    {dsp::source::kEnv1, param_id::envBlock(0)},  // envelope 1
+    {dsp::source::kEnv2, param_id::envBlock(1)},  // envelope 2
+    {dsp::source::kLfo1, param_id::lfoBlock(0)},  // LFO 1
+    {dsp::source::kLfo2, param_id::lfoBlock(1)},  // LFO 2
 }};
 
 auto findRow(std::vector<ModAssignment>& rows, dsp::ModSource source, std::uint32_t id) {
@@ -31,7 +32,7 @@ auto findRow(std::vector<ModAssignment>& rows, dsp::ModSource source, std::uint3
 
 bool routingIsSupported(dsp::ModSource source, std::uint32_t paramId) {
     for (const OwnBlock& b : kOwnBlocks)
-        if (source == b.source && paramId >= b.firstId && paramId < b.firstId + 16) return false;
+        if (source == b.source && b.ids.contains(paramId)) return false;
     return true;
 }
 

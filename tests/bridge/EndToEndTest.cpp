@@ -137,6 +137,27 @@ TEST_F(EndToEndTest, NoteOnPlaysItsPitchAndNoteOffEndsIt) {
     EXPECT_LT(peak(tail, tail.size() - kBlock, tail.size()), 1e-4f);
 }
 
+// A pitch bend carries its 14-bit value low byte first: value = low + 128 x
+// high, centre 8192. 0x50 high and 0x7F low is 10367, a bend of 2175 / 8192,
+// which the two-semitone global bend range turns into 0.531 semitones. The
+// bytes the other way round would bend down by almost 1.5 semitones, and a
+// lost low byte would leave 0.5.
+TEST_F(EndToEndTest, PitchBendReadsItsLowByteFirst) {
+    start();
+    InputEvents first = noteOn(69);
+    clap_event_midi_t bend{};
+    bend.header = {sizeof bend, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+    bend.data[0] = 0xE0;
+    bend.data[1] = 0x7F;  // low seven bits
+    bend.data[2] = 0x50;  // high seven bits
+    first.add(bend.header);
+    const std::vector<float> tone = play(48, first);
+    const double semitones = 2.0 * (0x50 * 128 + 0x7F - 8192) / 8192.0;
+    EXPECT_NEAR(measuredHz(std::vector<float>(tone.begin() + 4800, tone.end())), 440.0 * std::exp2(semitones / 12.0),
+                0.2)
+        << "a bend of " << semitones << " semitones";
+}
+
 TEST_F(EndToEndTest, FileTuningMovesThePitchAndSilencesKeysItDoesNotPlay) {
     tarnwick::ParameterRig::TunTuning tuning;
     tuning.name = "fifths";

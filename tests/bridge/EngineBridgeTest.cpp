@@ -47,8 +47,8 @@ const SmoothedCase kSmoothedCases[] = {
      [](const dsp::EngineConfig& c) { return c.filterFreq; }},
     {"filter q", pid::kFilterQ, 75, 0.75f, [](const dsp::EngineConfig& c) { return c.filterQ; }},
     {"filter drive", pid::kFilterDrive, 20, 0.2f, [](const dsp::EngineConfig& c) { return c.filterDrive; }},
-    {"env 1 level", 4004, 30, 0.3f, [](const dsp::EngineConfig& c) { return c.envLevel[0]; }},
-    {"env 2 level", 4020, 60, 0.6f, [](const dsp::EngineConfig& c) { return c.envLevel[1]; }},
+    {"env 1 level", param_id::envLevel(0), 30, 0.3f, [](const dsp::EngineConfig& c) { return c.envLevel[0]; }},
+    {"env 2 level", param_id::envLevel(1), 60, 0.6f, [](const dsp::EngineConfig& c) { return c.envLevel[1]; }},
 };
 
 TEST_F(BridgeTest, SmoothedFieldsGlideWithA15MsPoleAndLandAtOnceAfterInvalidate) {
@@ -102,7 +102,7 @@ TEST_F(BridgeTest, OperatorPitchModes) {
     set(2016 + 3, 1);  // operator 2: free ratio 3.5, one octave up
     set(2016 + 4, 3.5);
     set(pid::oscPitch(1), 12);
-    set(2032, 4);  // operator 3: harmonic 4, a fifth up
+    set(param_id::oscRatio(2), 4);  // operator 3: harmonic 4, a fifth up
     set(pid::oscPitch(2), 7);
     tick();
     EXPECT_DOUBLE_EQ(config().opRatio[0], 0.5);
@@ -110,8 +110,8 @@ TEST_F(BridgeTest, OperatorPitchModes) {
     EXPECT_NEAR(config().opRatio[2], 4.0 * std::exp2(7.0 / 12.0), 1e-12);
 
     // Fixed frequency: the ratio stays as it was and the key is not followed.
-    set(2035, 2);
-    set(2037, 1000);
+    set(param_id::oscFreqMode(2), 2);
+    set(param_id::oscFreqFixed(2), 1000);
     tick();
     EXPECT_FALSE(config().opTracksKey[2]);
     EXPECT_NEAR(config().opRatio[2], 4.0 * std::exp2(7.0 / 12.0), 1e-12);
@@ -119,7 +119,7 @@ TEST_F(BridgeTest, OperatorPitchModes) {
 
     // Two octaves above 35 kHz is beyond any phase step a sample can take:
     // the step stops at the largest one instead of wrapping.
-    set(2037, 35000);
+    set(param_id::oscFreqFixed(2), 35000);
     set(pid::oscPitch(2), 24);
     tick();
     EXPECT_EQ(config().opFixedIncrement[2], 2147483647);
@@ -127,7 +127,7 @@ TEST_F(BridgeTest, OperatorPitchModes) {
     tick();
 
     // Back to ratio mode recomputes although nothing else changed.
-    set(2035, 0);
+    set(param_id::oscFreqMode(2), 0);
     tick();
     EXPECT_TRUE(config().opTracksKey[2]);
     EXPECT_NEAR(config().opRatio[2], 4.0 * std::exp2(7.0 / 12.0), 1e-12);
@@ -155,9 +155,9 @@ TEST_F(BridgeTest, ControllerNumbersAndValues) {
     bridge->setControlChange(128, 0.9);  // no such controller
     bridge->setControlChange(-1, 0.9);
     set(8000, 74);
-    set(8001, 1);
-    set(8002, 5);
-    set(8003, 127);
+    set(param_id::ccNumber(1), 1);
+    set(param_id::ccNumber(2), 5);
+    set(param_id::ccNumber(3), 127);
     tick();
     const std::array<int, 5> wantNumber{74, 1, 5, 127, 19};  // the fifth keeps its default
     const std::array<float, 5> wantValue{0.25f, 1.f, 0.f, 0.f, 0.f};
@@ -201,7 +201,7 @@ TEST_F(BridgeTest, DirectFields) {
     set(pid::kPortamento, 100);
     set(pid::kAlgorithm, 4);
     set(4000, 10);  // envelope 1 attack, ms
-    set(4018, 25);  // envelope 2 sustain, %
+    set(param_id::envSustain(1), 25);  // envelope 2 sustain, %
     bridge->setModWheel(0.3);
     bridge->setTimbre(0.8);
     tick();
@@ -303,7 +303,9 @@ TEST_F(BridgeTest, TransportFields) {
     EXPECT_DOUBLE_EQ(bridge->songPosition(), 10.5);
     EXPECT_DOUBLE_EQ(bridge->barStart(), 9.0);
     EXPECT_DOUBLE_EQ(bridge->beatsPerBar(), 3.0);
-    EXPECT_TRUE(bridge->isPlaying() && bridge->hasBeatsTimeline() && bridge->hasTempo());
+    EXPECT_TRUE(bridge->isPlaying());
+    EXPECT_TRUE(bridge->hasBeatsTimeline());
+    EXPECT_TRUE(bridge->hasTempo());
 
     // Hostile values leave what was known.
     t.tempo = INFINITY;

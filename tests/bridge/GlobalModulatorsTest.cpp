@@ -31,14 +31,14 @@ constexpr std::uint32_t kPlaying =
     CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
 
 TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
-    set(7016, 5);        // LFO 2 rate, Hz
-    set(7016 + 3, 75);   // shape
-    set(7016 + 4, 20);   // skew
-    set(7016 + 5, 90);   // warp
-    set(7016 + 6, 40);   // phase offset
-    set(7016 + 7, 1);    // retrigger
-    set(7016 + 8, 30);   // level
-    set(7016 + 9, 100);  // fade-in, ms
+    set(param_id::lfoRate(1), 5);        // LFO 2 rate, Hz
+    set(param_id::lfoShape(1), 75);   // shape
+    set(param_id::lfoSkew(1), 20);   // skew
+    set(param_id::lfoWarp(1), 90);   // warp
+    set(param_id::lfoPhase(1), 40);   // phase offset
+    set(param_id::lfoRetrigger(1), 1);    // retrigger
+    set(param_id::lfoLevel(1), 30);   // level
+    set(param_id::lfoDelay(1), 100);  // fade-in, ms
     tick();
     const dsp::LfoConfig& c = config().lfo[1];
     EXPECT_FLOAT_EQ(c.phaseStep, static_cast<float>(5 * kTickSeconds));
@@ -53,8 +53,8 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
     EXPECT_FLOAT_EQ(bridge->sourceValue(src::kLfo2), config().lfoShared[1] * 0.3f);
 
     // Synced to "1/4" at 150 BPM: 2.5 Hz.
-    set(7016 + 1, 1);
-    set(7016 + 2, 8);
+    set(param_id::lfoSync(1), 1);
+    set(param_id::lfoDivision(1), 8);
     clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 150, 0);
     bridge->setTransport(&t);
     tick();
@@ -63,8 +63,8 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
 
 TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheConfiguration) {
     set(7000, 5);  // LFO 1 at 5 Hz
-    set(9003, 1);  // FN 1 cycles freely
-    set(9004, 1);
+    set(param_id::funcCycle(0), 1);  // FN 1 cycles freely
+    set(param_id::funcMode(0), 1);
     set(9000, 10);  // 10 ms rise
     set(pid::kSeqRate, 50);
     clap_event_transport_t t = transport(kPlaying, 120, 2);
@@ -80,8 +80,8 @@ TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheC
     ASSERT_GT(lfoPhase, 0.0);
     ASSERT_GT(song, 2.0);
 
-    set(7003, 100);  // LFO 1 turns into a pulse: shown at once, at the same phase
-    set(9005, 50);   // FN 1 level
+    set(param_id::lfoShape(0), 100);  // LFO 1 turns into a pulse: shown at once, at the same phase
+    set(param_id::funcLevel(0), 50);   // FN 1 level
     for (int i = 0; i < 3; ++i) bridge->refresh(0, true);
 
     EXPECT_EQ(bridge->lfoPhase(0), lfoPhase);
@@ -101,8 +101,8 @@ TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheC
 TEST_F(GlobalModulatorsTest, SyncedLfoFollowsTheSongWhilePlayingAndRunsFreeWhenStopped) {
     // Two instances in one song: this one has run on its own for a while.
     tick(37);
-    set(7001, 1);
-    set(7002, 3);  // "1 bar": 4 beats
+    set(param_id::lfoSync(0), 1);
+    set(param_id::lfoDivision(0), 3);  // "1 bar": 4 beats
     std::unique_ptr<ParameterRig> rigB = std::make_unique<ParameterRig>();
     std::unique_ptr<dsp::Engine> engineB = std::make_unique<dsp::Engine>();
     engineB->prepare(kSampleRate, 256, 1);
@@ -110,8 +110,8 @@ TEST_F(GlobalModulatorsTest, SyncedLfoFollowsTheSongWhilePlayingAndRunsFreeWhenS
     b.prepare(kControlRate);
     b.invalidate();
     b.refresh(0, true);
-    rigB->byId(7001)->value.store(1);
-    rigB->byId(7002)->value.store(3);
+    rigB->byId(param_id::lfoSync(0))->value.store(1);
+    rigB->byId(param_id::lfoDivision(0))->value.store(3);
 
     clap_event_transport_t t = transport(kPlaying, 120, 5.25);
     bridge->setTransport(&t);
@@ -144,28 +144,28 @@ TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
     };
     const Case kCases[] = {
         {"no routes", {}, false, {true, true}},
-        {"envelope 1 into FN 2 rise", {{src::kEnv1, 9016}}, false, {true, false}},
-        {"wheel into FN 1 time, MPE off", {{src::kModWheel, 9009}}, false, {true, true}},
-        {"wheel into FN 1 time, MPE on", {{src::kModWheel, 9009}}, true, {false, true}},
-        {"bend into FN 2 fall, MPE on", {{src::kPitchBend, 9017}}, true, {true, false}},
-        {"controller into FN 2 trigger, MPE on", {{src::kController1, 9026}}, true, {true, false}},
-        {"macro into FN 1 time, MPE on", {{src::kMacro1, 9009}}, true, {true, true}},
+        {"envelope 1 into FN 2 rise", {{src::kEnv1, param_id::funcRise(1)}}, false, {true, false}},
+        {"wheel into FN 1 time, MPE off", {{src::kModWheel, param_id::funcBoth(0)}}, false, {true, true}},
+        {"wheel into FN 1 time, MPE on", {{src::kModWheel, param_id::funcBoth(0)}}, true, {false, true}},
+        {"bend into FN 2 fall, MPE on", {{src::kPitchBend, param_id::funcFall(1)}}, true, {true, false}},
+        {"controller into FN 2 trigger, MPE on", {{src::kController1, param_id::funcTrig(1)}}, true, {true, false}},
+        {"macro into FN 1 time, MPE on", {{src::kMacro1, param_id::funcBoth(0)}}, true, {true, true}},
         {"free LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {true, true}},
-        {"retriggered LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {false, true}, {{7007, 1}}},
-        {"sequencer into FN 2 cycle", {{src::kSeq, 9019}}, false, {true, false}},
-        {"FN 1 input routed", {{src::kMacro1, 9008}}, false, {false, true}},
-        {"FN 1 triggered by notes", {}, false, {false, true}, {{9004, 0}}},
-        {"FN 2 not cycling", {}, false, {true, false}, {{9019, 0}}},
+        {"retriggered LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {false, true}, {{param_id::lfoRetrigger(0), 1}}},
+        {"sequencer into FN 2 cycle", {{src::kSeq, param_id::funcCycle(1)}}, false, {true, false}},
+        {"FN 1 input routed", {{src::kMacro1, param_id::funcIn(0)}}, false, {false, true}},
+        {"FN 1 triggered by notes", {}, false, {false, true}, {{param_id::funcMode(0), 0}}},
+        {"FN 2 not cycling", {}, false, {true, false}, {{param_id::funcCycle(1), 0}}},
         // FN 2 turns per-voice only at the second row, which the second pass sees.
         {"FN 2 output into FN 1, later made per-voice",
-         {{src::kFunc2, 9000}, {src::kEnv1, 9016}},
+         {{src::kFunc2, 9000}, {src::kEnv1, param_id::funcRise(1)}},
          false,
          {false, false}},
         {"shared FN 2 output into FN 1", {{src::kFunc2EndOfRise, 9000}}, false, {true, true}},
     };
     for (const Case& c : kCases) {
         rebuild();
-        for (std::uint32_t id : {9003u, 9004u, 9019u, 9020u}) set(id, 1);  // both cycle freely
+        for (std::uint32_t id : {param_id::funcCycle(0), param_id::funcMode(0), param_id::funcCycle(1), param_id::funcMode(1)}) set(id, 1);  // both cycle freely
         set(pid::kMpeMode, c.mpe ? 1 : 0);
         for (const auto& [id, v] : c.extra) set(id, v);
         for (const Row& r : c.rows) ASSERT_TRUE(rig->addModAssignment(r.first, r.second)) << c.label;
@@ -176,9 +176,9 @@ TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
 }
 
 TEST_F(GlobalModulatorsTest, GeneratorOutputsAndInputSums) {
-    set(9003, 1);  // FN 1 cycles freely with a 100 ms rise, at half level
-    set(9004, 1);
-    set(9005, 50);
+    set(param_id::funcCycle(0), 1);  // FN 1 cycles freely with a 100 ms rise, at half level
+    set(param_id::funcMode(0), 1);
+    set(param_id::funcLevel(0), 50);
     bridge->invalidate();
     tick(150);  // half way up: 150 of 300 ticks
     EXPECT_NEAR(config().funcShared[0], 0.25f, 1e-6f);
@@ -192,9 +192,9 @@ TEST_F(GlobalModulatorsTest, GeneratorOutputsAndInputSums) {
     // wheel, an extra octave on its time that voices must add for themselves.
     set(6000, 50);
     bridge->setModWheel(0.2);
-    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, 9024));
-    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, 9025));
-    ASSERT_TRUE(rig->addModAssignment(src::kModWheel, 9025));
+    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, param_id::funcIn(1)));
+    ASSERT_TRUE(rig->addModAssignment(src::kMacro1, param_id::funcBoth(1)));
+    ASSERT_TRUE(rig->addModAssignment(src::kModWheel, param_id::funcBoth(1)));
     tick();
     EXPECT_FLOAT_EQ(config().funcVoiceInputs[6], 0.5f);      // input
     EXPECT_FLOAT_EQ(config().funcVoiceInputs[6 + 3], 2.5f);  // time: 0.5 x the depth scale 5
@@ -226,8 +226,8 @@ TEST_F(GlobalModulatorsTest, SequencerSettings) {
     set(pid::kSeqSlew, 10);
     set(pid::kSeqLevel, 50);
     set(pid::kSeqTrigMode, 1);
-    set(10032, 80);     // step 1 value
-    set(10064 + 1, 0);  // step 2 gate off
+    set(param_id::seqStepValue(0), 80);     // step 1 value
+    set(param_id::seqStepGate(1), 0);  // step 2 gate off
     set(pid::kSeqSync, 1);
     set(pid::kSeqDivision, 11);  // "1/8": 0.5 beats
     clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 120, 0);

@@ -18,9 +18,16 @@ TEST(HostProxyTest, LooksUpEveryTableOnceAtInit)
     HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
     EXPECT_FALSE(proxy.canUseParams()) << "nothing is looked up before init";
     proxy.init();
-    EXPECT_TRUE(proxy.canUseLog() && proxy.canUseThreadCheck() && proxy.canUseParams() && proxy.canUseState() &&
-                proxy.canUseLatency() && proxy.canUseTail() && proxy.canUsePresetLoad() && proxy.canUseGui() &&
-                proxy.canUseTimerSupport() && proxy.canUsePosixFdSupport());
+    EXPECT_TRUE(proxy.canUseLog());
+    EXPECT_TRUE(proxy.canUseThreadCheck());
+    EXPECT_TRUE(proxy.canUseParams());
+    EXPECT_TRUE(proxy.canUseState());
+    EXPECT_TRUE(proxy.canUseLatency());
+    EXPECT_TRUE(proxy.canUseTail());
+    EXPECT_TRUE(proxy.canUsePresetLoad());
+    EXPECT_TRUE(proxy.canUseGui());
+    EXPECT_TRUE(proxy.canUseTimerSupport());
+    EXPECT_TRUE(proxy.canUsePosixFdSupport());
     const auto asked = host.extensionQueries().size();
     proxy.paramsRescan(CLAP_PARAM_RESCAN_VALUES);
     proxy.stateMarkDirty();
@@ -45,7 +52,8 @@ TEST(HostProxyTest, MissingOrIncompleteTablesAreNotUsed)
     proxy.paramsRescan(CLAP_PARAM_RESCAN_ALL);
     EXPECT_EQ(host.calls(Call::StateMarkDirty) + host.calls(Call::ParamsRescan), 0);
     // Without a thread check nothing can be told apart, so every thread passes.
-    EXPECT_TRUE(proxy.isMainThread() && proxy.isAudioThread());
+    EXPECT_TRUE(proxy.isMainThread());
+    EXPECT_TRUE(proxy.isAudioThread());
     proxy.latencyChanged();
     host.runOnAudioThread([&] { proxy.latencyChanged(); });
     EXPECT_EQ(host.calls(Call::LatencyChanged), 2);

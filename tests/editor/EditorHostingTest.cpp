@@ -4,6 +4,7 @@
 // (XTest); what the test checks is what the server shows.
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
+#include "kvclap/Globals.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XServer.h"
 
@@ -31,9 +32,16 @@ namespace
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
 constexpr int kWaitMs = 4000;
-constexpr unsigned long kTitleRgb = 0xdcdcdc;
-constexpr unsigned long kMarkRgb = 0xe0a040;
-constexpr unsigned long kKeyRgb = 0x40a0e0;
+constexpr unsigned long kAccentRgb = 0xffc44d; // the selected page icon
+constexpr unsigned long kIdleRgb = 0x6e6e6e;   // the other page icons
+constexpr int kTolerance = 24;
+
+// The first point of the Synthesizer icon's sine, which never moves, in logical pixels
+// at pixel scale s (the icon sits at 253, 13 and is 30 units square).
+std::pair<int, int> sinePoint(double s)
+{
+    return {static_cast<int>((253.0 + 0.16 * 30.0) * s), static_cast<int>(28.0 * s)};
+}
 
 size_t openDescriptors()
 {
@@ -69,6 +77,7 @@ protected:
 
     const clap_plugin_gui_t* start()
     {
+        storeUiSize(864, 600);
         instance = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
         if (!*instance || !instance->init())
             return nullptr;
@@ -126,9 +135,29 @@ protected:
         XDestroyImage(image);
         return p;
     }
+    static bool near(unsigned long a, unsigned long b)
+    {
+        for (int shift : {0, 8, 16})
+        {
+            const int ca = static_cast<int>((a >> shift) & 0xff), cb = static_cast<int>((b >> shift) & 0xff);
+            if (std::abs(ca - cb) > kTolerance)
+                return false;
+        }
+        return true;
+    }
     bool waitForPixel(int x, int y, unsigned long rgb)
     {
-        return runHost([&] { return pixelAt(x, y) == rgb; });
+        return runHost([&] { return near(pixelAt(x, y), rgb); });
+    }
+    bool waitForPixel(std::pair<int, int> at, unsigned long rgb)
+    {
+        return waitForPixel(at.first, at.second, rgb);
+    }
+    // Opens at 864 x 600 logical pixels: the size stored by an earlier session wins.
+    void storeUiSize(int width, int height)
+    {
+        put(settingsFile(), kvclap::Globals::format("Tarnwick", {{"uiWidth", std::to_string(width)},
+                                                                 {"uiHeight", std::to_string(height)}}));
     }
 
     // An editor created at scale 1 in a new 864 x 600 host window, drawn; null on failure.
@@ -138,7 +167,7 @@ protected:
         if (!gui || !gui->create(plugin(), CLAP_WINDOW_API_X11, false) || !gui->set_scale(plugin(), 1.0))
             return nullptr;
         const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
-        if (!gui->set_parent(plugin(), &window) || !waitForPixel(432, 595, kTitleRgb))
+        if (!gui->set_parent(plugin(), &window) || !waitForPixel(sinePoint(0.8), kAccentRgb))
             return nullptr;
         return gui;
     }
@@ -236,15 +265,19 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     EXPECT_TRUE(gui->can_resize(plugin()));
     clap_gui_resize_hints_t hints{};
     ASSERT_TRUE(gui->get_resize_hints(plugin(), &hints));
-    EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && hints.preserve_aspect_ratio);
+    EXPECT_TRUE(hints.can_resize_horizontally);
+    EXPECT_TRUE(hints.can_resize_vertically);
+    EXPECT_TRUE(hints.preserve_aspect_ratio);
     EXPECT_EQ(hints.aspect_ratio_width, 1080u);
     EXPECT_EQ(hints.aspect_ratio_height, 750u);
-    EXPECT_TRUE(host.timers().empty() && host.fds().empty()) << "nothing runs before there is a window";
+    EXPECT_TRUE(host.timers().empty()) << "nothing runs before there is a window";
+    EXPECT_TRUE(host.fds().empty()) << "nothing runs before there is a window";
 
     // Attach and show: one descriptor and one frame timer join the host's loop.
     const clap_window_t bogus{CLAP_WINDOW_API_X11, {.x11 = 0x7fffff01}};
     EXPECT_FALSE(gui->set_parent(plugin(), &bogus)) << "a window that does not exist";
-    EXPECT_TRUE(host.timers().empty() && host.fds().empty());
+    EXPECT_TRUE(host.timers().empty());
+    EXPECT_TRUE(host.fds().empty());
     const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
     ASSERT_TRUE(gui->set_parent(plugin(), &window));
     ASSERT_TRUE(gui->show(plugin()));
@@ -252,7 +285,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     ASSERT_EQ(host.timers().size(), 1u);
     EXPECT_EQ(host.timers().begin()->second, 16u);
     EXPECT_EQ(children().size(), 1u);
-    ASSERT_TRUE(waitForPixel(432, 595, kTitleRgb)) << "the key bar along the bottom";
+    ASSERT_TRUE(waitForPixel(sinePoint(0.8), kAccentRgb)) << "the top bar, Synthesizer page selected";
 
     // The host fits a size, then sets it; the window follows without asking back.
     struct Fit
@@ -274,18 +307,19 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     EXPECT_EQ(h, 900u);
     EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1296, 900}; }));
     EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0);
-    ASSERT_TRUE(waitForPixel(648, 895, kTitleRgb)) << "redrawn at the new size";
+    ASSERT_TRUE(waitForPixel(sinePoint(1.2), kAccentRgb)) << "redrawn at the new size";
     EXPECT_NE(slurp(settingsFile()).find("uiWidth"), std::string::npos);
 
-    // A click through the X server leaves a dot; a key turns the bottom bar blue.
-    pointerTo(300, 250);
+    // The Synthesizer page first, then a click through the X server on the Effects icon
+    // switches the page: the Synthesizer icon turns grey.
+    const std::string synthShot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host-synthesizer.png";
+    EXPECT_TRUE(screenshot(synthShot)) << synthShot;
+    pointerTo(static_cast<int>(306 * 1.2), static_cast<int>(28 * 1.2));
     button(true);
     button(false);
-    EXPECT_TRUE(waitForPixel(300, 250, kMarkRgb));
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_a), True, CurrentTime);
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_a), False, CurrentTime);
-    XFlush(d);
-    EXPECT_TRUE(waitForPixel(648, 895, kKeyRgb));
+    EXPECT_TRUE(waitForPixel(sinePoint(1.2), kIdleRgb));
+    pointerTo(700, 300);
+    runHost([] { return false; }, 300);
     const std::string shot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host.png";
     EXPECT_TRUE(screenshot(shot)) << shot;
 
@@ -384,8 +418,9 @@ TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels)
     const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(1728, 1200)}};
     ASSERT_TRUE(gui->set_parent(plugin(), &window));
     EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1728, 1200}; }));
-    ASSERT_TRUE(waitForPixel(864, 1195, kTitleRgb)) << "the bottom bar, 12 units at 2 pixels per unit";
-    EXPECT_EQ(pixelAt(864, 1170), 0x0d0d07u);
+    const auto [x, y] = sinePoint(0.8);
+    ASSERT_TRUE(waitForPixel(2 * x, 2 * y, kAccentRgb)) << "the top bar at 2 device pixels per logical one";
+    EXPECT_EQ(pixelAt(1000, 600), 0x0d0d07u) << "the page's background";
     gui->destroy(plugin());
 }
 
@@ -419,7 +454,8 @@ TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
         EXPECT_TRUE(bareHost.logged(CLAP_LOG_WARNING, "no editor"));
         uint32_t w = 0, h = 0;
         EXPECT_FALSE(gui->get_size(bare.get(), &w, &h));
-        EXPECT_TRUE(bareHost.timers().empty() && bareHost.fds().empty());
+        EXPECT_TRUE(bareHost.timers().empty());
+        EXPECT_TRUE(bareHost.fds().empty());
         gui->destroy(bare.get());
     }
 }

@@ -1,31 +1,899 @@
-// The editor window on its own, without a native window.
+// The editor window over a real instance's objects in an offscreen window: pages and
+// layout, the refresh timer's duties on the hand-moved clock, popups and choice lists,
+// the modulation drag through the stand-in pages' knobs and drop rows, presets over a
+// temporary preset tree, the computer keyboard and the tuning dialog through a fake.
 #include "editor/TarnwickEditor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "editor/EditorLayout.h"
+#include "editor/TopBar.h"
+#include "editor/browser/PresetBrowser.h"
+#include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
+#include "editor/pages/Backdrops.h"
+#include "editor/pages/EffectsPanel.h"
+#include "editor/pages/GeneticsPanel.h"
+#include "editor/pages/SettingsPanel.h"
+#include "editor/pages/SynthPanel.h"
+#include "editor/widgets/ChoiceMenu.h"
+#include "editor/widgets/Knob.h"
+#include "editor/widgets/ResizeGrip.h"
+#include "editor/widgets/TooltipView.h"
+#include "kvclap/kv_Paths.h"
+#include "plugin/params/ParamIds.h"
+#include "plugin/params/PresetFile.h"
+#include "plugin/params/PresetText.h"
+#include "tests/editor/EditorFixture.h"
+
 namespace
 {
 
-TEST(TarnwickEditor, KeepsItsAspectAndTheGripsLimits)
-{
-    auto editor = tarnwick::createEditor(tarnwick::EditorContext{});
-    ASSERT_NE(editor, nullptr);
-    EXPECT_NEAR(editor->aspectRatio(), 1.44f, 1e-4) << "set in the constructor, so never 0";
-    EXPECT_NEAR(editor->width() / editor->height(), 1.44f, 1e-4);
+using namespace tarnwick;
 
+ui::Point centreOf(const ui::Frame& f)
+{
+    const ui::Point p = f.positionInWindow();
+    return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
+}
+
+Knob* knobFor(SynthPanel& page, std::uint32_t id)
+{
+    for (ui::Frame* f : page.children())
+        if (auto* k = dynamic_cast<Knob*>(f); k && k->parameter() && k->parameter()->descriptor->id == id)
+            return k;
+    return nullptr;
+}
+
+struct RingRecorder : ParameterRig::UiEventSink
+{
+    std::vector<ParameterRig::UiEvent> events;
+    bool tryPush(const ParameterRig::UiEvent& e) override
+    {
+        events.push_back(e);
+        return true;
+    }
+};
+
+using EditorTest = EditorFixture;
+
+TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        PanelId shown;
+        bool strip;
+        bool storm;
+    };
+    const Case cases[] = {{2, kPanelEffects, true, false}, {7, kPanelSynthesizer, true, false},
+                          {-1, kPanelSynthesizer, true, false}, {0, kPanelGenetics, false, true},
+                          {3, kPanelSettings, false, false}, {4, kPanelInfo, false, true}};
+    for (const Case& c : cases)
+    {
+        rig.panel = c.stored;
+        TarnwickEditor& e = openEditor();
+        EXPECT_EQ(e.currentPanel(), c.shown) << c.stored;
+        for (int k = 0; k < kNumPanels; ++k)
+            EXPECT_EQ(e.page(static_cast<PanelId>(k)).isVisible(), k == c.shown) << c.stored << " page " << k;
+        EXPECT_EQ(e.modStrip().isVisible(), c.strip) << c.stored;
+        EXPECT_EQ(e.stormView().isVisible(), c.storm) << c.stored;
+        EXPECT_FALSE(e.sandWeb().isVisible());
+        EXPECT_EQ(e.macroPanel().dotsVisible(), c.strip);
+        for (int k = 0; k < kNumPanels; ++k)
+            EXPECT_EQ(e.topBar().icon(static_cast<PanelId>(k)).isSelected(), k == c.shown);
+    }
+    // Switching pages stores the page for the host state; an id above 4 changes nothing.
+    TarnwickEditor& e = openEditor();
+    e.showPanel(kPanelInfo);
+    EXPECT_EQ(rig.panel, 4);
+    e.showPanel(static_cast<PanelId>(9));
+    EXPECT_EQ(e.currentPanel(), kPanelInfo);
+}
+
+TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo)
+{
+    for (float s : {1.f, 2.f})
+    {
+        rig.panel = kPanelSynthesizer;
+        TarnwickEditor& e = openEditor(1080.f * s, 750.f * s);
+        TopBar& bar = e.topBar();
+        auto expect = [s](const ui::Frame& f, ui::Bounds want, const char* label) {
+            const ui::Point p = f.positionInWindow();
+            EXPECT_NEAR(p.x, want.x * s, 0.01f) << label << " at " << s;
+            EXPECT_NEAR(p.y, want.y * s, 0.01f) << label << " at " << s;
+            EXPECT_NEAR(f.width(), want.width * s, 0.01f) << label << " at " << s;
+            EXPECT_NEAR(f.height(), want.height * s, 0.01f) << label << " at " << s;
+        };
+        expect(bar, {0, 0, 1080, 56}, "bar");
+        expect(bar.logoFrame(), {14, 9.25f, 179, 37.5f}, "logo");
+        expect(bar.makerLogoFrame(), {934, 19.5f, 132, 17}, "maker logo");
+        for (int k = 0; k < kNumPanels; ++k)
+            expect(bar.icon(static_cast<PanelId>(k)), {215.f + 38.f * static_cast<float>(k), 13, 30, 30}, "icon");
+        expect(bar.presetDisplay(), {419, 13, 260, 30}, "display");
+        EXPECT_EQ(bar.keyboardToggle(), nullptr) << "no toggle outside the stand-alone host";
+        expect(e.resizeGrip(), {1052, 722, 28, 28}, "grip");
+        expect(e.macroPanel(), {0, 644, 1080, 106}, "macro panel");
+
+        // The selected icon is amber; a press on another icon switches the page.
+        window->render();
+        // The sine's first point never moves: (0.16, 0.5) of the icon.
+        const ui::Point synth = bar.icon(kPanelSynthesizer).positionInWindow() + ui::Point{5.5f * s, 15.f * s};
+        EXPECT_TRUE(ui::offscreen::colorsClose(window->pixel(synth.x, synth.y), 0xFFFFC44D, 40))
+            << std::hex << window->pixel(synth.x, synth.y);
+        const ui::Point gen = bar.icon(kPanelGenetics).positionInWindow() + ui::Point{5.5f * s, 15.f * s};
+        EXPECT_EQ(window->pixel(gen.x, gen.y), 0xFF0D0D07u) << "unselected icons leave the background";
+        const ui::Point fx = centreOf(bar.icon(kPanelEffects));
+        window->click(fx.x - 12.f * s, fx.y);
+        EXPECT_EQ(e.currentPanel(), kPanelEffects);
+        EXPECT_TRUE(e.effectsPanel().isVisible());
+    }
+}
+
+TEST_F(EditorTest, HiddenBackdropsRunNoTimers)
+{
+    rig.panel = 0;
+    TarnwickEditor& e = openEditor();
+    EXPECT_TRUE(e.stormView().isRunning());
+    EXPECT_FALSE(e.sandWeb().isRunning()) << "SandWeb lies hidden behind every page";
+    ticks(3);
+    EXPECT_GT(e.stormView().tickCount(), 0);
+    e.showPanel(kPanelSynthesizer);
+    EXPECT_FALSE(e.stormView().isRunning());
+    const auto before = e.stormView().tickCount();
+    ticks(3);
+    EXPECT_EQ(e.stormView().tickCount(), before);
+
+    // Tier 0 from the settings page: no backdrop on the Genetics page; stored per instance.
+    e.settingsPanel().onEyeCandy(0);
+    e.showPanel(kPanelGenetics);
+    EXPECT_FALSE(e.stormView().isVisible());
+    EXPECT_EQ(rig.eyeCandy, 0);
+    EXPECT_EQ(settings.getInt("eyeCandy", -5), -5) << "only save-defaults writes the machine setting";
+    e.settingsPanel().onSaveDefaults();
+    EXPECT_EQ(settings.getInt("eyeCandy", -5), 0);
+}
+
+TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed)
+{
+    TarnwickEditor& e = openEditor();
+    TooltipView& bubble = e.tooltipView();
+    TopBar& bar = e.topBar();
+
+    // Rest on the Genetics icon: nothing before 700 ms, the bubble at the first tick after.
+    const ui::Point genetics = centreOf(bar.icon(kPanelGenetics));
+    window->move(genetics.x, genetics.y);
+    const std::int64_t rested = ui::nowMs();
+    std::int64_t shownAt = -1;
+    for (int i = 0; i < 40 && shownAt < 0; ++i)
+    {
+        ticks(1);
+        if (bubble.isVisible())
+            shownAt = ui::nowMs();
+    }
+    ASSERT_GE(shownAt, 0);
+    EXPECT_GE(shownAt - rested, 700);
+    // The target is found at the first tick after the move, and the bubble at the first tick
+    // 700 ms after that: at most two ticks and a frame late.
+    EXPECT_LT(shownAt - rested, 700 + 70);
+
+    // The neighbour within half a second: 120 ms.
+    const ui::Point next = centreOf(bar.icon(kPanelSynthesizer));
+    window->move(next.x, next.y);
+    const std::int64_t moved = ui::nowMs();
+    shownAt = -1;
+    for (int i = 0; i < 40 && shownAt < 0; ++i)
+    {
+        ticks(1);
+        if (bubble.isVisible())
+            shownAt = ui::nowMs();
+    }
+    ASSERT_GE(shownAt, 0);
+    EXPECT_GE(shownAt - moved, 120);
+    EXPECT_LT(shownAt - moved, 120 + 70);
+
+    // A press hides it; it stays hidden while pressed and after the release on the same target.
+    window->press(next.x, next.y);
+    EXPECT_FALSE(bubble.isVisible());
+    ticks(30);
+    EXPECT_FALSE(bubble.isVisible());
+    window->release(next.x, next.y);
+    ticks(30);
+    EXPECT_FALSE(bubble.isVisible()) << "suppressed until the pointer reaches another target";
+
+    // Switched off in the settings: no bubble at all.
+    e.settingsPanel().onTooltips(false);
+    const ui::Point info = centreOf(bar.icon(kPanelInfo));
+    window->move(info.x, info.y);
+    ticks(40);
+    EXPECT_FALSE(bubble.isVisible());
+    EXPECT_FALSE(e.settingsPanel().tooltipsShown());
+    e.settingsPanel().onTooltips(true);
+}
+
+TEST_F(EditorTest, MidiRowsBlinkForFourTicks)
+{
+    TarnwickEditor& e = openEditor();
+    ModModule* midi = e.modStrip().moduleFor(6);
+    ASSERT_NE(midi, nullptr);
+    auto active = [midi](dsp::ModSource source) {
+        for (const auto& row : midi->rows())
+            if (row.source == source)
+                return row.active;
+        return false;
+    };
+    ticks(1);
+    EXPECT_FALSE(active(6));
+    activity.bump(MidiActivity::kNote);
+    std::vector<bool> lit;
+    for (int i = 0; i < 6; ++i)
+    {
+        ticks(1);
+        lit.push_back(active(6));
+    }
+    EXPECT_EQ(lit, (std::vector<bool>{true, true, true, true, false, false}));
+
+    // An assignable controller on CC 74 is labelled so and blinks with CC 74.
+    rig.setFromUi(param_id::ccNumber(0), 74.0);
+    activity.bump(MidiActivity::kController + 74);
+    ticks(1);
+    EXPECT_TRUE(active(18));
+    const auto& rows = midi->rows();
+    const auto cc = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.source == 18; });
+    ASSERT_NE(cc, rows.end());
+    EXPECT_EQ(cc->label, "CC 74");
+}
+
+TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch)
+{
+    TarnwickEditor& e = openEditor();
+    KeyboardModule* keyboard = e.keyboardModule();
+    ASSERT_NE(keyboard, nullptr);
+
+    session.name = "Glass";
+    session.patch = presetPatchXml(rig, &loop);
+    const int releases = keyboard->releaseCount();
+    ++session.changes;
+    ticks(1);
+    EXPECT_EQ(keyboard->releaseCount(), releases + 1);
+    EXPECT_EQ(e.geneticsPanel().lastPresetLoaded(), "Glass");
+    ticks(3);
+    EXPECT_EQ(keyboard->releaseCount(), releases + 1) << "one load, one release";
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+
+    const double cutoff = rig.byId(param_id::kFilterFreq)->plain();
+    rig.setFromUi(param_id::kFilterFreq, 440.0);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
+    rig.setFromUi(param_id::kFilterFreq, cutoff);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+    // Collapsing a module changes what a preset stores, so it marks the preset too.
+    rig.openModules = 0;
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
+}
+
+TEST_F(EditorTest, MenuPickSendsOneGestureAndOneCounterBump)
+{
+    TarnwickEditor& e = openEditor();
+    Parameter* type = rig.byId(param_id::kFilterType);
+    ASSERT_NE(type, nullptr);
+    rig.flushToHost(nullptr);
+    const auto counter = type->changeCount.load();
+
+    e.showChoiceMenu(param_id::kFilterType, {600.f, 600.f});
+    ASSERT_TRUE(e.choiceMenu().isVisible());
+    EXPECT_TRUE(e.scrim().isVisible());
+    // Twelve rows (276 units) opened at y 600 end on the lower edge.
+    EXPECT_NEAR(e.choiceMenu().y() + e.choiceMenu().height() - 12.f, 750.f, 0.01f);
+    for (int pick : {3, 3})
+    {
+        e.choiceMenu().onPick(pick);
+        RingRecorder ring;
+        rig.flushToHost(&ring);
+        ASSERT_EQ(ring.events.size(), 3u) << "the same row again still sends a gesture";
+        EXPECT_EQ(ring.events[0].kind, ParameterRig::UiEvent::kGestureBegin);
+        EXPECT_EQ(ring.events[1].kind, ParameterRig::UiEvent::kValue);
+        EXPECT_EQ(ring.events[2].kind, ParameterRig::UiEvent::kGestureEnd);
+        EXPECT_EQ(ring.events[1].id, param_id::kFilterType);
+        EXPECT_EQ(type->plain(), 3.0);
+        EXPECT_FALSE(e.choiceMenu().isVisible());
+        EXPECT_FALSE(e.scrim().isVisible());
+    }
+    EXPECT_EQ(type->changeCount.load(), counter + 2);
+
+    // A list of nothing and an unknown parameter show nothing.
+    e.showChoiceList({}, 0, {10.f, 10.f}, [](int) {}, 150.f);
+    e.showChoiceMenu(999999u, {10.f, 10.f});
+    EXPECT_FALSE(e.choiceMenu().isVisible());
+}
+
+TEST_F(EditorTest, ModulationPopupAndSteppedReadout)
+{
+    TarnwickEditor& e = openEditor();
+    // 100 units from the right edge: the popup opens to the left of the anchor.
+    e.showModulationPopup(param_id::kFilterFreq, {980.f, 100.f}, 0);
+    EXPECT_TRUE(e.modPopup().isVisible());
+    EXPECT_NEAR(e.modPopup().x(), 980.f - 200.f - 12.f, 0.01f);
+    EXPECT_EQ(e.modPopup().destination(), param_id::kFilterFreq);
+    e.showPanel(kPanelEffects);
+    EXPECT_TRUE(e.modPopup().isVisible()) << "page switches leave popups open";
+    e.scrim().onPress();
+    EXPECT_FALSE(e.modPopup().isVisible());
+
+    // A stepped value shows for 45 ticks, not while a knob readout is active.
+    e.showSteppedValue(param_id::kFilterType);
+    EXPECT_TRUE(e.topBar().presetDisplay().isReadoutActive());
+    ticks(44);
+    EXPECT_TRUE(e.topBar().presetDisplay().isReadoutActive());
+    ticks(1);
+    EXPECT_FALSE(e.topBar().presetDisplay().isReadoutActive());
+    e.beginParameterReadout(param_id::kFilterFreq);
+    e.showSteppedValue(param_id::kFilterType);
+    EXPECT_EQ(e.readoutHoldTicks(), 0);
+    EXPECT_EQ(e.topBar().presetDisplay().readoutName(), rig.displayName(param_id::kFilterFreq));
+    e.endParameterReadout();
+}
+
+TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
+{
+    TarnwickEditor& e = openEditor();
+    Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
+    Knob* velocity = knobFor(e.synthPanel(), param_id::kOutputVelocity);
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(velocity, nullptr);
+    ModModule* sequencer = e.modStrip().moduleFor(27);
+    ASSERT_NE(sequencer, nullptr);
+    const float s = e.pixelScale();
+    const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
+
+    struct Case
+    {
+        const char* label;
+        dsp::ModSource source;
+        ui::Point at;
+        const Knob* highlighted;
+        std::uint32_t moduleTarget;
+        std::size_t rowsAfter;
+        bool popup;
+    };
+    const Case cases[] = {
+        {"macro 2 onto the cutoff", 10, centreOf(*cutoff), cutoff, 0, 1, true},
+        {"the same drop again", 10, centreOf(*cutoff), cutoff, 0, 1, true},
+        {"a knob that cannot be modulated", 10, centreOf(*velocity), nullptr, 0, 1, false},
+        {"LFO 1 onto the sequencer's clock", 3, clock, nullptr, param_id::kSeqClock, 2, true},
+        {"empty space", 3, {540.f, 300.f}, nullptr, 0, 2, false},
+        {"a source outside 1..29", 30, centreOf(*cutoff), nullptr, 0, 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        e.hidePopups();
+        e.beginModDrag(c.source, {20.f, 700.f}, {540.f, 300.f});
+        e.moveModDrag(c.at);
+        EXPECT_EQ(e.dropKnob(), c.highlighted) << c.label;
+        EXPECT_EQ(e.dropModule() != nullptr, c.moduleTarget != 0) << c.label;
+        EXPECT_EQ(sequencer->activeDropTarget(), c.moduleTarget) << c.label;
+        EXPECT_EQ(e.dragLine().isVisible(), c.source <= 29) << c.label;
+        e.dropModDrag(c.source, c.at);
+        EXPECT_EQ(rig.modAssignments().size(), c.rowsAfter) << c.label;
+        EXPECT_EQ(e.modPopup().isVisible(), c.popup) << c.label;
+        EXPECT_FALSE(e.dragLine().isVisible()) << c.label;
+        EXPECT_FALSE(e.ghostToken().isVisible()) << c.label;
+        EXPECT_EQ(e.dropKnob(), nullptr) << c.label;
+        EXPECT_EQ(sequencer->activeDropTarget(), 0u) << c.label;
+    }
+    const ModAssignment first = rig.modAssignments().front();
+    EXPECT_EQ(first.source, 10);
+    EXPECT_EQ(first.target, param_id::kFilterFreq);
+    EXPECT_EQ(first.depth, 1.0);
+    EXPECT_EQ(rig.modAssignments()[1].target, param_id::kSeqClock);
+
+    // The drop popup opens half a knob right of and below the knob's corner.
+    e.hidePopups();
+    rig.removeModAssignment(10, param_id::kFilterFreq);
+    e.dropModDrag(10, centreOf(*cutoff));
+    const ui::Point corner = cutoff->positionInWindow();
+    EXPECT_NEAR(e.modPopup().x() + 12.f * s, corner.x + cutoff->width() / 2.f, 0.01f);
+    EXPECT_NEAR(e.modPopup().y() + 12.f * s, corner.y + cutoff->width() / 2.f, 0.01f);
+}
+
+TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
+{
+    TarnwickEditor& e = openEditor();
+    Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
+    ASSERT_NE(cutoff, nullptr);
+    e.beginModDrag(10, {20.f, 700.f}, centreOf(*cutoff));
+    ASSERT_EQ(e.dropKnob(), cutoff);
+    // A page that rebuilds its controls mid-drag frees the knob.
+    e.synthPanel().removeChild(cutoff);
+    EXPECT_EQ(e.dropKnob(), nullptr);
+    e.moveModDrag({540.f, 300.f});
+    e.cancelModDrag();
+    e.synthPanel().addChild(cutoff);
+}
+
+class EditorPresetTest : public EditorFixture
+{
+protected:
+    // Folders A (a1, a2), A/Sub (s1) and root preset r1, each with its own master level.
+    void writeTree()
+    {
+        const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+        struct P
+        {
+            const char* rel;
+            double level;
+        };
+        for (const P& p : {P{"A/a1", 11}, P{"A/a2", 12}, P{"A/Sub/s1", 13}, P{"r1", 14}})
+        {
+            rig.setFromUi(param_id::kMasterLevel, p.level);
+            const std::filesystem::path file = root / (std::string(p.rel) + ".kvpreset");
+            std::filesystem::create_directories(file.parent_path());
+            ASSERT_TRUE(writePresetFile(rig, file, file.stem().string(), &loop));
+        }
+        rig.setFromUi(param_id::kMasterLevel, 50.0);
+        rig.flushToHost(nullptr);
+    }
+    double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
+};
+
+TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
+{
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    struct Step
+    {
+        int direction;
+        const char* name;
+        double level;
+    };
+    const Step steps[] = {{1, "s1", 13}, {1, "a1", 11}, {1, "a2", 12}, {1, "r1", 14},
+                          {1, "s1", 13}, {-1, "r1", 14}, {-1, "a2", 12}};
+    for (const Step& s : steps)
+    {
+        e.stepPreset(s.direction);
+        EXPECT_EQ(session.name, s.name);
+        EXPECT_EQ(level(), s.level) << s.name;
+        EXPECT_EQ(e.topBar().presetDisplay().presetName(), s.name) << "shown without a star";
+    }
+
+    // A favourite is still visited once, at its real place.
+    e.toggleFavorite();  // a2
+    EXPECT_TRUE(e.presetTree().isFavorite(session.path));
+    EXPECT_TRUE(e.topBar().presetDisplay().isFavorite());
+    e.stepPreset(1);
+    EXPECT_EQ(session.name, "r1");
+    e.stepPreset(1);
+    EXPECT_EQ(session.name, "s1");
+
+    // An applied variation is no file: stepping starts from the ends.
+    e.geneticsPanel().onApplyName("Mutant");
+    EXPECT_TRUE(session.path.empty());
+    e.stepPreset(-1);
+    EXPECT_EQ(session.name, "r1");
+    e.geneticsPanel().onApplyName("Mutant");
+    e.stepPreset(1);
+    EXPECT_EQ(session.name, "s1");
+}
+
+TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
+{
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    rig.setFromUi(param_id::kFilterFreq, 1234.0);
+    rig.addModAssignment(8, param_id::kFilterQ);
+    session.name = "Mine";
+    const std::vector<std::uint8_t> before = rig.saveToBuffer();
+    ticks(1);
+    KeyboardModule* keyboard = e.keyboardModule();
+
+    e.showPresetBrowser();
+    ASSERT_TRUE(e.presetBrowser().isVisible());
+    ASSERT_EQ(e.presetBrowser().entries().size(), 4u);
+    for (const auto& entry : e.presetBrowser().entries())
+        e.presetBrowser().onSelect(entry);
+    EXPECT_EQ(session.name, "r1");
+    // The host loads a preset meanwhile; the editor notices it once.
+    ++session.changes;
+    ticks(1);
+    const int releases = keyboard->releaseCount();
+
+    e.presetBrowser().onCancel();
+    EXPECT_FALSE(e.presetBrowser().isVisible());
+    EXPECT_EQ(rig.saveToBuffer(), before);
+    EXPECT_EQ(session.name, "Mine");
+    EXPECT_TRUE(session.path.empty());
+    const int afterCancel = keyboard->releaseCount();
+    EXPECT_EQ(afterCancel, releases + 1);
+    ticks(2);
+    EXPECT_EQ(keyboard->releaseCount(), afterCancel) << "the restored counter is the editor's doing, not a host load";
+
+    // Commit and close keep the preset.
+    e.showPresetBrowser();
+    const kvclap::PresetEntry a1 = e.presetBrowser().entries()[1];
+    e.presetBrowser().onCommit(a1);
+    e.presetBrowser().onClose();
+    EXPECT_EQ(session.name, "a1");
+    EXPECT_EQ(level(), 11.0);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
+}
+
+TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
+{
+    writeTree();
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    ticks(1);
+    ASSERT_TRUE(e.hasKeyboardFocus());
+    e.showPresetBrowser();
+    ticks(1);
+    EXPECT_FALSE(e.hasKeyboardFocus()) << "the browser takes the keys while it is open";
+
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    const std::filesystem::path file = kvclap::presetRoot("Tarnwick") / "Saved.kvpreset";
+    rig.setFromUi(param_id::kMasterLevel, 33.0);
+    ASSERT_TRUE(browser.onSaveToPath(file, "Saved"));
+    std::string name;
+    EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name));
+    EXPECT_EQ(name, "Saved");
+    EXPECT_FALSE(browser.onCheckPaste("not a preset", &name));
+    EXPECT_FALSE(browser.onSuggestName().empty());
+
+    browser.onClose();
+    ticks(1);
+    EXPECT_TRUE(e.hasKeyboardFocus()) << "the computer keyboard plays again once the browser closed";
+    rig.flushToHost(nullptr);
+}
+
+TEST_F(EditorTest, NameHintsFromThePatch)
+{
+    struct Case
+    {
+        const char* label;
+        double filterType, filterFreq;
+        float brightness;
+    };
+    const Case cases[] = {{"filter off", 0, 500, 0.6f}, {"high-pass at 20 kHz", 2, 20000, 1.0f},
+                          {"low-pass at 20 Hz", 1, 20, 0.0f}};
+    for (const Case& c : cases)
+    {
+        rig.setFromUi(param_id::kFilterType, c.filterType);
+        rig.setFromUi(param_id::kFilterFreq, c.filterFreq);
+        rig.setFromUi(param_id::kFoldAmount, 0.0);
+        rig.setFromUi(param_id::kCrossMod, 0.0);
+        EXPECT_NEAR(nameHints(rig).brightness, c.brightness, 1e-5f) << c.label;
+    }
+    rig.setFromUi(param_id::envDecay(0), 200.0);
+    rig.setFromUi(param_id::envSustain(0), 10.0);
+    rig.setFromUi(param_id::envRelease(0), 3000.0);
+    EXPECT_FLOAT_EQ(nameHints(rig).envelope, 0.1f);
+    rig.flushToHost(nullptr);
+}
+
+TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose)
+{
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    ASSERT_NE(e.topBar().keyboardToggle(), nullptr);
+    EXPECT_TRUE(e.topBar().keyboardToggle()->isOn());
+    EXPECT_TRUE(e.isComputerKeyboardOn());
+    ticks(1);  // inside a window now: the editor takes the keyboard focus
+    drainNotes();
+
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::A));
+    EXPECT_FALSE(window->keyDown(ui::KeyCode::S, ui::kModifierRegCtrl)) << "Control blocks notes";
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::D, ui::kModifierShift)) << "Shift plays";
+    auto played = drainNotes();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOn, 60));
+    EXPECT_FLOAT_EQ(played[0].value, 100.f / 127.f);
+    EXPECT_EQ(played[1].word, UiNoteQueue::pack(UiNoteQueue::kNoteOn, 64));
+    EXPECT_TRUE(e.keyboardModule()->isComputerKeyHeld(60));
+
+    // Focus loss releases the held keys.
+    window->window().focusLost();
+    played = drainNotes();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
+    EXPECT_FALSE(e.keyboardModule()->isComputerKeyHeld(60));
+    window->window().focusGained();
+
+    // Closing the editor releases every note it started.
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::G));
+    drainNotes();
+    closeEditor();
+    played = drainNotes();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 67));
+}
+
+TEST_F(EditorTest, ComputerKeyboardStaysOffInOtherHosts)
+{
+    TarnwickEditor& e = openEditor();
+    EXPECT_EQ(e.topBar().keyboardToggle(), nullptr);
+    e.setComputerKeyboardEnabled(true);
+    EXPECT_FALSE(e.isComputerKeyboardOn());
+    EXPECT_FALSE(window->keyDown(ui::KeyCode::A)) << "letters reach the host";
+    EXPECT_TRUE(drainNotes().empty());
+}
+
+// A dialog the test answers by hand.
+struct FakeDialogs
+{
+    struct Dialog : FileDialog
+    {
+        FakeDialogs& owner;
+        explicit Dialog(FakeDialogs& o) : owner(o) {}
+        ~Dialog() override { owner.open = nullptr; }
+        Status poll(std::filesystem::path& chosen) override
+        {
+            if (owner.answer == Status::Chosen)
+                chosen = owner.chosen;
+            return owner.answer;
+        }
+    };
+    FileDialogSpawner spawner()
+    {
+        return [this](const FileDialogRequest& r) -> std::unique_ptr<FileDialog> {
+            requests.push_back(r);
+            if (!available)
+                return nullptr;
+            auto d = std::make_unique<Dialog>(*this);
+            open = d.get();
+            answer = FileDialog::Status::Running;
+            return d;
+        };
+    }
+    std::vector<FileDialogRequest> requests;
+    Dialog* open = nullptr;
+    FileDialog::Status answer = FileDialog::Status::Running;
+    std::filesystem::path chosen;
+    bool available = true;
+};
+
+TEST_F(EditorTest, TuningDialogThroughAFakeSpawner)
+{
+    const std::filesystem::path folder = home / "tunings";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path good = folder / "equal.tun";
+    put(good, "[Scale Begin]\n[Info]\nName = \"Equal\"\n[Tuning]\nnote 69 = 6900\n[Scale End]\n");
+
+    TarnwickEditor& e = openEditor();
+    FakeDialogs fake;
+    e.setFileDialogSpawner(fake.spawner());
+
+    // Nothing stored: the system's folder. Cancel changes nothing.
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    EXPECT_EQ(fake.requests[0].title, "Load Tuning");
+    EXPECT_EQ(fake.requests[0].filterName, "AnaMark tuning");
+    EXPECT_EQ(fake.requests[0].filterSpec, "tun");
+    EXPECT_TRUE(fake.requests[0].defaultPath.empty());
+    EXPECT_TRUE(e.isTuningDialogOpen());
+    ticks(3);
+    EXPECT_TRUE(e.isTuningDialogOpen()) << "the tick never waits for the answer";
+    fake.answer = FileDialog::Status::Cancelled;
+    ticks(1);
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_FALSE(rig.tunTuning());
+
+    // A chosen file is loaded and its folder remembered for the next dialog.
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    fake.chosen = good;
+    fake.answer = FileDialog::Status::Chosen;
+    ticks(1);
+    ASSERT_TRUE(rig.tunTuning());
+    EXPECT_EQ(rig.tunTuning()->name, "Equal");
+    EXPECT_EQ(settings.getString("tunDir", ""), folder.string());
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_EQ(fake.requests.back().defaultPath, folder);
+
+    // A file that cannot be opened: the message, and the old tuning stays.
+    fake.chosen = folder / "missing.tun";
+    fake.answer = FileDialog::Status::Chosen;
+    ticks(1);
+    EXPECT_EQ(e.settingsPanel().tuningMessage(), "Could not load missing.tun: The file could not be opened.");
+    EXPECT_EQ(rig.tunTuning()->name, "Equal");
+
+    // A deleted "tunDir" falls back to the loaded tuning's folder only when it exists.
+    settings.setString("tunDir", (home / "gone").string());
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_TRUE(fake.requests.back().defaultPath.empty());
+    fake.answer = FileDialog::Status::Cancelled;
+    ticks(1);
+    settings.setString("tunDir", "");
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_EQ(fake.requests.back().defaultPath, folder) << "the loaded tuning's folder";
+
+    // An answer after the editor closed is dropped: the dialog is ended with the editor.
+    closeEditor();
+    EXPECT_EQ(fake.open, nullptr);
+    EXPECT_EQ(rig.tunTuning()->name, "Equal");
+}
+
+TEST_F(EditorTest, NoChooserProgramIsReportedAndClearingWorks)
+{
+    TarnwickEditor& e = openEditor();
+    FakeDialogs fake;
+    fake.available = false;
+    e.setFileDialogSpawner(fake.spawner());
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_NE(e.settingsPanel().tuningMessage().find("zenity"), std::string::npos);
+
+    int dirty = 0;
+    rig.onDirty = [&dirty] { ++dirty; };
+    e.settingsPanel().onClearTuning();
+    EXPECT_TRUE(e.settingsPanel().tuningMessage().empty());
+    EXPECT_EQ(dirty, 0) << "no file tuning to clear";
+    ParameterRig::TunTuning t;
+    t.name = "x";
+    rig.setTunTuning(t);
+    e.settingsPanel().onClearTuning();
+    EXPECT_FALSE(rig.tunTuning());
+    EXPECT_EQ(dirty, 1);
+    rig.onDirty = nullptr;
+}
+
+TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
+{
+    TarnwickEditor& e = openEditor();
+    SettingsPanel& page = e.settingsPanel();
+    page.setMidiChannel(5);
+    EXPECT_EQ(page.getMidiChannel(), 5);
+    EXPECT_EQ(settings.getInt("midiChannel", -1), 5);
+    page.setMidiChannel(40);
+    EXPECT_EQ(filter.channel.load(), 0);
+    page.onModOpen(1);
+    EXPECT_EQ(settings.getInt("modOpen", -1), 1);
+    page.onModOpen(0);
+    rig.setFromUi(param_id::kOversampling, 2.0);
+    page.onSaveDefaults();
+    EXPECT_EQ(settings.getInt("oversampling", -1), 2);
+    EXPECT_EQ(settings.getString("tunFile", "x"), "");
+    rig.flushToHost(nullptr);
+}
+
+TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)
+{
+    TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+    FakeDialogs fake;
+    e.setFileDialogSpawner(fake.spawner());
+    ticks(1);
+    e.showModulationPopup(param_id::kFilterFreq, {100.f, 100.f}, 0);
+    e.showChoiceMenu(param_id::kFilterType, {300.f, 300.f});
+    e.showAlgorithmPopup({});
+    e.beginModDrag(8, {20.f, 700.f}, {500.f, 300.f});
+    e.beginParameterReadout(param_id::kFilterFreq);
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    ASSERT_TRUE(e.isTuningDialogOpen());
+    e.showPresetBrowser();
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::A)) << "a key the browser leaves reaches the editor";
+    drainNotes();
+    const std::int32_t page = rig.panel, modules = rig.openModules, effects = rig.openEffects;
+
+    closeEditor();
+    EXPECT_EQ(fake.open, nullptr) << "the dialog ended with the editor";
+    EXPECT_EQ(rig.panel, page);
+    EXPECT_EQ(rig.openModules, modules);
+    EXPECT_EQ(rig.openEffects, effects);
+    const auto released = drainNotes();
+    ASSERT_EQ(released.size(), 1u) << "only the held key's note-off";
+    EXPECT_EQ(released[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
+}
+
+TEST_F(EditorTest, GripResizesWithinTheLimits)
+{
+    TarnwickEditor& e = openEditor();
     struct Case
     {
         float wanted, width, height;
     };
-    for (const Case& c : {Case{450, 500, 347}, Case{2600, 2000, 1388}, Case{1440, 1440, 1000}, Case{1000, 1000, 694}})
+    for (const Case& c : {Case{450, 500, 347}, Case{2600, 2000, 1388}, Case{1440, 1440, 1000}})
     {
-        editor->resizeFromGrip(c.wanted);
-        EXPECT_EQ(editor->width(), c.width) << c.wanted;
-        EXPECT_EQ(editor->height(), c.height) << c.wanted;
-        EXPECT_NEAR(editor->pixelScale(), c.height / 750.f, 1e-6);
+        e.resizeGrip().onResize(static_cast<int>(c.wanted));
+        EXPECT_EQ(e.width(), c.width) << c.wanted;
+        EXPECT_EQ(e.height(), c.height) << c.wanted;
     }
-    editor->resizeFromGrip(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(editor->width(), 1000.f) << "a wish that is not a number changes nothing";
+    EXPECT_NEAR(e.topBar().height(), 74.667f, 0.01f);
+    EXPECT_NEAR(e.macroPanel().y(), 858.667f, 0.01f);
+}
+
+} // namespace
+
+namespace
+{
+
+// The system dialog through stand-in chooser programs found on PATH: the editor's
+// request reaches the program as arguments, the answer comes back through the pipe, and
+// a machine without zenity or kdialog is told so.
+class SystemDialogTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (const char* p = std::getenv("PATH"))
+            savedPath = p;
+        bin = home / "bin";
+        std::filesystem::create_directories(bin);
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        EditorFixture::TearDown();
+    }
+    void program(const char* name, const std::string& script)
+    {
+        const std::filesystem::path file = bin / name;
+        put(file, "#!/bin/sh\n" + script);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::path bin;
+    std::string savedPath;
+};
+
+TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput)
+{
+    const std::filesystem::path tun = home / "scales" / "equal.tun";
+    put(tun, "[Scale Begin]\n[Info]\nName = \"Equal\"\n[Tuning]\nnote 69 = 6900\n[Scale End]\n");
+    // The stand-in zenity records its arguments and answers the file.
+    program("zenity", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nprintf '%s\\n' '" + tun.string() +
+                          "'\n");
+    settings.setString("tunDir", (home / "scales").string());
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    for (int i = 0; i < 200 && !rig.tunTuning(); ++i)
+    {
+        ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(rig.tunTuning()) << e.settingsPanel().tuningMessage();
+    EXPECT_EQ(rig.tunTuning()->path, tun.string());
+    EXPECT_EQ(slurp(home / "args"), "--file-selection\n--title=Load Tuning\n--file-filter=AnaMark tuning | *.tun\n"
+                                    "--filename=" + (home / "scales").string() + "/\n");
+}
+
+TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing)
+{
+    program("kdialog", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nexit 1\n");
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i)
+    {
+        ticks(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_FALSE(rig.tunTuning());
+    EXPECT_TRUE(e.settingsPanel().tuningMessage().empty());
+    EXPECT_EQ(slurp(home / "args"), "--title\nLoad Tuning\n--getopenfilename\n.\n*.tun|AnaMark tuning\n");
+}
+
+TEST_F(SystemDialogTest, WithoutAChooserProgramTheSettingsPageSaysSo)
+{
+    TarnwickEditor& e = openEditor();
+    e.settingsPanel().onLoadTuning();
+    ticks(1);
+    EXPECT_FALSE(e.isTuningDialogOpen());
+    EXPECT_EQ(e.settingsPanel().tuningMessage(), "Could not open a file dialog: install zenity or kdialog.");
 }
 
 } // namespace

@@ -293,6 +293,51 @@ TEST(EngineTail, GateTailEndsAndFreesItsVoice) {
     }
 }
 
+// From full level the shortest release (1 ms) runs its curve to 0 and the
+// voice is idle, its note ended, within a few milliseconds of the curve's end,
+// whatever the fall curve. At 44.1 kHz four times oversampled the curve's last
+// value stays above the 3 ms fade step, so the tail after the curve has work
+// to do.
+TEST(EngineTail, ShortestReleaseFromFullLevelEndsTheVoice) {
+    const ScopedFlushDenormals flush;
+    struct Case {
+        double rate;
+        int factor;
+    };
+    for (const Case c : {Case{48000.0, 1}, Case{44100.0, 4}}) {
+        const int curveFrames = static_cast<int>(c.rate / 1000.0);  // 1 ms
+        const int limit = static_cast<int>(c.rate * 0.003);         // and 2 ms more at most
+        for (const float fallCurve : {-1.f, 0.f, 1.f}) {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz x" << c.factor << ", fall curve " << fallCurve);
+            Rig rig(c.factor, c.rate);
+            auto& env = rig.engine->config().env[0];
+            env.attack = 0.f;
+            env.decay = 0.f;
+            env.sustain = 1.f;
+            env.release = 0.001f;
+            env.fallCurve = fallCurve;
+            rig.on(60);
+            rig.run(0.05);
+            const int v = rig.voiceOf(60);
+            ASSERT_GE(v, 0);
+            ASSERT_EQ(rig.engine->voice(v).envelope(0).value(), 1.f);
+            rig.off(60);
+            int idleAt = -1;
+            float l = 0.f, r = 0.f;
+            for (int i = 1; i <= 4 * limit && idleAt < 0; ++i) {
+                rig.engine->render(&l, &r, 1);
+                rig.drain();
+                if (rig.engine->activeVoices() == 0) idleAt = i;
+            }
+            EXPECT_GE(idleAt, curveFrames);
+            EXPECT_LE(idleAt, limit) << "the voice must be idle soon after the release curve ends";
+            EXPECT_EQ(rig.engine->voice(v).envelope(0).stage(), AdsrEnvelope::kIdle);
+            EXPECT_EQ(rig.engine->voice(v).envelope(0).value(), 0.f);
+            EXPECT_TRUE(rig.hasEnded(60));
+        }
+    }
+}
+
 TEST(EngineMono, LegatoGlidesWithoutRestartAndReturnsToTheHeldKey) {
     const ScopedFlushDenormals flush;
     Rig rig;

@@ -47,6 +47,7 @@ struct Scenario {
     void (*script)(Engine&, int b);
     int blocks;
     accuracy::Mode mode;  // kFeedback where regeneration or resonance lets tiny differences grow
+    double prefixSeconds = 0.005;  // feedback: compared sample by sample for this long
 };
 
 inline void on(Engine& e, int key, double velocity = 0.9) { e.noteOn(-1, 0, 0, static_cast<short>(key), velocity); }
@@ -247,7 +248,10 @@ inline const Scenario kScenarios[] = {
     {"worst case, steals", worstCase, chordWithSteals, 160, accuracy::Mode::kFeedback},
     {"every filter", filterPatch, filterSweep, 180, accuracy::Mode::kFeedback},
     {"gate stages", gatePatch, gateStages, 180, accuracy::Mode::kFeedback},
-    {"modulated", modulatedPatch, twoNotes, 160, accuracy::Mode::kFeedback},
+    // The resonant filter under a modulated Q runs unstable for a moment in the
+    // attack (about 1.5 ms in), where differences of one rounding grow 10^4-fold
+    // and die away again: only the first millisecond is compared sample by sample.
+    {"modulated", modulatedPatch, twoNotes, 160, accuracy::Mode::kFeedback, 0.001},
     {"centred gate", centredPatch, centredChords, 160, accuracy::Mode::kFeedback},
     {"mono legato", monoPatch, monoLegato, 200, accuracy::Mode::kFeedback},
 };

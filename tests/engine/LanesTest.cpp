@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
+#include <algorithm>
+#include <limits>
 
 
 namespace tarnwick::dsp::lanes {
@@ -19,31 +22,71 @@ std::uint32_t bitsOf(float x) {
     return b;
 }
 
-// The lane tanh against the C library's over a stride through every float bit
-// pattern (both signs, subnormals, the branch points of expm1, infinities and
-// NaNs), four and eight lanes at a time. The stride is odd, so lanes see every
-// residue of the low bits.
-TEST(Lanes, TanhIsTheLibraryTanhBitForBit) {
-    constexpr std::uint64_t kStride = 4099;
-    for (std::uint64_t u = 0; u < (std::uint64_t{1} << 32); u += 8 * kStride) {
-        v8i words;
-        for (int l = 0; l < 8; ++l) words[l] = static_cast<std::int32_t>(static_cast<std::uint32_t>(u + l * kStride));
-        const v8f x8 = (v8f)words;
-        const v8f wide = tanh(x8);
-        const v4f narrow = tanh(v4f{x8[0], x8[1], x8[2], x8[3]});
-        for (int l = 0; l < 8; ++l) {
-            const float x = x8[l];
-            const float want = std::tanh(x);
-            if (std::isnan(want)) {
-                ASSERT_TRUE(std::isnan(wide[l])) << std::hexfloat << x;
-                continue;
+// Every float from -bound to bound in steps of `stride` bit patterns on each
+// side of zero (both signs, the subnormals included), eight lanes at a time.
+template <class Check>
+void sweep(float bound, std::uint32_t stride, Check check) {
+    const std::uint32_t top = bitsOf(bound);
+    for (std::uint32_t sign : {0u, 0x80000000u})
+        for (std::uint64_t u = 0; u <= top; u += 8ull * stride) {
+            v8i words;
+            for (int l = 0; l < 8; ++l) {
+                const std::uint64_t w = std::min<std::uint64_t>(u + static_cast<std::uint64_t>(l) * stride, top);
+                words[l] = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) | sign);
             }
-            ASSERT_EQ(bitsOf(wide[l]), bitsOf(want)) << std::hexfloat << x;
+            check((v8f)words);
+        }
+}
+
+// The approximations against the C library over their whole input range; the
+// bounds are the ones stated in Lanes.h. The stride is odd, so the lanes see
+// every residue of the low mantissa bits.
+TEST(Lanes, TanhStaysWithinItsBoundOverEveryInput) {
+    double worstAbsolute = 0.0, worstRelativeSmall = 0.0;
+    sweep(std::numeric_limits<float>::max(), 257, [&](v8f x) {
+        const v8f y = tanhApprox(x);
+        const v4f narrow = tanhApprox(v4f{x[0], x[1], x[2], x[3]});
+        for (int l = 0; l < 8; ++l) {
+            const double want = std::tanh(static_cast<double>(x[l]));
+            const double error = std::fabs(y[l] - want);
+            worstAbsolute = std::max(worstAbsolute, error);
+            if (std::fabs(x[l]) < 0.55f && want != 0.0) worstRelativeSmall = std::max(worstRelativeSmall, error / std::fabs(want));
             if (l < 4) {
-                ASSERT_EQ(bitsOf(narrow[l]), bitsOf(want)) << std::hexfloat << x;
+                ASSERT_EQ(bitsOf(narrow[l]), bitsOf(y[l])) << "four and eight lanes agree";
             }
         }
-    }
+    });
+    EXPECT_LT(worstAbsolute, 1.1e-7);
+    EXPECT_LT(worstRelativeSmall, 1e-7);
+    std::printf("tanh: absolute error %.3g, relative error under 0.55 %.3g\n", worstAbsolute, worstRelativeSmall);
+    // Infinities saturate, NaN stays NaN.
+    const v4f special = tanhApprox(v4f{INFINITY, -INFINITY, NAN, 0.f});
+    EXPECT_EQ(special[0], 1.f);
+    EXPECT_EQ(special[1], -1.f);
+    EXPECT_TRUE(std::isnan(special[2]));
+    EXPECT_EQ(special[3], 0.f);
+}
+
+TEST(Lanes, ExpStaysWithinItsBoundOverItsRange) {
+    double worstRelative = 0.0;
+    sweep(87.f, 61, [&](v8f x) {
+        const v8f y = expApprox(x);
+        for (int l = 0; l < 8; ++l) {
+            const double want = std::exp(static_cast<double>(x[l]));
+            worstRelative = std::max(worstRelative, std::fabs(y[l] - want) / want);
+        }
+    });
+    EXPECT_LT(worstRelative, 2.5e-7);
+    std::printf("exp: relative error %.3g\n", worstRelative);
+}
+
+TEST(Lanes, TransposeSwapsRowsAndColumns) {
+    v8f r[8];
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 8; ++k) r[i][k] = static_cast<float>(10 * i + k);
+    transpose(r);
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(r[i][k], static_cast<float>(10 * k + i)) << i << ", " << k;
 }
 
 TEST(Lanes, FloorAndUnsignedConversionMatchTheScalarOnes) {

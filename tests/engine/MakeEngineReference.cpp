@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     for (const guard::Scenario& s : guard::kScenarios)
         for (const int factor : guard::kFactors) {
             const guard::Played p = guard::play(s, factor);
-            references.push_back(
-                tarnwick::accuracy::summarise(guard::entryName(s, factor), s.mode, guard::kRate, p.signal, p.noteEnds));
+            tarnwick::accuracy::Limits limits;
+            limits.prefixSeconds = s.prefixSeconds;
+            references.push_back(tarnwick::accuracy::summarise(guard::entryName(s, factor), s.mode, guard::kRate,
+                                                               p.signal, p.noteEnds, limits));
         }
     if (!tarnwick::accuracy::write(argv[1], references)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

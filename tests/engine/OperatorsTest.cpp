@@ -152,6 +152,14 @@ TEST(PhaseArithmetic, RoundsHalfAwayAndWraps) {
         {std::nan(""), 0u}, {HUGE_VAL, 0u}, {-HUGE_VAL, 0u},
     };
     for (const auto& c : kCases) EXPECT_EQ(wrapIncrement(c.x), c.want) << c.x;
+    // The written-out rounding against the library's llround, halves and their
+    // neighbours included, up to 2^62.
+    for (double scale = 1.0; scale < 0x1p62; scale *= 1.7)
+        for (const double frac : {0.0, 0.25, 0.5, 0.75, 1.5, 2.5}) {
+            for (const double x : {scale + frac, std::nextafter(scale + frac, 0.0), std::nextafter(scale + frac, 1e300)})
+                for (const double v : {x, -x})
+                    ASSERT_EQ(wrapIncrement(v), static_cast<std::uint32_t>(std::llround(v))) << v;
+        }
     EXPECT_EQ(roundToPhase(0.5f), 1u);
     EXPECT_EQ(roundToPhase(-0.5f), 0xFFFFFFFFu);
     EXPECT_EQ(roundToPhase(kTwoPow32), 0u);

@@ -63,6 +63,36 @@ TEST(SubOsc, FrequenciesAndDuty) {
     }
 }
 
+// A silent sub skips its samples but keeps its divider in step with operator
+// 1: once its level comes back it sounds as one that ran all along.
+TEST(SubOsc, SkippingWhileSilentKeepsTheDividerInStep) {
+    for (std::int32_t type : {0, 1, 2}) {
+        for (const double hz : {97.0, 440.0, 19000.0}) {
+            kv::SubOsc ran, skipped;
+            for (kv::SubOsc* s : {&ran, &skipped}) {
+                s->prepare(kRate);
+                s->setType(type);
+                s->setLevel(0.f);
+            }
+            const std::uint32_t inc = wrapIncrement(hz * 4294967296.0 / kRate);
+            std::uint32_t phaseRan = 12345, phaseSkipped = 12345;
+            std::vector<float> out(4801);
+            phaseRan = ran.run(phaseRan, inc, out.data(), 4801);
+            ASSERT_TRUE(skipped.isSilent());
+            phaseSkipped = skipped.skip(phaseSkipped, inc, 4801);
+            ASSERT_EQ(phaseRan, phaseSkipped);
+            std::vector<float> a(9600), b(9600);
+            ran.setLevel(1.f);
+            skipped.setLevel(1.f);
+            ran.run(phaseRan, inc, a.data(), 9600);
+            skipped.run(phaseSkipped, inc, b.data(), 9600);
+            double worst = 0.0;
+            for (std::size_t n = 0; n < a.size(); ++n) worst = std::max(worst, static_cast<double>(std::fabs(a[n] - b[n])));
+            EXPECT_LT(worst, 1e-3) << type << " at " << hz << " Hz";
+        }
+    }
+}
+
 TEST(SubOsc, WarpTurnsTheSquareIntoATriangleOfEqualPower) {
     for (std::int32_t type : {0, 1}) {
         const Rendered square = render(type, 1.f, 0.f, 0, 0.f, 0.5f, 0.f);
@@ -152,6 +182,37 @@ TEST(Noise, VelvetHasOneImpulsePerPeriod) {
             }
         }
         EXPECT_EQ(impulses, 1) << period;
+    }
+}
+
+// Many generators at once (the engine's voices side by side) give each one's
+// own samples: mixed types, colours on both sides of the middle, short and
+// full-length runs.
+TEST(Noise, ManyAtOnceMatchOneAtATime) {
+    constexpr int kCount = kv::NoiseGen::kManyMax;
+    for (const int n : {1, 37, kv::NoiseGen::kManyFrames}) {
+        kv::NoiseGen together[kCount], alone[kCount];
+        for (int k = 0; k < kCount; ++k)
+            for (kv::NoiseGen* g : {&together[k], &alone[k]}) {
+                g->prepare(kRate * 8);
+                g->seed(static_cast<std::uint32_t>(100 + k));
+                g->setType(k % 5 == 4 ? kv::NoiseGen::kVelvet : k % 2);
+                g->setColour(k < 6 ? 0.2f : k < 12 ? 0.8f : 0.5f);
+            }
+        kv::NoiseGen* gens[kCount];
+        std::vector<std::vector<float>> got(kCount, std::vector<float>(static_cast<std::size_t>(n)));
+        std::vector<std::vector<float>> want = got;
+        float* outs[kCount];
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k < kCount; ++k) {
+                gens[k] = &together[k];
+                outs[k] = got[static_cast<std::size_t>(k)].data();
+                alone[k].render(want[static_cast<std::size_t>(k)].data(), n);
+            }
+            kv::NoiseGen::renderMany(gens, outs, kCount - round, n);  // fewer than all, too
+            for (int k = 0; k < kCount - round; ++k) ASSERT_EQ(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]) << k << ", " << n;
+            for (int k = kCount - round; k < kCount; ++k) together[k].render(got[static_cast<std::size_t>(k)].data(), n);
+        }
     }
 }
 

@@ -154,4 +154,50 @@ TEST(VoiceFilter, FullResonanceStaysFiniteAndBounded) {
     }
 }
 
+// The state-variable damping k = 2 - 1.98 r sets the resonance: at the cut-off
+// every state-variable response has gain 1 / k, so a changed damping constant
+// shows here by name rather than only in a pinned output hash.
+TEST(VoiceFilter, StateVariableResonancePeakIsOneOverTheDamping) {
+    struct Case {
+        Type type;
+        float resonance;
+    };
+    constexpr Case kCases[] = {
+        {kvsp_vadim_filters::svfLowPass, 0.5f},  {kvsp_vadim_filters::svfLowPass, 0.9f},
+        {kvsp_vadim_filters::svfLowPass, 1.f},   {kvsp_vadim_filters::svfBandPass, 0.9f},
+        {kvsp_vadim_filters::svfHighPass, 0.9f},
+    };
+    for (const auto& c : kCases) {
+        // A small signal keeps the saturator in its linear range at the peak.
+        auto f = makeFilter(c.type, 48000.f, 1000.f, c.resonance, 0.f);
+        const float damping = 2.f - 1.98f * c.resonance;
+        EXPECT_NEAR(sineGain(f, 48000.f, 1000.f, 1e-5f), 1.f / damping, 0.01f / damping)
+            << "state-variable type " << c.type << " at resonance " << c.resonance
+            << ": the gain at the cut-off should be 1 / k with damping k = 2 - 1.98 r = " << damping;
+    }
+}
+
+// Voices clear their filters at note start: after clear() a resonant filter
+// that has been ringing behaves exactly as a new one, on silence and on the
+// next note, so no feedback from the last note leaks into the next.
+TEST(VoiceFilter, ClearForgetsEveryStateOfTheFeedbackTopologies) {
+    constexpr Type kTypes[] = {
+        kvsp_vadim_filters::sallenKeyLowPass, kvsp_vadim_filters::sallenKeyHighPass,
+        kvsp_vadim_filters::k35LowPass,       kvsp_vadim_filters::k35HighPass,
+        kvsp_vadim_filters::ladderLowPass,    kvsp_vadim_filters::ladderHighPass,
+    };
+    for (const Type type : kTypes) {
+        auto used = makeFilter(type, 48000.f, 700.f, 0.95f, 0.4f);
+        auto fresh = makeFilter(type, 48000.f, 700.f, 0.95f, 0.4f);
+        Noise noise;
+        for (int i = 0; i < 4800; ++i) used.process(noise.next());
+        used.clear();
+        // Silence, then a burst of a new note.
+        for (int i = 0; i < 2000; ++i) {
+            const float x = i < 1000 ? 0.f : noise.next();
+            ASSERT_EQ(used.process(x), fresh.process(x)) << "type " << type << " at sample " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "genetics/AlgorithmMoves.h"
 
 #include "SectionFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,14 @@ dsp::AlgoGraph factory(int k) { return dsp::AlgoGraph::fromCode(dsp::factoryGrap
 // A Genome on factory algorithm k.
 Genome onFactory(int k, std::initializer_list<std::pair<const std::uint32_t, double>> values) {
     Genome g = patch(dsp::factoryGraph(k), values);
-    g.values[2128] = k;
+    g.values[param_id::kAlgorithm] = k;
     return g;
 }
 
 // A Genome on a custom graph.
 Genome onCustom(std::uint16_t code, std::initializer_list<std::pair<const std::uint32_t, double>> values) {
     Genome g = patch(code, values);
-    g.values[2128] = 10;
+    g.values[param_id::kAlgorithm] = 10;
     return g;
 }
 
@@ -40,17 +41,18 @@ TEST(AlgorithmNeighbours, SymmetricWithinEachList) {
         for (const int b : neighboursOf(a).near) EXPECT_TRUE(has(neighboursOf(b).near, a)) << a << " near " << b;
         for (const int b : neighboursOf(a).far) EXPECT_TRUE(has(neighboursOf(b).far, a)) << a << " far " << b;
     }
-    EXPECT_TRUE(neighboursOf(10).near.empty() && neighboursOf(10).far.empty());
+    EXPECT_TRUE(neighboursOf(10).near.empty());
+    EXPECT_TRUE(neighboursOf(10).far.empty());
     EXPECT_TRUE(neighboursOf(-1).near.empty());
 }
 
 TEST_F(AlgorithmMoves, FactoryOffer) {
     // Algorithm 3: 1>2, 3>4, carriers 2 and 4. Op1 loud enough to be made
     // audible, Op3 not.
-    const Genome g = onFactory(2, {{2001, 50}, {2033, 10}, {2129, 50}});
+    const Genome g = onFactory(2, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(2), 10}, {param_id::kCrossMod, 50}});
     const std::vector<Offer> want = {
-        {"Algorithm 3 -> ?", 1, true, family::kAlgorithm, {2128, 2129, 2001, 2017, 2033, 2049}},
-        {"Op1 audible", 0.6, true, family::kAlgorithm, {2128, 2001}},
+        {"Algorithm 3 -> ?", 1, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2), param_id::oscLevel(3)}},
+        {"Op1 audible", 0.6, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
     };
     EXPECT_EQ(offersOf(algorithmMoves, g), want);
     for (const Move& m : collect(algorithmMoves, g)) EXPECT_EQ(m.category, Category::Oscillator);
@@ -58,14 +60,14 @@ TEST_F(AlgorithmMoves, FactoryOffer) {
 
 TEST_F(AlgorithmMoves, CustomOffer) {
     // 1>2, 1>3, 2>4; carriers 3 and 4.
-    const Genome g = onCustom(0x0C13, {{2001, 50}, {2033, 50}, {2049, 50}, {2129, 50}});
+    const Genome g = onCustom(0x0C13, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
     const std::vector<Offer> want = {
-        {"Op1 audible", 0.6, true, family::kAlgorithm, {2128, 2001}},
-        {"Op1 -> Op4", 0.7, true, family::kAlgorithm, {2128, 2001, 2129}},
-        {"Op2 -> Op3", 0.7, true, family::kAlgorithm, {2128, 2017, 2129}},
-        {"Op3 -> Op4", 0.7, true, family::kAlgorithm, {2128, 2033, 2129}},
-        {"no Op1 -> Op2", 0.5, true, family::kAlgorithm, {2128, 2001}},
-        {"no Op1 -> Op3", 0.5, true, family::kAlgorithm, {2128, 2001}},
+        {"Op1 audible", 0.6, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
+        {"Op1 -> Op4", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0), param_id::kCrossMod}},
+        {"Op2 -> Op3", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(1), param_id::kCrossMod}},
+        {"Op3 -> Op4", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(2), param_id::kCrossMod}},
+        {"no Op1 -> Op2", 0.5, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
+        {"no Op1 -> Op3", 0.5, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
     };
     EXPECT_EQ(offersOf(algorithmMoves, g), want) << "Op2's only edge stays";
 }
@@ -73,14 +75,14 @@ TEST_F(AlgorithmMoves, CustomOffer) {
 TEST_F(AlgorithmMoves, OfferRules) {
     const LabelCase kCases[] = {
         {"algorithm 6", onFactory(5, {}), {"Algorithm 6 -> ?"}},
-        {"the last edge of a carrier can go", onCustom(0x0B01, {{2001, 50}, {2017, 50}}),
+        {"the last edge of a carrier can go", onCustom(0x0B01, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 50}}),
          {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4", "no Op1 -> Op2"}},
-        {"no edge into an idle operator", onCustom(0x0800, {{2049, 50}}), {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4"}},
-        {"audible on a third harmonic", onFactory(1, {{2000, 3}, {2001, 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
-        {"audible on an octave of a third", onFactory(1, {{2000, 6}, {2001, 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
-        {"not on a fifth", onFactory(1, {{2000, 5}, {2001, 50}}), {"Algorithm 2 -> ?"}},
-        {"not when quiet", onFactory(1, {{2001, 14}}), {"Algorithm 2 -> ?"}},
-        {"not when fixed", onFactory(1, {{2001, 50}, {2003, 2}}), {"Algorithm 2 -> ?"}},
+        {"no edge into an idle operator", onCustom(0x0800, {{param_id::oscLevel(3), 50}}), {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4"}},
+        {"audible on a third harmonic", onFactory(1, {{param_id::oscRatio(0), 3}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
+        {"audible on an octave of a third", onFactory(1, {{param_id::oscRatio(0), 6}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
+        {"not on a fifth", onFactory(1, {{param_id::oscRatio(0), 5}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?"}},
+        {"not when quiet", onFactory(1, {{param_id::oscLevel(0), 14}}), {"Algorithm 2 -> ?"}},
+        {"not when fixed", onFactory(1, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}), {"Algorithm 2 -> ?"}},
     };
     expectLabels(algorithmMoves, kCases);
 }
@@ -98,13 +100,13 @@ TEST_F(AlgorithmMoves, NeighbourRoulette) {
         {1, 0.1, 0}, {1, 0.3, 2}, {1, 0.6, 3}, {1, 0.9, 4},
     };
     for (const auto& c : kCases) {
-        const Genome g = onFactory(c.from, {{2001, 100}, {2017, 100}, {2033, 100}, {2049, 100}, {2129, 50}});
+        const Genome g = onFactory(c.from, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}, {param_id::kCrossMod, 50}});
         Genome child = g;
         const std::uint64_t first = at(c.u);
         Rng rng = Rng::replaying({&first, 1});
         moveOf(algorithmMoves, g, "Algorithm " + std::to_string(c.from + 1) + " -> ?").apply(child, rng);
         EXPECT_EQ(child.graph, factory(c.to)) << c.from << " at " << c.u;
-        EXPECT_EQ(child.value(2128, -1), c.to) << c.from << " at " << c.u;
+        EXPECT_EQ(child.value(param_id::kAlgorithm, -1), c.to) << c.from << " at " << c.u;
     }
 }
 
@@ -118,19 +120,19 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
     };
     const double handed = 100 * std::pow(std::pow(0.8, 1.4), 1 / 1.4);
     const Case kCases[] = {
-        {"a lost carrier hands its loudness to the next new quiet one", onCustom(0x0100, {{2001, 80}}), 0x0E01,
+        {"a lost carrier hands its loudness to the next new quiet one", onCustom(0x0100, {{param_id::oscLevel(0), 80}}), 0x0E01,
          {at(0.5), at(0), at(0.25), at(0.5)},
-         {{2128, 1}, {2001, 42.5}, {2017, handed}, {2033, 30}, {2049, 35}, {2129, 35}}},
-        {"a new carrier below the lost one gets a random level", onCustom(0x0800, {{2049, 100}}), 0x0100,
-         {at(0.5)}, {{2128, 10}, {2001, 40}}},
-        {"modulation into a quiet carrier is made audible", onCustom(0x0201, {{2001, 50}, {2129, 50}}), 0x0201,
-         {at(0.5)}, {{2128, 10}, {2017, 40}}},
-        {"a quiet source is raised", onCustom(0x0201, {{2017, 50}, {2129, 50}}), 0x0201, {at(0)},
-         {{2128, 10}, {2001, 25}}},
-        {"no edge into a carrier: the first source is raised", onCustom(0x0401, {{2033, 50}, {2129, 50}}), 0x0401,
-         {at(0)}, {{2128, 10}, {2001, 25}}},
-        {"new carriers without lost loudness", onCustom(0x0800, {{2049, 50}}), dsp::factoryGraph(0),
-         {at(0), at(0.5), at(0.25)}, {{2128, 0}, {2001, 30}, {2017, 40}, {2033, 35}}},
+         {{param_id::kAlgorithm, 1}, {param_id::oscLevel(0), 42.5}, {param_id::oscLevel(1), handed}, {param_id::oscLevel(2), 30}, {param_id::oscLevel(3), 35}, {param_id::kCrossMod, 35}}},
+        {"a new carrier below the lost one gets a random level", onCustom(0x0800, {{param_id::oscLevel(3), 100}}), 0x0100,
+         {at(0.5)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 40}}},
+        {"modulation into a quiet carrier is made audible", onCustom(0x0201, {{param_id::oscLevel(0), 50}, {param_id::kCrossMod, 50}}), 0x0201,
+         {at(0.5)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(1), 40}}},
+        {"a quiet source is raised", onCustom(0x0201, {{param_id::oscLevel(1), 50}, {param_id::kCrossMod, 50}}), 0x0201, {at(0)},
+         {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 25}}},
+        {"no edge into a carrier: the first source is raised", onCustom(0x0401, {{param_id::oscLevel(2), 50}, {param_id::kCrossMod, 50}}), 0x0401,
+         {at(0)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 25}}},
+        {"new carriers without lost loudness", onCustom(0x0800, {{param_id::oscLevel(3), 50}}), dsp::factoryGraph(0),
+         {at(0), at(0.5), at(0.25)}, {{param_id::kAlgorithm, 0}, {param_id::oscLevel(0), 30}, {param_id::oscLevel(1), 40}, {param_id::oscLevel(2), 35}}},
     };
     for (const auto& c : kCases) {
         Genome g = c.genome;
@@ -144,7 +146,7 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
         expectWrites(writes, c.writes, c.what);
         const Change& graphChange = g.changes[1];
         EXPECT_EQ(graphChange.kind, change_kind::kGraph) << c.what;
-        EXPECT_EQ(graphChange.id, 2128u);
+        EXPECT_EQ(graphChange.id, param_id::kAlgorithm);
         EXPECT_EQ(graphChange.before, 256.0 * c.genome.graph.edges + c.genome.graph.carriers) << c.what;
         EXPECT_EQ(graphChange.after, 256.0 * (c.graph & 0x3F) + (c.graph >> 8)) << c.what;
         EXPECT_TRUE(graphChange.byMove);
@@ -153,19 +155,19 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
 
 TEST_F(AlgorithmMoves, EdgeMovesThatMakeAFactoryGraphStoreItsNumber) {
     // Op1 idle, Op2..Op4 heard: adding Op1 -> Op2 gives factory algorithm 2.
-    const Genome g = onCustom(0x0E00, {{2017, 50}, {2033, 50}, {2049, 50}, {2129, 50}});
+    const Genome g = onCustom(0x0E00, {{param_id::oscLevel(1), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
     Genome child = g;
     Rng rng(7);
     moveOf(algorithmMoves, g, "Op1 -> Op2").apply(child, rng);
     EXPECT_EQ(child.graph, factory(1));
-    EXPECT_EQ(child.value(2128, -1), 1);
-    const double level = child.value(2001, -1);
+    EXPECT_EQ(child.value(param_id::kAlgorithm, -1), 1);
+    const double level = child.value(param_id::oscLevel(0), -1);
     EXPECT_TRUE(level >= 25 && level <= 40) << "a silent new modulator comes in at 25..40: " << level;
 
-    const Genome loud = onCustom(0x0E00, {{2001, 80}, {2017, 50}, {2033, 50}, {2049, 50}, {2129, 50}});
+    const Genome loud = onCustom(0x0E00, {{param_id::oscLevel(0), 80}, {param_id::oscLevel(1), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
     child = loud;
     moveOf(algorithmMoves, loud, "Op1 -> Op2").apply(child, rng);
-    EXPECT_TRUE(child.value(2001, -1) >= 30 && child.value(2001, -1) <= 50) << "a loud one is lowered to 30..50";
+    EXPECT_TRUE(child.value(param_id::oscLevel(0), -1) >= 30 && child.value(param_id::oscLevel(0), -1) <= 50) << "a loud one is lowered to 30..50";
 }
 
 // Every graph move on many patches: the graph stays well formed, kAlgorithm
@@ -183,10 +185,10 @@ TEST_F(AlgorithmMoves, GraphMovesKeepTheInvariants) {
             g.graph.edges = static_cast<std::uint8_t>(dice.pick(0, 63));
             g.graph.carriers = static_cast<std::uint8_t>(dice.pick(1, 15));
         }
-        g.values[2128] = algorithm;
+        g.values[param_id::kAlgorithm] = algorithm;
         for (int k = 0; k < 4; ++k)
             g.values[static_cast<std::uint32_t>(2001 + 16 * k)] = dice.uniform(0, 1) < 0.3 ? 0.0 : dice.uniform(0, 100);
-        g.values[2129] = dice.uniform(0, 1) < 0.3 ? 0.0 : dice.uniform(0, 60);
+        g.values[param_id::kCrossMod] = dice.uniform(0, 1) < 0.3 ? 0.0 : dice.uniform(0, 60);
         const Roles before = rolesOf(g);
 
         for (const Move& move : collect(algorithmMoves, g)) {
@@ -204,10 +206,10 @@ TEST_F(AlgorithmMoves, GraphMovesKeepTheInvariants) {
             int index = 10;
             for (int k = 9; k >= 0; --k)
                 if (factory(k) == graph) index = k;
-            EXPECT_EQ(child.value(2128, -1), index) << what;
+            EXPECT_EQ(child.value(param_id::kAlgorithm, -1), index) << what;
             const Roles after = rolesOf(child);
             for (int k = 0; k < 4; ++k) EXPECT_FALSE(!before.isIdle[k] && after.isIdle[k]) << what << " Op" << k + 1;
-            EXPECT_TRUE(graph.edges == 0 || child.value(2129, 0) >= 10) << what;
+            EXPECT_TRUE(graph.edges == 0 || child.value(param_id::kCrossMod, 0) >= 10) << what;
             bool intoCarrier = false;
             bool heard = false;
             for (int e = 0; e < 6; ++e) {

@@ -9,6 +9,7 @@
 #include "genetics/Guard.h"
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -48,48 +49,48 @@ void addRows(ParameterRig& rig, std::initializer_list<Row> rows) {
 
 // Two carriers, a modulator pair, a low-pass filter and one envelope row.
 void simplePatch(ParameterRig& rig) {
-    rig.setFromUi(2128, 5);
-    for (auto [id, v] : {std::pair{2001u, 70.0}, {2017u, 60.0}, {2033u, 50.0}, {2049u, 90.0}, {2129u, 40.0},
-                         {3001u, 1.0}, {3002u, 3000.0}})
+    rig.setFromUi(param_id::kAlgorithm, 5);
+    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 70.0}, {param_id::oscLevel(1), 60.0}, {param_id::oscLevel(2), 50.0}, {param_id::oscLevel(3), 90.0}, {param_id::kCrossMod, 40.0},
+                         {param_id::kFilterType, 1.0}, {param_id::kFilterFreq, 3000.0}})
         rig.setFromUi(id, v);
-    addRows(rig, {{src::kEnv2, 3002, 0.4}});
+    addRows(rig, {{src::kEnv2, param_id::kFilterFreq, 0.4}});
 }
 
 // Every kind of source at work and 39 rows, so that a scene can carry a
 // child past 40 rows; Op4's level and the cutoff already take as many rows
 // as they may, and Env 2 sustains low, so that pitch blips are offered.
 void densePatch(ParameterRig& rig) {
-    rig.setFromUi(2128, 8);
-    for (auto [id, v] : {std::pair{2001u, 80.0}, {2017u, 65.0}, {2033u, 70.0}, {2049u, 85.0}, {2129u, 55.0},
-                         {2152u, 20.0}, {2145u, 30.0}, {2147u, 12.0}, {3001u, 4.0}, {3002u, 1500.0}, {3003u, 40.0},
-                         {4018u, 10.0}, {7003u, 60.0}, {9003u, 1.0}, {10032u, 40.0}, {10034u, -30.0}, {10003u, 8.0},
-                         {5064u, 0.0}, {5065u, 35.0}})
+    rig.setFromUi(param_id::kAlgorithm, 8);
+    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 80.0}, {param_id::oscLevel(1), 65.0}, {param_id::oscLevel(2), 70.0}, {param_id::oscLevel(3), 85.0}, {param_id::kCrossMod, 55.0},
+                         {param_id::kRegen, 20.0}, {param_id::kSubLevel, 30.0}, {param_id::kNoiseLevel, 12.0}, {param_id::kFilterType, 4.0}, {param_id::kFilterFreq, 1500.0}, {param_id::kFilterQ, 40.0},
+                         {param_id::envSustain(1), 10.0}, {param_id::lfoShape(0), 60.0}, {param_id::funcCycle(0), 1.0}, {param_id::seqStepValue(0), 40.0}, {param_id::seqStepValue(2), -30.0}, {param_id::kSeqLength, 8.0},
+                         {param_id::fxBypass(2), 0.0}, {param_id::fxMix(2), 35.0}})
         rig.setFromUi(id, v);
     addRows(rig, {
-        {src::kEnv2, 2049, 0.2},      {src::kVelocity, 2049, 0.2},    {src::kMacro1, 2049, 0.1},
-        {src::kEnv2, 3002, 0.5},      {src::kLfo2, 3002, 0.08},       {src::kVelocity, 3002, 0.2},
-        {src::kNote, 3002, 0.15},     {src::kEnv2, 2001, 0.3},        {src::kFunc1, 2001, 0.2},
-        {src::kSeq, 2001, 0.1},       {src::kVelocity, 2017, 0.25},   {src::kMacro1 + 1, 2017, 0.2},
-        {src::kModWheel, 2017, 0.2},  {src::kEnv1, 2033, 0.2},        {src::kLfo1, 2033, 0.1},
-        {src::kPressure, 2033, 0.2},  {src::kEnv1, 2129, 0.3},        {src::kModWheel, 2129, 0.4},
-        {src::kFunc2, 2129, 0.2},     {src::kEnv2, 2134, 0.2},        {src::kPressure, 2134, 0.3},
-        {src::kMacro1, 2134, 0.2},    {src::kEnv1, 2002, 0.2},        {src::kFunc1EndOfRise, 2002, 0.1},
-        {src::kSlide, 2002, 0.2},     {src::kLfo1, 2018, 0.1},        {src::kSeq, 2018, 0.15},
-        {src::kController1, 2018, 0.2}, {src::kFunc1, 2050, 0.2},     {src::kSlide, 2050, 0.2},
-        {src::kLfo2, 2131, 0.03},     {src::kNote, 2145, 0.2},        {src::kVelocity, 2147, 0.2},
-        {src::kFunc2, 2147, 0.2},     {src::kPitchBend, 2152, 0.1},   {src::kMacro1 + 1, 3003, 0.3},
-        {src::kController1, 3004, 0.4}, {src::kModWheel, 7008, 0.7},  {src::kMacro1, 5065, 0.4},
+        {src::kEnv2, param_id::oscLevel(3), 0.2},      {src::kVelocity, param_id::oscLevel(3), 0.2},    {src::kMacro1, param_id::oscLevel(3), 0.1},
+        {src::kEnv2, param_id::kFilterFreq, 0.5},      {src::kLfo2, param_id::kFilterFreq, 0.08},       {src::kVelocity, param_id::kFilterFreq, 0.2},
+        {src::kNote, param_id::kFilterFreq, 0.15},     {src::kEnv2, param_id::oscLevel(0), 0.3},        {src::kFunc1, param_id::oscLevel(0), 0.2},
+        {src::kSeq, param_id::oscLevel(0), 0.1},       {src::kVelocity, param_id::oscLevel(1), 0.25},   {src::kMacro1 + 1, param_id::oscLevel(1), 0.2},
+        {src::kModWheel, param_id::oscLevel(1), 0.2},  {src::kEnv1, param_id::oscLevel(2), 0.2},        {src::kLfo1, param_id::oscLevel(2), 0.1},
+        {src::kPressure, param_id::oscLevel(2), 0.2},  {src::kEnv1, param_id::kCrossMod, 0.3},        {src::kModWheel, param_id::kCrossMod, 0.4},
+        {src::kFunc2, param_id::kCrossMod, 0.2},     {src::kEnv2, param_id::kFoldAmount, 0.2},        {src::kPressure, param_id::kFoldAmount, 0.3},
+        {src::kMacro1, param_id::kFoldAmount, 0.2},    {src::kEnv1, param_id::oscWarp(0), 0.2},        {src::kFunc1EndOfRise, param_id::oscWarp(0), 0.1},
+        {src::kSlide, param_id::oscWarp(0), 0.2},     {src::kLfo1, param_id::oscWarp(1), 0.1},        {src::kSeq, param_id::oscWarp(1), 0.15},
+        {src::kController1, param_id::oscWarp(1), 0.2}, {src::kFunc1, param_id::oscWarp(3), 0.2},     {src::kSlide, param_id::oscWarp(3), 0.2},
+        {src::kLfo2, param_id::kDetune, 0.03},     {src::kNote, param_id::kSubLevel, 0.2},        {src::kVelocity, param_id::kNoiseLevel, 0.2},
+        {src::kFunc2, param_id::kNoiseLevel, 0.2},     {src::kPitchBend, param_id::kRegen, 0.1},   {src::kMacro1 + 1, param_id::kFilterQ, 0.3},
+        {src::kController1, param_id::kFilterDrive, 0.4}, {src::kModWheel, param_id::lfoLevel(0), 0.7},  {src::kMacro1, param_id::fxMix(2), 0.4},
     });
 }
 
 // The simple patch with every effect switched in and chosen settings.
 void effectsPatch(ParameterRig& rig) {
     simplePatch(rig);
-    for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(5000 + 32 * e, 0);
-    for (auto [id, v] : {std::pair{5066u, 2.0}, {5065u, 40.0}, {5033u, 30.0}, {5098u, 3.0}, {5130u, 6.0},
-                         {5131u, 50.0}, {5132u, 40.0}})
+    for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(param_id::fxBypass(e), 0);
+    for (auto [id, v] : {std::pair{param_id::kHalAlgorithm, 2.0}, {param_id::fxMix(2), 40.0}, {param_id::fxMix(1), 30.0}, {param_id::kLunMode, 3.0}, {param_id::kKesAlgorithm, 6.0},
+                         {param_id::kKesKnob1, 50.0}, {param_id::kKesKnob2, 40.0}})
         rig.setFromUi(id, v);
-    addRows(rig, {{src::kMacro1, 5131, 0.3}, {src::kLfo2, 5003, 0.1}});
+    addRows(rig, {{src::kMacro1, param_id::kKesKnob1, 0.3}, {src::kLfo2, param_id::kBrannockDepth, 0.1}});
 }
 
 struct Patch {
@@ -106,8 +107,8 @@ protected:
         Genome g = capture(*rig);
         // Frozen values a Genome may hold (capture leaves them out).
         g.values[1000] = 80.0;
-        g.values[2130] = 3.0;
-        g.values[5002] = -2.0;
+        g.values[param_id::kTune] = 3.0;
+        g.values[param_id::kBrannockIn] = -2.0;
         g.seed = 0x5EED0000ull + static_cast<std::uint64_t>(&patch - kPatches);
         return g;
     }
@@ -122,11 +123,11 @@ protected:
 
 // Rules whose repair always holds once the guard is done.
 bool alwaysMended(const std::string& message) {
-    static const char* const kTags[] = {"G1 ",  "G4 ",  "G5 ",  "G8 ",  "G9 ",  "G11 ", "G12 ", "G15 ",
-                                        "G16 ", "G17 ", "G18 ", "G19 ", "G20 ", "G21 "};
+    static const char* const kTags[] = {"G1 carrier floor: ",  "G4 regen cap: ",  "G5 fold cap: ",  "G8 filter caps: ",  "G9 envelope class: ",  "G11 row depth: ", "G12 row legality: ", "G15 effect limits: ",
+                                        "G16 smooth lfo: ", "G17 sequencer limits: ", "G18 function limits: ", "G19 frozen params: ", "G20 portamento cap: ", "G21 gate release: "};
     for (const char* tag : kTags)
         if (message.rfind(tag, 0) == 0) return true;
-    return message.rfind("G10 ", 0) == 0 && message.find(" went Fixed") != std::string::npos;
+    return message.rfind("G10 pitch anchor: ", 0) == 0 && message.find(" went Fixed") != std::string::npos;
 }
 
 void expectPlayable(const ParameterRig& rig, const Genome& child, const Genome& parent, const Genome& root,
@@ -169,7 +170,7 @@ Genome wreck(const ParameterRig& rig, Genome g, std::uint64_t seed) {
     detail::Rng rng(seed);
     std::vector<std::uint32_t> ids;
     for (const auto& [id, v] : g.values) ids.push_back(id);
-    ids.push_back(10014);  // a hidden destination, for rows only
+    ids.push_back(param_id::kSeqClock);  // a hidden destination, for rows only
     const auto anyId = [&] { return ids[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(ids.size()) - 1))]; };
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t id = anyId();

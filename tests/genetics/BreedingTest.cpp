@@ -4,6 +4,7 @@
 
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ protected:
         context.rig = &rig;
         // A parent the guard leaves alone: Op4 the only, loud carrier.
         parent.graph = dsp::AlgoGraph::fromCode(0x0800);
-        parent.values[2049] = 80.0;
+        parent.values[param_id::oscLevel(3)] = 80.0;
         parent.seed = 1234;
     }
     Genome breed(const TestCatalogue& catalogue, Category category, std::int32_t index = 0) {
@@ -175,8 +176,13 @@ TEST_F(Breeding, SameInputsGiveTheSameChild) {
     parent.familyCounts[3] = 0;
     const Genome a = breed(catalogue, Category::Filter, 3);
     const Genome b = breed(catalogue, Category::Filter, 3);
-    EXPECT_TRUE(a.values == b.values && a.rows == b.rows && a.changes == b.changes && a.label == b.label &&
-                a.touched == b.touched && a.familyCounts == b.familyCounts && a.seed == b.seed);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.changes, b.changes);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.touched, b.touched);
+    EXPECT_EQ(a.familyCounts, b.familyCounts);
+    EXPECT_EQ(a.seed, b.seed);
     EXPECT_EQ(a.seed, childSeed(parent.seed, 3));
     EXPECT_EQ(a.generation, 1);
     EXPECT_EQ(a.name, "Glass Bell");
@@ -192,8 +198,11 @@ TEST_F(Breeding, StandardCatalogueIsDeterministic) {
     const Genome a = mutate(parent, parent, 0, Category::Envelopes, context);
     const Genome b = mutate(parent, parent, 0, Category::Envelopes, context);
     const Genome c = mutate(parent, parent, 1, Category::Envelopes, context);
-    EXPECT_TRUE(a.values == b.values && a.rows == b.rows && a.changes == b.changes && a.label == b.label &&
-                a.graph == b.graph);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.changes, b.changes);
+    EXPECT_EQ(a.label, b.label);
+    EXPECT_EQ(a.graph, b.graph);
     EXPECT_FALSE(a.changes.empty());
     EXPECT_NE(a.changes, c.changes);
     EXPECT_NE(a.seed, c.seed);
@@ -287,7 +296,7 @@ TEST_F(Breeding, DriftNudgesOnlyFreeContinuousParameters) {
             ASSERT_NE(d, nullptr) << c.id;
             EXPECT_FALSE(d->stepped) << c.id;
             EXPECT_FALSE(detail::frozen(c.id)) << c.id;
-            EXPECT_GE(categoryOf(c.id), 0) << c.id;
+            EXPECT_NE(categoryOf(c.id), Category::None) << c.id;
             EXPECT_FALSE(detail::isInert(parent, roles, c.id)) << c.id;
             // A nudge moves the normalised value by 0.01 E to 0.03 E, less
             // when it bounced off an end of the range.

@@ -4,6 +4,7 @@
 #include "SectionFixture.h"
 
 #include "effects/kvsp/kvsp_names.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +18,8 @@ protected:
     // The rig's patch with every effect bypassed except those listed.
     Genome withActive(std::initializer_list<int> active) const {
         Genome g = capture(rig);
-        for (int e = 0; e < 6; ++e) g.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 1.0;
-        for (const int e : active) g.values[static_cast<std::uint32_t>(5000 + 32 * e)] = 0.0;
+        for (int e = 0; e < 6; ++e) g.values[param_id::fxBypass(e)] = 1.0;
+        for (const int e : active) g.values[param_id::fxBypass(e)] = 0.0;
         return g;
     }
     std::vector<Move> catalogue(const Genome& g, std::int32_t generation = 1) const {
@@ -45,9 +46,9 @@ TEST_F(EffectSwitchMoves, DistortionCandidates) {
     };
     for (const auto& c : kCases) {
         Genome g = withActive({4});
-        g.values[5130] = c.current;
+        g.values[param_id::kKesAlgorithm] = c.current;
         std::vector<double> got;
-        for (std::uint64_t i = 0; i < c.want.size(); ++i) got.push_back(after(g, "Kessan type", {i}).value(5130, -1));
+        for (std::uint64_t i = 0; i < c.want.size(); ++i) got.push_back(after(g, "Kessan type", {i}).value(param_id::kKesAlgorithm, -1));
         EXPECT_EQ(got, c.want) << c.current;
     }
     // Its weight grows with the boldness.
@@ -79,15 +80,15 @@ TEST_F(EffectSwitchMoves, DistortionKnobRanges) {
     const double kOld[3] = {11, 22, 33};
     for (const auto& c : kCases) {
         Genome g = withActive({4});
-        g.values[5130] = 0;
+        g.values[param_id::kKesAlgorithm] = 0;
         for (std::uint32_t k = 0; k < 3; ++k) g.values[5131 + k] = kOld[k];
         const auto pick = static_cast<std::uint64_t>(
             std::find(kOrder.begin(), kOrder.end(), c.algorithm) - kOrder.begin());
         const Genome low = after(g, "Kessan type", {pick, at(0), at(0), at(0)});
         const Genome mid = after(g, "Kessan type", {pick, at(0.5), at(0.5), at(0.5)});
         // The algorithm, then all three knobs, kept ones included.
-        EXPECT_EQ(changedIds(low), (std::vector<std::uint32_t>{5130, 5131, 5132, 5133})) << c.algorithm;
-        EXPECT_EQ(low.value(5130, -1), c.algorithm);
+        EXPECT_EQ(changedIds(low), (std::vector<std::uint32_t>{param_id::kKesAlgorithm, param_id::kKesKnob1, param_id::kKesKnob2, param_id::kKesKnob3})) << c.algorithm;
+        EXPECT_EQ(low.value(param_id::kKesAlgorithm, -1), c.algorithm);
         for (std::uint32_t k = 0; k < 3; ++k) {
             const Range& r = c.knob[k];
             const bool drawn = r.lo <= r.hi;
@@ -108,9 +109,9 @@ TEST_F(EffectSwitchMoves, ReverbTypeTakesAnotherAlgorithm) {
     const Case kCases[] = {{0, {1, 2}}, {1, {0, 2}}, {2, {0, 1}}, {2.6, {0, 1}}};
     for (const auto& c : kCases) {
         Genome g = withActive({2});
-        g.values[5066] = c.current;
+        g.values[param_id::kHalAlgorithm] = c.current;
         for (std::uint64_t k = 0; k < 2; ++k)
-            EXPECT_EQ(after(g, "Reverb type", {k}).value(5066, -1), c.want[k]) << c.current << " pick " << k;
+            EXPECT_EQ(after(g, "Reverb type", {k}).value(param_id::kHalAlgorithm, -1), c.want[k]) << c.current << " pick " << k;
     }
 }
 
@@ -124,31 +125,31 @@ TEST_F(EffectSwitchMoves, ModeSeedsOnlyUntouchedSettings) {
         std::vector<std::uint32_t> want;
     };
     const Case kCases[] = {
-        {"chorus to an untouched diffusor", 1, {}, 1, 2, {5098, 5110, 5111, 5112, 5113}},
-        {"chorus to a shaped diffusor", 1, {{5110, 30}}, 1, 2, {5098}},
-        {"chorus to an untouched flanger", 1, {}, 0, 0, {5098, 5099, 5100, 5103}},
-        {"a setting that is not watched does not count", 1, {{5103, -40}}, 0, 0, {5098, 5099, 5100, 5103}},
-        {"flanger to an untouched chorus", 0, {}, 0, 1, {5098, 5105, 5106, 5107}},
-        {"flanger to an untouched shifter", 0, {}, 2, 3, {5098, 5115, 5116, 5117}},
-        {"a difference below 1e-9 is untouched", 0, {{5117, 1e-10}}, 2, 3, {5098, 5115, 5116, 5117}},
-        {"a difference above 1e-9 is touched", 0, {{5117, 1e-6}}, 2, 3, {5098}},
-        {"a mode outside the list offers all four", 9, {}, 3, 3, {5098, 5115, 5116, 5117}},
+        {"chorus to an untouched diffusor", 1, {}, 1, 2, {param_id::kLunMode, param_id::kLunVaporDepth, param_id::kLunVaporRate, param_id::kLunVaporTime, param_id::kLunVaporDiffusion}},
+        {"chorus to a shaped diffusor", 1, {{param_id::kLunVaporDepth, 30}}, 1, 2, {param_id::kLunMode}},
+        {"chorus to an untouched flanger", 1, {}, 0, 0, {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
+        {"a setting that is not watched does not count", 1, {{param_id::kLunFlangeFeedback, -40}}, 0, 0, {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
+        {"flanger to an untouched chorus", 0, {}, 0, 1, {param_id::kLunMode, param_id::kLunChorusDepth, param_id::kLunChorusRate, param_id::kLunChorusTime}},
+        {"flanger to an untouched shifter", 0, {}, 2, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
+        {"a difference below 1e-9 is untouched", 0, {{param_id::kLunShiftAmount, 1e-10}}, 2, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
+        {"a difference above 1e-9 is touched", 0, {{param_id::kLunShiftAmount, 1e-6}}, 2, 3, {param_id::kLunMode}},
+        {"a mode outside the list offers all four", 9, {}, 3, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
     };
     for (const auto& c : kCases) {
         Genome g = withActive({3});
-        g.values[5098] = c.from;
+        g.values[param_id::kLunMode] = c.from;
         for (const auto& [id, v] : c.moved) g.values[id] = v;
         const Genome out = after(g, "Lunesse mode", {c.pick, at(0), at(0), at(0), at(0)});
-        EXPECT_EQ(out.value(5098, -1), c.to) << c.label;
+        EXPECT_EQ(out.value(param_id::kLunMode, -1), c.to) << c.label;
         EXPECT_EQ(changedIds(out), c.want) << c.label;
     }
     // Seeds are drawn in write order; the flanger's at the low ends.
     Genome chorus = withActive({3});
-    chorus.values[5098] = 1;
+    chorus.values[param_id::kLunMode] = 1;
     const Genome flanger = after(chorus, "Lunesse mode", {0, at(0), at(0), at(0)});
-    EXPECT_EQ(flanger.value(5099, -1), 30);
-    EXPECT_EQ(flanger.value(5100, -1), 0.05);
-    EXPECT_EQ(flanger.value(5103, -1), -30);
+    EXPECT_EQ(flanger.value(param_id::kLunFlangeDepth, -1), 30);
+    EXPECT_EQ(flanger.value(param_id::kLunFlangeRate, -1), 0.05);
+    EXPECT_EQ(flanger.value(param_id::kLunFlangeFeedback, -1), -30);
 
     std::vector<std::uint32_t> ids;
     for (std::uint32_t id = 5098; id <= 5119; ++id) ids.push_back(id);
@@ -158,7 +159,7 @@ TEST_F(EffectSwitchMoves, ModeSeedsOnlyUntouchedSettings) {
 
     // An untouched shifter gets a shift of 5 to 30 either way, never less.
     Genome g = withActive({3});
-    g.values[5098] = 0;
+    g.values[param_id::kLunMode] = 0;
     const std::vector<Move> moves = catalogue(g);
     const Move* m = named(moves, "Lunesse mode");
     ASSERT_NE(m, nullptr);
@@ -167,9 +168,9 @@ TEST_F(EffectSwitchMoves, ModeSeedsOnlyUntouchedSettings) {
         Genome out = g;
         Rng rng(seed);
         m->apply(out, rng);
-        if (out.value(5098, -1) != 3) continue;
+        if (out.value(param_id::kLunMode, -1) != 3) continue;
         ++shifts;
-        const double amount = std::abs(out.value(5117, 0));
+        const double amount = std::abs(out.value(param_id::kLunShiftAmount, 0));
         EXPECT_GE(amount, 5) << seed;
         EXPECT_LE(amount, 30) << seed;
     }
@@ -187,11 +188,11 @@ TEST_F(EffectSwitchMoves, EffectInOfferedWhileFewerThanThreeAreActive) {
     // The blocks of every bypassed effect count as touched.
     std::vector<std::uint32_t> ids;
     for (const std::uint32_t e : {1u, 3u, 4u, 5u})
-        for (std::uint32_t k = 0; k < 32; ++k) ids.push_back(5000 + 32 * e + k);
+        for (std::uint32_t k = 0; k < 32; ++k) ids.push_back(param_id::fxParam(e, k));
     EXPECT_EQ(m->ids, ids);
     // The pick never lands on an active effect, at either end of the draw.
-    EXPECT_EQ(applied(*m, g, {at(0)}).changes.front().id, 5032u);
-    EXPECT_EQ(applied(*m, g, {kTop}).changes.front().id, 5160u);
+    EXPECT_EQ(applied(*m, g, {at(0)}).changes.front().id, param_id::fxBypass(1));
+    EXPECT_EQ(applied(*m, g, {kTop}).changes.front().id, param_id::fxBypass(5));
     const std::vector<Move> bold = catalogue(g, 3);
     ASSERT_NE(named(bold, "Effect in"), nullptr);
     EXPECT_EQ(named(bold, "Effect in")->weight, 1.5 * 2 + 1);
@@ -206,12 +207,12 @@ TEST_F(EffectSwitchMoves, EffectInWriteOrder) {
         std::vector<std::uint32_t> want;
     };
     const Case kCases[] = {
-        {0, 0.04, {5000, 5001, 5003, 5004, 5005, 5006}},
-        {1, 0.16, {5032, 5033, 5037, 5038, 5034, 5035, 5040, 5041, 5042, 5043, 5045, 5047}},
-        {2, 0.36, {5064, 5065, 5066, 5068, 5069, 5067, 5070, 5071}},
-        {3, 0.6, {5096, 5097, 5098, 5105, 5106, 5107, 5108, 5109}},
-        {4, 0.8, {5128, 5129, 5130, 5131, 5132}},
-        {5, 0.94, {5160, 5161, 5174}},
+        {0, 0.04, {param_id::fxBypass(0), param_id::fxMix(0), param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp}},
+        {1, 0.16, {param_id::fxBypass(1), param_id::fxMix(1), param_id::kEchDivL, param_id::kEchDivR, param_id::kEchTimeL, param_id::kEchTimeR, param_id::kEchRegen, param_id::kEchLoCut, param_id::kEchHiCut, param_id::kEchSaturation, param_id::kEchDepth, param_id::kEchWidth}},
+        {2, 0.36, {param_id::fxBypass(2), param_id::fxMix(2), param_id::kHalAlgorithm, param_id::kHalTime, param_id::kHalSize, param_id::kHalPreDelay, param_id::kHalDiffusion, param_id::kHalRolloff}},
+        {3, 0.6, {param_id::fxBypass(3), param_id::fxMix(3), param_id::kLunMode, param_id::kLunChorusDepth, param_id::kLunChorusRate, param_id::kLunChorusTime, param_id::kLunChorusFeedback, param_id::kLunChorusMode}},
+        {4, 0.8, {param_id::fxBypass(4), param_id::fxMix(4), param_id::kKesAlgorithm, param_id::kKesKnob1, param_id::kKesKnob2}},
+        {5, 0.94, {param_id::fxBypass(5), param_id::fxMix(5), param_id::kCvBInput}},
     };
     const Genome g = withActive({});
     const std::vector<Move> moves = catalogue(g);
@@ -222,14 +223,14 @@ TEST_F(EffectSwitchMoves, EffectInWriteOrder) {
         const std::uint64_t half = at(0.5) | 2;
         const Genome out = applied(*m, g, {at(c.draw), half, half, half, half, half, half});
         EXPECT_EQ(changedIds(out), c.want) << c.effect;
-        EXPECT_EQ(out.value(static_cast<std::uint32_t>(5000 + 32 * c.effect), -1), 0) << c.effect;
+        EXPECT_EQ(out.value(param_id::fxBypass(c.effect), -1), 0) << c.effect;
     }
 
     // The delay's values: constants and mid-range draws.
     const Genome delay = applied(*m, g, {at(0.16), at(0.5), at(0.5), at(0.5)});
     const std::map<std::uint32_t, double> kDelay = {
-        {5033, 32.5}, {5037, 8},    {5038, 6}, {5034, 500},  {5035, 375}, {5040, -14},
-        {5041, 150},  {5042, 5000}, {5043, 0}, {5045, 2.5}, {5047, 100},
+        {param_id::fxMix(1), 32.5}, {param_id::kEchDivL, 8},    {param_id::kEchDivR, 6}, {param_id::kEchTimeL, 500},  {param_id::kEchTimeR, 375}, {param_id::kEchRegen, -14},
+        {param_id::kEchLoCut, 150},  {param_id::kEchHiCut, 5000}, {param_id::kEchSaturation, 0}, {param_id::kEchDepth, 2.5}, {param_id::kEchWidth, 100},
     };
     for (const auto& [id, v] : kDelay) EXPECT_DOUBLE_EQ(delay.value(id, -1), v) << id;
 }

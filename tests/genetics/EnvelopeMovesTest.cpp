@@ -1,6 +1,7 @@
 // Envelope moves: the sustain and attack thresholds, envelope 2's moves, and
 // what each move writes for given raw draws.
 #include "SectionFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <cmath>
 #include <set>
@@ -14,20 +15,20 @@ class EnvelopeMoves : public SectionTest {};
 
 // Envelope 1 with this sustain and attack; a row from envelope 2 when asked.
 Genome envelope(double sustain, double attack, bool env2Row = false) {
-    Genome g = patch(0x0800, {{4000, attack}, {4001, 200}, {4002, sustain}, {4003, 200}});
-    if (env2Row) g.rows.push_back({dsp::source::kEnv2, 3002, 0.5});
+    Genome g = patch(0x0800, {{param_id::envAttack(0), attack}, {param_id::envDecay(0), 200}, {param_id::envSustain(0), sustain}, {param_id::envRelease(0), 200}});
+    if (env2Row) g.rows.push_back({dsp::source::kEnv2, param_id::kFilterFreq, 0.5});
     return g;
 }
 
 TEST_F(EnvelopeMoves, FullOffer) {
     const std::vector<Offer> want = {
-        {"Attack", 2, false, 0, {4000}},        {"Decay", 3, false, 0, {4001}},
-        {"Sustain", 3, true, 0, {4002}},        {"Release", 2, false, 0, {4003}},
-        {"Pluckier", 2, true, 0, {4002, 4001}}, {"Fall curve", 0.5, false, 0, {4005}},
-        {"Attack curve", 0.5, false, 0, {4006}}, {"Pad", 2, false, 0, {4000, 4003}},
-        {"Env 2 attack", 1.5, true, 0, {4016}}, {"Env 2 decay", 1.5, true, 0, {4017}},
-        {"Env 2 sustain", 1.5, true, 0, {4018}}, {"Env 2 release", 1, false, 0, {4019}},
-        {"Env 2 curve", 0.5, true, 0, {4021}},
+        {"Attack", 2, false, 0, {param_id::envAttack(0)}},        {"Decay", 3, false, 0, {param_id::envDecay(0)}},
+        {"Sustain", 3, true, 0, {param_id::envSustain(0)}},        {"Release", 2, false, 0, {param_id::envRelease(0)}},
+        {"Pluckier", 2, true, 0, {param_id::envSustain(0), param_id::envDecay(0)}}, {"Fall curve", 0.5, false, 0, {param_id::envFallCurve(0)}},
+        {"Attack curve", 0.5, false, 0, {param_id::envAttackCurve(0)}}, {"Pad", 2, false, 0, {param_id::envAttack(0), param_id::envRelease(0)}},
+        {"Env 2 attack", 1.5, true, 0, {param_id::envAttack(1)}}, {"Env 2 decay", 1.5, true, 0, {param_id::envDecay(1)}},
+        {"Env 2 sustain", 1.5, true, 0, {param_id::envSustain(1)}}, {"Env 2 release", 1, false, 0, {param_id::envRelease(1)}},
+        {"Env 2 curve", 0.5, true, 0, {param_id::envFallCurve(1)}},
     };
     EXPECT_EQ(offersOf(envelopeMoves, envelope(50, 10, true), 3), want) << "generation 3: Pad weighs B = 2";
     for (const Move& m : collect(envelopeMoves, envelope(50, 10, true))) EXPECT_EQ(m.category, Category::Envelopes);
@@ -60,40 +61,40 @@ TEST_F(EnvelopeMoves, Thresholds) {
 
 TEST_F(EnvelopeMoves, ScriptedDraws) {
     const double e = 1.5;
-    Genome vca = patch(0x0800, {{4000, 100}, {4001, 400}, {4002, 50}, {4003, 1}, {4005, 90}, {4006, -100}});
+    Genome vca = patch(0x0800, {{param_id::envAttack(0), 100}, {param_id::envDecay(0), 400}, {param_id::envSustain(0), 50}, {param_id::envRelease(0), 1}, {param_id::envFallCurve(0), 90}, {param_id::envAttackCurve(0), -100}});
     Genome gate = vca;
     gate.values[3000] = 1;
-    gate.values[4002] = 20;
+    gate.values[param_id::envSustain(0)] = 20;
     Genome longAttack = vca;
     longAttack.values[4000] = 10000;
     Genome pluck = vca;
     pluck.values[4000] = 50;
     Genome pluckShort = pluck;
-    pluckShort.values[4001] = 100;
+    pluckShort.values[param_id::envDecay(0)] = 100;
     Genome slow = vca;
     slow.values[4000] = 4000;
-    slow.values[4002] = 20;
+    slow.values[param_id::envSustain(0)] = 20;
     Genome env2 = vca;
-    env2.values[4018] = 50;
-    env2.rows.push_back({dsp::source::kEnv2, 3002, 0.5});
+    env2.values[param_id::envSustain(1)] = 50;
+    env2.rows.push_back({dsp::source::kEnv2, param_id::kFilterFreq, 0.5});
     const DrawCase kCases[] = {
-        {"attack: factor, then longer", &vca, "Attack", {at(0), at(0.25)}, {{4000, 100 * std::pow(1.5, e)}}},
-        {"attack stops at its range", &longAttack, "Attack", {at(0.5), at(0.25)}, {{4000, 10000}}},
-        {"release stops at 1", &vca, "Release", {at(0.5), at(0.75)}, {{4003, 1}}},
-        {"decay shorter", &vca, "Decay", {at(0.5), at(0.75)}, {{4001, 400 / std::pow(2.25, e)}}},
-        {"sustain with the amplifier", &vca, "Sustain", {at(0.25), at(0)}, {{4002, 50 + 15 * e}}},
-        {"sustain in a gate mode moves less", &gate, "Sustain", {at(0.25), at(0)}, {{4002, 20 + 6 * e}}},
-        {"pluckier keeps a decay in 150..700", &pluck, "Pluckier", {at(0.5)}, {{4002, 10}}},
-        {"pluckier moves a short decay", &pluckShort, "Pluckier", {at(0.5), at(0.5)}, {{4002, 10}, {4001, 425}}},
-        {"more sustain", &slow, "More sustain", {at(0.5)}, {{4002, 75}}},
-        {"more sustain in a gate mode: at most 25 more", &gate, "More sustain", {at(0.5)}, {{4002, 45}}},
-        {"fall curve up stops at 70", &vca, "Fall curve", {at(0.25), at(0)}, {{4005, 70}}},
-        {"fall curve down", &vca, "Fall curve", {at(0.75), at(0)}, {{4005, 60}}},
-        {"attack curve from -100 up", &vca, "Attack curve", {at(0.25), at(0)}, {{4006, -70}}},
-        {"pad", &vca, "Pad", {at(0), at(0.5)}, {{4000, 300}, {4003, 3250}}},
-        {"keys", &slow, "Keys", {at(0.5), at(0)}, {{4000, 15.5}, {4003, 150}}},
-        {"env 2 sustain has no 70 limit", &env2, "Env 2 sustain", {at(0.25), at(0.5)}, {{4018, 50 + 30 * e}}},
-        {"env 2 curve", &env2, "Env 2 curve", {at(0.75), at(0.5)}, {{4021, -45}}},
+        {"attack: factor, then longer", &vca, "Attack", {at(0), at(0.25)}, {{param_id::envAttack(0), 100 * std::pow(1.5, e)}}},
+        {"attack stops at its range", &longAttack, "Attack", {at(0.5), at(0.25)}, {{param_id::envAttack(0), 10000}}},
+        {"release stops at 1", &vca, "Release", {at(0.5), at(0.75)}, {{param_id::envRelease(0), 1}}},
+        {"decay shorter", &vca, "Decay", {at(0.5), at(0.75)}, {{param_id::envDecay(0), 400 / std::pow(2.25, e)}}},
+        {"sustain with the amplifier", &vca, "Sustain", {at(0.25), at(0)}, {{param_id::envSustain(0), 50 + 15 * e}}},
+        {"sustain in a gate mode moves less", &gate, "Sustain", {at(0.25), at(0)}, {{param_id::envSustain(0), 20 + 6 * e}}},
+        {"pluckier keeps a decay in 150..700", &pluck, "Pluckier", {at(0.5)}, {{param_id::envSustain(0), 10}}},
+        {"pluckier moves a short decay", &pluckShort, "Pluckier", {at(0.5), at(0.5)}, {{param_id::envSustain(0), 10}, {param_id::envDecay(0), 425}}},
+        {"more sustain", &slow, "More sustain", {at(0.5)}, {{param_id::envSustain(0), 75}}},
+        {"more sustain in a gate mode: at most 25 more", &gate, "More sustain", {at(0.5)}, {{param_id::envSustain(0), 45}}},
+        {"fall curve up stops at 70", &vca, "Fall curve", {at(0.25), at(0)}, {{param_id::envFallCurve(0), 70}}},
+        {"fall curve down", &vca, "Fall curve", {at(0.75), at(0)}, {{param_id::envFallCurve(0), 60}}},
+        {"attack curve from -100 up", &vca, "Attack curve", {at(0.25), at(0)}, {{param_id::envAttackCurve(0), -70}}},
+        {"pad", &vca, "Pad", {at(0), at(0.5)}, {{param_id::envAttack(0), 300}, {param_id::envRelease(0), 3250}}},
+        {"keys", &slow, "Keys", {at(0.5), at(0)}, {{param_id::envAttack(0), 15.5}, {param_id::envRelease(0), 150}}},
+        {"env 2 sustain has no 70 limit", &env2, "Env 2 sustain", {at(0.25), at(0.5)}, {{param_id::envSustain(1), 50 + 30 * e}}},
+        {"env 2 curve", &env2, "Env 2 curve", {at(0.75), at(0.5)}, {{param_id::envFallCurve(1), -45}}},
     };
     expectDraws(envelopeMoves, kCases);
 }

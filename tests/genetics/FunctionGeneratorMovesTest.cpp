@@ -1,6 +1,7 @@
 // Function generator moves: which generators take part, the one mode
 // switch each offers, and the limits of the time and response moves.
 #include "SectionFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <map>
 
@@ -11,7 +12,7 @@ class FunctionGeneratorMoves : public SectionTest {
 protected:
     static Genome fromSource(int source) {
         Genome g;
-        g.rows.push_back({static_cast<dsp::ModSource>(source), 3002, 0.5});
+        g.rows.push_back({static_cast<dsp::ModSource>(source), param_id::kFilterFreq, 0.5});
         return g;
     }
 };
@@ -27,11 +28,11 @@ TEST_F(FunctionGeneratorMoves, OfferedByUseAndMode) {
         {"no rows from a generator", 27, {}, {}},
         {"triggered, one-shot: offers cycling", 23, {},
          {"Func 1 rise", "Func 1 fall", "Func 1 response", "Func 1 cycles"}},
-        {"end-of-rise gate alone counts", 26, {{9019, 1}},
+        {"end-of-rise gate alone counts", 26, {{param_id::funcCycle(1), 1}},
          {"Func 2 rise", "Func 2 fall", "Func 2 response", "Func 2 one-shot"}},
-        {"free-running: offers note starts", 25, {{9003, 1}, {9004, 1}},
+        {"free-running: offers note starts", 25, {{param_id::funcCycle(0), 1}, {param_id::funcMode(0), 1}},
          {"Func 1 rise", "Func 1 fall", "Func 1 response", "Func 1 on note"}},
-        {"a mode of neither kind: no switch", 24, {{9020, 2}}, {"Func 2 rise", "Func 2 fall", "Func 2 response"}},
+        {"a mode of neither kind: no switch", 24, {{param_id::funcMode(1), 2}}, {"Func 2 rise", "Func 2 fall", "Func 2 response"}},
     };
     for (const auto& c : kCases) {
         Genome g = fromSource(c.source);
@@ -58,15 +59,15 @@ TEST_F(FunctionGeneratorMoves, MoveValues) {
     };
     // At the first generation E = 1.5; magnitude draws of 0 give 20 * E = 30.
     const Case kCases[] = {
-        {"rise of 1 lands on 2", 23, {{9000, 1}}, "Func 1 rise", {at(0), kDown}, 9000, 2, 2, true, 0},
-        {"fall of 20000 lands on 10000", 23, {{9001, 20000}}, "Func 1 fall", {at(0), kUp}, 9001, 10000, 2, true, 0},
-        {"response 60 upwards lands on 70", 24, {{9018, 60}}, "Func 2 response", {kUp, at(0)}, 9018, 70, 1, true, 0},
-        {"response -50 downwards lands on -70", 24, {{9018, -50}}, "Func 2 response", {kDown, at(0)}, 9018, -70, 1, true,
+        {"rise of 1 lands on 2", 23, {{param_id::funcRise(0), 1}}, "Func 1 rise", {at(0), kDown}, 9000, 2, 2, true, 0},
+        {"fall of 20000 lands on 10000", 23, {{param_id::funcFall(0), 20000}}, "Func 1 fall", {at(0), kUp}, param_id::funcFall(0), 10000, 2, true, 0},
+        {"response 60 upwards lands on 70", 24, {{param_id::funcResponse(1), 60}}, "Func 2 response", {kUp, at(0)}, param_id::funcResponse(1), 70, 1, true, 0},
+        {"response -50 downwards lands on -70", 24, {{param_id::funcResponse(1), -50}}, "Func 2 response", {kDown, at(0)}, param_id::funcResponse(1), -70, 1, true,
          0},
-        {"response inside", 24, {{9018, 10}}, "Func 2 response", {kDown, at(0)}, 9018, -20, 1, true, 0},
-        {"cycles", 23, {}, "Func 1 cycles", {}, 9003, 1, 1, true, 8},
-        {"one-shot", 23, {{9003, 0.5}}, "Func 1 one-shot", {}, 9003, 0, 0.5, true, 8},
-        {"on note", 24, {{9020, 1}}, "Func 2 on note", {}, 9020, 0, 0.5, false, 8},
+        {"response inside", 24, {{param_id::funcResponse(1), 10}}, "Func 2 response", {kDown, at(0)}, param_id::funcResponse(1), -20, 1, true, 0},
+        {"cycles", 23, {}, "Func 1 cycles", {}, param_id::funcCycle(0), 1, 1, true, 8},
+        {"one-shot", 23, {{param_id::funcCycle(0), 0.5}}, "Func 1 one-shot", {}, param_id::funcCycle(0), 0, 0.5, true, 8},
+        {"on note", 24, {{param_id::funcMode(1), 1}}, "Func 2 on note", {}, param_id::funcMode(1), 0, 0.5, false, 8},
     };
     for (const auto& c : kCases) {
         Genome g = fromSource(c.source);

@@ -3,6 +3,7 @@
 #include "genetics/Genome.h"
 
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,11 @@ std::vector<std::tuple<int, std::uint32_t, double>> rowsOf(const std::vector<Mod
 class GenomeRig : public ::testing::Test {
 protected:
     GenomeRig() {
-        rig.addModAssignment(3, 2001);
-        rig.setModDepth(3, 2001, 0.25);
-        rig.addModAssignment(1, 3002);
-        rig.setModDepth(1, 3002, -0.5);
-        rig.setFromUi(3003, 40.0);
+        rig.addModAssignment(3, param_id::oscLevel(0));
+        rig.setModDepth(3, param_id::oscLevel(0), 0.25);
+        rig.addModAssignment(1, param_id::kFilterFreq);
+        rig.setModDepth(1, param_id::kFilterFreq, -0.5);
+        rig.setFromUi(param_id::kFilterQ, 40.0);
         rig.setFxOrder({5, 4, 3, 2, 1, 0});
         drain(rig);
     }
@@ -56,22 +57,25 @@ TEST_F(GenomeRig, CaptureTakesTheBreedablePatch) {
     const Genome g = capture(rig);
     for (std::size_t i = 0; const Parameter* p = rig.byIndex(i); ++i) {
         const ParamDesc& d = *p->descriptor;
-        const bool breedable = !d.hidden && !d.deviceSetting && categoryOf(d.id) >= 0;
+        const bool breedable = !d.hidden && !d.deviceSetting && categoryOf(d.id) != Category::None;
         EXPECT_EQ(g.values.count(d.id), breedable ? 1u : 0u) << d.id;
         if (breedable) {
             EXPECT_EQ(g.value(d.id, -1), p->plain()) << d.id;
         }
     }
-    EXPECT_EQ(g.value(3003, -1), 40.0);
-    EXPECT_EQ(g.values.count(1000), 0u) << "frozen";
-    EXPECT_EQ(g.values.count(1005), 0u) << "device setting";
-    EXPECT_EQ(g.values.count(9008), 0u) << "hidden";
+    EXPECT_EQ(g.value(param_id::kFilterQ, -1), 40.0);
+    EXPECT_EQ(g.values.count(param_id::kMasterLevel), 0u) << "frozen";
+    EXPECT_EQ(g.values.count(param_id::kMpeMode), 0u) << "device setting";
+    EXPECT_EQ(g.values.count(param_id::funcIn(0)), 0u) << "hidden";
     EXPECT_EQ(rowsOf(g.rows), rowsOf(rig.modAssignments()));
     EXPECT_EQ(g.graph, rig.activeGraph());
     EXPECT_EQ(g.fxOrder, (std::array<std::int32_t, 6>{5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(g.generation, 0);
     EXPECT_EQ(g.seed, 0u);
-    EXPECT_TRUE(g.changes.empty() && g.touched.empty() && g.label.empty() && g.name.empty());
+    EXPECT_TRUE(g.changes.empty());
+    EXPECT_TRUE(g.touched.empty());
+    EXPECT_TRUE(g.label.empty());
+    EXPECT_TRUE(g.name.empty());
 }
 
 TEST_F(GenomeRig, ApplyingTheCapturedPatchChangesNothing) {
@@ -85,24 +89,24 @@ TEST_F(GenomeRig, ApplyingTheCapturedPatchChangesNothing) {
 
 TEST_F(GenomeRig, ChangedValuesGoThroughGestures) {
     Genome g = capture(rig);
-    g.values[3003] = 250.0;      // clamped to 100
-    g.values[2002] = -30.0;
+    g.values[param_id::kFilterQ] = 250.0;      // clamped to 100
+    g.values[param_id::oscWarp(0)] = -30.0;
     g.values[999999] = 1.0;      // not in the rig: skipped
-    g.values[2001] = rig.byId(2001)->plain();
-    const std::int32_t before = rig.byId(3003)->changeCount.load();
+    g.values[param_id::oscLevel(0)] = rig.byId(param_id::oscLevel(0))->plain();
+    const std::int32_t before = rig.byId(param_id::kFilterQ)->changeCount.load();
     applyGenome(rig, g);
     const auto events = drain(rig);
     ASSERT_EQ(events.size(), 6u);
-    const std::uint32_t order[] = {2002, 3003};
+    const std::uint32_t order[] = {param_id::oscWarp(0), param_id::kFilterQ};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(events[3 * i].kind, UiEvent::kGestureBegin);
         EXPECT_EQ(events[3 * i + 1].kind, UiEvent::kValue);
         EXPECT_EQ(events[3 * i + 2].kind, UiEvent::kGestureEnd);
         for (int j = 0; j < 3; ++j) EXPECT_EQ(events[3 * i + j].id, order[i]);
     }
-    EXPECT_EQ(rig.byId(3003)->plain(), 100.0);
-    EXPECT_EQ(rig.byId(2002)->plain(), -30.0);
-    EXPECT_EQ(rig.byId(3003)->changeCount.load(), before + 1);
+    EXPECT_EQ(rig.byId(param_id::kFilterQ)->plain(), 100.0);
+    EXPECT_EQ(rig.byId(param_id::oscWarp(0))->plain(), -30.0);
+    EXPECT_EQ(rig.byId(param_id::kFilterQ)->changeCount.load(), before + 1);
 }
 
 TEST_F(GenomeRig, CustomGraphIsStoredForTheCustomSlotOnly) {
@@ -111,14 +115,14 @@ TEST_F(GenomeRig, CustomGraphIsStoredForTheCustomSlotOnly) {
     ASSERT_NE(original, custom);
 
     Genome factory = capture(rig);
-    factory.values[2128] = 4.0;
+    factory.values[param_id::kAlgorithm] = 4.0;
     factory.graph = custom;
     applyGenome(rig, factory);
     EXPECT_EQ(rig.customGraph.load(), original) << "a factory slot leaves the custom bytes";
     EXPECT_EQ(rig.activeGraph(), dsp::AlgoGraph::fromCode(dsp::factoryGraph(4)));
 
     Genome g = capture(rig);
-    g.values[2128] = 10.0;
+    g.values[param_id::kAlgorithm] = 10.0;
     g.graph = custom;
     drain(rig);
     applyGenome(rig, g);
@@ -126,7 +130,7 @@ TEST_F(GenomeRig, CustomGraphIsStoredForTheCustomSlotOnly) {
     EXPECT_EQ(rig.activeGraph(), custom);
     const auto events = drain(rig);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[1].id, 2128u);
+    EXPECT_EQ(events[1].id, param_id::kAlgorithm);
 }
 
 TEST_F(GenomeRig, RowsAreEditedAndRebuiltInTheGenomesOrder) {
@@ -137,24 +141,24 @@ TEST_F(GenomeRig, RowsAreEditedAndRebuiltInTheGenomesOrder) {
     };
     const std::vector<Case> kCases = {
         {"depth changed, row added",
-         {{3, 2001, 0.75}, {1, 3002, -0.5}, {4, 2002, 0.3}},
-         {{3, 2001, 0.75}, {1, 3002, -0.5}, {4, 2002, 0.3}}},
-        {"row removed", {{1, 3002, -0.5}}, {{1, 3002, -0.5}}},
-        {"reordered", {{1, 3002, -0.5}, {3, 2001, 0.25}}, {{1, 3002, -0.5}, {3, 2001, 0.25}}},
+         {{3, param_id::oscLevel(0), 0.75}, {1, param_id::kFilterFreq, -0.5}, {4, param_id::oscWarp(0), 0.3}},
+         {{3, param_id::oscLevel(0), 0.75}, {1, param_id::kFilterFreq, -0.5}, {4, param_id::oscWarp(0), 0.3}}},
+        {"row removed", {{1, param_id::kFilterFreq, -0.5}}, {{1, param_id::kFilterFreq, -0.5}}},
+        {"reordered", {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}, {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}},
         {"refused rows dropped",
-         {{2, 4017, 0.5}, {3, 2001, 0.25}, {0, 2001, 0.5}, {7, 7001, 0.5}, {1, 3002, -0.5}},
-         {{3, 2001, 0.25}, {1, 3002, -0.5}}},
+         {{2, param_id::envDecay(1), 0.5}, {3, param_id::oscLevel(0), 0.25}, {0, param_id::oscLevel(0), 0.5}, {7, param_id::lfoSync(0), 0.5}, {1, param_id::kFilterFreq, -0.5}},
+         {{3, param_id::oscLevel(0), 0.25}, {1, param_id::kFilterFreq, -0.5}}},
         {"refused row and reorder",
-         {{1, 3002, -0.5}, {2, 4017, 0.5}, {3, 2001, 0.25}},
-         {{1, 3002, -0.5}, {3, 2001, 0.25}}},
+         {{1, param_id::kFilterFreq, -0.5}, {2, param_id::envDecay(1), 0.5}, {3, param_id::oscLevel(0), 0.25}},
+         {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}},
         {"no rows", {}, {}},
     };
     for (const auto& c : kCases) {
         ParameterRig fresh;
-        fresh.addModAssignment(3, 2001);
-        fresh.setModDepth(3, 2001, 0.25);
-        fresh.addModAssignment(1, 3002);
-        fresh.setModDepth(1, 3002, -0.5);
+        fresh.addModAssignment(3, param_id::oscLevel(0));
+        fresh.setModDepth(3, param_id::oscLevel(0), 0.25);
+        fresh.addModAssignment(1, param_id::kFilterFreq);
+        fresh.setModDepth(1, param_id::kFilterFreq, -0.5);
         Genome g = capture(fresh);
         g.rows = c.rows;
         applyGenome(fresh, g);

@@ -3,6 +3,7 @@
 #include "genetics/Guard.h"
 
 #include "genetics/RigValues.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,14 @@ TEST_F(GuardRules, FrozenGlideAndGate) {
         const char* tag;
     };
     const Case kCases[] = {
-        {"frozen id moved", {{1000, 50}}, {{1000, 80}}, 1000, 80, 1, "G19 "},
-        {"frozen id the parent lacks", {{2130, 5}}, {}, 2130, 5, 1, "G19 "},
-        {"frozen id the parent lacks, at 0", {{2130, 0}}, {}, 2130, 0, 0, "G19 "},
-        {"glide over 400", {{1003, 500}}, {{1003, 300}}, 1003, 400, 1, "G20 "},
-        {"glide under the parent's", {{1003, 500}}, {{1003, 600}}, 1003, 500, 0, "G20 "},
-        {"gate switched in with a long release", {{3000, 1}, {4003, 6000}}, {{4003, 6000}}, 3000, 0, 1, "G21 "},
-        {"parent already on the gate", {{3000, 1}, {4003, 6000}}, {{3000, 2}, {4003, 6000}}, 3000, 1, 0, "G21 "},
-        {"release exactly 5 s", {{3000, 2}, {4003, 5000}}, {{4003, 5000}}, 3000, 2, 0, "G21 "},
+        {"frozen id moved", {{param_id::kMasterLevel, 50}}, {{param_id::kMasterLevel, 80}}, 1000, 80, 1, "G19 frozen params: "},
+        {"frozen id the parent lacks", {{param_id::kTune, 5}}, {}, param_id::kTune, 5, 1, "G19 frozen params: "},
+        {"frozen id the parent lacks, at 0", {{param_id::kTune, 0}}, {}, param_id::kTune, 0, 0, "G19 frozen params: "},
+        {"glide over 400", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 300}}, param_id::kPortamento, 400, 1, "G20 portamento cap: "},
+        {"glide under the parent's", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 600}}, param_id::kPortamento, 500, 0, "G20 portamento cap: "},
+        {"gate switched in with a long release", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::envRelease(0), 6000}}, 3000, 0, 1, "G21 gate release: "},
+        {"parent already on the gate", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 6000}}, 3000, 1, 0, "G21 gate release: "},
+        {"release exactly 5 s", {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 5000}}, {{param_id::envRelease(0), 5000}}, 3000, 2, 0, "G21 gate release: "},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);
@@ -100,18 +101,18 @@ TEST_F(GuardRules, FrozenGlideAndGate) {
 
 TEST_F(GuardRules, PitchAnchorAndFixedOperators) {
     // Op4, the only carrier, goes Fixed: the root's pitch anchor is gone.
-    const Genome parent = with(base, {{2019, 2}, {2055, 3}});  // Op2 already Fixed
-    const Genome child = with(parent, {{2051, 2}, {2055, 7}, {2048, 4}, {2035, 2}});
-    auto out = guard(child, parent, base, "G10 ");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 the root's pitch anchor is gone"});
-    for (const std::uint32_t id : {2051u, 2055u, 2048u, 2035u, 2019u})
+    const Genome parent = with(base, {{param_id::oscFreqMode(1), 2}, {param_id::oscPitch(3), 3}});  // Op2 already Fixed
+    const Genome child = with(parent, {{param_id::oscFreqMode(3), 2}, {param_id::oscPitch(3), 7}, {param_id::oscRatio(3), 4}, {param_id::oscFreqMode(2), 2}});
+    auto out = guard(child, parent, base, "G10 pitch anchor: ");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 pitch anchor: the root's pitch anchor is gone"});
+    for (const std::uint32_t id : {param_id::oscFreqMode(3), param_id::oscPitch(3), 2048u, param_id::oscFreqMode(2), param_id::oscFreqMode(1)})
         EXPECT_EQ(out.child.value(id, -1), parent.value(id, 0)) << id;
-    EXPECT_TRUE(guard(out.child, parent, base, "G10 ").messages.empty());
+    EXPECT_TRUE(guard(out.child, parent, base, "G10 pitch anchor: ").messages.empty());
 
     // With the anchor in place, each operator gone Fixed is reported and put back.
-    out = guard(with(parent, {{2035, 2}}), parent, base, "G10 ");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 Op3 went Fixed"});
-    EXPECT_EQ(out.child.value(2035, -1), 0.0);
+    out = guard(with(parent, {{param_id::oscFreqMode(2), 2}}), parent, base, "G10 pitch anchor: ");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G10 pitch anchor: Op3 went Fixed"});
+    EXPECT_EQ(out.child.value(param_id::oscFreqMode(2), -1), 0.0);
 }
 
 TEST_F(GuardRules, FmIndexCaps) {
@@ -126,48 +127,48 @@ TEST_F(GuardRules, FmIndexCaps) {
     const Case kCases[] = {
         {"into a carrier", 0x0804, {}, 4.6 * s},
         {"two steps from the carrier", 0x0811, {}, 2.4 * s},
-        {"ratio 8 and above", 0x0804, {{2000, 9}}, 1.5 * s},
-        {"warp exactly 70", 0x0804, {{2002, 70}}, 4.6 * s * 0.65},
-        {"warp 70.5", 0x0804, {{2002, 70.5}}, 4.6 * s * 0.45},
-        {"warp 29", 0x0804, {{2002, 29}}, 4.6 * s},
+        {"ratio 8 and above", 0x0804, {{param_id::oscRatio(0), 9}}, 1.5 * s},
+        {"warp exactly 70", 0x0804, {{param_id::oscWarp(0), 70}}, 4.6 * s * 0.65},
+        {"warp 70.5", 0x0804, {{param_id::oscWarp(0), 70.5}}, 4.6 * s * 0.45},
+        {"warp 29", 0x0804, {{param_id::oscWarp(0), 29}}, 4.6 * s},
     };
     for (const auto& c : kCases) {
         Genome child = with(base, c.values);
-        child.values[2001] = 100;
-        child.values[2129] = 100;
+        child.values[param_id::oscLevel(0)] = 100;
+        child.values[param_id::kCrossMod] = 100;
         child.graph = dsp::AlgoGraph::fromCode(c.graph);
-        const auto out = guard(child, base, base, "G3 ");
-        const std::string want = "G3 Op1 index " + Guard::number(beta) + " over " + Guard::number(c.cap);
+        const auto out = guard(child, base, base, "G3 fm index: ");
+        const std::string want = "G3 fm index: Op1 index " + Guard::number(beta) + " over " + Guard::number(c.cap);
         EXPECT_EQ(out.messages, std::vector<std::string>{want}) << c.label;
         EXPECT_NEAR(rolesOf(out.child).fmIndex[0], c.cap, 1e-9) << c.label;
     }
     // The parent's own index widens the cap.
-    Genome parent = with(base, {{2001, 100}, {2129, 100}});
+    Genome parent = with(base, {{param_id::oscLevel(0), 100}, {param_id::kCrossMod, 100}});
     parent.graph = dsp::AlgoGraph::fromCode(0x0804);
-    Genome child = with(parent, {{2002, 80}});
-    EXPECT_TRUE(guard(child, parent, "G3 ").messages.empty());
+    Genome child = with(parent, {{param_id::oscWarp(0), 80}});
+    EXPECT_TRUE(guard(child, parent, "G3 fm index: ").messages.empty());
 }
 
 TEST_F(GuardRules, FanInLowersRegenFirst) {
     const double cap = 7.5 * 1.35;
     // Op1 into Op4 and Op4's own feedback: regen alone is enough.
-    Genome parent = with(base, {{2152, 100}, {2129, 100}, {2049, 100}});
-    Genome child = with(parent, {{2001, 5.0 / (2.0 * std::numbers::pi) * 100.0}});
-    child.values[2001] = 100.0 * levelForBeta(5.0, 1.0);
+    Genome parent = with(base, {{param_id::kRegen, 100}, {param_id::kCrossMod, 100}, {param_id::oscLevel(3), 100}});
+    Genome child = with(parent, {{param_id::oscLevel(0), 5.0 / (2.0 * std::numbers::pi) * 100.0}});
+    child.values[param_id::oscLevel(0)] = 100.0 * levelForBeta(5.0, 1.0);
     child.graph = dsp::AlgoGraph::fromCode(0x0804);
-    auto out = guard(child, parent, "G3 fan-in");
-    EXPECT_EQ(out.messages, std::vector<std::string>{"G3 fan-in into Op4 over " + Guard::number(cap)});
-    EXPECT_LT(out.child.value(2152, 0), 100.0);
-    EXPECT_EQ(out.child.value(2129, 0), 100.0) << "cross-mod stays";
+    auto out = guard(child, parent, "G3 fm index: fan-in");
+    EXPECT_EQ(out.messages, std::vector<std::string>{"G3 fm index: fan-in into Op4 over " + Guard::number(cap)});
+    EXPECT_LT(out.child.value(param_id::kRegen, 0), 100.0);
+    EXPECT_EQ(out.child.value(param_id::kCrossMod, 0), 100.0) << "cross-mod stays";
     EXPECT_NEAR(rolesOf(out.child).incomingFm[3], 0.98 * cap, 1e-9);
 
     // Three full modulators: regen goes to 0 and cross-mod comes down too.
-    child = with(parent, {{2001, 100}, {2017, 100}, {2033, 100}});
+    child = with(parent, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 100}});
     child.graph = dsp::AlgoGraph::fromCode(0x0834);
-    out = guard(child, parent, "G3 fan-in");
+    out = guard(child, parent, "G3 fm index: fan-in");
     EXPECT_EQ(out.messages.size(), 1u);
-    EXPECT_EQ(out.child.value(2152, -1), 0.0);
-    EXPECT_LT(out.child.value(2129, 0), 100.0);
+    EXPECT_EQ(out.child.value(param_id::kRegen, -1), 0.0);
+    EXPECT_LT(out.child.value(param_id::kCrossMod, 0), 100.0);
     EXPECT_LE(rolesOf(out.child).incomingFm[3], cap + 1e-6);
 }
 
@@ -182,14 +183,14 @@ TEST_F(GuardRules, RegenFoldDetune) {
         const char* tag;
     };
     const Case kCases[] = {
-        {"regen over 50", 1, 0x0800, {{2152, 60}}, 2152, 50, "G4 "},
-        {"regen 60 in generation 3", 3, 0x0800, {{2152, 60}}, 2152, 60, "G4 "},
-        {"fold over 75", 1, 0x0800, {{2134, 80}}, 2134, 75, "G5 "},
-        {"fold 80 in mode 2", 1, 0x0800, {{2134, 80}, {2133, 2}}, 2134, 80, "G5 "},
-        {"fold 95 in mode 2", 1, 0x0800, {{2134, 95}, {2133, 2}}, 2134, 90, "G5 "},
-        {"detune with one carrier", 1, 0x0800, {{2131, 20}}, 2131, 15, "G6 "},
-        {"detune with Op1 and Op4 heard", 1, 0x0900, {{2131, 30}, {2001, 50}}, 2131, 25, "G6 "},
-        {"detune with Op1 heard but Fixed", 1, 0x0900, {{2131, 30}, {2001, 50}, {2003, 2}}, 2131, 15, "G6 "},
+        {"regen over 50", 1, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 50, "G4 regen cap: "},
+        {"regen 60 in generation 3", 3, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 60, "G4 regen cap: "},
+        {"fold over 75", 1, 0x0800, {{param_id::kFoldAmount, 80}}, param_id::kFoldAmount, 75, "G5 fold cap: "},
+        {"fold 80 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 80}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 80, "G5 fold cap: "},
+        {"fold 95 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 95}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 90, "G5 fold cap: "},
+        {"detune with one carrier", 1, 0x0800, {{param_id::kDetune, 20}}, param_id::kDetune, 15, "G6 detune cap: "},
+        {"detune with Op1 and Op4 heard", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}}, param_id::kDetune, 25, "G6 detune cap: "},
+        {"detune with Op1 heard but Fixed", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}, param_id::kDetune, 15, "G6 detune cap: "},
     };
     for (const auto& c : kCases) {
         Genome child = with(base, c.child);
@@ -219,10 +220,10 @@ TEST_F(GuardRules, FilterBandAndResonance) {
         {"switched on fully open", 8, 1.0, 0, 1.0, 0.9},
     };
     for (const auto& c : kCases) {
-        const Genome parent = with(base, {{3001, c.parentType}, {3002, plain(3002, c.parentCutoff)}});
-        const auto out = guard(with(parent, {{3001, c.type}, {3002, plain(3002, c.cutoff)}}), parent, "G7 ");
+        const Genome parent = with(base, {{param_id::kFilterType, c.parentType}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.parentCutoff)}});
+        const auto out = guard(with(parent, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}}), parent, "G7 cutoff band: ");
         EXPECT_EQ(out.messages.size(), c.want != c.cutoff ? 1u : 0u) << c.label;
-        EXPECT_NEAR(norm(3002, out.child.value(3002, 0)), c.want, 1e-9) << c.label;
+        EXPECT_NEAR(norm(param_id::kFilterFreq, out.child.value(param_id::kFilterFreq, 0)), c.want, 1e-9) << c.label;
     }
 
     struct Resonance {
@@ -237,10 +238,10 @@ TEST_F(GuardRules, FilterBandAndResonance) {
         {"diode drive", 7, 0.5, 50, 90, 50, 80},
     };
     for (const auto& c : kResonance) {
-        const Genome parent = with(base, {{3001, c.type}, {3002, plain(3002, c.cutoff)}});
-        const auto out = guard(with(parent, {{3003, c.q}, {3004, c.drive}}), parent, "G8 ");
-        EXPECT_EQ(out.child.value(3003, -1), c.wantQ) << c.label;
-        EXPECT_EQ(out.child.value(3004, -1), c.wantDrive) << c.label;
+        const Genome parent = with(base, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}});
+        const auto out = guard(with(parent, {{param_id::kFilterQ, c.q}, {param_id::kFilterDrive, c.drive}}), parent, "G8 filter caps: ");
+        EXPECT_EQ(out.child.value(param_id::kFilterQ, -1), c.wantQ) << c.label;
+        EXPECT_EQ(out.child.value(param_id::kFilterDrive, -1), c.wantDrive) << c.label;
     }
 }
 
@@ -253,21 +254,21 @@ TEST_F(GuardRules, EnvelopeOne) {
         const char* message;
     };
     const Case kCases[] = {
-        {"fast root: attack over 60", {{4000, 30}}, {{4000, 20}}, {{4000, 61}}, 4000, 60, "G9 attack outside the root's class"},
-        {"root at 30.01: 61 fits", {{4000, 30.01}}, {{4000, 20}}, {{4000, 61}}, 4000, 61, nullptr},
-        {"root at 30.01: 5 is too fast", {{4000, 30.01}}, {{4000, 20}}, {{4000, 5}}, 4000, 10, "G9 attack outside the root's class"},
-        {"long release under a short root", {}, {}, {{4003, 800}}, 4003, 500, "G9 release outside the root's class"},
-        {"release as long as the parent's", {}, {{4003, 800}}, {{4003, 800}}, 4003, 800, nullptr},
-        {"no sustain, short decay", {}, {{4001, 200}}, {{4002, 5}, {4001, 100}}, 4001, 150, "G9 sustain near zero with a decay under the floor"},
-        {"no sustain under a plucked root", {{4002, 20}}, {{4001, 200}}, {{4002, 5}, {4001, 50}}, 4001, 60, "G9 sustain near zero with a decay under the floor"},
-        {"no sustain, parent as short", {}, {{4001, 100}}, {{4002, 5}, {4001, 100}}, 4001, 100, nullptr},
-        {"curve past 70", {}, {}, {{4005, 80}}, 4005, 70, "G9 curve past +-70"},
-        {"curve within the parent's", {}, {{4006, -75}}, {{4006, -80}}, 4006, -75, "G9 curve past +-70"},
+        {"fast root: attack over 60", {{param_id::envAttack(0), 30}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 60, "G9 envelope class: attack outside the root's class"},
+        {"root at 30.01: 61 fits", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 61, nullptr},
+        {"root at 30.01: 5 is too fast", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 5}}, 4000, 10, "G9 envelope class: attack outside the root's class"},
+        {"long release under a short root", {}, {}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 500, "G9 envelope class: release outside the root's class"},
+        {"release as long as the parent's", {}, {{param_id::envRelease(0), 800}}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 800, nullptr},
+        {"no sustain, short decay", {}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 150, "G9 envelope class: sustain near zero with a decay under the floor"},
+        {"no sustain under a plucked root", {{param_id::envSustain(0), 20}}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 50}}, param_id::envDecay(0), 60, "G9 envelope class: sustain near zero with a decay under the floor"},
+        {"no sustain, parent as short", {}, {{param_id::envDecay(0), 100}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 100, nullptr},
+        {"curve past 70", {}, {}, {{param_id::envFallCurve(0), 80}}, param_id::envFallCurve(0), 70, "G9 envelope class: curve past +-70"},
+        {"curve within the parent's", {}, {{param_id::envAttackCurve(0), -75}}, {{param_id::envAttackCurve(0), -80}}, param_id::envAttackCurve(0), -75, "G9 envelope class: curve past +-70"},
     };
     for (const auto& c : kCases) {
         const Genome root = with(base, c.root);
         const Genome parent = with(base, c.parent);
-        const auto out = guard(with(parent, c.child), parent, root, "G9 ");
+        const auto out = guard(with(parent, c.child), parent, root, "G9 envelope class: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -279,19 +280,19 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
         std::vector<ModAssignment> parent, child, want;
         std::vector<std::string> messages;
     };
-    const std::string dup = "G12 illegal or duplicate row";
-    const std::string deep = "G11 row depth over its cap";
+    const std::string dup = "G12 row legality: illegal or duplicate row";
+    const std::string deep = "G11 row depth: row depth over its cap";
     const std::vector<Case> kCases = {
-        {"a duplicate goes, the first stays", {}, {{src::kLfo1, 3002, 0.2}, {src::kLfo1, 3002, 0.5}},
-         {{src::kLfo1, 3002, 0.2}}, {dup}},
-        {"a new row into the clock input", {}, {{src::kMacro1, 10014, 0.5}}, {}, {dup}},
-        {"an inherited row into the clock input", {{src::kMacro1, 10014, 0.5}}, {{src::kMacro1, 10014, 0.5}},
-         {{src::kMacro1, 10014, 0.5}}, {}},
-        {"a row the rig refuses", {}, {{src::kEnv2, 4017, 0.05}}, {}, {dup}},
-        {"deep but no deeper than the parent", {{src::kVelocity, 2055, 0.3}}, {{src::kVelocity, 2055, -0.3}},
-         {{src::kVelocity, 2055, -0.3}}, {}},
-        {"deeper than the parent, cap 0", {{src::kVelocity, 2055, 0.29}}, {{src::kVelocity, 2055, 0.3}}, {}, {deep}},
-        {"new and over the cap", {}, {{src::kLfo1, 4016, -0.5}}, {{src::kLfo1, 4016, -0.1}}, {deep}},
+        {"a duplicate goes, the first stays", {}, {{src::kLfo1, param_id::kFilterFreq, 0.2}, {src::kLfo1, param_id::kFilterFreq, 0.5}},
+         {{src::kLfo1, param_id::kFilterFreq, 0.2}}, {dup}},
+        {"a new row into the clock input", {}, {{src::kMacro1, param_id::kSeqClock, 0.5}}, {}, {dup}},
+        {"an inherited row into the clock input", {{src::kMacro1, param_id::kSeqClock, 0.5}}, {{src::kMacro1, param_id::kSeqClock, 0.5}},
+         {{src::kMacro1, param_id::kSeqClock, 0.5}}, {}},
+        {"a row the rig refuses", {}, {{src::kEnv2, param_id::envDecay(1), 0.05}}, {}, {dup}},
+        {"deep but no deeper than the parent", {{src::kVelocity, param_id::oscPitch(3), 0.3}}, {{src::kVelocity, param_id::oscPitch(3), -0.3}},
+         {{src::kVelocity, param_id::oscPitch(3), -0.3}}, {}},
+        {"deeper than the parent, cap 0", {{src::kVelocity, param_id::oscPitch(3), 0.29}}, {{src::kVelocity, param_id::oscPitch(3), 0.3}}, {}, {deep}},
+        {"new and over the cap", {}, {{src::kLfo1, param_id::envAttack(1), -0.5}}, {{src::kLfo1, param_id::envAttack(1), -0.1}}, {deep}},
     };
     for (const auto& c : kCases) {
         Genome parent = base;
@@ -301,7 +302,7 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
         const auto out = guard(child, parent, "G1");
         std::vector<std::string> rowMessages;
         for (const auto& m : out.messages)
-            if (m.rfind("G11 ", 0) == 0 || m.rfind("G12 ", 0) == 0) rowMessages.push_back(m);
+            if (m.rfind("G11 row depth: ", 0) == 0 || m.rfind("G12 row legality: ", 0) == 0) rowMessages.push_back(m);
         EXPECT_EQ(rowMessages, c.messages) << c.label;
         ASSERT_EQ(out.child.rows.size(), c.want.size()) << c.label;
         for (std::size_t i = 0; i < c.want.size(); ++i) {
@@ -313,31 +314,31 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
 }
 
 TEST_F(GuardRules, TooManyRows) {
-    const std::string tooMany = "G12 too many rows";
+    const std::string tooMany = "G12 row legality: too many rows";
     // 40 rows: eight controller rows into each of five effect percentages.
     std::vector<ModAssignment> forty;
-    for (std::uint32_t d : {5003u, 5004u, 5005u, 5006u, 5007u, 5008u, 5009u, 5035u})
+    for (std::uint32_t d : {param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp, param_id::kBrannockLow, param_id::kBrannockMid, param_id::kBrannockHigh, param_id::kEchTimeR})
         for (dsp::ModSource s = src::kController1; s <= src::kControllerLast; ++s) forty.push_back({s, d, 0.1});
     Genome parent = base;
     parent.rows = forty;
     Genome child = parent;
-    const ModAssignment extra{src::kVelocity, 2131, 0.2};
+    const ModAssignment extra{src::kVelocity, param_id::kDetune, 0.2};
     child.rows.insert(child.rows.begin() + 10, extra);
-    auto out = guard(child, parent, "G12 ");
+    auto out = guard(child, parent, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.rows.size(), 40u);
-    EXPECT_EQ(out.child.row(src::kVelocity, 2131), nullptr);
+    EXPECT_EQ(out.child.row(src::kVelocity, param_id::kDetune), nullptr);
 
     // A destination over its limit loses the last new row into it, not the
     // last new row of the patch.
-    parent.rows = {{src::kEnv1, 2131, 0.1}, {src::kEnv2, 2131, 0.1}, {src::kLfo1, 2131, 0.02}};
+    parent.rows = {{src::kEnv1, param_id::kDetune, 0.1}, {src::kEnv2, param_id::kDetune, 0.1}, {src::kLfo1, param_id::kDetune, 0.02}};
     child = parent;
-    child.rows.push_back({src::kModWheel, 2131, 0.1});
-    child.rows.push_back({src::kMacro1, 3003, 0.2});
-    out = guard(child, parent, "G12 ");
+    child.rows.push_back({src::kModWheel, param_id::kDetune, 0.1});
+    child.rows.push_back({src::kMacro1, param_id::kFilterQ, 0.2});
+    out = guard(child, parent, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
-    EXPECT_EQ(out.child.row(src::kModWheel, 2131), nullptr);
-    EXPECT_NE(out.child.row(src::kMacro1, 3003), nullptr);
+    EXPECT_EQ(out.child.row(src::kModWheel, param_id::kDetune), nullptr);
+    EXPECT_NE(out.child.row(src::kMacro1, param_id::kFilterQ), nullptr);
 
     // Four rows into the cutoff are allowed, into anything else only when
     // the parent had four.
@@ -348,33 +349,33 @@ TEST_F(GuardRules, TooManyRows) {
         bool breach;
     };
     const Case kCases[] = {
-        {"four into the cutoff", 3002, 0, false},
-        {"four into cross-mod", 2129, 0, true},
-        {"four into cross-mod after a parent with four", 2129, 4, false},
+        {"four into the cutoff", param_id::kFilterFreq, 0, false},
+        {"four into cross-mod", param_id::kCrossMod, 0, true},
+        {"four into cross-mod after a parent with four", param_id::kCrossMod, 4, false},
     };
     const dsp::ModSource kSources[] = {src::kModWheel, src::kMacro1, src::kPressure, src::kVelocity};
     for (const auto& c : kCases) {
-        Genome p = with(base, {{3001, 1}});
+        Genome p = with(base, {{param_id::kFilterType, 1}});
         Genome k = p;
         for (int i = 0; i < 4; ++i) {
             k.rows.push_back({kSources[i], c.id, 0.1});
             if (i < c.parentRows) p.rows.push_back({kSources[i], c.id, 0.1});
         }
-        EXPECT_EQ(guard(k, p, "G12 ").messages.size(), c.breach ? 1u : 0u) << c.label;
+        EXPECT_EQ(guard(k, p, "G12 row legality: ").messages.size(), c.breach ? 1u : 0u) << c.label;
     }
 
     // A source with seven rows breaks the rule unless the parent had as many.
     Genome wide = base;
-    for (std::uint32_t d : {2002u, 2018u, 2050u, 2129u, 2131u, 2134u, 2147u}) wide.rows.push_back({src::kModWheel, d, 0.1});
-    out = guard(wide, base, "G12 ");
+    for (std::uint32_t d : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod, param_id::kDetune, param_id::kFoldAmount, param_id::kNoiseLevel}) wide.rows.push_back({src::kModWheel, d, 0.1});
+    out = guard(wide, base, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.rowsFrom(src::kModWheel), 6);
-    EXPECT_EQ(out.child.row(src::kModWheel, 2147), nullptr);
+    EXPECT_EQ(out.child.row(src::kModWheel, param_id::kNoiseLevel), nullptr);
 }
 
 TEST_F(GuardRules, SwingToSilence) {
     // Op4, the only carrier, at 50; a root as loud keeps the loudness rule out.
-    const Genome root = with(base, {{2049, 50}});
+    const Genome root = with(base, {{param_id::oscLevel(3), 50}});
     struct Case {
         const char* label;
         std::vector<ModAssignment> parentRows, childRows, wantRows;
@@ -382,36 +383,36 @@ TEST_F(GuardRules, SwingToSilence) {
         bool breach;
     };
     const std::vector<Case> kCases = {
-        {"a new LFO row is shrunk", {}, {{src::kLfo1, 2049, 0.45}}, {{src::kLfo1, 2049, 0.4}}, 50, true},
-        {"an inherited row stays, the level rises", {{src::kLfo1, 2049, 0.45}}, {{src::kLfo1, 2049, 0.45}},
-         {{src::kLfo1, 2049, 0.45}}, 55, true},
-        {"a rising envelope does not count", {}, {{src::kEnv2, 2049, 0.5}}, {{src::kEnv2, 2049, 0.5}}, 50, false},
-        {"a falling envelope does", {}, {{src::kEnv2, 2049, -0.45}}, {{src::kEnv2, 2049, -0.4}}, 50, true},
+        {"a new LFO row is shrunk", {}, {{src::kLfo1, param_id::oscLevel(3), 0.45}}, {{src::kLfo1, param_id::oscLevel(3), 0.4}}, 50, true},
+        {"an inherited row stays, the level rises", {{src::kLfo1, param_id::oscLevel(3), 0.45}}, {{src::kLfo1, param_id::oscLevel(3), 0.45}},
+         {{src::kLfo1, param_id::oscLevel(3), 0.45}}, 55, true},
+        {"a rising envelope does not count", {}, {{src::kEnv2, param_id::oscLevel(3), 0.5}}, {{src::kEnv2, param_id::oscLevel(3), 0.5}}, 50, false},
+        {"a falling envelope does", {}, {{src::kEnv2, param_id::oscLevel(3), -0.45}}, {{src::kEnv2, param_id::oscLevel(3), -0.4}}, 50, true},
         {"only rows that swing are shrunk", {},
-         {{src::kEnv2, 2049, -0.45}, {src::kVelocity, 2049, 0.3}},
-         {{src::kEnv2, 2049, -0.4}, {src::kVelocity, 2049, 0.3}}, 50, true},
+         {{src::kEnv2, param_id::oscLevel(3), -0.45}, {src::kVelocity, param_id::oscLevel(3), 0.3}},
+         {{src::kEnv2, param_id::oscLevel(3), -0.4}, {src::kVelocity, param_id::oscLevel(3), 0.3}}, 50, true},
     };
     for (const auto& c : kCases) {
-        Genome parent = with(base, {{2049, 80}});
+        Genome parent = with(base, {{param_id::oscLevel(3), 80}});
         parent.rows = c.parentRows;
-        Genome child = with(base, {{2049, 50}});
+        Genome child = with(base, {{param_id::oscLevel(3), 50}});
         child.rows = c.childRows;
-        const auto out = guard(child, parent, root, "G13 ");
+        const auto out = guard(child, parent, root, "G13 carrier swing: ");
         const std::vector<std::string> want =
-            c.breach ? std::vector<std::string>{"G13 Op4 can swing to silence"} : std::vector<std::string>{};
+            c.breach ? std::vector<std::string>{"G13 carrier swing: Op4 can swing to silence"} : std::vector<std::string>{};
         EXPECT_EQ(out.messages, want) << c.label;
         ASSERT_EQ(out.child.rows.size(), c.wantRows.size()) << c.label;
         for (std::size_t i = 0; i < c.wantRows.size(); ++i)
             EXPECT_NEAR(out.child.rows[i].depth, c.wantRows[i].depth, 1e-12) << c.label;
-        EXPECT_NEAR(out.child.value(2049, -1), c.wantLevel, 1e-9) << c.label;
+        EXPECT_NEAR(out.child.value(param_id::oscLevel(3), -1), c.wantLevel, 1e-9) << c.label;
     }
 
     // The cutoff of a low-pass filter; other responses are left alone.
     for (const double type : {1.0, 9.0, 5.0}) {
-        const Genome parent = with(base, {{3001, type}, {3002, plain(3002, 0.3)}});
+        const Genome parent = with(base, {{param_id::kFilterType, type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, 0.3)}});
         Genome child = parent;
-        child.rows = {{src::kLfo1, 3002, 0.25}};
-        const auto out = guard(child, parent, "G14 ");
+        child.rows = {{src::kLfo1, param_id::kFilterFreq, 0.25}};
+        const auto out = guard(child, parent, "G14 cutoff swing: ");
         const bool lowPass = type == 1.0;
         EXPECT_EQ(out.messages.size(), lowPass ? 1u : 0u) << type;
         EXPECT_NEAR(out.child.rows[0].depth, lowPass ? 0.1 : 0.25, 1e-9) << type;
@@ -433,29 +434,29 @@ TEST_F(GuardRules, Loudness) {
         {"at the lower edge", 0.7, 0.0},
     };
     for (const auto& c : kCases) {
-        const Genome child = with(base, {{2049, levelFor(c.ratio * rootLoudness)}});
-        const auto out = guard(child, base, "G2 ");
+        const Genome child = with(base, {{param_id::oscLevel(3), levelFor(c.ratio * rootLoudness)}});
+        const auto out = guard(child, base, "G2 loudness: ");
         ASSERT_EQ(out.messages.size(), c.target > 0.0 ? 1u : 0u) << c.label;
         if (c.target > 0.0) {
-            const std::string want = "G2 loudness " + Guard::number(c.ratio * rootLoudness) + " outside [" +
+            const std::string want = "G2 loudness: loudness " + Guard::number(c.ratio * rootLoudness) + " outside [" +
                                      Guard::number(0.7 * rootLoudness) + ", " + Guard::number(1.3 * rootLoudness) + "]";
             EXPECT_EQ(out.messages[0], want) << c.label;
             EXPECT_NEAR(rolesOf(out.child).totalLoudness, c.target * rootLoudness, 1e-6) << c.label;
         }
     }
     // A nearly silent root switches the rule off.
-    const Genome quietRoot = with(base, {{2049, levelFor(0.04)}});
-    EXPECT_TRUE(guard(with(base, {{2049, 100}}), base, quietRoot, "G2 ").messages.empty());
+    const Genome quietRoot = with(base, {{param_id::oscLevel(3), levelFor(0.04)}});
+    EXPECT_TRUE(guard(with(base, {{param_id::oscLevel(3), 100}}), base, quietRoot, "G2 loudness: ").messages.empty());
 
     // Too quiet with nothing left to raise: no message; sub below full can rise.
-    Genome loudRoot = with(base, {{2001, 100}, {2033, 100}, {2049, 100}});
+    Genome loudRoot = with(base, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}});
     loudRoot.graph = dsp::AlgoGraph::fromCode(0x0D00);
-    const Genome full = with(base, {{2049, 100}});
-    EXPECT_TRUE(guard(full, full, loudRoot, "G2 ").messages.empty());
-    EXPECT_TRUE(guard(with(full, {{2145, 100}}), full, loudRoot, "G2 ").messages.empty());
-    const auto raised = guard(with(full, {{2145, 30}}), full, loudRoot, "G2 ");
+    const Genome full = with(base, {{param_id::oscLevel(3), 100}});
+    EXPECT_TRUE(guard(full, full, loudRoot, "G2 loudness: ").messages.empty());
+    EXPECT_TRUE(guard(with(full, {{param_id::kSubLevel, 100}}), full, loudRoot, "G2 loudness: ").messages.empty());
+    const auto raised = guard(with(full, {{param_id::kSubLevel, 30}}), full, loudRoot, "G2 loudness: ");
     EXPECT_EQ(raised.messages.size(), 1u);
-    EXPECT_GT(raised.child.value(2145, 0), 30.0);
+    EXPECT_GT(raised.child.value(param_id::kSubLevel, 0), 30.0);
 }
 
 TEST_F(GuardRules, Effects) {
@@ -465,8 +466,8 @@ TEST_F(GuardRules, Effects) {
         for (int e : effects) v.push_back({5000u + 32u * e, 0.0});
         return v;
     };
-    const std::string flipped = "G15 more than one bypass flipped";
-    const std::string tooMany = "G15 too many effects active";
+    const std::string flipped = "G15 effect limits: more than one bypass flipped";
+    const std::string tooMany = "G15 effect limits: too many effects active";
     struct Switching {
         const char* label;
         Values parent, child;
@@ -481,7 +482,7 @@ TEST_F(GuardRules, Effects) {
     };
     for (const auto& c : kSwitching) {
         const Genome parent = with(base, c.parent);
-        const auto out = guard(with(base, c.child), parent, "G15 ");
+        const auto out = guard(with(base, c.child), parent, "G15 effect limits: ");
         EXPECT_EQ(out.messages, c.messages) << c.label;
         std::vector<int> on;
         for (int e = 0; e < 6; ++e)
@@ -498,26 +499,26 @@ TEST_F(GuardRules, Effects) {
         const char* message;
     };
     const std::vector<Setting> kSettings = {
-        {"reverb mix", {{5064, 0}, {5065, 50}}, {{5065, 70}}, 5065, 60, "G15 reverb mix over cap"},
-        {"reverb time of a hall", {{5064, 0}, {5066, 2}}, {{5068, 9}}, 5068, 7, "G15 reverb time over cap"},
-        {"reverb time of a plate", {{5064, 0}, {5066, 0}}, {{5068, 9}}, 5068, 9, nullptr},
-        {"delay mix", {{5032, 0}, {5033, 50}}, {{5033, 80}}, 5033, 70, "G15 delay mix over cap"},
-        {"delay regen", {{5032, 0}}, {{5040, -1}}, 5040, -3, "G15 delay regen over cap"},
-        {"delay regen under a parent at -2", {{5032, 0}, {5040, -2}}, {{5040, -1}}, 5040, -2, "G15 delay regen over cap"},
-        {"frequency shift", {{5096, 0}, {5117, -40}}, {{5117, -50}}, 5117, -40, "G15 frequency shift over cap"},
-        {"clip lows", {{5128, 0}, {5130, 4}, {5133, 60}}, {{5132, 10}}, 5132, 50, "G15 Kessan knob under its algorithm's floor"},
-        {"clip lows while bypassed", {{5128, 1}, {5130, 4}, {5133, 60}}, {{5132, 10}}, 5132, 10, nullptr},
-        {"degrade rate at 80", {{5128, 0}, {5130, 6}}, {{5131, 80}}, 5131, 80, nullptr},
-        {"degrade rate over 80", {{5128, 0}, {5130, 6}}, {{5131, 81}}, 5131, 80, "G15 degrade rate too low"},
-        {"degrade bits", {{5128, 0}, {5130, 6}}, {{5132, 71}}, 5132, 70, "G15 degrade bits too few"},
-        {"octaver dry", {{5128, 0}, {5130, 9}}, {{5131, 10}}, 5131, 50, "G15 Kessan knob under its algorithm's floor"},
-        {"tube clip mix", {{5128, 0}, {5130, 12}}, {{5133, 10}}, 5133, 30, "G15 Kessan knob under its algorithm's floor"},
-        {"compressor time", {{5000, 0}, {5004, 50}}, {{5004, 5}}, 5004, 15, "G15 Brannock time under floor"},
-        {"compressor time under a fast parent", {{5000, 0}, {5004, 5}}, {{5004, 5}}, 5004, 5, nullptr},
+        {"reverb mix", {{param_id::fxBypass(2), 0}, {param_id::fxMix(2), 50}}, {{param_id::fxMix(2), 70}}, param_id::fxMix(2), 60, "G15 effect limits: reverb mix over cap"},
+        {"reverb time of a hall", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 2}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 7, "G15 effect limits: reverb time over cap"},
+        {"reverb time of a plate", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 0}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 9, nullptr},
+        {"delay mix", {{param_id::fxBypass(1), 0}, {param_id::fxMix(1), 50}}, {{param_id::fxMix(1), 80}}, param_id::fxMix(1), 70, "G15 effect limits: delay mix over cap"},
+        {"delay regen", {{param_id::fxBypass(1), 0}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -3, "G15 effect limits: delay regen over cap"},
+        {"delay regen under a parent at -2", {{param_id::fxBypass(1), 0}, {param_id::kEchRegen, -2}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -2, "G15 effect limits: delay regen over cap"},
+        {"frequency shift", {{param_id::fxBypass(3), 0}, {param_id::kLunShiftAmount, -40}}, {{param_id::kLunShiftAmount, -50}}, param_id::kLunShiftAmount, -40, "G15 effect limits: frequency shift over cap"},
+        {"clip lows", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"clip lows while bypassed", {{param_id::fxBypass(4), 1}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 10, nullptr},
+        {"degrade rate at 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 80}}, param_id::kKesKnob1, 80, nullptr},
+        {"degrade rate over 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 81}}, param_id::kKesKnob1, 80, "G15 effect limits: degrade rate too low"},
+        {"degrade bits", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob2, 71}}, param_id::kKesKnob2, 70, "G15 effect limits: degrade bits too few"},
+        {"octaver dry", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 9}}, {{param_id::kKesKnob1, 10}}, param_id::kKesKnob1, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"tube clip mix", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 12}}, {{param_id::kKesKnob3, 10}}, param_id::kKesKnob3, 30, "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"compressor time", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 50}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 15, "G15 effect limits: Brannock time under floor"},
+        {"compressor time under a fast parent", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 5}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 5, nullptr},
     };
     for (const auto& c : kSettings) {
         const Genome parent = with(base, c.values);
-        const auto out = guard(with(parent, c.child), parent, "G15 ");
+        const auto out = guard(with(parent, c.child), parent, "G15 effect limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -530,22 +531,22 @@ TEST_F(GuardRules, SquareLfos) {
         double want;
     };
     const Case kCases[] = {
-        {"on a level", {src::kLfo1, 2049, 0.1}, 80},
-        {"on a pitch", {src::kLfo1, 2055, 0.01}, 80},
-        {"on the cutoff", {src::kLfo1, 3002, 0.1}, 90},
-        {"the other LFO", {src::kLfo2, 2049, 0.1}, 90},
+        {"on a level", {src::kLfo1, param_id::oscLevel(3), 0.1}, 80},
+        {"on a pitch", {src::kLfo1, param_id::oscPitch(3), 0.01}, 80},
+        {"on the cutoff", {src::kLfo1, param_id::kFilterFreq, 0.1}, 90},
+        {"the other LFO", {src::kLfo2, param_id::oscLevel(3), 0.1}, 90},
     };
     for (const auto& c : kCases) {
-        Genome child = with(base, {{7003, 90}});
+        Genome child = with(base, {{param_id::lfoShape(0), 90}});
         child.rows = {c.row};
-        EXPECT_EQ(guard(child, base, "G16 ").child.value(7003, -1), c.want) << c.label;
+        EXPECT_EQ(guard(child, base, "G16 smooth lfo: ").child.value(param_id::lfoShape(0), -1), c.want) << c.label;
     }
 }
 
 TEST_F(GuardRules, Sequencer) {
     Values flat;
-    for (std::uint32_t i = 0; i < 16; ++i) flat.push_back({10032 + i, 0.0});
-    flat.push_back({10047, 50.0});  // one note is still a flat lane
+    for (std::uint32_t i = 0; i < 16; ++i) flat.push_back({param_id::seqStepValue(i), 0.0});
+    flat.push_back({param_id::seqStepValue(15), 50.0});  // one note is still a flat lane
     const Genome lane = with(base, flat);
 
     struct Case {
@@ -558,23 +559,23 @@ TEST_F(GuardRules, Sequencer) {
     for (const auto& c : kCases) {
         Genome child = lane;
         child.seed = c.seed;
-        child.rows = {{src::kSeq, 3002, 0.2}};
-        const auto out = guard(child, lane, "G17 ");
-        EXPECT_EQ(out.messages, std::vector<std::string>{"G17 flat sequencer lane"}) << c.label;
+        child.rows = {{src::kSeq, param_id::kFilterFreq, 0.2}};
+        const auto out = guard(child, lane, "G17 sequencer limits: ");
+        EXPECT_EQ(out.messages, std::vector<std::string>{"G17 sequencer limits: flat sequencer lane"}) << c.label;
         int notes = 0;
-        for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(10032 + i, 0)) >= 20.0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(param_id::seqStepValue(i), 0)) >= 20.0 ? 1 : 0;
         EXPECT_GE(notes, 2) << c.label;
-        for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(10032 + i, -1), lane.value(10032 + i, -2));
-        EXPECT_TRUE(guard(out.child, lane, "G17 ").messages.empty()) << c.label;
+        for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(param_id::seqStepValue(i), -1), lane.value(param_id::seqStepValue(i), -2));
+        EXPECT_TRUE(guard(out.child, lane, "G17 sequencer limits: ").messages.empty()) << c.label;
         // The same child is mended the same way.
-        EXPECT_EQ(guard(child, lane, "G17 ").child.values, out.child.values) << c.label;
+        EXPECT_EQ(guard(child, lane, "G17 sequencer limits: ").child.values, out.child.values) << c.label;
     }
     // A parent that already played the lane keeps it flat.
     Genome parent = lane;
-    parent.rows = {{src::kSeq, 2001, 0.1}};
+    parent.rows = {{src::kSeq, param_id::oscLevel(0), 0.1}};
     Genome child = lane;
-    child.rows = {{src::kSeq, 3002, 0.2}};
-    EXPECT_TRUE(guard(child, parent, "G17 ").messages.empty());
+    child.rows = {{src::kSeq, param_id::kFilterFreq, 0.2}};
+    EXPECT_TRUE(guard(child, parent, "G17 sequencer limits: ").messages.empty());
 
     struct Value {
         const char* label;
@@ -584,24 +585,24 @@ TEST_F(GuardRules, Sequencer) {
         double want;
         const char* message;
     };
-    const std::vector<ModAssignment> gate = {{src::kSeqGate, 3002, 0.2}};
-    const std::vector<ModAssignment> onLevel = {{src::kSeq, 2049, 0.1}, {src::kSeq, 3002, 0.1}};
+    const std::vector<ModAssignment> gate = {{src::kSeqGate, param_id::kFilterFreq, 0.2}};
+    const std::vector<ModAssignment> onLevel = {{src::kSeq, param_id::oscLevel(3), 0.1}, {src::kSeq, param_id::kFilterFreq, 0.1}};
     const std::vector<Value> kValues = {
-        {"gate at the tie cliff", {}, {{10005, 100}}, gate, 10005, 98, "G17 seq gate at the tie cliff"},
-        {"gate tied in the parent too", {{10005, 100}}, {{10005, 100}}, gate, 10005, 100, nullptr},
-        {"slew under 2 ms on a level", {}, {{10006, 1}}, onLevel, 10006, 2, "G17 seq slew under 2 ms on level or pitch"},
-        {"quiet sequencer", {}, {{10007, 10}}, onLevel, 10007, 60, "G17 seq level under floor"},
-        {"quiet sequencer a macro opens", {}, {{10007, 10}},
-         {{src::kSeq, 3002, 0.1}, {src::kMacro1, 10007, 0.5}}, 10007, 10, nullptr},
-        {"length 1", {{10003, 1}}, {{10003, 1}}, gate, 10003, 8, "G17 seq length 1"},
+        {"gate at the tie cliff", {}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 98, "G17 sequencer limits: seq gate at the tie cliff"},
+        {"gate tied in the parent too", {{param_id::kSeqGateLength, 100}}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 100, nullptr},
+        {"slew under 2 ms on a level", {}, {{param_id::kSeqSlew, 1}}, onLevel, param_id::kSeqSlew, 2, "G17 sequencer limits: seq slew under 2 ms on level or pitch"},
+        {"quiet sequencer", {}, {{param_id::kSeqLevel, 10}}, onLevel, param_id::kSeqLevel, 60, "G17 sequencer limits: seq level under floor"},
+        {"quiet sequencer a macro opens", {}, {{param_id::kSeqLevel, 10}},
+         {{src::kSeq, param_id::kFilterFreq, 0.1}, {src::kMacro1, param_id::kSeqLevel, 0.5}}, param_id::kSeqLevel, 10, nullptr},
+        {"length 1", {{param_id::kSeqLength, 1}}, {{param_id::kSeqLength, 1}}, gate, param_id::kSeqLength, 8, "G17 sequencer limits: seq length 1"},
     };
     // A lane that plays, so that the flat-lane rule stays out of these cases.
-    const Genome playing = with(base, {{10032, 50}, {10033, -50}});
+    const Genome playing = with(base, {{param_id::seqStepValue(0), 50}, {param_id::seqStepValue(1), -50}});
     for (const auto& c : kValues) {
         const Genome p = with(playing, c.parent);
         Genome k = with(p, c.child);
         k.rows = c.rows;
-        const auto out = guard(k, p, "G17 ");
+        const auto out = guard(k, p, "G17 sequencer limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
@@ -616,26 +617,26 @@ TEST_F(GuardRules, FunctionGenerators) {
         const char* message;
     };
     const std::vector<Case> kCases = {
-        {"rise under 2 ms", {{9000, 100}}, {{9000, 1}}, 9000, 2, "G18 func time outside 2 ms .. 10 s"},
-        {"rise as short as the parent's", {{9000, 1}}, {{9000, 1}}, 9000, 1, nullptr},
-        {"fall over 10 s", {}, {{9001, 20000}}, 9001, 10000, "G18 func time outside 2 ms .. 10 s"},
-        {"cycling too fast", {{9003, 1}, {9000, 10}, {9001, 40}}, {{9001, 20}}, 9001, 30,
-         "G18 cycling func under 40 ms period"},
-        {"cycling as fast as the parent", {{9003, 1}, {9000, 10}, {9001, 20}}, {}, 9001, 20, nullptr},
-        {"free and never triggered", {{9004, 0}}, {{9004, 1}, {9003, 0}}, 9004, 0, "G18 dead func feeding a row"},
-        {"free like the parent", {{9004, 1}, {9003, 0}}, {}, 9004, 1, nullptr},
+        {"rise under 2 ms", {{param_id::funcRise(0), 100}}, {{param_id::funcRise(0), 1}}, 9000, 2, "G18 function limits: func time outside 2 ms .. 10 s"},
+        {"rise as short as the parent's", {{param_id::funcRise(0), 1}}, {{param_id::funcRise(0), 1}}, 9000, 1, nullptr},
+        {"fall over 10 s", {}, {{param_id::funcFall(0), 20000}}, param_id::funcFall(0), 10000, "G18 function limits: func time outside 2 ms .. 10 s"},
+        {"cycling too fast", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 40}}, {{param_id::funcFall(0), 20}}, param_id::funcFall(0), 30,
+         "G18 function limits: cycling func under 40 ms period"},
+        {"cycling as fast as the parent", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 20}}, {}, param_id::funcFall(0), 20, nullptr},
+        {"free and never triggered", {{param_id::funcMode(0), 0}}, {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, param_id::funcMode(0), 0, "G18 function limits: dead func feeding a row"},
+        {"free like the parent", {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, {}, param_id::funcMode(0), 1, nullptr},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);
         Genome child = with(parent, c.child);
-        child.rows = {{src::kFunc1, 3002, 0.2}};
-        const auto out = guard(child, parent, "G18 ");
+        child.rows = {{src::kFunc1, param_id::kFilterFreq, 0.2}};
+        const auto out = guard(child, parent, "G18 function limits: ");
         EXPECT_EQ(out.messages, onlyIf(c.message)) << c.label;
         EXPECT_EQ(out.child.value(c.id, -1), c.want) << c.label;
     }
     // Without rows from the generator nothing is checked.
-    const Genome parent = with(base, {{9000, 100}});
-    EXPECT_TRUE(guard(with(parent, {{9000, 1}}), parent, "G18 ").messages.empty());
+    const Genome parent = with(base, {{param_id::funcRise(0), 100}});
+    EXPECT_TRUE(guard(with(parent, {{param_id::funcRise(0), 1}}), parent, "G18 function limits: ").messages.empty());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "genetics/Guard.h"
 
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace tarnwick::genetics {
 namespace {
@@ -63,7 +67,7 @@ TEST_F(Guard, SoleCarrierFloor) {
         const auto messages = check(child, parent, kSilentRoot, context);
         // Reporting mode mends nothing, so both runs of the rule report.
         const bool breach = c.want != c.child;
-        const std::vector<std::string> want(breach ? 2 : 0, "G1 sole carrier below its floor");
+        const std::vector<std::string> want(breach ? 2 : 0, "G1 carrier floor: sole carrier below its floor");
         EXPECT_EQ(messages, want) << c.label;
         repair(child, parent, kSilentRoot, context);
         EXPECT_EQ(child.value(levelId(3), -1), c.want) << c.label;
@@ -73,7 +77,7 @@ TEST_F(Guard, SoleCarrierFloor) {
 
 TEST_F(Guard, NoAudibleCarrier) {
     // Both runs of the rule report in reporting mode.
-    const std::vector<std::string> kMessages(2, "G1 no audible carrier with level >= 15");
+    const std::vector<std::string> kMessages(2, "G1 carrier floor: no audible carrier with level >= 15");
     // Op2 and Op4 heard, both quiet; the parent's were loud.
     const Genome parent = voice(0x0A21, {50, 70, 50, 45});
     Genome child = voice(0x0A21, {50, 14, 50, 12});
@@ -95,21 +99,21 @@ TEST_F(Guard, NoAudibleCarrier) {
     const Genome quietParent = voice(0x0A01, {50, 20, 0, 25});
     EXPECT_EQ(check(deaf, quietParent, kSilentRoot, context), kMessages);
     EXPECT_EQ(deaf.graph.carriers, 0) << "check works on a copy";
-    EXPECT_EQ(deaf.values.count(2128), 0u);
+    EXPECT_EQ(deaf.values.count(param_id::kAlgorithm), 0u);
     repair(deaf, quietParent, kSilentRoot, context);
     EXPECT_EQ(deaf.graph.carriers, 0x08);
-    EXPECT_EQ(deaf.value(2128, -1), 10.0);
+    EXPECT_EQ(deaf.value(param_id::kAlgorithm, -1), 10.0);
     ASSERT_EQ(deaf.changes.size(), 2u);
-    EXPECT_EQ(deaf.changes[0].id, 2128u);
+    EXPECT_EQ(deaf.changes[0].id, param_id::kAlgorithm);
     EXPECT_EQ(deaf.changes[0].kind, change_kind::kRepair);
     EXPECT_EQ(deaf.changes[1], (Change{change_kind::kRepair, levelId(3), 0, 0.0, 30.0, false, {}}));
 
     // Under a nearly silent root, sub or noise alone may carry the sound.
     const Genome silentRoot = voice(0x0800, {0, 0, 0, 0});
     Genome subOnly = voice(0x0800, {0, 0, 0, 0});
-    subOnly.values[2145] = 20.0;
+    subOnly.values[param_id::kSubLevel] = 20.0;
     EXPECT_TRUE(check(subOnly, silentRoot, silentRoot, context).empty());
-    subOnly.values[2145] = 19.0;
+    subOnly.values[param_id::kSubLevel] = 19.0;
     EXPECT_EQ(check(subOnly, silentRoot, silentRoot, context), kMessages);
 }
 
@@ -145,6 +149,20 @@ TEST_F(Guard, SetClampsAndSkipsEqualValues) {
     }
     EXPECT_EQ(detail::Guard::number(4.6), "4.600000");
     EXPECT_EQ(detail::Guard::number(-0.0000004), "-0.000000");
+}
+
+TEST(GuardRuleNames, EachRuleHasItsTagAndItsOwnName) {
+    std::set<std::string> names;
+    for (int n = 1; n <= 21; ++n) {
+        const auto rule = static_cast<detail::Rule>(n);
+        const std::string tag = detail::ruleTag(rule);
+        const std::string number = "G" + std::to_string(n) + " ";
+        ASSERT_EQ(tag.rfind(number, 0), 0u) << tag;
+        EXPECT_GT(tag.size(), number.size()) << tag << ": no name";
+        EXPECT_TRUE(names.insert(tag.substr(number.size())).second) << tag << ": name used twice";
+    }
+    EXPECT_EQ(detail::ruleMessage(detail::Rule::GateRelease, "LPG with a release over 5 s"),
+              "G21 gate release: LPG with a release over 5 s");
 }
 
 }  // namespace

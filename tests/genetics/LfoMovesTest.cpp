@@ -1,6 +1,7 @@
 // LFO moves: what each LFO offers, the rate windows, the waveform limits,
 // division steps, phase wrap, delay, and the retrigger and sync toggles.
 #include "SectionFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <cmath>
 #include <map>
@@ -37,11 +38,11 @@ TEST_F(LfoMoves, OfferedByModeAndUse) {
         bool structural;
         std::vector<std::string> want;
     };
-    Genome free1 = feeding(0, {3002});
-    Genome synced2 = feeding(1, {5003});
-    synced2.values = {{7017, 1.0}, {7023, 0.5}};
-    Genome synced1 = feeding(0, {3002});
-    synced1.values = {{7001, 0.5}, {7007, 1.0}};
+    Genome free1 = feeding(0, {param_id::kFilterFreq});
+    Genome synced2 = feeding(1, {param_id::kBrannockDepth});
+    synced2.values = {{param_id::lfoSync(1), 1.0}, {param_id::lfoRetrigger(1), 0.5}};
+    Genome synced1 = feeding(0, {param_id::kFilterFreq});
+    synced1.values = {{param_id::lfoSync(0), 0.5}, {param_id::lfoRetrigger(0), 1.0}};
     const Case kCases[] = {
         {"no rows", {}, true, {}},
         {"free, not retriggered", free1, true,
@@ -63,9 +64,9 @@ TEST_F(LfoMoves, OfferedByModeAndUse) {
         std::vector<std::uint32_t> ids;
     };
     const Record kRecords[] = {
-        {2, true, 0, {7018}},         {2, true, 0, {7019}},  {1, true, 0, {7020}},
-        {0.7, true, 0, {7021}},       {1, false, 0, {7022}}, {1.5, false, 0, {7025}},
-        {0.5, false, 8, {7023, 7022}}, {0.3, true, 8, {7017, 7018, 7016}},
+        {2, true, 0, {param_id::lfoDivision(1)}},         {2, true, 0, {param_id::lfoShape(1)}},  {1, true, 0, {param_id::lfoSkew(1)}},
+        {0.7, true, 0, {param_id::lfoWarp(1)}},       {1, false, 0, {param_id::lfoPhase(1)}}, {1.5, false, 0, {param_id::lfoDelay(1)}},
+        {0.5, false, 8, {param_id::lfoRetrigger(1), param_id::lfoPhase(1)}}, {0.3, true, 8, {param_id::lfoSync(1), param_id::lfoDivision(1), param_id::lfoRate(1)}},
     };
     const std::vector<Move> moves = collect(lfoMoves, synced2);
     ASSERT_EQ(moves.size(), std::size(kRecords));
@@ -87,19 +88,19 @@ TEST_F(LfoMoves, RateStaysInTheWindowOfWhatItModulates) {
         double want;
     };
     const Case kCases[] = {
-        {"pitch wins over effect, top", {5003, 2007}, 20.0, kUp, 7.5},
-        {"pitch, bottom", {2023}, 3.6, kDown, 3.5},
-        {"effect, top", {5003}, 3.0, kUp, 4.0},
-        {"effect, bottom", {5003}, 0.06, kDown, 0.05},
-        {"operator level counts as other, top", {2001}, 20.0, kUp, 8.0},
-        {"other, bottom", {3002}, 0.12, kDown, 0.1},
+        {"pitch wins over effect, top", {param_id::kBrannockDepth, param_id::oscPitch(0)}, 20.0, kUp, 7.5},
+        {"pitch, bottom", {param_id::oscPitch(1)}, 3.6, kDown, 3.5},
+        {"effect, top", {param_id::kBrannockDepth}, 3.0, kUp, 4.0},
+        {"effect, bottom", {param_id::kBrannockDepth}, 0.06, kDown, 0.05},
+        {"operator level counts as other, top", {param_id::oscLevel(0)}, 20.0, kUp, 8.0},
+        {"other, bottom", {param_id::kFilterFreq}, 0.12, kDown, 0.1},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(after(feeding(0, c.destinations), "LFO 1 rate", c.old, {at(0.5), c.direction}), c.want) << c.label;
     // Inside the window the rate moves by f^E, f = U(1.4, 2.8), up or down.
     const double f = 1.4 + 0.5 * (2.8 - 1.4);
-    EXPECT_DOUBLE_EQ(after(feeding(0, {3002}), "LFO 1 rate", 1.0, {at(0.5), kUp}), std::pow(f, 1.5));
-    EXPECT_DOUBLE_EQ(after(feeding(0, {3002}), "LFO 1 rate", 4.0, {at(0.5), kDown}), 4.0 * std::pow(1.0 / f, 1.5));
+    EXPECT_DOUBLE_EQ(after(feeding(0, {param_id::kFilterFreq}), "LFO 1 rate", 1.0, {at(0.5), kUp}), std::pow(f, 1.5));
+    EXPECT_DOUBLE_EQ(after(feeding(0, {param_id::kFilterFreq}), "LFO 1 rate", 4.0, {at(0.5), kDown}), 4.0 * std::pow(1.0 / f, 1.5));
 }
 
 TEST_F(LfoMoves, WaveformLimits) {
@@ -113,22 +114,22 @@ TEST_F(LfoMoves, WaveformLimits) {
         double want;
     };
     const Case kCases[] = {
-        {"shape capped for an operator level", {2001}, "LFO 1 shape", 70, kUp, 80},
-        {"shape capped for an operator pitch", {2023}, "LFO 1 shape", 70, kUp, 80},
-        {"shape capped only from above", {2001}, "LFO 1 shape", 90, kDown, 67.5},
-        {"shape free elsewhere", {3002, 5003}, "LFO 1 shape", 70, kUp, 92.5},
-        {"skew top", {3002}, "LFO 1 skew", 85, kUp, 90},
-        {"skew bottom", {3002}, "LFO 1 skew", 20, kDown, 10},
-        {"warp inside", {3002}, "LFO 1 warp", 50, kDown, 27.5},
-        {"warp top", {3002}, "LFO 1 warp", 80, kUp, 90},
+        {"shape capped for an operator level", {param_id::oscLevel(0)}, "LFO 1 shape", 70, kUp, 80},
+        {"shape capped for an operator pitch", {param_id::oscPitch(1)}, "LFO 1 shape", 70, kUp, 80},
+        {"shape capped only from above", {param_id::oscLevel(0)}, "LFO 1 shape", 90, kDown, 67.5},
+        {"shape free elsewhere", {param_id::kFilterFreq, param_id::kBrannockDepth}, "LFO 1 shape", 70, kUp, 92.5},
+        {"skew top", {param_id::kFilterFreq}, "LFO 1 skew", 85, kUp, 90},
+        {"skew bottom", {param_id::kFilterFreq}, "LFO 1 skew", 20, kDown, 10},
+        {"warp inside", {param_id::kFilterFreq}, "LFO 1 warp", 50, kDown, 27.5},
+        {"warp top", {param_id::kFilterFreq}, "LFO 1 warp", 80, kUp, 90},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(after(feeding(0, c.destinations), c.move, c.old, {c.sign, at(0)}), c.want) << c.label;
 }
 
 TEST_F(LfoMoves, DivisionStepsStayBetweenOneBarAndAThirtySecond) {
-    Genome g = feeding(1, {3002});
-    g.values[7017] = 1.0;
+    Genome g = feeding(1, {param_id::kFilterFreq});
+    g.values[param_id::lfoSync(1)] = 1.0;
     struct Case {
         double old;
         std::uint64_t direction;
@@ -145,8 +146,8 @@ TEST_F(LfoMoves, DivisionStepsStayBetweenOneBarAndAThirtySecond) {
 }
 
 TEST_F(LfoMoves, PhaseWrapsAndDelayJumpsOrStretches) {
-    Genome g = feeding(0, {3002});
-    g.values[7007] = 1.0;
+    Genome g = feeding(0, {param_id::kFilterFreq});
+    g.values[param_id::lfoRetrigger(0)] = 1.0;
     struct Case {
         const char* move;
         double old;
@@ -178,19 +179,19 @@ TEST_F(LfoMoves, RetriggerAndSyncToggles) {
         std::vector<Write> want;
     };
     const Case kCases[] = {
-        {"retrigger on restarts the phase", 0, "LFO 1 retrigger", {{7007, 0}, {7006, 40}}, {{7007, 1}, {7006, 0}}},
-        {"retrigger off keeps the phase", 1, "LFO 2 retrigger", {{7023, 1}, {7022, 40}}, {{7023, 0}}},
-        {"2 Hz syncs to 1/4", 0, "LFO 1 sync", {{7000, 2}}, {{7001, 1}, {7002, 8}}},
-        {"1 Hz syncs to 1/2", 1, "LFO 2 sync", {{7016, 1}}, {{7017, 1}, {7018, 5}}},
-        {"50 Hz syncs to the fastest allowed", 0, "LFO 1 sync", {{7000, 50}}, {{7001, 1}, {7002, 17}}},
-        {"0.1 Hz syncs to the slowest allowed", 0, "LFO 1 sync", {{7000, 0.1}}, {{7001, 1}, {7002, 3}}},
-        {"no rate keeps the default", 0, "LFO 1 sync", {{7000, 0}}, {{7001, 1}, {7002, 8}}},
-        {"1 bar frees at 0.5 Hz", 0, "LFO 1 sync", {{7001, 1}, {7002, 3}}, {{7001, 0}, {7000, 0.5}}},
-        {"1/32T frees at 24 Hz", 1, "LFO 2 sync", {{7017, 0.5}, {7018, 18}}, {{7017, 0}, {7016, 24}}},
-        {"a fractional division rounds", 0, "LFO 1 sync", {{7001, 1}, {7002, 8.4}}, {{7001, 0}, {7000, 2}}},
+        {"retrigger on restarts the phase", 0, "LFO 1 retrigger", {{param_id::lfoRetrigger(0), 0}, {param_id::lfoPhase(0), 40}}, {{param_id::lfoRetrigger(0), 1}, {param_id::lfoPhase(0), 0}}},
+        {"retrigger off keeps the phase", 1, "LFO 2 retrigger", {{param_id::lfoRetrigger(1), 1}, {param_id::lfoPhase(1), 40}}, {{param_id::lfoRetrigger(1), 0}}},
+        {"2 Hz syncs to 1/4", 0, "LFO 1 sync", {{param_id::lfoRate(0), 2}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
+        {"1 Hz syncs to 1/2", 1, "LFO 2 sync", {{param_id::lfoRate(1), 1}}, {{param_id::lfoSync(1), 1}, {param_id::lfoDivision(1), 5}}},
+        {"50 Hz syncs to the fastest allowed", 0, "LFO 1 sync", {{param_id::lfoRate(0), 50}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 17}}},
+        {"0.1 Hz syncs to the slowest allowed", 0, "LFO 1 sync", {{param_id::lfoRate(0), 0.1}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}}},
+        {"no rate keeps the default", 0, "LFO 1 sync", {{param_id::lfoRate(0), 0}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
+        {"1 bar frees at 0.5 Hz", 0, "LFO 1 sync", {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}}, {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 0.5}}},
+        {"1/32T frees at 24 Hz", 1, "LFO 2 sync", {{param_id::lfoSync(1), 0.5}, {param_id::lfoDivision(1), 18}}, {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 24}}},
+        {"a fractional division rounds", 0, "LFO 1 sync", {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8.4}}, {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 2}}},
     };
     for (const auto& c : kCases) {
-        Genome g = feeding(c.lfo, {3002});
+        Genome g = feeding(c.lfo, {param_id::kFilterFreq});
         g.values = c.values;
         const std::vector<Move> moves = collect(lfoMoves, g);
         const Move* m = named(moves, c.move);

@@ -3,6 +3,7 @@
 #include "genetics/OperatorMoves.h"
 
 #include "SectionFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <cmath>
 
@@ -38,51 +39,51 @@ TEST_F(OperatorMoves, CarrierFedBy) {
 }
 
 TEST_F(OperatorMoves, ModulatorAndQuietCarriers) {
-    const Genome g = patch(kOneToTwo, {{2001, 50}, {2017, 80}, {2033, 0}, {2049, 0}, {2129, 50}});
+    const Genome g = patch(kOneToTwo, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 80}, {param_id::oscLevel(2), 0}, {param_id::oscLevel(3), 0}, {param_id::kCrossMod, 50}});
     const std::vector<Offer> want = {
-        {"Op1 FM +", 4, true, 0, {2001}},
-        {"Op1 FM -", 3, true, 0, {2001}},
-        {"Warp 1", 2, true, 0, {2002}},
-        {"Op1 beat", 1, true, 0, {2007}},
-        {"Op1 ratio", 4, true, 0, {2000}},
-        {"Op1 inharmonic", 1, true, family::kInharmonic, {2003, 2004}},
-        {"Warp 2", 3, true, 0, {2018}},
-        {"Op3 in", 3, true, 0, {2033, 2032, 2039}},
-        {"Op4 in", 3, true, 0, {2049, 2048, 2055}},
+        {"Op1 FM +", 4, true, 0, {param_id::oscLevel(0)}},
+        {"Op1 FM -", 3, true, 0, {param_id::oscLevel(0)}},
+        {"Warp 1", 2, true, 0, {param_id::oscWarp(0)}},
+        {"Op1 beat", 1, true, 0, {param_id::oscPitch(0)}},
+        {"Op1 ratio", 4, true, 0, {param_id::oscRatio(0)}},
+        {"Op1 inharmonic", 1, true, family::kInharmonic, {param_id::oscFreqMode(0), param_id::oscFreqFree(0)}},
+        {"Warp 2", 3, true, 0, {param_id::oscWarp(1)}},
+        {"Op3 in", 3, true, 0, {param_id::oscLevel(2), param_id::oscRatio(2), param_id::oscPitch(2)}},
+        {"Op4 in", 3, true, 0, {param_id::oscLevel(3), 2048, param_id::oscPitch(3)}},
     };
     EXPECT_EQ(offersOf(operatorMoves, g), want);
 }
 
 TEST_F(OperatorMoves, OffersByRole) {
     const LabelCase kCases[] = {
-        {"idle operators offer nothing", patch(kOnlyOp4, {{2001, 100}, {2017, 100}, {2049, 100}}), {"Warp 4"}},
-        {"cross-mod below 0.1: the modulator is silent as such", patch(kPair, {{2001, 50}, {2017, 80}, {2129, 9.9}}),
+        {"idle operators offer nothing", patch(kOnlyOp4, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(3), 100}}), {"Warp 4"}},
+        {"cross-mod below 0.1: the modulator is silent as such", patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 9.9}}),
          {"Warp 2"}},
         {"a modulator that is also heard offers both groups and both warps",
-         patch(0x0B01, {{2001, 50}, {2017, 80}, {2129, 10}}),
+         patch(0x0B01, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 10}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 beat", "Warp 1", "Op1 ratio", "Op1 inharmonic", "Warp 2", "Op2 out",
           "Op2 ratio", "Op4 in", "Op2 unison beat"}},
-        {"a silent modulator feeding a silent carrier", patch(kPair, {{2001, 4}, {2017, 10}, {2129, 50}}),
+        {"a silent modulator feeding a silent carrier", patch(kPair, {{param_id::oscLevel(0), 4}, {param_id::oscLevel(1), 10}, {param_id::kCrossMod, 50}}),
          {"Op1 FM in", "Op1 beat", "Op1 ratio", "Op1 inharmonic"}},
-        {"FM out needs another deep modulator", patch(0x0C0B, {{2001, 50}, {2017, 50}, {2129, 50}, {2033, 100}}),
+        {"FM out needs another deep modulator", patch(0x0C0B, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 50}, {param_id::kCrossMod, 50}, {param_id::oscLevel(2), 100}}),
          {"Op1 FM +", "Op1 FM -", "Op1 FM out", "Warp 1", "Op1 beat", "Op1 ratio", "Op1 inharmonic", "Op2 FM +",
           "Op2 FM -", "Op2 FM out", "Warp 2", "Op2 beat", "Op2 ratio", "Op2 inharmonic", "Warp 3", "Op4 in"}},
-        {"no modulator warp above ratio 6", patch(kPair, {{2000, 7}, {2001, 50}, {2017, 80}, {2129, 50}}),
+        {"no modulator warp above ratio 6", patch(kPair, {{param_id::oscRatio(0), 7}, {param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}}),
          {"Op1 FM +", "Op1 FM -", "Op1 beat", "Op1 ratio", "Op1 inharmonic", "Warp 2"}},
         {"no modulator warp or inharmonic into a deeply modulated carrier",
-         patch(kPair, {{2001, 80}, {2017, 80}, {2129, 100}}),
+         patch(kPair, {{param_id::oscLevel(0), 80}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 100}}),
          {"Op1 FM +", "Op1 FM -", "Op1 beat", "Op1 ratio", "Warp 2"}},
         {"an active sub keeps Op1 off beat and inharmonic",
-         patch(kPair, {{2001, 50}, {2017, 80}, {2129, 50}, {2145, 10}}),
+         patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}, {param_id::kSubLevel, 10}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 ratio", "Warp 2"}},
-        {"a detuned modulator gets no beat", patch(kPair, {{2001, 50}, {2007, 0.5}, {2017, 80}, {2129, 50}}),
+        {"a detuned modulator gets no beat", patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscPitch(0), 0.5}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 ratio", "Op1 inharmonic", "Warp 2"}},
-        {"fixed: octave only", patch(kPair, {{2001, 50}, {2003, 2}, {2017, 80}, {2129, 50}}),
+        {"fixed: octave only", patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 octave", "Warp 2"}},
-        {"free on a harmonic: small fine", patch(kPair, {{2001, 50}, {2003, 1}, {2004, 3.01}, {2017, 80}, {2129, 50}}),
+        {"free on a harmonic: small fine", patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 1}, {param_id::oscFreqFree(0), 3.01}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 beat", "Op1 fine", "Warp 2"}},
         {"free off a harmonic: large fine and harmonic",
-         patch(kPair, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}}),
+         patch(kPair, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 1}, {param_id::oscFreqFree(0), 3.03}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}}),
          {"Op1 FM +", "Op1 FM -", "Warp 1", "Op1 beat", "Op1 fine", "Op1 harmonic", "Warp 2"}},
     };
     expectLabels(operatorMoves, kCases);
@@ -90,23 +91,23 @@ TEST_F(OperatorMoves, OffersByRole) {
 
 TEST_F(OperatorMoves, LoudCarriers) {
     // Op1 and Op2 on ratio 1 (Op1 the anchor), Op3 silent, Op4 on ratio 2.
-    const Genome g = patch(kAllCarriers, {{2001, 100}, {2017, 100}, {2033, 0}, {2048, 2}, {2049, 50}});
+    const Genome g = patch(kAllCarriers, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 0}, {param_id::oscRatio(3), 2}, {param_id::oscLevel(3), 50}});
     const std::vector<Offer> want = {
-        {"Warp 1", 3, true, 0, {2002}},
-        {"Warp 2", 3, true, 0, {2018}},
-        {"Op2 out", 1, true, 0, {2017}},
-        {"Op2 ratio", 2, true, 0, {2016}},
-        {"Op3 in", 3, true, 0, {2033, 2032, 2039}},
-        {"Warp 4", 3, true, 0, {2050}},
-        {"Op4 out", 1, true, 0, {2049}},
-        {"Op4 ratio", 2, true, 0, {2048}},
-        {"Op2 unison beat", 1.5, true, family::kInharmonic, {2019, 2020}},
-        {"Op1 up, Op2 down", 1, true, 0, {2001, 2017}},
-        {"Op1 up, Op4 down", 1, true, 0, {2001, 2049}},
-        {"Op2 up, Op1 down", 1, true, 0, {2017, 2001}},
-        {"Op2 up, Op4 down", 1, true, 0, {2017, 2049}},
-        {"Op4 up, Op1 down", 1, true, 0, {2049, 2001}},
-        {"Op4 up, Op2 down", 1, true, 0, {2049, 2017}},
+        {"Warp 1", 3, true, 0, {param_id::oscWarp(0)}},
+        {"Warp 2", 3, true, 0, {param_id::oscWarp(1)}},
+        {"Op2 out", 1, true, 0, {param_id::oscLevel(1)}},
+        {"Op2 ratio", 2, true, 0, {param_id::oscRatio(1)}},
+        {"Op3 in", 3, true, 0, {param_id::oscLevel(2), param_id::oscRatio(2), param_id::oscPitch(2)}},
+        {"Warp 4", 3, true, 0, {param_id::oscWarp(3)}},
+        {"Op4 out", 1, true, 0, {param_id::oscLevel(3)}},
+        {"Op4 ratio", 2, true, 0, {param_id::oscRatio(3)}},
+        {"Op2 unison beat", 1.5, true, family::kInharmonic, {param_id::oscFreqMode(1), param_id::oscFreqFree(1)}},
+        {"Op1 up, Op2 down", 1, true, 0, {param_id::oscLevel(0), param_id::oscLevel(1)}},
+        {"Op1 up, Op4 down", 1, true, 0, {param_id::oscLevel(0), param_id::oscLevel(3)}},
+        {"Op2 up, Op1 down", 1, true, 0, {param_id::oscLevel(1), param_id::oscLevel(0)}},
+        {"Op2 up, Op4 down", 1, true, 0, {param_id::oscLevel(1), param_id::oscLevel(3)}},
+        {"Op4 up, Op1 down", 1, true, 0, {param_id::oscLevel(3), param_id::oscLevel(0)}},
+        {"Op4 up, Op2 down", 1, true, 0, {param_id::oscLevel(3), param_id::oscLevel(1)}},
     };
     EXPECT_EQ(offersOf(operatorMoves, g), want);
 }
@@ -119,10 +120,10 @@ TEST_F(OperatorMoves, UnisonBeatPicksTheOperatorThatIsNotTheAnchor) {
     };
     // Op1 too quiet to anchor (loudness below a quarter of Op2's) but loud.
     const Case kCases[] = {
-        {"the anchor is the later one", patch(0x0300, {{2001, 20}, {2017, 100}}), {"Op1 unison beat"}},
-        {"but not Op1 with an active sub", patch(0x0300, {{2001, 20}, {2017, 100}, {2145, 10}}), {}},
-        {"the beating operator must be in ratio mode", patch(0x0300, {{2001, 100}, {2017, 100}, {2019, 1}}), {}},
-        {"different ratios", patch(0x0300, {{2001, 100}, {2016, 2}, {2017, 100}}), {}},
+        {"the anchor is the later one", patch(0x0300, {{param_id::oscLevel(0), 20}, {param_id::oscLevel(1), 100}}), {"Op1 unison beat"}},
+        {"but not Op1 with an active sub", patch(0x0300, {{param_id::oscLevel(0), 20}, {param_id::oscLevel(1), 100}, {param_id::kSubLevel, 10}}), {}},
+        {"the beating operator must be in ratio mode", patch(0x0300, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscFreqMode(1), 1}}), {}},
+        {"different ratios", patch(0x0300, {{param_id::oscLevel(0), 100}, {param_id::oscRatio(1), 2}, {param_id::oscLevel(1), 100}}), {}},
     };
     for (const auto& c : kCases) {
         std::vector<std::string> beats;
@@ -173,18 +174,18 @@ TEST(RatioCandidates, Carrier) {
 
 TEST_F(OperatorMoves, ScriptedDraws) {
     const double e = 1.5;  // generation 1
-    const Genome modulator = patch(kOneToTwo, {{2000, 1}, {2001, 50}, {2002, 60}, {2017, 80}, {2129, 50}});
-    const Genome quiet = patch(kOneToTwo, {{2001, 4}, {2017, 10}, {2129, 50}});
-    const Genome chained = patch(0x0829, {{2001, 4}, {2017, 50}, {2033, 50}, {2049, 50}, {2129, 50}});
+    const Genome modulator = patch(kOneToTwo, {{param_id::oscRatio(0), 1}, {param_id::oscLevel(0), 50}, {param_id::oscWarp(0), 60}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}});
+    const Genome quiet = patch(kOneToTwo, {{param_id::oscLevel(0), 4}, {param_id::oscLevel(1), 10}, {param_id::kCrossMod, 50}});
+    const Genome chained = patch(0x0829, {{param_id::oscLevel(0), 4}, {param_id::oscLevel(1), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
     const Genome carriers =
-        patch(kAllCarriers, {{2001, 100}, {2002, 100}, {2017, 100}, {2033, 0}, {2048, 2}, {2049, 50}});
-    const Genome fixedMod = patch(kOneToTwo, {{2001, 50}, {2003, 2}, {2005, 5000}, {2017, 80}, {2129, 50}});
-    const Genome fixedCarrier = patch(kAllCarriers, {{2001, 100}, {2003, 2}, {2005, 1000}});
-    const Genome freeMod = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 3.03}, {2017, 80}, {2129, 50}});
-    const Genome freeHalf = patch(kOneToTwo, {{2001, 50}, {2003, 1}, {2004, 0.5}, {2017, 80}, {2129, 50}});
-    const Genome traded = patch(kAllCarriers, {{2001, 50}, {2017, 50}});
-    const Genome full = patch(kAllCarriers, {{2001, 100}, {2017, 50}});
-    const Genome ratio5 = patch(kAllCarriers, {{2001, 100}, {2016, 5}, {2017, 100}});
+        patch(kAllCarriers, {{param_id::oscLevel(0), 100}, {param_id::oscWarp(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 0}, {param_id::oscRatio(3), 2}, {param_id::oscLevel(3), 50}});
+    const Genome fixedMod = patch(kOneToTwo, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}, {param_id::oscFreqFixed(0), 5000}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}});
+    const Genome fixedCarrier = patch(kAllCarriers, {{param_id::oscLevel(0), 100}, {param_id::oscFreqMode(0), 2}, {param_id::oscFreqFixed(0), 1000}});
+    const Genome freeMod = patch(kOneToTwo, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 1}, {param_id::oscFreqFree(0), 3.03}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}});
+    const Genome freeHalf = patch(kOneToTwo, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 1}, {param_id::oscFreqFree(0), 0.5}, {param_id::oscLevel(1), 80}, {param_id::kCrossMod, 50}});
+    const Genome traded = patch(kAllCarriers, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 50}});
+    const Genome full = patch(kAllCarriers, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 50}});
+    const Genome ratio5 = patch(kAllCarriers, {{param_id::oscLevel(0), 100}, {param_id::oscRatio(1), 5}, {param_id::oscLevel(1), 100}});
     const double half = 0.5;
     const double la = 0.5, lb = 0.5, na = 1.15 * la;
     const double nb = std::pow(std::pow(la, 1.4) + std::pow(lb, 1.4) - std::pow(na, 1.4), 1.0 / 1.4);
@@ -192,47 +193,47 @@ TEST_F(OperatorMoves, ScriptedDraws) {
 
     const DrawCase kCases[] = {
         {"FM + scales the index by U(1.25, 1.6)^E", &modulator, "Op1 FM +", {at(0)},
-         {{2001, 100 * half * std::pow(1.25, e / 1.4)}}},
+         {{param_id::oscLevel(0), 100 * half * std::pow(1.25, e / 1.4)}}},
         {"FM - divides it", &modulator, "Op1 FM -", {at(0.5)},
-         {{2001, 100 * half * std::pow(1.425, -e / 1.4)}}},
+         {{param_id::oscLevel(0), 100 * half * std::pow(1.425, -e / 1.4)}}},
         {"FM in raises the silent carrier it feeds", &quiet, "Op1 FM in", {at(0.5), at(0.25)},
-         {{2001, 100 * levelForBeta(1.55, 0.5)}, {2017, 35}}},
+         {{param_id::oscLevel(0), 100 * levelForBeta(1.55, 0.5)}, {param_id::oscLevel(1), 35}}},
         {"FM in deep in a chain aims lower", &chained, "Op1 FM in", {at(0.5)},
-         {{2001, 100 * levelForBeta(1.55 * 0.6, 0.5)}}},
+         {{param_id::oscLevel(0), 100 * levelForBeta(1.55 * 0.6, 0.5)}}},
         {"modulator warp: sign, magnitude, within 70", &modulator, "Warp 1", {at(0.25), at(0.5)},
-         {{2002, 70}}},
-        {"beat replaces the offset", &modulator, "Op1 beat", {at(0.5), at(0.5)}, {{2007, -0.15 * e}}},
-        {"carrier warp steps", &carriers, "Warp 2", {at(0.5), at(0.75), at(0)}, {{2018, -15 * e}}},
-        {"carrier warp jumps", &carriers, "Warp 2", {at(0.25), 2}, {{2018, 100}}},
-        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", {at(0.25), 3, 2, 1}, {{2002, 0}}},
+         {{param_id::oscWarp(0), 70}}},
+        {"beat replaces the offset", &modulator, "Op1 beat", {at(0.5), at(0.5)}, {{param_id::oscPitch(0), -0.15 * e}}},
+        {"carrier warp steps", &carriers, "Warp 2", {at(0.5), at(0.75), at(0)}, {{param_id::oscWarp(1), -15 * e}}},
+        {"carrier warp jumps", &carriers, "Warp 2", {at(0.25), 2}, {{param_id::oscWarp(1), 100}}},
+        {"carrier warp jumps elsewhere from where it is", &carriers, "Warp 1", {at(0.25), 3, 2, 1}, {{param_id::oscWarp(0), 0}}},
         {"in takes a multiple of the anchor's ratio", &carriers, "Op3 in", {at(0.95), at(0.5)},
-         {{2032, 4}, {2039, 0}, {2033, 25}}},
-        {"in: half the anchor", &carriers, "Op3 in", {at(0.8), at(0)}, {{2032, 0}, {2039, 0}, {2033, 15}}},
-        {"ratio roulette picks by weight", &modulator, "Op1 ratio", {at(0.6)}, {{2000, 2}}},
-        {"ratio without candidates writes its index back", &ratio5, "Op2 ratio", {}, {{2016, 5}}},
-        {"octave on a modulator at 5000 halves without a draw", &fixedMod, "Op1 octave", {}, {{2005, 2500}}},
-        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", {at(0.25)}, {{2005, 2000}}},
+         {{param_id::oscRatio(2), 4}, {param_id::oscPitch(2), 0}, {param_id::oscLevel(2), 25}}},
+        {"in: half the anchor", &carriers, "Op3 in", {at(0.8), at(0)}, {{param_id::oscRatio(2), 0}, {param_id::oscPitch(2), 0}, {param_id::oscLevel(2), 15}}},
+        {"ratio roulette picks by weight", &modulator, "Op1 ratio", {at(0.6)}, {{param_id::oscRatio(0), 2}}},
+        {"ratio without candidates writes its index back", &ratio5, "Op2 ratio", {}, {{param_id::oscRatio(1), 5}}},
+        {"octave on a modulator at 5000 halves without a draw", &fixedMod, "Op1 octave", {}, {{param_id::oscFreqFixed(0), 2500}}},
+        {"octave on a carrier draws its direction", &fixedCarrier, "Op1 octave", {at(0.25)}, {{param_id::oscFreqFixed(0), 2000}}},
         {"large fine: factor, then direction", &freeMod, "Op1 fine", {at(0), at(0.75)},
-         {{2004, 3.03 / std::pow(1.02, e)}}},
-        {"harmonic snaps", &freeMod, "Op1 harmonic", {}, {{2004, 3}}},
-        {"0.5 is not on a harmonic: it snaps to 1", &freeHalf, "Op1 harmonic", {}, {{2004, 1}}},
-        {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", {7, 2}, {{2003, 1}, {2004, 2.76}}},
-        {"unison beat", &carriers, "Op2 unison beat", {at(0), at(0)}, {{2019, 1}, {2020, 1.002}}},
+         {{param_id::oscFreqFree(0), 3.03 / std::pow(1.02, e)}}},
+        {"harmonic snaps", &freeMod, "Op1 harmonic", {}, {{param_id::oscFreqFree(0), 3}}},
+        {"0.5 is not on a harmonic: it snaps to 1", &freeHalf, "Op1 harmonic", {}, {{param_id::oscFreqFree(0), 1}}},
+        {"inharmonic redraws a pick past 5", &modulator, "Op1 inharmonic", {7, 2}, {{param_id::oscFreqMode(0), 1}, {param_id::oscFreqFree(0), 2.76}}},
+        {"unison beat", &carriers, "Op2 unison beat", {at(0), at(0)}, {{param_id::oscFreqMode(1), 1}, {param_id::oscFreqFree(1), 1.002}}},
         {"level trade keeps the summed loudness", &traded, "Op1 up, Op2 down", {at(0)},
-         {{2001, 100 * na}, {2017, 100 * nb}}},
+         {{param_id::oscLevel(0), 100 * na}, {param_id::oscLevel(1), 100 * nb}}},
         {"level trade from the top changes nothing", &full, "Op1 up, Op2 down", {at(0.5)},
-         {{2001, 100}, {2017, 100 * lbFull}}},
+         {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100 * lbFull}}},
     };
     expectDraws(operatorMoves, kCases);
 }
 
 TEST_F(OperatorMoves, FmInLeavesACarrierThatWasRaisedMeanwhile) {
-    const Genome quiet = patch(kOneToTwo, {{2001, 4}, {2017, 10}, {2129, 50}});
+    const Genome quiet = patch(kOneToTwo, {{param_id::oscLevel(0), 4}, {param_id::oscLevel(1), 10}, {param_id::kCrossMod, 50}});
     const Move move = moveOf(operatorMoves, quiet, "Op1 FM in");
-    EXPECT_EQ(move.ids, (std::vector<std::uint32_t>{2001, 2017}));
+    EXPECT_EQ(move.ids, (std::vector<std::uint32_t>{param_id::oscLevel(0), param_id::oscLevel(1)}));
     Genome raised = quiet;
-    raised.values[2017] = 15;
-    expectWrites(applyScripted(move, raised, {at(0.5)}), {{2001, 100 * levelForBeta(1.55, 0.5)}}, "raised");
+    raised.values[param_id::oscLevel(1)] = 15;
+    expectWrites(applyScripted(move, raised, {at(0.5)}), {{param_id::oscLevel(0), 100 * levelForBeta(1.55, 0.5)}}, "raised");
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ Genome withGraph(std::uint16_t code) {
     return g;
 }
 
-std::uint32_t opId(int k, int j) { return static_cast<std::uint32_t>(2000 + 16 * k + j); }
-
 TEST(Roles, EmptyGenome) {
     const Roles r = rolesOf(Genome{});
     for (int k = 0; k < 4; ++k) {
@@ -42,7 +40,7 @@ TEST(Roles, FactoryAlgorithmZeroHasFourCarriers) {
     // Every operator of the graph without edges is heard; with only Op4
     // sounding it is the root carrier.
     Genome g = withGraph(dsp::factoryGraph(0));
-    g.values[opId(3, 1)] = 100.0;
+    g.values[param_id::oscLevel(3)] = 100.0;
     const Roles r = rolesOf(g);
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(r.isCarrier[k]) << k;
@@ -59,14 +57,16 @@ TEST(Roles, ChainsAndFmIndices) {
     Genome g = withGraph(0x0811);
     g.values[param_id::kCrossMod] = 50.0;
     g.values[param_id::kRegen] = 25.0;
-    g.values[opId(0, 1)] = 100.0;
-    g.values[opId(1, 1)] = 50.0;
-    g.values[opId(3, 1)] = 150.0;  // read as 1
+    g.values[param_id::oscLevel(0)] = 100.0;
+    g.values[param_id::oscLevel(1)] = 50.0;
+    g.values[param_id::oscLevel(3)] = 150.0;  // read as 1
     const Roles r = rolesOf(g);
     EXPECT_EQ(r.chainDepth[0], 1);
     EXPECT_EQ(r.chainDepth[1], 0);
     EXPECT_TRUE(r.isIdle[2]);
-    EXPECT_TRUE(r.isModulator[0] && r.isModulator[1] && !r.isModulator[3]);
+    EXPECT_TRUE(r.isModulator[0]);
+    EXPECT_TRUE(r.isModulator[1]);
+    EXPECT_FALSE(r.isModulator[3]);
     const double pi = std::numbers::pi;
     EXPECT_DOUBLE_EQ(r.fmIndex[0], pi);
     EXPECT_DOUBLE_EQ(r.fmIndex[1], pi * std::pow(0.5, 1.4));
@@ -107,9 +107,9 @@ TEST(Roles, RootCarrierAndPitchAnchor) {
     for (const auto& c : kCases) {
         Genome g = withGraph(dsp::factoryGraph(0));
         for (int k = 0; k < 4; ++k) {
-            g.values[opId(k, 1)] = c.level[k];
-            g.values[opId(k, 3)] = c.mode[k];
-            g.values[opId(k, 0)] = c.index[k];
+            g.values[param_id::oscLevel(k)] = c.level[k];
+            g.values[param_id::oscFreqMode(k)] = c.mode[k];
+            g.values[param_id::oscRatio(k)] = c.index[k];
         }
         const Roles r = rolesOf(g);
         EXPECT_EQ(r.rootCarrier, c.root) << c.label;
@@ -137,10 +137,10 @@ TEST(Roles, PitchRatios) {
     };
     for (const auto& c : kCases) {
         Genome g;
-        g.values[opId(1, 3)] = c.mode;
-        g.values[opId(1, 0)] = c.index;
-        g.values[opId(1, 4)] = c.free;
-        g.values[opId(1, 7)] = c.offset;
+        g.values[param_id::oscFreqMode(1)] = c.mode;
+        g.values[param_id::oscRatio(1)] = c.index;
+        g.values[param_id::oscFreqFree(1)] = c.free;
+        g.values[param_id::oscPitch(1)] = c.offset;
         const Roles r = rolesOf(g);
         if (std::isnan(c.want))
             EXPECT_TRUE(std::isnan(r.ratio[1])) << c.label;
@@ -191,8 +191,8 @@ TEST(Roles, IdPredicatesAndRounding) {
         bool level, warp, pitch;
     };
     constexpr Case kCases[] = {
-        {1999, -1, false, false, false}, {2000, 0, false, false, false}, {2001, 0, true, false, false},
-        {2018, 1, false, true, false},   {2055, 3, false, false, true},  {2049, 3, true, false, false},
+        {1999, -1, false, false, false}, {param_id::oscRatio(0), 0, false, false, false}, {param_id::oscLevel(0), 0, true, false, false},
+        {param_id::oscWarp(1), 1, false, true, false},   {param_id::oscPitch(3), 3, false, false, true},  {param_id::oscLevel(3), 3, true, false, false},
         {2063, 3, false, false, false},  {2064, -1, false, false, false}, {2065, -1, false, false, false},
     };
     for (const auto& c : kCases) {
@@ -239,16 +239,16 @@ TEST(Roles, Inertness) {
     const std::uint16_t kAllCarriers = dsp::factoryGraph(0);
     const std::uint16_t kOneToTwo = 0x0E01;  // Op1 -> Op2, Op2..Op4 heard
     const std::vector<Case> kCases = {
-        {"effect bypassed", 5003, {{5000, 1.0}}, {}, 0, true},
-        {"effect active", 5003, {{5000, 0.0}}, {}, 0, false},
-        {"bypass itself", 5000, {{5000, 1.0}}, {}, 0, false},
-        {"idle operator", 2001, {}, {}, 0x0800, true},
-        {"ratio index in Free mode", 2016, {{2019, 1.0}}, {}, kAllCarriers, true},
-        {"free ratio in Free mode", 2020, {{2019, 1.0}}, {}, kAllCarriers, false},
-        {"fixed frequency in Ratio mode", 2021, {}, {}, kAllCarriers, true},
-        {"warp of a modulator", 2002, {}, {}, kOneToTwo, false},
-        {"regen with a quiet Op4", param_id::kRegen, {{2049, 9.0}}, {}, kAllCarriers, true},
-        {"regen with a loud Op4", param_id::kRegen, {{2049, 10.0}}, {}, kAllCarriers, false},
+        {"effect bypassed", param_id::kBrannockDepth, {{param_id::fxBypass(0), 1.0}}, {}, 0, true},
+        {"effect active", param_id::kBrannockDepth, {{param_id::fxBypass(0), 0.0}}, {}, 0, false},
+        {"bypass itself", 5000, {{param_id::fxBypass(0), 1.0}}, {}, 0, false},
+        {"idle operator", param_id::oscLevel(0), {}, {}, 0x0800, true},
+        {"ratio index in Free mode", param_id::oscRatio(1), {{param_id::oscFreqMode(1), 1.0}}, {}, kAllCarriers, true},
+        {"free ratio in Free mode", param_id::oscFreqFree(1), {{param_id::oscFreqMode(1), 1.0}}, {}, kAllCarriers, false},
+        {"fixed frequency in Ratio mode", param_id::oscFreqFixed(1), {}, {}, kAllCarriers, true},
+        {"warp of a modulator", param_id::oscWarp(0), {}, {}, kOneToTwo, false},
+        {"regen with a quiet Op4", param_id::kRegen, {{param_id::oscLevel(3), 9.0}}, {}, kAllCarriers, true},
+        {"regen with a loud Op4", param_id::kRegen, {{param_id::oscLevel(3), 10.0}}, {}, kAllCarriers, false},
         {"cross-mod without edges", param_id::kCrossMod, {}, {}, kAllCarriers, true},
         {"cross-mod with an edge", param_id::kCrossMod, {}, {}, kOneToTwo, false},
         {"fold mode without fold", param_id::kFoldMode, {{param_id::kFoldAmount, 9.9}}, {}, 0, true},
@@ -259,37 +259,37 @@ TEST(Roles, Inertness) {
         {"glide in poly", param_id::kPortamento, {}, {}, 0, true},
         {"glide in mono", param_id::kPortamento, {{param_id::kVoiceMode, 1.0}}, {}, 0, false},
         {"response with the amplifier", param_id::kOutputResponse, {}, {}, 0, true},
-        {"envelope 2 without rows", 4017, {}, {}, 0, true},
-        {"envelope 2 with a row", 4017, {}, {2}, 0, false},
-        {"envelope 1", 4001, {}, {}, 0, false},
-        {"LFO 2 without rows", 7020, {}, {3}, 0, true},
-        {"LFO 1 rate while synced", 7000, {{7001, 1.0}}, {3}, 0, true},
-        {"LFO 1 division while free", 7002, {}, {3}, 0, true},
-        {"LFO 1 division while synced", 7002, {{7001, 1.0}}, {3}, 0, false},
-        {"LFO 2 p + 6 while p + 7 off", 7022, {}, {4}, 0, true},
-        {"generator 2 through its gate", 9017, {}, {26}, 0, false},
-        {"generator 1 without rows", 9001, {}, {24}, 0, true},
-        {"sequencer without rows", 10003, {}, {}, 0, true},
+        {"envelope 2 without rows", param_id::envDecay(1), {}, {}, 0, true},
+        {"envelope 2 with a row", param_id::envDecay(1), {}, {2}, 0, false},
+        {"envelope 1", param_id::envDecay(0), {}, {}, 0, false},
+        {"LFO 2 without rows", param_id::lfoSkew(1), {}, {3}, 0, true},
+        {"LFO 1 rate while synced", 7000, {{param_id::lfoSync(0), 1.0}}, {3}, 0, true},
+        {"LFO 1 division while free", param_id::lfoDivision(0), {}, {3}, 0, true},
+        {"LFO 1 division while synced", param_id::lfoDivision(0), {{param_id::lfoSync(0), 1.0}}, {3}, 0, false},
+        {"LFO 2 p + 6 while p + 7 off", param_id::lfoPhase(1), {}, {4}, 0, true},
+        {"generator 2 through its gate", param_id::funcFall(1), {}, {26}, 0, false},
+        {"generator 1 without rows", param_id::funcFall(0), {}, {24}, 0, true},
+        {"sequencer without rows", param_id::kSeqLength, {}, {}, 0, true},
         {"sequencer rate while synced", param_id::kSeqRate, {{param_id::kSeqSync, 1.0}}, {28}, 0, true},
         {"sequencer division while free", param_id::kSeqDivision, {}, {27}, 0, true},
         {"delay time while synced", param_id::kEchTimeL, {{param_id::kEchSync, 1.0}}, {}, 0, true},
         {"delay division while free", param_id::kEchDivR, {}, {}, 0, true},
-        {"Lunesse chorus id in flanger mode", 5106, {}, {}, 0, true},
-        {"Lunesse flanger id in flanger mode", 5100, {}, {}, 0, false},
-        {"Kessan knob 1 at algorithm 0", 5131, {}, {}, 0, true},
-        {"Kessan knob 2 at algorithm 5", 5132, {{5130, 5.0}}, {}, 0, true},
-        {"Kessan knob 2 at algorithm 4", 5132, {{5130, 4.0}}, {}, 0, false},
-        {"Kessan knob 3 at algorithm 14", 5133, {{5130, 14.0}}, {}, 0, true},
-        {"Kessan knob 3 at algorithm 12", 5133, {{5130, 12.0}}, {}, 0, false},
-        {"phaser A off", 5169, {}, {}, 0, true},
-        {"phaser B on", 5175, {{5172, 1.0}}, {}, 0, false},
+        {"Lunesse chorus id in flanger mode", param_id::kLunChorusRate, {}, {}, 0, true},
+        {"Lunesse flanger id in flanger mode", param_id::kLunFlangeRate, {}, {}, 0, false},
+        {"Kessan knob 1 at algorithm 0", param_id::kKesKnob1, {}, {}, 0, true},
+        {"Kessan knob 2 at algorithm 5", param_id::kKesKnob2, {{param_id::kKesAlgorithm, 5.0}}, {}, 0, true},
+        {"Kessan knob 2 at algorithm 4", param_id::kKesKnob2, {{param_id::kKesAlgorithm, 4.0}}, {}, 0, false},
+        {"Kessan knob 3 at algorithm 14", param_id::kKesKnob3, {{param_id::kKesAlgorithm, 14.0}}, {}, 0, true},
+        {"Kessan knob 3 at algorithm 12", param_id::kKesKnob3, {{param_id::kKesAlgorithm, 12.0}}, {}, 0, false},
+        {"phaser A off", param_id::kCvADepth, {}, {}, 0, true},
+        {"phaser B on", param_id::kCvBDepth, {{param_id::kCvBActive, 1.0}}, {}, 0, false},
         {"past the effects", 5192, {}, {}, 0, true},
         {"macro", 6000, {}, {}, 0, false},
     };
     for (const auto& c : kCases) {
         Genome g = withGraph(c.graph);
         for (const auto& [id, v] : c.values) g.values[id] = v;
-        for (auto s : c.rowSources) g.rows.push_back(ModAssignment{s, 2001, 0.5});
+        for (auto s : c.rowSources) g.rows.push_back(ModAssignment{s, param_id::oscLevel(0), 0.5});
         EXPECT_EQ(isInert(g, rolesOf(g), c.id), c.inert) << c.label;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ TEST_F(ValueMoves, BuilderKeepsOnlyPositiveWeights) {
     std::vector<Move> out(1);  // the builder appends, never clears
     Builder builder(rig, out);
     const auto keep = [](const Genome&, Rng&, double current) { return current; };
-    for (double w : {0.0, -1.0, kNan}) builder.param(Category::Filter, w, 3003, "Q", keep, true);
-    builder.param(Category::Filter, 0.5, 3003, "Q", keep, false, 2);
+    for (double w : {0.0, -1.0, kNan}) builder.param(Category::Filter, w, param_id::kFilterQ, "Q", keep, true);
+    builder.param(Category::Filter, 0.5, param_id::kFilterQ, "Q", keep, false, 2);
     Move direct;
     direct.weight = 0.0;
     builder.add(direct);
@@ -40,7 +41,7 @@ TEST_F(ValueMoves, BuilderKeepsOnlyPositiveWeights) {
     EXPECT_EQ(m.weight, 0.5);
     EXPECT_FALSE(m.flag);
     EXPECT_EQ(m.family, 2);
-    EXPECT_EQ(m.ids, std::vector<std::uint32_t>{3003});
+    EXPECT_EQ(m.ids, std::vector<std::uint32_t>{param_id::kFilterQ});
     EXPECT_EQ(m.label, "Q");
     EXPECT_EQ(out[2].ids, (std::vector<std::uint32_t>{1, 2}));
 }
@@ -49,7 +50,7 @@ TEST_F(ValueMoves, ParamMovesReadComputeAndPut) {
     std::vector<Move> out;
     Builder builder(rig, out);
     // Adds 60 to whatever the parameter holds and takes one draw.
-    builder.param(Category::Operators, 1.0, 2001, "Op1 up",
+    builder.param(Category::Operators, 1.0, param_id::oscLevel(0), "Op1 up",
                   [](const Genome&, Rng& rng, double current) { return current + 60.0 + 0.0 * rng.uniform(0, 1); },
                   true);
     builder.param(Category::Operators, 1.0, 999999, "unknown",
@@ -63,13 +64,13 @@ TEST_F(ValueMoves, ParamMovesReadComputeAndPut) {
     out[1].apply(g, rng);  // no descriptor: stored as computed
     EXPECT_EQ(rng.drawCount(), 3u);
     const std::vector<Change> want = {
-        {change_kind::kValue, 2001, 0, 0.0, 60.0, true, {}},
-        {change_kind::kValue, 2001, 0, 60.0, 100.0, true, {}},
-        {change_kind::kValue, 2001, 0, 100.0, 100.0, true, {}},
+        {change_kind::kValue, param_id::oscLevel(0), 0, 0.0, 60.0, true, {}},
+        {change_kind::kValue, param_id::oscLevel(0), 0, 60.0, 100.0, true, {}},
+        {change_kind::kValue, param_id::oscLevel(0), 0, 100.0, 100.0, true, {}},
         {change_kind::kValue, 999999, 0, 0.0, -500.0, true, {}},
     };
     EXPECT_EQ(g.changes, want);
-    EXPECT_EQ(g.value(2001, -1), 100.0);
+    EXPECT_EQ(g.value(param_id::oscLevel(0), -1), 100.0);
     EXPECT_EQ(g.value(999999, -1), -500.0);
 }
 
@@ -93,9 +94,9 @@ TEST_F(ValueMoves, SharedCatalogueState) {
         Genome g;
         g.graph = dsp::AlgoGraph::fromCode(c.graph);
         for (int k = 0; k < 4; ++k) g.values[static_cast<std::uint32_t>(2001 + 16 * k)] = c.levels[k];
-        g.values[2145] = c.sub;
-        g.values[2129] = 35.0;
-        if (c.subRow) g.rows.push_back({3, 2145, 0.5});
+        g.values[param_id::kSubLevel] = c.sub;
+        g.values[param_id::kCrossMod] = 35.0;
+        if (c.subRow) g.rows.push_back({3, param_id::kSubLevel, 0.5});
         const Roles roles = rolesOf(g);
         const Scales scales = scalesFor(3);
         const CatalogueState s = catalogueState(g, roles, context, scales, g);
@@ -110,26 +111,26 @@ TEST_F(ValueMoves, SharedCatalogueState) {
 }
 
 TEST_F(ValueMoves, RigValueHelpers) {
-    const ParamDesc& level = *descOf(rig, 2001);  // linear 0..100
+    const ParamDesc& level = *descOf(rig, param_id::oscLevel(0));  // linear 0..100
     EXPECT_EQ(descOf(rig, 999999), nullptr);
-    EXPECT_DOUBLE_EQ(stepNorm(rig, 2001, 95.0, 0.1), 95.0) << "reflected at the top";
-    EXPECT_DOUBLE_EQ(stepNorm(rig, 2001, 2.0, -0.05), 3.0) << "reflected at the bottom";
-    EXPECT_DOUBLE_EQ(stepNorm(rig, 2001, 50.0, 0.25), 75.0);
-    EXPECT_DOUBLE_EQ(stepNorm(rig, 2001, 50.0, 1.75), 25.0) << "reflected at 1, then at 0";
+    EXPECT_DOUBLE_EQ(stepNorm(rig, param_id::oscLevel(0), 95.0, 0.1), 95.0) << "reflected at the top";
+    EXPECT_DOUBLE_EQ(stepNorm(rig, param_id::oscLevel(0), 2.0, -0.05), 3.0) << "reflected at the bottom";
+    EXPECT_DOUBLE_EQ(stepNorm(rig, param_id::oscLevel(0), 50.0, 0.25), 75.0);
+    EXPECT_DOUBLE_EQ(stepNorm(rig, param_id::oscLevel(0), 50.0, 1.75), 25.0) << "reflected at 1, then at 0";
     EXPECT_EQ(stepNorm(rig, 999999, 50.0, 0.1), 0.0);
-    EXPECT_EQ(normOf(rig, 2001, 25.0), level.plainToNormalized(25.0));
+    EXPECT_EQ(normOf(rig, param_id::oscLevel(0), 25.0), level.plainToNormalized(25.0));
     EXPECT_EQ(normOf(rig, 999999, 25.0), 0.0);
-    EXPECT_EQ(plainOf(rig, 2001, 0.5), 50.0);
+    EXPECT_EQ(plainOf(rig, param_id::oscLevel(0), 0.5), 50.0);
     EXPECT_EQ(plainOf(rig, 999999, 0.5), 0.0);
-    EXPECT_EQ(clampTo(rig, 2001, 150.0), 100.0);
+    EXPECT_EQ(clampTo(rig, param_id::oscLevel(0), 150.0), 100.0);
     EXPECT_EQ(clampTo(rig, 999999, 150.0), 150.0);
     Genome g;
-    put(g, rig, 2001, -4.0);
-    EXPECT_EQ(g.changes.back(), (Change{change_kind::kValue, 2001, 0, 0.0, 0.0, true, {}}));
+    put(g, rig, param_id::oscLevel(0), -4.0);
+    EXPECT_EQ(g.changes.back(), (Change{change_kind::kValue, param_id::oscLevel(0), 0, 0.0, 0.0, true, {}}));
 }
 
 TEST_F(ValueMoves, LabelTexts) {
-    rig.rename(6001, "Brightness");
+    rig.rename(param_id::macro(1), "Brightness");
     struct SourceCase {
         int source;
         std::string want;
@@ -143,9 +144,9 @@ TEST_F(ValueMoves, LabelTexts) {
     };
     for (const auto& c : kSources)
         EXPECT_EQ(sourceName(rig, static_cast<dsp::ModSource>(c.source)), c.want) << c.source;
-    EXPECT_EQ(sourceName(rig, 8), rig.displayName(6000));
+    EXPECT_EQ(sourceName(rig, 8), rig.displayName(param_id::macro(0)));
     for (int s = 18; s <= 22; ++s) {
-        const Parameter* cc = rig.byId(static_cast<std::uint32_t>(8000 + s - 18));
+        const Parameter* cc = rig.byId(param_id::ccNumber(s - 18));
         ASSERT_NE(cc, nullptr);
         EXPECT_EQ(sourceName(rig, static_cast<dsp::ModSource>(s)), "CC " + cc->descriptor->toText(cc->plain()));
     }
@@ -155,13 +156,13 @@ TEST_F(ValueMoves, LabelTexts) {
         std::string want;
     };
     const TargetCase kTargets[] = {
-        {2129, "Xmod"}, {2134, "Fold"},    {3002, "Freq"},    {2001, "Op1 FM"}, {2017, "Op2 FM"},
-        {2034, "Warp 3"}, {2023, "Pitch 2"}, {999999, "?"},
+        {param_id::kCrossMod, "Xmod"}, {param_id::kFoldAmount, "Fold"},    {param_id::kFilterFreq, "Freq"},    {param_id::oscLevel(0), "Op1 FM"}, {param_id::oscLevel(1), "Op2 FM"},
+        {param_id::oscWarp(2), "Warp 3"}, {param_id::oscPitch(1), "Pitch 2"}, {999999, "?"},
     };
     for (const auto& c : kTargets) EXPECT_EQ(targetName(rig, c.id), c.want) << c.id;
-    EXPECT_EQ(targetName(rig, 3003), descOf(rig, 3003)->name);
-    rig.rename(3003, "Mine");
-    EXPECT_EQ(targetName(rig, 3003), descOf(rig, 3003)->name) << "the catalogue name, not the user's";
+    EXPECT_EQ(targetName(rig, param_id::kFilterQ), descOf(rig, param_id::kFilterQ)->name);
+    rig.rename(param_id::kFilterQ, "Mine");
+    EXPECT_EQ(targetName(rig, param_id::kFilterQ), descOf(rig, param_id::kFilterQ)->name) << "the catalogue name, not the user's";
 }
 
 TEST_F(ValueMoves, CollectAppendsToTheList) {

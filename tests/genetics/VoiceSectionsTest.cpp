@@ -6,6 +6,7 @@
 
 #include "genetics/RigValues.h"
 #include "plugin/params/ParamDesc.h"
+#include "plugin/params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,8 @@ protected:
             g.graph.edges = static_cast<std::uint8_t>(dice.pick(0, 63));
             g.graph.carriers = static_cast<std::uint8_t>(dice.pick(1, 15));
         }
-        g.values[2128] = algorithm;
-        if (dice.uniform(0, 1) < 0.5) g.rows.push_back({dsp::source::kEnv2, 3002, 0.5});
+        g.values[param_id::kAlgorithm] = algorithm;
+        if (dice.uniform(0, 1) < 0.5) g.rows.push_back({dsp::source::kEnv2, param_id::kFilterFreq, 0.5});
         return g;
     }
 

@@ -169,6 +169,28 @@ TEST(Echomire, TimesAreLimitedAndTheHighCutFollowsThem)
     }
 }
 
+// Turning "independent right" off links the right line to the left time
+// again, at once and for every later change of the left time.
+TEST(Echomire, RightTimeFollowsTheLeftAgainWhenNoLongerIndependent)
+{
+    Echo echo;
+    echo.setAudioSamplingRate(kRate);
+    echo.setParameter(Echo::kIndependentRight, 1.f);
+    echo.setParameter(Echo::kTimeLeft, 300.f);
+    echo.setParameter(Echo::kTimeRight, 700.f);
+    echo.recalcDelayTimes();
+    ASSERT_FLOAT_EQ(echo.delayLine(false).delaySamples(), 300.f * kSamplesPerMs);
+    ASSERT_FLOAT_EQ(echo.delayLine(true).delaySamples(), 700.f * kSamplesPerMs);
+
+    echo.setParameter(Echo::kIndependentRight, 0.f);
+    echo.recalcDelayTimes();
+    EXPECT_FLOAT_EQ(echo.delayLine(true).delaySamples(), 300.f * kSamplesPerMs) << "relinked at once";
+    echo.setParameter(Echo::kTimeLeft, 450.f);
+    echo.recalcDelayTimes();
+    EXPECT_FLOAT_EQ(echo.delayLine(false).delaySamples(), 450.f * kSamplesPerMs);
+    EXPECT_FLOAT_EQ(echo.delayLine(true).delaySamples(), 450.f * kSamplesPerMs) << "follows a later left time";
+}
+
 TEST(Echomire, SaturationIsMonotoneAndNeverFoldsBack)
 {
     float previous = Echo::saturate(-100.f);

@@ -276,6 +276,33 @@ TEST(Halcyra, LevelsFadeInAfterClear)
     EXPECT_NEAR(left.back(), 1.f, 1e-4f);
 }
 
+// clear() empties both halves of the plate's tank: after a long loud run,
+// silence gives exactly 0 until the dither could reach the first tap, and
+// only the dither's trace (far below audibility) after that, on both outputs.
+// Smallest size and longest time, so every line is short and nothing decays.
+TEST(Halcyra, PlateForgetsEverythingOnClear)
+{
+    constexpr float kRate = 48000.f;
+    auto verb = makeReverb(kRate, {.time = 9.9f, .size = 1.f});
+    render(*verb, 48000, 48000);
+    verb->clear();
+    // The earliest tap: 8.94 W ms into half B's long delay, W = 0.8 x 0.7 at size 1.
+    const int firstTap = int(8.94 * 0.8 * 0.7 * kRate / 1000.0);
+    std::vector<float> zeros(std::size_t(kRate), 0.f), left(zeros.size()), right(zeros.size());
+    for (std::size_t at = 0; at < zeros.size(); at += 16)
+        verb->processStereoBlock(&zeros[at], &zeros[at], &left[at], &right[at], 16);
+    for (int i = 0; i < int(zeros.size()); ++i)
+    {
+        if (i < firstTap)
+        {
+            ASSERT_EQ(left[std::size_t(i)], 0.f) << "half B (left) at " << i;
+            ASSERT_EQ(right[std::size_t(i)], 0.f) << "half A (right) at " << i;
+        }
+        ASSERT_LT(std::fabs(left[std::size_t(i)]), 1e-9f) << "half B (left) at " << i;
+        ASSERT_LT(std::fabs(right[std::size_t(i)]), 1e-9f) << "half A (right) at " << i;
+    }
+}
+
 TEST(Halcyra, InPlaceProcessingMatchesSeparateBuffers)
 {
     for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})

@@ -252,7 +252,9 @@ TEST_F(GestureLoopTest, LoadClampsAndRebindsThenHandsOver) {
     EXPECT_EQ(out.lanes[0][1], 0.f);
     EXPECT_TRUE(std::isnan(out.lanes[0][2]));
     EXPECT_EQ(out.lanes[0][1536], 0.5f);
-    EXPECT_TRUE(out.lanes[1].empty() && out.lanes[2].empty() && out.lanes[3].empty());
+    EXPECT_TRUE(out.lanes[1].empty());
+    EXPECT_TRUE(out.lanes[2].empty());
+    EXPECT_TRUE(out.lanes[3].empty());
     EXPECT_EQ(out.targets, (std::array<std::uint32_t, 4>{kMacro1, 0, 0, kMacro1 + 3}));
 
     // After the hand-over: the length in force (8 bars of 4/4, 768 steps).

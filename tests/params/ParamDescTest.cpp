@@ -169,20 +169,20 @@ TEST(ParamDesc, ToTextFormatsByUnitAndStepping) {
         const char* text;
     };
     const Case cases[] = {
-        {2005, 440.0, "440 Hz"},                  // Freq Fixed 1
-        {2005, 1000.0, "1.00 kHz"},
-        {2005, 35000.0, "35.00 kHz"},
-        {2005, 12500.0, "12.50 kHz"},
+        {param_id::oscFreqFixed(0), 440.0, "440 Hz"},                  // Freq Fixed 1
+        {param_id::oscFreqFixed(0), 1000.0, "1.00 kHz"},
+        {param_id::oscFreqFixed(0), 35000.0, "35.00 kHz"},
+        {param_id::oscFreqFixed(0), 12500.0, "12.50 kHz"},
         {param_id::kFilterFreq, 999.6, "1000 Hz"},  // whole hertz below 1 kHz
-        {7000, 2.0, "2.00 Hz"},                    // LFO Rate 1, 2 decimals
+        {param_id::lfoRate(0), 2.0, "2.00 Hz"},                    // LFO Rate 1, 2 decimals
         {param_id::oscPitch(0), 0.0, "0.00 st"},
-        {4000, 5.0, "5.0 ms"},                     // EG Attack 1
-        {9000, 0.5000000237487257, "0.5 ms"},       // FN Rise 1 minimum
+        {param_id::envAttack(0), 5.0, "5.0 ms"},                     // EG Attack 1
+        {param_id::funcRise(0), 0.5000000237487257, "0.5 ms"},       // FN Rise 1 minimum
         {param_id::kBendOverrideRange, 24.0, "24 st"},
         {param_id::kSeqLength, 16.0, "16"},
-        {2003, 1.4, "Free"},                       // Freq Mode 1 rounds to a name
+        {param_id::oscFreqMode(0), 1.4, "Free"},                       // Freq Mode 1 rounds to a name
         {param_id::kAlgorithm, 10.0, "Custom"},
-        {2000, 0.0, "0.5"},                        // Freq Ratio 1
+        {param_id::oscRatio(0), 0.0, "0.5"},                        // Freq Ratio 1
         {param_id::kTune, -100.0, "-100 ct"},
         {param_id::kKesAlgorithm, 13.0, "Nerd Rage"},
         {param_id::kHalTime, 5.0, "5.0 s"},
@@ -286,8 +286,8 @@ TEST(ParamDesc, ClapFlagsFollowTheDescriptorFlags) {
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {2000, 0x10421},                          // Freq Ratio 1: stepped, enum, modulatable, automatable
-        {9010, 0x404},                            // FN Trig 1: hidden, modulatable
+        {param_id::oscRatio(0), 0x10421},                          // Freq Ratio 1: stepped, enum, modulatable, automatable
+        {param_id::funcTrig(0), 0x404},                            // FN Trig 1: hidden, modulatable
         {param_id::oscLevel(0), 0xC20},           // per-note modulatable
         {param_id::kMpeMode, 0x10021},            // device setting has no flag of its own
         {param_id::kBendOverrideRange, 0x1},      // stepped without names: no enum
@@ -338,7 +338,7 @@ TEST(ParamDesc, TextIgnoresTheProcessLocale) {
         std::uint32_t id;
         double plain;
     };
-    const Sample samples[] = {{2005, 12500.0}, {7000, 2.0}, {4000, 5.0}, {param_id::kCvAFeedback, 7.08},
+    const Sample samples[] = {{param_id::oscFreqFixed(0), 12500.0}, {param_id::lfoRate(0), 2.0}, {param_id::envAttack(0), 5.0}, {param_id::kCvAFeedback, 7.08},
                               {param_id::oscPitch(0), -1.25}, {param_id::kLunFlangeFeedback, -6.1}};
     std::vector<std::string> inC;
     for (const Sample& s : samples) inC.push_back(byId(s.id).toText(s.plain));

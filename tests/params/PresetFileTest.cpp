@@ -209,8 +209,8 @@ TEST_F(PresetFileTest, ReaderRules) {
          "<Mod source=\"6\" target=\"4294970298\" depth=\"-0.5abc\"/>"  // low 32 bits name 3002
          "<Mod source=\"6\" target=\"3003\"",  // no "/>": the scan ends
          [](const Patch& p) {
-             const std::vector<ModAssignment> want = {{5, 3002, 1.0},  {2, 3002, 1.0},  {3, 3002, 1.0},
-                                                      {4, 3002, -1.0}, {7, 2001, 0.0}, {6, 3002, -0.5}};
+             const std::vector<ModAssignment> want = {{5, param_id::kFilterFreq, 1.0},  {2, param_id::kFilterFreq, 1.0},  {3, param_id::kFilterFreq, 1.0},
+                                                      {4, param_id::kFilterFreq, -1.0}, {7, param_id::oscLevel(0), 0.0}, {6, param_id::kFilterFreq, -0.5}};
              EXPECT_EQ(p.rig.modAssignments(), want);
          }},
         {"names", "<Name id=\"3003\" text=\"A &amp; B &quot;x&quot; &lt;y&gt; it&apos;s\"/><Name id=\"1005\" text=\"no\"/>"
@@ -228,12 +228,12 @@ TEST_F(PresetFileTest, ReaderRules) {
          "<PARAM id=\" +2049\" value=\" 0x1p5\"/><PARAM id=\"2002\" value=\"10\"/><PARAM id=\"2002\" value=\"20\"/>",
          [&](const Patch& p) {
              auto plain = [&](std::uint32_t id) { return p.rig.byId(id)->plain(); };
-             EXPECT_EQ(plain(3002), p.rig.byId(3002)->descriptor->maxValue);
-             EXPECT_EQ(plain(1000), p.rig.byId(1000)->descriptor->minValue);
-             for (std::uint32_t id : {3003u, 2001u, 2017u, 2033u}) EXPECT_EQ(plain(id), def(id)) << id;
+             EXPECT_EQ(plain(param_id::kFilterFreq), p.rig.byId(param_id::kFilterFreq)->descriptor->maxValue);
+             EXPECT_EQ(plain(param_id::kMasterLevel), p.rig.byId(param_id::kMasterLevel)->descriptor->minValue);
+             for (std::uint32_t id : {param_id::kFilterQ, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2)}) EXPECT_EQ(plain(id), def(id)) << id;
              EXPECT_EQ(plain(param_id::kMpeMode), 1.0);
-             EXPECT_EQ(plain(2049), 32.0);
-             EXPECT_EQ(plain(2002), 20.0) << "the later row wins";
+             EXPECT_EQ(plain(param_id::oscLevel(3)), 32.0);
+             EXPECT_EQ(plain(param_id::oscWarp(0)), 20.0) << "the later row wins";
          }},
         {"gesture lanes",
          "<Gesture measures=\"0\"><Lane macro=\"0\" data=\"0000fffeffff7fff\"/><Lane macro=\"1\" data=\"00zz0001\"/>"
@@ -254,14 +254,14 @@ TEST_F(PresetFileTest, ReaderRules) {
              ASSERT_EQ(snap.lanes[3].size(), 4u);
              EXPECT_EQ(snap.lanes[3][0], 1.f / 65534.f);
              EXPECT_EQ(snap.lanes[3][1], 1.f / 65534.f);
-             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{6000, 0, 0, 0}));
+             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{param_id::macro(0), 0, 0, 0}));
          }},
         {"gesture lengths", "<Gesture measures=\"99999999999999999999\"><Lane macro=\"1\" data=\"0001\"/></Gesture>"
                             "<Perform targets=\" 6001 6002 6003 6000 6001\"/>",
          [](const Patch& p) {
              const auto snap = p.loop.snapshot();
              EXPECT_EQ(snap.bars, 8);
-             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{6001, 6002, 6003, 6000}));
+             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{param_id::macro(1), param_id::macro(2), param_id::macro(3), 6000}));
          }},
     };
     for (const auto& c : cases) {
@@ -270,6 +270,29 @@ TEST_F(PresetFileTest, ReaderRules) {
         SCOPED_TRACE(c.label);
         c.check(p);
     }
+}
+
+// Gesture lanes are numbered 0 to kLanes - 1: a row that names kLanes is
+// ignored and writes nothing past the lanes. The sanitizer pass checks the
+// bounds; the targets stored right after the lanes show a stray write in any
+// build.
+TEST_F(PresetFileTest, GestureLaneNumberAtTheLimitIsIgnored) {
+    constexpr int kLanes = GestureLoop::kLanes;
+    const std::string lane = [](int n, const char* data) {
+        return "<Lane macro=\"" + std::to_string(n) + "\" data=\"" + data + "\"/>";
+    }(kLanes - 1, "0003") + "<Lane macro=\"" + std::to_string(kLanes) + "\" data=\"00010002\"/>";
+    const auto patch = parsePresetPatch(minimal("<Gesture measures=\"1\">" + lane + "</Gesture>"));
+    ASSERT_TRUE(patch);
+    for (int i = 0; i + 1 < kLanes; ++i) EXPECT_TRUE(patch->gesture.lanes[static_cast<std::size_t>(i)].empty()) << i;
+    ASSERT_EQ(patch->gesture.lanes[kLanes - 1].size(), 1u) << "the last lane still loads";
+    EXPECT_EQ(patch->gesture.lanes[kLanes - 1][0], 3.f / 65534.f);
+    EXPECT_EQ(patch->gesture.targets, (std::array<std::uint32_t, kLanes>{})) << "nothing written past the lanes";
+
+    Patch p;
+    applyPresetPatch(p.rig, *patch, &p.loop);
+    const auto snap = p.loop.snapshot();
+    EXPECT_EQ(snap.targets, (std::array<std::uint32_t, kLanes>{}));
+    for (int i = 0; i + 1 < kLanes; ++i) EXPECT_TRUE(snap.lanes[static_cast<std::size_t>(i)].empty()) << i;
 }
 
 TEST_F(PresetFileTest, RefusedFilesChangeNothing) {

@@ -31,11 +31,11 @@ TEST(RigModulation, RoutingRules) {
     const Case cases[] = {
         {"env 1 onto its own attack", src::kEnv1, 4000, false},
         {"env 2 onto env 1's attack", src::kEnv2, 4000, true},
-        {"env 2 onto its own block", src::kEnv2, 4016, false},
-        {"LFO 2 onto its own rate", src::kLfo2, 7016, false},
+        {"env 2 onto its own block", src::kEnv2, param_id::envAttack(1), false},
+        {"LFO 2 onto its own rate", src::kLfo2, param_id::lfoRate(1), false},
         {"LFO 2 onto LFO 1's rate", src::kLfo2, 7000, true},
         {"LFO 1 onto its own rate", src::kLfo1, 7000, false},
-        {"sync switch is not modulatable", src::kVelocity, 7001, false},
+        {"sync switch is not modulatable", src::kVelocity, param_id::lfoSync(0), false},
         {"source 0", 0, param_id::kFilterFreq, false},
         {"source 30", 30, param_id::kFilterFreq, false},
         {"last source", src::kSlide, param_id::kFilterFreq, true},
@@ -46,7 +46,7 @@ TEST(RigModulation, RoutingRules) {
     for (const Case& c : cases) EXPECT_EQ(rig.routingAllowed(c.source, c.id), c.allowed) << c.label;
     // The rule alone knows nothing of the table.
     EXPECT_FALSE(routingIsSupported(src::kEnv1, 4015));
-    EXPECT_TRUE(routingIsSupported(src::kEnv1, 4016));
+    EXPECT_TRUE(routingIsSupported(src::kEnv1, param_id::envAttack(1)));
     EXPECT_TRUE(routingIsSupported(200, 4000));
 }
 

@@ -99,6 +99,22 @@ TEST(TuningText, Messages)
     }
 }
 
+// Note indices run from 0 to 127: 127 is tuned, 128 is refused with the
+// out-of-range message in either tuning section, and nothing is written past
+// the table (the sanitizer pass checks the bounds; a refused file leaves every
+// key at equal temperament).
+TEST(TuningText, NoteIndexAtTheLimit)
+{
+    auto r = parseTuningText("[Tuning]\nnote 127 = 12800\n", "x");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(r.semitones[127], 128.0 - 69.0, 1e-9);
+    for (const char* section : {"[Tuning]", "[Exact Tuning]"}) {
+        r = parseTuningText(std::string(section) + "\nnote 127 = 100\nNote 128 = 12800\n", "x");
+        expectFresh(r);
+        EXPECT_EQ(r.error, "Line 3: Note index out of range.") << section;
+    }
+}
+
 TEST(TuningText, FinalLineBreakTakesTheTextsOwnKind)
 {
     // The last line has no break; lines end in CR, so a CR is appended and

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,41 @@ TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles)
         ASSERT_TRUE(platform::writeFileAtomic(target, content, &error)) << error;
         EXPECT_EQ(slurp(target), content);
         EXPECT_EQ(entries(), 1u);
+    }
+}
+
+// The order that keeps a file whole through a crash or a power cut: the data
+// is written and flushed to disk before the rename puts it in place, and the
+// folder is flushed after the rename so that the new name itself survives.
+TEST_F(FileIOTest, AtomicWriteFlushesBeforeItRenamesAndSyncsTheFolderAfter)
+{
+    using Step = platform::detail::AtomicWriteStep;
+    static std::vector<Step> steps;
+    struct Watch
+    {
+        Watch() { platform::detail::setAtomicWriteObserver([](Step s) { steps.push_back(s); }); }
+        ~Watch() { platform::detail::setAtomicWriteObserver(nullptr); }
+    } watch;
+    const std::vector<Step> want = {Step::write, Step::flush, Step::rename, Step::syncFolder};
+    struct Case
+    {
+        const char* label;
+        const char* name;
+        platform::Existing whenExisting;
+    };
+    put(dir / "old.txt", "old contents");
+    const Case cases[] = {
+        {"new file", "new.txt", platform::Existing::replace},
+        {"replacing a file", "old.txt", platform::Existing::replace},
+        {"new file that keeps what exists", "other.txt", platform::Existing::keep},
+    };
+    for (const auto& c : cases)
+    {
+        steps.clear();
+        std::string error;
+        ASSERT_TRUE(platform::writeFileAtomic(dir / c.name, "contents", &error, c.whenExisting)) << error;
+        EXPECT_EQ(steps, want) << c.label << ": write, flush, rename, sync the folder";
+        EXPECT_EQ(slurp(dir / c.name), "contents") << c.label;
     }
 }
 

@@ -17,12 +17,6 @@ class ZipArchiveTest : public TempDir
 {
 protected:
     fs::path out() const { return dir / "out"; }
-    static mode_t modeOf(const fs::path& p)
-    {
-        struct stat st{};
-        ::lstat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
     static std::size_t count(const fs::path& p)
     {
         if (!fs::exists(p))

@@ -2,6 +2,7 @@
 // through the built module.
 
 #include "tests/plugin/InstanceFixture.h"
+#include "plugin/params/ParamIds.h"
 
 #include <cmath>
 #include <fstream>
@@ -63,29 +64,29 @@ TEST_F(ExtensionsTest, FlushAppliesHostValuesWhileNotProcessing)
 {
     testhost::TestHost host;
     auto plugin = make(host);
-    flush(*plugin, {{1000, 33.0}, {3003, 1e9}, {3004, NAN}});
-    EXPECT_EQ(value(*plugin, 1000), 33.0);
+    flush(*plugin, {{tarnwick::param_id::kMasterLevel, 33.0}, {tarnwick::param_id::kFilterQ, 1e9}, {tarnwick::param_id::kFilterDrive, NAN}});
+    EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 33.0);
     clap_param_info_t q{};
     const auto& params = ext<clap_plugin_params_t>(*plugin, CLAP_EXT_PARAMS);
     for (uint32_t i = 0; params.get_info(plugin->get(), i, &q); ++i)
         if (q.id == 3003)
             break;
-    EXPECT_EQ(value(*plugin, 3003), q.max_value) << "clamped";
-    EXPECT_TRUE(std::isfinite(value(*plugin, 3004)));
+    EXPECT_EQ(value(*plugin, tarnwick::param_id::kFilterQ), q.max_value) << "clamped";
+    EXPECT_TRUE(std::isfinite(value(*plugin, tarnwick::param_id::kFilterDrive)));
 }
 
 TEST_F(ExtensionsTest, StateIsDeterministicAndALoadRescans)
 {
     testhost::TestHost host;
     auto plugin = make(host);
-    flush(*plugin, {{1000, 41.0}, {2001, 12.0}});
+    flush(*plugin, {{tarnwick::param_id::kMasterLevel, 41.0}, {tarnwick::param_id::oscLevel(0), 12.0}});
     const auto first = save(*plugin);
     EXPECT_EQ(save(*plugin), first);
 
     testhost::TestHost otherHost;
     auto other = make(otherHost);
     ASSERT_TRUE(load(*other, first));
-    EXPECT_EQ(value(*other, 1000), 41.0);
+    EXPECT_EQ(value(*other, tarnwick::param_id::kMasterLevel), 41.0);
     EXPECT_EQ(save(*other), first);
     ASSERT_EQ(otherHost.rescans().size(), 1u);
     EXPECT_EQ(otherHost.rescans()[0], CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
@@ -131,20 +132,20 @@ TEST_F(ExtensionsTest, StandaloneHostSkipsItsFirstStateLoad)
 {
     testhost::TestHost source;
     auto edited = make(source);
-    flush(*edited, {{1000, 21.0}});
+    flush(*edited, {{tarnwick::param_id::kMasterLevel, 21.0}});
     const auto state = save(*edited);
 
     testhost::TestHost host("CLAP-Wrapper-As-Standalone");
     auto plugin = make(host);
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_NE(value(*plugin, 1000), 21.0) << "the first load keeps the start-up patch";
+    EXPECT_NE(value(*plugin, tarnwick::param_id::kMasterLevel), 21.0) << "the first load keeps the start-up patch";
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_EQ(value(*plugin, 1000), 21.0);
+    EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 21.0);
 
     testhost::TestHost ordinary;
     auto other = make(ordinary);
     EXPECT_TRUE(load(*other, state));
-    EXPECT_EQ(value(*other, 1000), 21.0);
+    EXPECT_EQ(value(*other, tarnwick::param_id::kMasterLevel), 21.0);
 }
 
 TEST_F(ExtensionsTest, PresetLoadErrorsAreReported)
@@ -212,8 +213,8 @@ TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
     testhost::TestHost host;
     auto plugin = make(host);
     EXPECT_TRUE(loadPresetText(*plugin, file, kPresetText));
-    EXPECT_EQ(value(*plugin, 1000), 42.0);
-    EXPECT_EQ(paramName(*plugin, 1000), "Volume");
+    EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 42.0);
+    EXPECT_EQ(paramName(*plugin, tarnwick::param_id::kMasterLevel), "Volume");
     const auto reports = host.presetLoadReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].isError);
@@ -235,7 +236,7 @@ TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary)
     testhost::TestHost host;
     auto plugin = make(host);
     ASSERT_TRUE(loadPresetText(*plugin, home / "Long.kvpreset", text));
-    EXPECT_EQ(paramName(*plugin, 1000), longName.substr(0, 254));
+    EXPECT_EQ(paramName(*plugin, tarnwick::param_id::kMasterLevel), longName.substr(0, 254));
 }
 
 TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)
@@ -243,14 +244,14 @@ TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)
     put(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset", kPresetText);
     testhost::TestHost host;
     auto plugin = make(host);
-    EXPECT_EQ(value(*plugin, 1000), 42.0);
+    EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 42.0);
     EXPECT_TRUE(host.rescans().empty());
 
     std::filesystem::remove(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset");
     std::filesystem::create_directories(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset");
     testhost::TestHost other;
     auto fallback = make(other);
-    EXPECT_NE(value(*fallback, 1000), 42.0) << "a folder in its place is not a preset";
+    EXPECT_NE(value(*fallback, tarnwick::param_id::kMasterLevel), 42.0) << "a folder in its place is not a preset";
 }
 
 TEST_F(ExtensionsTest, RemoteControlPages)
@@ -268,10 +269,10 @@ TEST_F(ExtensionsTest, RemoteControlPages)
     };
     const Case cases[] = {
         {0, "Main", "Main", 6000, 1000},
-        {1, "Oscillators", "Freq & Level", 2000, 2049},
-        {3, "Oscillators", "Sub, Noise, Output", 2145, 3005},
-        {5, "Envelopes", "Envelope 2", 4016, CLAP_INVALID_ID},
-        {7, "Effects", "FX Mix", 5001, 5068},
+        {1, "Oscillators", "Freq & Level", 2000, tarnwick::param_id::oscLevel(3)},
+        {3, "Oscillators", "Sub, Noise, Output", tarnwick::param_id::kSubLevel, tarnwick::param_id::kOutputVelocity},
+        {5, "Envelopes", "Envelope 2", tarnwick::param_id::envAttack(1), CLAP_INVALID_ID},
+        {7, "Effects", "FX Mix", tarnwick::param_id::fxMix(0), tarnwick::param_id::kHalTime},
     };
     for (const auto& c : cases)
     {
@@ -318,7 +319,7 @@ TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart)
     EXPECT_EQ(tail.get(plugin->get()), latency.get(plugin->get())) << "before any activate";
     for (const auto& c : cases)
     {
-        flush(*plugin, {{1001, c.choice}});
+        flush(*plugin, {{tarnwick::param_id::kOversampling, c.choice}});
         const int changes = host.calls(Call::LatencyChanged);
         ASSERT_TRUE(plugin->activate(48000.0, 1, 256));
         EXPECT_EQ(latency.get(plugin->get()), c.latency) << c.choice;
@@ -335,7 +336,7 @@ TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart)
     OutputEvents out;
     plugin->process(64, in, out);
     EXPECT_EQ(host.calls(Call::RequestRestart), 0);
-    in.add(paramValue(0, 1001, 1).header);
+    in.add(paramValue(0, tarnwick::param_id::kOversampling, 1).header);
     plugin->process(64, in, out);
     in.clear();
     plugin->process(64, in, out);
@@ -384,12 +385,12 @@ TEST_F(ExtensionsTest, SavedSettingsSetTheStartUpDefaults)
         double expected; // NAN: the parameter's default
     };
     const Case cases[] = {
-        {"oversampling above the range clamps", "oversampling=\"9\"", 1001, 3.0},
-        {"oversampling -1 keeps the default", "oversampling=\"-1\"", 1001, NAN},
-        {"unparsable keeps the default", "oversampling=\"lots\"", 1001, NAN},
-        {"limiter on", "outputLimiter=\"1\"", 1013, 1.0},
-        {"mpe on", "mpe=\"1\"", 1005, 1.0},
-        {"controller number", "cc3=\"74\"", 8002, 74.0},
+        {"oversampling above the range clamps", "oversampling=\"9\"", tarnwick::param_id::kOversampling, 3.0},
+        {"oversampling -1 keeps the default", "oversampling=\"-1\"", tarnwick::param_id::kOversampling, NAN},
+        {"unparsable keeps the default", "oversampling=\"lots\"", tarnwick::param_id::kOversampling, NAN},
+        {"limiter on", "outputLimiter=\"1\"", tarnwick::param_id::kOutputLimiter, 1.0},
+        {"mpe on", "mpe=\"1\"", tarnwick::param_id::kMpeMode, 1.0},
+        {"controller number", "cc3=\"74\"", tarnwick::param_id::ccNumber(2), 74.0},
     };
     for (const auto& c : cases)
     {
@@ -447,12 +448,12 @@ TEST_F(ExtensionsTest, AHostWithoutExtensionsStillGetsAWorkingInstance)
                            CLAP_EXT_POSIX_FD_SUPPORT})
         host.withdraw(id);
     auto plugin = make(host);
-    flush(*plugin, {{1001, 1}});
+    flush(*plugin, {{tarnwick::param_id::kOversampling, 1}});
     ASSERT_TRUE(plugin->activate(44100.0, 1, 512));
     ASSERT_TRUE(plugin->startProcessing());
     InputEvents in;
     in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
-    in.add(paramValue(10, 1001, 3).header);
+    in.add(paramValue(10, tarnwick::param_id::kOversampling, 3).header);
     OutputEvents out;
     EXPECT_EQ(plugin->process(512, in, out), CLAP_PROCESS_CONTINUE);
     plugin->stopProcessing();

@@ -233,7 +233,9 @@ TEST_F(PresetDiscoveryTest, InitFailsWithoutAHomeFolder)
     ASSERT_NE(provider, nullptr);
     EXPECT_FALSE(provider->init(provider));
     provider->destroy(provider);
-    EXPECT_TRUE(indexer.fileTypes.empty() && indexer.packs.empty() && indexer.locations.empty());
+    EXPECT_TRUE(indexer.fileTypes.empty());
+    EXPECT_TRUE(indexer.packs.empty());
+    EXPECT_TRUE(indexer.locations.empty());
 }
 
 TEST_F(PresetDiscoveryTest, MetadataPerFile)

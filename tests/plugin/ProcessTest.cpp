@@ -3,11 +3,11 @@
 // every shape, real-time safety, and any rate and block size.
 
 #include "tests/plugin/InstanceFixture.h"
+#include "plugin/params/ParamIds.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cfloat>
 #include <random>
@@ -158,9 +158,11 @@ TEST_F(ProcessTest, PatchSwapWhileStoppedFadesInOver960Frames)
     testhost::TestHost host, referenceHost;
     auto plugin = make(host);
     auto reference = make(referenceHost);
-    ASSERT_TRUE(plugin->activate(48000.0, 1, 1024) && reference->activate(48000.0, 1, 1024));
+    ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
+    ASSERT_TRUE(reference->activate(48000.0, 1, 1024));
     ASSERT_TRUE(load(*plugin, save(*plugin))); // not processing: no wait, the fade comes with the next block
-    ASSERT_TRUE(plugin->startProcessing() && reference->startProcessing());
+    ASSERT_TRUE(plugin->startProcessing());
+    ASSERT_TRUE(reference->startProcessing());
 
     std::vector<float> swapped, plain;
     host.runOnAudioThread([&] { swapped = heldNote(*plugin, 20); });
@@ -226,17 +228,16 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
         ASSERT_EQ(swapped[i], 0.f) << "frame " << i - start << " after the fade began";
 }
 
-TEST_F(ProcessTest, WaitingForSilenceEndsAfter200MsOrAtOnceWhenNoOneAnswers)
+// How long the wait lasts is SilenceWaitTest's, on a clock stepped by hand;
+// here: a swap completes in every state the audio side can be in.
+TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStopped)
 {
-    using Clock = std::chrono::steady_clock;
     testhost::TestHost host;
     auto plugin = running(host);
     const auto state = save(*plugin);
 
     // Processing, but the host sends no block: the wait gives up.
-    auto t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(200));
 
     // Asleep: the host calls no block until it has a reason; nothing to wait for.
     InputEvents in;
@@ -245,15 +246,11 @@ TEST_F(ProcessTest, WaitingForSilenceEndsAfter200MsOrAtOnceWhenNoOneAnswers)
     {
     }
     ASSERT_EQ(plugin->process(64, in, out), CLAP_PROCESS_SLEEP);
-    t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
 
     // Stopped: likewise.
     plugin->stopProcessing();
-    t0 = Clock::now();
     EXPECT_TRUE(load(*plugin, state));
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
 }
 
 // A host that obeys "sleep" stops calling process: whatever the decimators and
@@ -265,7 +262,7 @@ TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
     {
         testhost::TestHost host;
         auto plugin = make(host);
-        flush(*plugin, {{1001, choice}});
+        flush(*plugin, {{tarnwick::param_id::kOversampling, choice}});
         ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
         ASSERT_TRUE(plugin->startProcessing());
         InputEvents in;
@@ -386,8 +383,8 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
         InputEvents in;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, random() % 500, static_cast<int16_t>(40 + random() % 40), 0.8, b).header);
         in.add(noteEvent(CLAP_EVENT_NOTE_OFF, random() % 500, -1, 0.0, b - 3).header);
-        in.add(paramValue(random() % 500, 3002, 200.0 + random() % 5000).header); // filter automation
-        in.add(paramValue(random() % 500, 1013, b % 2).header);                   // limiter on and off
+        in.add(paramValue(random() % 500, tarnwick::param_id::kFilterFreq, 200.0 + random() % 5000).header); // filter automation
+        in.add(paramValue(random() % 500, tarnwick::param_id::kOutputLimiter, b % 2).header);                   // limiter on and off
         in.add(midi(random() % 500, 0xB0, 1, random() % 128).header);
         in.add(midi(random() % 500, 0xE0, 0, random() % 128).header);
         in.add(midi(random() % 500, 0x92, 64, 100).header);

@@ -6,7 +6,8 @@
 // - stable: the whole reference is kept, and the peak difference must stay
 //   below peakDb (-120 dB of full scale);
 // - feedback (high regeneration, self-oscillating filters), where a tiny
-//   difference may grow: only the first prefixSeconds are kept and compared by
+//   difference may grow: only the first prefixSeconds (chosen when the
+//   reference is written; the length kept is the length compared) are kept and compared by
 //   peak difference; the rest is compared by its energy per third-octave band
 //   (within bandDb) and its level per window of kLevelWindow frames (within
 //   levelDb).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TempDir : public ::testing::Test
@@ -36,6 +37,14 @@ protected:
     {
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << s;
+    }
+
+    // Permission bits of a path itself (a link is not followed).
+    static unsigned modeOf(const std::filesystem::path& p)
+    {
+        struct stat st{};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & 07777;
     }
 
     std::filesystem::path dir;

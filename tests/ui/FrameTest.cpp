@@ -233,6 +233,29 @@ TEST(FrameRouting, RelativeModeHoldsThePointerAtThePress) {
   EXPECT_FALSE(w.backend().relativeMode) << "so does losing the window focus";
 }
 
+TEST(FrameRouting, RelativeModeReportsWhetherItWasGranted) {
+  Journal log;
+  SpyFrame root("root", log), knob("knob", log);
+  root.addChild(&knob);
+  knob.setBounds(10, 10, 40, 40);
+  EXPECT_FALSE(knob.setMouseRelativeMode(true)) << "outside a window nobody holds the pointer";
+  TestWindow w(root, 100, 100);
+  w.backend().relativeModeAvailable = false;
+  w.press(20, 20);
+  EXPECT_FALSE(knob.setMouseRelativeMode(true)) << "the platform refused";
+  EXPECT_FALSE(w.window().isMouseRelativeMode());
+  log.clear();
+  w.move(23, 18);
+  w.move(26, 16);
+  EXPECT_EQ(log, (Journal{"knob:drag(13,8)", "knob:drag(16,6)"})) << "absolute movement, no warps";
+  EXPECT_TRUE(w.backend().warps.empty());
+  w.release(26, 16);
+  w.backend().relativeModeAvailable = true;
+  w.press(20, 20);
+  EXPECT_TRUE(knob.setMouseRelativeMode(true));
+  EXPECT_TRUE(knob.setMouseRelativeMode(false));
+}
+
 TEST(FrameFocus, PressesAndRequestsMoveTheKeyboardFocus) {
   Journal log;
   SpyFrame root("root", log), field("field", log), plain("plain", log), inner("inner", log);
@@ -358,6 +381,60 @@ TEST(FrameRedraw, DpiScaleReachesChildrenAndRedraws) {
   EXPECT_EQ(child.draws, 2);
   EXPECT_EQ(w.pixel(9.5f, 9.5f), 0xffff0000u);
   EXPECT_EQ(w.pixel(10.5f, 9.5f), 0u);
+}
+
+// Three nested frames, each offset from its parent, with each of the inner
+// frame's edges cut by a different ancestor: its clip rectangle in window
+// coordinates is the intersection with every ancestor, both for the area it
+// asks the window to recomposite and for the pixels the window shows.
+//   outer  (20,30) 110x100  in the window at [20,130) x [30,130)
+//   middle (60,-20) 100x80  in the window at [80,180) x [10,90)
+//   inner  (-20,10) 120x100 in the window at [60,180) x [20,120)
+// Clip: left and bottom from middle, top and right from outer.
+TEST(FrameRedraw, NestedFramesClipToEveryAncestor) {
+  const Bounds want{80, 30, 50, 60};
+  struct Nest {
+    Journal log;
+    SpyFrame root{"root", log}, outer{"outer", log}, middle{"middle", log}, inner{"inner", log};
+    Nest() {
+      root.addChild(&outer);
+      outer.addChild(&middle);
+      middle.addChild(&inner);
+      outer.setBounds(20, 30, 110, 100);
+      middle.setBounds(60, -20, 100, 80);
+      inner.setBounds(-20, 10, 120, 100);
+    }
+  };
+
+  std::vector<Bounds> invalidated;
+  FrameEventHandler handler;
+  handler.invalidateWindowRect = [&](const Bounds& b) { invalidated.push_back(b); };
+  Nest asked;  // after the handler, so that it goes first
+  asked.root.setBounds(0, 0, 300, 300);
+  asked.root.setEventHandler(&handler);
+  asked.inner.setOnTop(true);
+  ASSERT_EQ(invalidated.size(), 1u);
+  const Bounds& got = invalidated[0];
+  EXPECT_EQ(got, want) << "clip (" << got.x << ", " << got.y << ") " << got.width << "x" << got.height
+                       << ", want (80, 30) 50x60";
+
+  Nest shown;
+  shown.inner.fill = 0xffff0000u;
+  TestWindow w(shown.root, 300, 300);
+  w.render();
+  EXPECT_EQ(w.pixel(want.x + 1, want.y + 1), 0xffff0000u);
+  EXPECT_EQ(w.pixel(want.right() - 1, want.bottom() - 1), 0xffff0000u);
+  struct Probe {
+    const char* edge;
+    float x, y;
+  };
+  constexpr Probe kOutside[] = {
+      {"left, cut by middle", 70, 60},
+      {"right, cut by outer", 140, 60},
+      {"top, cut by outer", 100, 25},
+      {"bottom, cut by middle", 100, 100},
+  };
+  for (const auto& p : kOutside) EXPECT_NE(w.pixel(p.x, p.y), 0xffff0000u) << p.edge;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "editor/PanelIcon.h"
 #include "editor/widgets/ChoiceMenu.h"
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Icons.h"
@@ -117,6 +118,7 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
         {"KNOBS", 20, 52, 1040, 160},          {"SELECTORS", 20, 226, 520, 232},
         {"CHOICE MENUS", 554, 226, 506, 232},  {"TOOLTIP", 20, 472, 330, 228},
         {"METERS AND GRIP", 364, 472, 236, 228}, {"ICONS AND LOGOTYPE", 614, 472, 446, 228},
+        {"PAGE ICONS", 20, 714, 1040, 112},
     };
     p.drawing("background", 0, 0, kDesignWidth, kDesignHeight, s, [](ui::Canvas& c, float sc, const ScaledFrame& f) {
         c.setBrush(ui::Brush::vertical(ui::Color(0xFF12120Eu), ui::Color(kBackground)));
@@ -328,8 +330,23 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
         logotype::drawWord(c, "phaser", 320 * sc, 140 * sc, 0.9f * sc);
         caption(c, sc, "logotype", 0, 174, 420);
     });
-    // The page icons belong to the top bar's pages; once they exist, the sheet shows them
-    // here at several animation times (addPageIcons).
+    // ---- Page icons: idle, and selected at four moments of their animation.
+    p.drawing("page icons", 40, 738, 1000, 80, s, [](ui::Canvas& c, float sc, const ScaledFrame&) {
+        static constexpr float kTimes[] = {0.f, 0.4f, 0.8f, 1.2f};
+        static const char* const kNames[] = {"genetics", "synthesizer", "effects", "settings", "info"};
+        const float side = PanelIcon::kSide * sc;
+        for (int panel = 0; panel < kNumPanels; ++panel) {
+            const float x0 = 10.f + static_cast<float>(panel) * 200.f;
+            for (int i = 0; i <= 4; ++i) {
+                c.save();
+                c.translate((x0 + static_cast<float>(i) * 36.f) * sc, 8.f * sc);
+                c.setColor(i == 0 ? kIdle : kAmber);
+                PanelIcon::drawFigure(c, static_cast<PanelId>(panel), side, i == 0 ? 0.f : kTimes[i - 1]);
+                c.restore();
+            }
+            caption(c, sc, kNames[panel], x0, 50, 176);
+        }
+    });
 
     win = std::make_unique<ui::offscreen::TestWindow>(p.root, kDesignWidth * s, kDesignHeight * s);
     win->render();

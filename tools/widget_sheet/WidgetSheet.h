@@ -3,7 +3,7 @@
 // background: knobs in each LED mode with modulation arcs and the drag glow, dot groups
 // with glyphs, segment switches, pill buttons, the choice menu (short and scrolled), a
 // wrapped tooltip, LED meters at several levels, the drawn and named icons and the
-// logotype. The widget-sheet tool writes it as PNG; the benchmarks redraw it.
+// logotype, and the top bar's page icons at several moments. The widget-sheet tool writes it as PNG; the benchmarks redraw it.
 #include <memory>
 #include <vector>
 
@@ -21,7 +21,7 @@ class TooltipView;
 class WidgetSheet {
 public:
     static constexpr float kDesignWidth = 1080.f;
-    static constexpr float kDesignHeight = 720.f;
+    static constexpr float kDesignHeight = 840.f;
 
     // Builds the sheet in an offscreen window at `scale` pixels per design unit and
     // draws it once, with the pointer over a menu row.

@@ -74,6 +74,17 @@ TEST(Logotype, BowlLettersAreRoundAndOpenWhereTheyShouldBe)
     const float a = 30.f * 3.14159265f / 180.f;
     EXPECT_FALSE(e.lit(36 + 26 * std::cos(a), 36 + 26 * std::sin(a))) << "the opening";
     EXPECT_TRUE(e.lit(36 - 26 * std::cos(a), 36 + 26 * std::sin(a)));
+    // "c" (in the effect titles) is the bowl open on the right.
+    Painting c([](ui::Canvas& c) { logotype::drawGlyph(c, 'c', 10, 10, 4); }, 80, 80);
+    EXPECT_TRUE(c.lit(10, 36)) << "left of the bowl";
+    EXPECT_TRUE(c.lit(36, 62)) << "bottom of the bowl";
+    EXPECT_FALSE(c.lit(62, 36)) << "the opening";
+    // "y": a "u" whose right stem runs on into a descender hook.
+    Painting y([](ui::Canvas& c) { logotype::drawGlyph(c, 'y', 10, 10, 2); }, 80, 80);
+    EXPECT_TRUE(y.lit(10, 14)) << "left stem";
+    EXPECT_TRUE(y.lit(36, 45)) << "right stem below the baseline";
+    EXPECT_TRUE(y.lit(23, 62)) << "the hook";
+    EXPECT_FALSE(y.lit(23, 24)) << "open between the stems";
 }
 
 TEST(Icons, KeyboardOutlineAndFriends)

@@ -141,6 +141,19 @@ TEST(Knob, DragIsOneGestureAndWheelAndDoubleClickOneEach)
     EXPECT_DOUBLE_EQ(r.value(), 80.0);
 }
 
+TEST(Knob, WheelDuringADragJoinsItsGesture)
+{
+    Rig r;
+    r.setValue(50.0);
+    r.window->press(r.centreX(), r.centreY());
+    r.window->wheel(r.centreX(), r.centreY(), 1.f);
+    EXPECT_NEAR(r.value(), 52.0, 1e-5);
+    r.drag(0, -5, 1);
+    EXPECT_NEAR(r.value(), 53.0, 1e-5) << "the drag goes on from where the wheel left it";
+    r.window->release(r.centreX(), r.centreY());
+    EXPECT_EQ(drainGestures(r.rig), (std::vector<std::string>{"begin 1000", "value 1000", "value 1000", "end 1000"}));
+}
+
 TEST(Knob, WheelStepsAndItsReadoutTimer)
 {
     Rig r;
@@ -200,11 +213,10 @@ TEST(Knob, HoldFiresAtSixHundredFiftyAndMovementCancelsIt)
             EXPECT_EQ(r.log.size(), 1u) << c.label;
         }
         r.window->release(r.centreX(), r.centreY());
-        const std::vector<std::string> events = drainGestures(r.rig);
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events.front(), "begin 1000") << c.label;
-        EXPECT_EQ(events.back(), "end 1000") << c.label;
-        EXPECT_EQ(std::count(events.begin(), events.end(), "end 1000"), 1) << c.label << ": one end only";
+        const std::vector<std::string> moved = {"begin 1000", "value 1000", "end 1000"};
+        const std::vector<std::string> still = {"begin 1000", "end 1000"};
+        EXPECT_EQ(drainGestures(r.rig), c.move > 0 ? moved : still)
+            << c.label << ": the hold's end closes the gesture, the release adds nothing";
     }
 }
 
@@ -356,6 +368,28 @@ TEST(Knob, LedRuleByMode)
             got += knob.ledLit(static_cast<float>(i) / 20.f, c.value) ? '#' : '.';
         EXPECT_EQ(got, c.lit) << "mode " << static_cast<int>(c.mode) << " value " << c.value;
     }
+}
+
+TEST(Knob, ValueTextThroughTheDescriptor)
+{
+    struct Case {
+        unsigned id;
+        double value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {kFilterFreq, 1200.0, "1.20 kHz"},
+        {param_id::kFilterType, 4.0, "Ladder LP"},
+        {kMaster, 80.0, "80 %"},
+    };
+    for (const Case& c : cases) {
+        ParameterRig rig;
+        rig.setFromUi(c.id, c.value);
+        Knob knob(rig, c.id);
+        EXPECT_EQ(knob.valueText(), c.want);
+    }
+    ParameterRig rig;
+    EXPECT_EQ(Knob(rig, 424242u).valueText(), "");
 }
 
 TEST(Knob, UnboundKnobIgnoresEverythingAndAnswersIdZero)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/widgets/Tooltips.h"
+#include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 
 namespace tarnwick::test {
@@ -36,9 +37,9 @@ TEST(Tooltips, LookupsByIdSourceAndRow)
         const char* title;  // null: the empty text
     };
     const Case cases[] = {
-        {2016, "Freq"}, {2020, "Freq"}, {2021, "Freq"}, {2006, nullptr}, {2007, nullptr},
-        {4004, "Level"}, {4020, "Level"}, {5160, "Power"}, {5161, "Mix"}, {5192, nullptr},
-        {1006, "MTS-ESP"}, {8004, "Controller Number"}, {10047, nullptr}, {0, nullptr},
+        {param_id::oscRatio(1), "Freq"}, {param_id::oscFreqFree(1), "Freq"}, {param_id::oscFreqFixed(1), "Freq"}, {2006, nullptr}, {param_id::oscPitch(0), nullptr},
+        {param_id::envLevel(0), "Level"}, {param_id::envLevel(1), "Level"}, {param_id::fxBypass(5), "Power"}, {param_id::fxMix(5), "Mix"}, {5192, nullptr},
+        {param_id::kMtsEsp, "MTS-ESP"}, {param_id::ccNumber(4), "Controller Number"}, {param_id::seqStepValue(15), nullptr}, {0, nullptr},
     };
     for (const Case& c : cases) {
         const TooltipText t = tooltips::forParameter(c.id);
@@ -47,8 +48,8 @@ TEST(Tooltips, LookupsByIdSourceAndRow)
         else
             EXPECT_STREQ(t.title, c.title) << c.id;
     }
-    EXPECT_STREQ(tooltips::forParameter(2016).body, tooltips::forParameter(2020).body);
-    EXPECT_STRNE(tooltips::forParameter(4004).body, tooltips::forParameter(4020).body);
+    EXPECT_STREQ(tooltips::forParameter(param_id::oscRatio(1)).body, tooltips::forParameter(param_id::oscFreqFree(1)).body);
+    EXPECT_STRNE(tooltips::forParameter(param_id::envLevel(0)).body, tooltips::forParameter(param_id::envLevel(1)).body);
     EXPECT_STREQ(tooltips::forParameter(5000).body, "Takes the effect out of the chain altogether.");
 
     EXPECT_STREQ(tooltips::forSource(20).title, "Controller");

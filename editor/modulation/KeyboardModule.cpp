@@ -1,0 +1,42 @@
+#include "editor/modulation/KeyboardModule.h"
+
+#include "plugin/MidiActivity.h"
+
+namespace tarnwick {
+
+namespace {
+constexpr float kKeyboardWidth = 160.f;
+}
+
+KeyboardModule::KeyboardModule(ParameterRig& rig, UiNoteQueue& notes)
+    : ModModule("Keyboard", Icon::Keyboard, 0, kKeyboardWidth), rig(rig), notes(notes)
+{
+}
+
+void KeyboardModule::releaseAllNotes() { ++releases; }
+
+void KeyboardModule::refreshMidiKeys(const MidiActivity& activity)
+{
+    bool changed = false;
+    for (int k = 0; k < 128; ++k)
+    {
+        const bool held = activity.held(k) != 0;
+        if (held != midiHeld[static_cast<std::size_t>(k)])
+        {
+            midiHeld[static_cast<std::size_t>(k)] = held;
+            changed = true;
+        }
+    }
+    if (changed)
+        redraw();
+}
+
+void KeyboardModule::setComputerKeyHeld(int note, bool held)
+{
+    if (note < 0 || note > 127 || computerHeld[static_cast<std::size_t>(note)] == held)
+        return;
+    computerHeld[static_cast<std::size_t>(note)] = held;
+    redraw();
+}
+
+}  // namespace tarnwick
