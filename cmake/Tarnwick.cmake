@@ -38,6 +38,12 @@ function(tarnwick_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
   endif()
+  # Eight-lane vectors pass only between functions of one build (the
+  # sanitizer builds keep some lane helpers out of line), so the note that
+  # their ABI changes with AVX does not apply.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-psabi)
+  endif()
 endfunction()
 
 # tarnwick_library(name SOURCES a.cpp b.cpp [DEPS lib ...])

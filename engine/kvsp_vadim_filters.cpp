@@ -259,7 +259,9 @@ struct kvsp_vadim_filters::Lanes
 namespace {
 
 // GCC 12 at -O3 takes the lanes built from the buffers for uninitialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 [[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
 {
