@@ -251,6 +251,11 @@ void TarnwickEditor::dropModDrag(dsp::ModSource source, ui::Point point)
     cancelModDrag();
     if (!isValidSource(source))
         return;
+    // A new row is no parameter gesture: the host hears of it as a changed state.
+    auto addRow = [this](dsp::ModSource s, std::uint32_t d) {
+        if (rig.addModAssignment(s, d) && rig.onDirty)
+            rig.onDirty();
+    };
     auto hasRow = [this, source](std::uint32_t d) {
         const auto& rows = rig.modAssignments();
         return std::any_of(rows.begin(), rows.end(),
@@ -260,7 +265,7 @@ void TarnwickEditor::dropModDrag(dsp::ModSource source, ui::Point point)
     {
         if (const std::uint32_t d = destinationOf(*knob); d != 0)
         {
-            rig.addModAssignment(source, d);
+            addRow(source, d);
             if (hasRow(d))
             {
                 const ui::Point at = knob->positionInWindow();
@@ -273,7 +278,7 @@ void TarnwickEditor::dropModDrag(dsp::ModSource source, ui::Point point)
     unsigned int id = 0;
     if (strip->dropModuleAt(point, id))
     {
-        rig.addModAssignment(source, id);
+        addRow(source, id);
         if (hasRow(id))
             showModulationPopup(id, point, 0);
     }

@@ -7,6 +7,7 @@
 #include "editor/TopBar.h"
 #include "editor/browser/PresetBrowser.h"
 #include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/SettingsPanel.h"
@@ -86,13 +87,13 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
 
     const Parameter* range = rig.byId(kRange);
     const double weight = range ? 0.5 + 0.25 * (2 - static_cast<int>(range->plain())) : 0.5;
-    h.weight = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
+    h.low = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
 
-    h.space = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
+    h.wet = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
                                           running(2) ? unit(value(fxMix(fx::kReverb), 0.0)) : 0.0));
     h.motion = static_cast<float>(std::max(running(3) ? unit(value(fxMix(fx::kModulation), 0.0)) : 0.0,
                                            running(5) ? unit(value(fxMix(fx::kPhaser), 0.0)) : 0.0));
-    h.noise = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
+    h.air = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
     h.mono = value(kVoiceMode, 0.0) >= 0.5;
     return h;
 }
@@ -120,6 +121,7 @@ void TarnwickEditor::loadPreset(const kvclap::PresetEntry& entry)
     ParameterRig::StateReplaceScope scope(rig);
     if (keyboard)
         keyboard->releaseAllNotes();
+    macros->cancelNameEdits();
     if (!loadPresetFile(rig, entry.path, &gestureLoop))
         return;
     strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
@@ -165,6 +167,7 @@ void TarnwickEditor::cancelPresetBrowser()
         ParameterRig::StateReplaceScope scope(rig);
         if (keyboard)
             keyboard->releaseAllNotes();
+        macros->cancelNameEdits();
         if (rig.loadFromBuffer(undoBuffer))
         {
             session.name = snapshot.name;

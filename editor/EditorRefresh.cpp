@@ -145,6 +145,7 @@ void TarnwickEditor::timerCallback()
         seenPresetCounter = session.changes;
         if (keyboard)
             keyboard->releaseAllNotes();
+        macros->cancelNameEdits();
         strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
         genetics->presetLoaded(session.name);
     }

@@ -6,6 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
 #include "editor/browser/PresetBrowser.h"
+#include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr unsigned kTextFieldBackground = 0xff0d0d07;
 constexpr unsigned kTextFieldText = 0xffdcdcdc;
 // Stand-in widths that keep all nine modules inside the window.
-constexpr float kMidiModuleWidth = 110.f;
 
 // The MIDI input module's rows, in the order they blink: Note, Velocity, Pressure,
 // Pitch Bend, Modulation, then the five assignable controllers.
@@ -115,7 +115,15 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     effects->rack().applyOpenMask(static_cast<std::uint32_t>(rig.openEffects));
     if (rig.panel >= 0 && rig.panel < kNumPanels)
         currentPage = static_cast<PanelId>(rig.panel);
-    strip->onLayoutChanged = [this] { rig.openModules = static_cast<std::int32_t>(strip->openMask()); };
+    strip->onLayoutChanged = [this] {
+        // Layout steps that open or close nothing (the keyboard taking the viewport's width)
+        // leave the stored word, and so the patch, as it is.
+        const std::size_t n = std::min<std::size_t>(strip->displayOrder().size(), 32);
+        const std::uint32_t slots = n >= 32 ? ~0u : (1u << n) - 1u;
+        const std::uint32_t mask = strip->openMask();
+        if ((static_cast<std::uint32_t>(rig.openModules) & slots) != mask)
+            rig.openModules = static_cast<std::int32_t>(mask);
+    };
     effects->onOpenMaskChanged = [this] { rig.openEffects = static_cast<std::int32_t>(effects->rack().openMask()); };
 
     // 30.
@@ -147,7 +155,7 @@ void TarnwickEditor::buildPages()
     synth = synthPage.get();
     auto effectsPage = std::make_unique<EffectsPanel>(rig);
     effects = effectsPage.get();
-    auto settingsPanel = std::make_unique<SettingsPanel>(rig);
+    auto settingsPanel = std::make_unique<SettingsPanel>(rig, services.devices);
     settingsPage = settingsPanel.get();
     pages[kPanelGenetics] = std::move(geneticsPage);
     pages[kPanelSynthesizer] = std::move(synthPage);
@@ -208,9 +216,11 @@ void TarnwickEditor::wireSettingsPage()
     };
     page.getMidiChannel = [this] { return channelFilter.channel.load(std::memory_order_relaxed); };
     page.setMidiChannel = [this](int c) {
-        channelFilter.channel.store(c >= 0 && c <= 16 ? c : 0, std::memory_order_relaxed);
+        // The filter takes 0 (omni) for anything out of range; the store keeps what the filter holds.
+        const int stored = c >= 0 && c <= 16 ? c : 0;
+        channelFilter.channel.store(stored, std::memory_order_relaxed);
         if (settings)
-            settings->setInt("midiChannel", c);
+            settings->setInt("midiChannel", stored);
     };
     page.refreshDeviceRows();
     page.onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
@@ -235,7 +245,7 @@ void TarnwickEditor::buildStrip()
     strip->onReadoutEnd = [this] { endParameterReadout(); };
 
     using Icon = ModModule::Icon;
-    auto midi = std::make_unique<ModModule>("MIDI", Icon::MidiInput, 0, kMidiModuleWidth);
+    auto midi = std::make_unique<ModModule>(Icon::kMidiInput, 0, 0, 200.f);
     midi->addSourceRow(6, "Note");
     midi->addSourceRow(5, "Velocity");
     midi->addSourceRow(16, "Pressure");
@@ -244,17 +254,18 @@ void TarnwickEditor::buildStrip()
     for (dsp::ModSource cc = 18; cc <= 22; ++cc)
         midi->addSourceRow(cc, "CC");
     strip->addModule(std::move(midi), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 1", Icon::Envelope, 1, 100.f), false);
-    strip->addModule(std::make_unique<ModModule>("Envelope 2", Icon::Envelope, 2, 100.f), false);
-    auto fg1 = std::make_unique<ModModule>("Function 1", Icon::FunctionGenerator, 23, 90.f);
-    fg1->addSourceRow(25, "EOR");
-    strip->addModule(std::move(fg1), false);
-    auto fg2 = std::make_unique<ModModule>("Function 2", Icon::FunctionGenerator, 24, 90.f);
-    fg2->addSourceRow(26, "EOR");
-    strip->addModule(std::move(fg2), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 1", Icon::Lfo, 3, 90.f), false);
-    strip->addModule(std::make_unique<ModModule>("LFO 2", Icon::Lfo, 4, 90.f), false);
-    auto sequencer = std::make_unique<ModModule>("Sequencer", Icon::Sequencer, 27, 140.f);
+    strip->addModule(std::make_unique<EnvelopeModule>(rig, 1, 1, param_id::kEnvBase), false);
+    strip->addModule(std::make_unique<EnvelopeModule>(rig, 2, 2, param_id::kEnvBase + 16), false);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
+        fg->addSourceRow(static_cast<dsp::ModSource>(25 + i), "EOR");
+        strip->addModule(std::move(fg), false);
+    }
+    for (int i = 0; i < 2; ++i)
+        strip->addModule(std::make_unique<ModModule>(Icon::kLfo, i + 1, static_cast<dsp::ModSource>(3 + i), 276.f),
+                         false);
+    auto sequencer = std::make_unique<ModModule>(Icon::kSequencer, 0, 27, 330.f);
     sequencer->addSourceRow(28, "Gate");
     // The sequencer's clock and reset inputs take a dragged source.
     sequencer->addDropRow(param_id::kSeqClock, {8.f, 120.f, 58.f, 24.f});

@@ -25,7 +25,7 @@
 #include "editor/ComputerKeyboard.h"
 #include "editor/FileDialog.h"
 #include "editor/PanelId.h"
-#include "editor/browser/NameGenerator.h"
+#include "kvclap/NameGenerator.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/ModSource.h"
 #include "kvclap/PresetTree.h"
@@ -69,6 +69,7 @@ struct MeterSource;
 struct MidiActivity;
 struct MidiFilter;
 struct PresetSession;
+struct DeviceSettings;
 
 // The instance's objects the editor works on; all but settings and tuning are required.
 struct EditorContext {
@@ -82,6 +83,8 @@ struct EditorContext {
     bool standalone = false;
     kvclap::Globals* settings = nullptr;  // may be null: reads give defaults, writes are skipped
     const MtsTuning* tuning = nullptr;
+    // This instance's stand-alone device record; null in any other host.
+    const DeviceSettings* devices = nullptr;
     std::string hostDescription;
 };
 

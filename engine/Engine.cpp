@@ -302,7 +302,7 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         }
         if (!any) break;
         runFeedbackTogether(banks, states, feedback);
-        renderNoiseTogether(chunk, waiting);
+        renderSubAndNoiseTogether(chunk, waiting);
         for (int i = 0; i < kNumVoices; ++i) {
             Voice& v = voices[static_cast<std::size_t>(i)];
             if (waiting[static_cast<std::size_t>(i)] && chunk < v.waitingChunks()) v.finishChunk();
@@ -330,14 +330,19 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
     }
 }
 
-// The noise of one chunk of every waiting voice, the generators of voices
-// with the same chunk length side by side.
-void Engine::renderNoiseTogether(int chunk, const std::array<bool, kNumVoices>& waiting) {
-    static_assert(2 * kNumVoices <= kv::NoiseGen::kManyMax);
+// The sub oscillators and noise of one chunk of every waiting voice: the subs,
+// and the noise generators, of voices with the same chunk length side by side.
+void Engine::renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoices>& waiting) {
+    static_assert(2 * kNumVoices <= kv::NoiseGen::kManyMax && kNumVoices <= kv::SubOsc::kManyMax);
     kv::NoiseGen* gens[kv::NoiseGen::kManyMax];
     float* outs[kv::NoiseGen::kManyMax];
     int frames[kv::NoiseGen::kManyMax];
     int count = 0;
+    kv::SubOsc* subs[kNumVoices];
+    float* subOuts[kNumVoices];
+    std::uint32_t phases[kNumVoices], increments[kNumVoices];
+    int subFrames[kNumVoices];
+    int subCount = 0;
     for (int i = 0; i < kNumVoices; ++i) {
         Voice& v = voices[static_cast<std::size_t>(i)];
         if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
@@ -345,21 +350,43 @@ void Engine::renderNoiseTogether(int chunk, const std::array<bool, kNumVoices>& 
         const int jobs = v.noiseJobs(gens + count, outs + count, n);
         for (int k = 0; k < jobs; ++k) frames[count + k] = n;
         count += jobs;
+        if (v.subJob(subs[subCount], subOuts[subCount], phases[subCount], increments[subCount], subFrames[subCount]))
+            ++subCount;
     }
-    bool done[kv::NoiseGen::kManyMax] = {};
-    for (int i = 0; i < count; ++i) {
-        if (done[i]) continue;
-        kv::NoiseGen* g[kv::NoiseGen::kManyMax];
-        float* o[kv::NoiseGen::kManyMax];
-        int size = 0;
-        for (int k = i; k < count; ++k) {
-            if (done[k] || frames[k] != frames[i]) continue;
-            g[size] = gens[k];
-            o[size++] = outs[k];
-            done[k] = true;
+    // Runs of one length: jobs [0, size) after moving those of `length` to the front.
+    const auto eachLength = [](int total, int* lengths, auto&& swap, auto&& run) {
+        int done = 0;
+        while (done < total) {
+            const int length = lengths[done];
+            int size = done;
+            for (int k = done; k < total; ++k)
+                if (lengths[k] == length) {
+                    swap(size, k);
+                    std::swap(lengths[size], lengths[k]);
+                    ++size;
+                }
+            run(done, size - done, length);
+            done = size;
         }
-        kv::NoiseGen::renderMany(g, o, size, frames[i]);
-    }
+    };
+    eachLength(
+        count, frames,
+        [&](int a, int b) {
+            std::swap(gens[a], gens[b]);
+            std::swap(outs[a], outs[b]);
+        },
+        [&](int first, int size, int n) { kv::NoiseGen::renderMany(gens + first, outs + first, size, n); });
+    eachLength(
+        subCount, subFrames,
+        [&](int a, int b) {
+            std::swap(subs[a], subs[b]);
+            std::swap(subOuts[a], subOuts[b]);
+            std::swap(phases[a], phases[b]);
+            std::swap(increments[a], increments[b]);
+        },
+        [&](int first, int size, int n) {
+            kv::SubOsc::runMany(subs + first, phases + first, increments + first, subOuts + first, size, n);
+        });
 }
 
 float Engine::normaliserTarget() const {

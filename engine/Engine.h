@@ -103,7 +103,7 @@ private:
     void monoNoteOff(int noteId, short port, short channel, short key, double pitchOffset);
     void drainVoiceNoteEnds(Voice& v);
     void renderVoicesTogether(float* mixL, float* mixR, int n);
-    void renderNoiseTogether(int chunk, const std::array<bool, kNumVoices>& waiting);
+    void renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoices>& waiting);
     VoiceSnapshots snapshots() const;
 
     HeldNotes held;

@@ -183,28 +183,51 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
         const Vec seriesConductance =
             perLane([&](int k) { return static_cast<float>(1.0 / left[k]->present.seriesResistance); });
         const Vec h = perLane([&](int k) { return static_cast<float>(left[k]->halfPeriod); });
-        const Vec isGate = perLane([&](int k) { return left[k]->present.mode == kModeGate ? 1.f : 0.f; });
         Vec s1Left = perLane([&](int k) { return left[k]->present.s1; });
         Vec s2Left = perLane([&](int k) { return left[k]->present.s2; });
         Vec s1Right = perLane([&](int k) { return right[k]->present.s1; });
         Vec s2Right = perLane([&](int k) { return right[k]->present.s2; });
         const float k2 = kNodeTwoInverseCapacitance;
-        const Vec one = Vec{} + 1.f;
+        // nextConductance of every lane: the vactrols tick lane by lane when
+        // due; between ticks the interpolation runs across the lanes.
+        double conductance[kPass], step[kPass], low[kPass], high[kPass];
+        int countdown[kPass];
+        for (int k = 0; k < kPass; ++k) {
+            const Vactrol& cell = left[k]->cell;
+            conductance[k] = cell.presentConductance();
+            step[k] = cell.conductanceStep();
+            low[k] = cell.minConductance();
+            high[k] = cell.maxConductance();
+            countdown[k] = left[k]->countdown;
+        }
+        const auto gainOf = [&](const LpgCore* core, int k) {
+            return left[k]->present.mode == kModeGate ? static_cast<float>(core->inputGain) : 1.f;
+        };
+        Vec giLeft = perLane([&](int k) { return gainOf(left[k], k); });
+        Vec giRight = perLane([&](int k) { return gainOf(right[k], k); });
         for (int j = 0; j < n; ++j) {
-            const Vec gv = perLane([&](int k) {
+            for (int k = 0; k < kPass; ++k) {
+                if (countdown[k] != 0) continue;
                 LpgCore& core = *left[k];
-                bool ticked = false;
-                const double c = core.nextConductance(drive[k] ? drive[k][j] : core.constantDrive, ticked);
-                if (ticked) {
-                    core.smoothInputGain();
-                    if (right[k] != left[k]) right[k]->smoothInputGain();
-                }
-                return static_cast<float>(c);
-            });
-            const Vec giLeft =
-                isGate != 0.f ? perLane([&](int k) { return static_cast<float>(left[k]->inputGain); }) : one;
-            const Vec giRight =
-                isGate != 0.f ? perLane([&](int k) { return static_cast<float>(right[k]->inputGain); }) : one;
+                core.cell.setPresentConductance(conductance[k]);
+                core.cell.tick(drive[k] ? drive[k][j] : core.constantDrive);
+                conductance[k] = core.cell.presentConductance();
+                step[k] = core.cell.conductanceStep();
+                countdown[k] = core.cell.substeps();
+                core.smoothInputGain();
+                if (right[k] != left[k]) right[k]->smoothInputGain();
+                giLeft[k] = gainOf(left[k], k);
+                giRight[k] = gainOf(right[k], k);
+            }
+            Vec gv;
+            for (int k = 0; k < kPass; ++k) {
+                --countdown[k];
+                double g = conductance[k] + step[k];
+                if (g < low[k]) g = low[k];
+                if (g > high[k]) g = high[k];
+                conductance[k] = g;
+                gv[k] = static_cast<float>(g);
+            }
             const Vec xLeft = perLane([&](int k) { return inLeft[k][j]; });
             const Vec xRight = perLane([&](int k) { return inRight[k][j]; });
             const Vec bigG = gv + seriesConductance;
@@ -233,6 +256,8 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
             }
         }
         for (int k = 0; k < lanes; ++k) {
+            left[k]->cell.setPresentConductance(conductance[k]);
+            left[k]->countdown = countdown[k];
             left[k]->present.s1 = s1Left[k];
             left[k]->present.s2 = s2Left[k];
             if (right[k] != left[k]) {

@@ -56,8 +56,19 @@ int SubAndNoise::noiseJobs(int n, kv::NoiseGen** gens, float** outs) {
     return 2;
 }
 
+bool SubAndNoise::subJob(int n, kv::SubOsc*& sub, float*& out) {
+    preparedSubFrames = 0;
+    if (subOsc.isSilent() || n > kChunk || n <= 0) return false;
+    preparedSubFrames = n;
+    sub = &subOsc;
+    out = preparedSub;
+    return true;
+}
+
 void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* left, float* right, int n) {
-    const bool isSubSilent = subOsc.isSilent();
+    const bool isSubPrepared = preparedSubFrames == n;
+    preparedSubFrames = 0;
+    const bool isSubSilent = !isSubPrepared && subOsc.isSilent();
     const bool isPrepared = preparedFrames == n;
     preparedFrames = 0;
     if (isSubSilent) {
@@ -66,11 +77,12 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
     }
     for (int begin = 0; begin < n; begin += kChunk) {
         const int count = n - begin < kChunk ? n - begin : kChunk;
-        float sub[kChunk];
+        float ownSub[kChunk];
+        const float* sub = isSubPrepared ? preparedSub : ownSub;
         if (isSubSilent)
-            std::fill(sub, sub + count, 0.f);
-        else
-            phase = subOsc.run(phase, increment, sub, count);
+            std::fill(ownSub, ownSub + count, 0.f);
+        else if (!isSubPrepared)
+            phase = subOsc.run(phase, increment, ownSub, count);
         float* l = left + begin;
         float* r = right + begin;
         if (!(noiseGain > 0.f)) {

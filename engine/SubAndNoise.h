@@ -32,6 +32,9 @@ public:
     // object's scratch: writes up to two generators and their outputs and
     // returns how many. 0: addTo renders its own (no noise heard, or n too long).
     int noiseJobs(int n, kv::NoiseGen** gens, float** outs);
+    // Likewise the sub (with other voices', kv::SubOsc::runMany): false when
+    // addTo needs no samples from it (silent) or renders its own (n too long).
+    bool subJob(int n, kv::SubOsc*& sub, float*& out);
 
 private:
     static constexpr int kChunk = 128;
@@ -47,6 +50,8 @@ private:
     int preparedFrames = 0;
     float preparedMid[kChunk] = {};
     float preparedSide[kChunk] = {};
+    int preparedSubFrames = 0;
+    float preparedSub[kChunk] = {};
 };
 
 }  // namespace tarnwick::dsp

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Lanes.h"
+
+// Eight-lane vectors stay inside this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace kv {
 
 namespace {
@@ -109,6 +114,119 @@ std::uint32_t SubOsc::skip(std::uint32_t phase, std::uint32_t increment, int n) 
     lowPass = naiveLevel;
     subPhase = subPhaseFor(type, bit1, bit2, static_cast<float>(phaseAfter) * (1.f / 4294967296.f));
     return phaseAfter;
+}
+
+TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32_t* phases,
+                                          const std::uint32_t* increments, float* const* outs, int count, int n) {
+    using namespace tarnwick::dsp::lanes;
+    using Vec = v8f;
+    using VecI = v8i;
+    using VecU = v8u;
+    constexpr int kLanes = kManyMax;
+    // Spare lanes repeat the first sub on a copy; their results are dropped.
+    SubOsc spare = *subs[0];
+    SubOsc* s[kLanes];
+    for (int l = 0; l < kLanes; ++l) s[l] = l < count ? subs[l] : &spare;
+    const auto perLane = [&](auto get) {
+        Vec v;
+        for (int l = 0; l < kLanes; ++l) v[l] = get(*s[l]);
+        return v;
+    };
+    const auto perLaneInt = [&](auto get) {
+        VecI v;
+        for (int l = 0; l < kLanes; ++l) v[l] = get(*s[l]);
+        return v;
+    };
+    VecU phase, increment;
+    for (int l = 0; l < kLanes; ++l) {
+        phase[l] = phases[l < count ? l : 0];
+        increment[l] = increments[l < count ? l : 0];
+    }
+    Vec naive = perLane([](const SubOsc& o) { return o.naiveLevel; });
+    Vec correction = perLane([](const SubOsc& o) { return o.correction; });
+    Vec subPhase = perLane([](const SubOsc& o) { return o.subPhase; });
+    Vec lowPass = perLane([](const SubOsc& o) { return o.lowPass; });
+    Vec warp = perLane([](const SubOsc& o) { return o.warp; });
+    Vec level = perLane([](const SubOsc& o) { return o.smoothedLevel; });
+    const Vec pole = perLane([](const SubOsc& o) { return o.pole; });
+    const Vec warpTarget = perLane([](const SubOsc& o) { return o.warpTarget; });
+    const Vec levelTarget = perLane([](const SubOsc& o) { return o.levelTarget; });
+    const Vec smoothing = perLane([](const SubOsc& o) { return o.smoothing; });
+    VecI type = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.type); });
+    VecI bit1 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit1); });
+    VecI bit2 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit2); });
+
+    for (int j = 0; j < n; ++j) {
+        const VecU next = phase + increment;
+        const VecI wrapped = next < phase;
+        const Vec previous = naive;
+        Vec correctionNow{}, correctionNext{};
+        for (int l = 0; l < kLanes; ++l) {
+            if (!wrapped[l]) continue;
+            // The wrap of step, lane by lane (operator 1 wraps a few times per block).
+            const float fraction = increment[l] != 0
+                                       ? static_cast<float>(static_cast<double>(next[l]) / static_cast<double>(increment[l]))
+                                       : 0.f;
+            type[l] = static_cast<std::int32_t>(s[l]->pendingType);
+            const std::int32_t wasBit1 = bit1[l];
+            bit1[l] ^= 1;
+            if (wasBit1) bit2[l] ^= 1;
+            float nextLevel;
+            switch (type[l]) {
+                case kTwoOctaveSquare: nextLevel = bit2[l] ? 1.f : -1.f; break;
+                case kTwoOctavePulse: nextLevel = (wasBit1 && !bit2[l]) ? 1.f : -1.f; break;
+                default: nextLevel = bit1[l] ? 1.f : -1.f; break;
+            }
+            const float h = nextLevel - previous[l];
+            if (h != 0.f) {
+                float a = fraction > 0.f ? fraction : 0.f;  // NaN reads as 0
+                a = a < 0.999999f ? a : 0.999999f;
+                correctionNow[l] = a * a * h * 0.5f;
+                correctionNext[l] = h * 0.5f * (2.f * a - a * a - 1.f);
+            }
+            naive[l] = nextLevel;
+        }
+        Vec value = previous + correction + correctionNow;
+        correction = correctionNext;
+
+        warp += (warpTarget - warp) * smoothing;
+        // triangleFor in every lane, both shapes, each lane taking its own.
+        const Vec p = subPhase;
+        const Vec pulse = p < 0.125f   ? 8.f * p
+                          : p < 0.25f  ? 1.f - 8.f * (p - 0.125f)
+                          : p < 0.625f ? (p - 0.25f) / -0.375f
+                                       : (p - 0.625f) / 0.375f - 1.f;
+        const Vec square = p < 0.25f  ? 4.f * p
+                           : p < 0.5f ? 1.f - 4.f * (p - 0.25f)
+                           : p < 0.75f ? -4.f * (p - 0.5f)
+                                       : 4.f * (p - 0.75f) - 1.f;
+        const Vec triangle = type == static_cast<std::int32_t>(kTwoOctavePulse) ? pulse : square;
+        value = warp != 0.f ? value + warp * (kRootThree * triangle - value) : value;
+
+        const Vec operatorPhase = unsignedToFloat(next) * (1.f / 4294967296.f);
+        const Vec octave = (operatorPhase + (bit1 != 0 ? Vec{} : Vec{} + 1.f)) * 0.5f;
+        const VecI quarter = (bit1 + 2 * (1 - bit2)) ^ (type == static_cast<std::int32_t>(kTwoOctavePulse) ? VecI{} + 2 : VecI{});
+        const Vec twoOctaves = (operatorPhase + __builtin_convertvector(quarter, Vec)) * 0.25f;
+        subPhase = type == static_cast<std::int32_t>(kOctaveSquare) ? octave : twoOctaves;
+
+        lowPass = value + pole * (lowPass - value);
+        level += (levelTarget - level) * smoothing;
+        const Vec out = lowPass * level * kOutputGain;
+        for (int l = 0; l < count; ++l) outs[l][j] = out[l];
+        phase = next;
+    }
+    for (int l = 0; l < count; ++l) {
+        SubOsc& o = *s[l];
+        o.naiveLevel = naive[l];
+        o.correction = correction[l];
+        o.subPhase = subPhase[l];
+        o.lowPass = lowPass[l];
+        o.warp = warp[l];
+        o.smoothedLevel = level[l];
+        o.type = static_cast<Type>(type[l]);
+        o.bit1 = static_cast<std::uint8_t>(bit1[l]);
+        o.bit2 = static_cast<std::uint8_t>(bit2[l]);
+    }
 }
 
 float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) { return step(wrapped, wrapFraction, operatorPhase); }

@@ -39,6 +39,12 @@ public:
     // are left settled, which no one hears: the level rises from 0 over 5 ms
     // when it comes back. Returns operator 1's phase after the last step.
     std::uint32_t skip(std::uint32_t phase, std::uint32_t increment, int n);
+    // run on each of count subs (at most kManyMax), n samples each, side by side
+    // in vector lanes; the same samples as run gives. phases and increments are
+    // per sub, as run takes them.
+    static constexpr int kManyMax = 8;
+    static void runMany(SubOsc* const* subs, const std::uint32_t* phases, const std::uint32_t* increments,
+                        float* const* outs, int count, int n);
 
 private:
     float step(bool wrapped, float wrapFraction, float operatorPhase);

@@ -58,6 +58,10 @@ public:
         return g;
     }
     double presentConductance() const { return conductance; }
+    // For callers that run advance themselves, several cells side by side: the
+    // step per sample between ticks, and the conductance to continue from.
+    double conductanceStep() const { return increment; }
+    void setPresentConductance(double g) { conductance = g; }
 
 private:
     void derive();

@@ -89,10 +89,10 @@ public:
     // sub-block as render does and returns false. After a true:
     //  - for each of waitingChunks() chunks in turn: beginChunk renders the
     //    operators up to operator 4's feedback and returns true when that
-    //    waits (bank and state to pass to runFeedbackTogether); noiseJobs
-    //    names the chunk's noise generators (for kv::NoiseGen::renderMany with
-    //    other voices'); then finishChunk completes the chunk with the
-    //    carriers, sub and noise;
+    //    waits (bank and state to pass to runFeedbackTogether); noiseJobs and
+    //    subJob name the chunk's noise generators and sub oscillator (for
+    //    kv::NoiseGen::renderMany and kv::SubOsc::runMany with other voices');
+    //    then finishChunk completes the chunk with the carriers, sub and noise;
     //  - waitingFilters names the filters and buffers still to run (0, 1 or 2;
     //    a filter it cannot hand over it runs itself), for
     //    kvsp_vadim_filters::processLanes;
@@ -108,6 +108,14 @@ public:
     int noiseJobs(kv::NoiseGen** gens, float** outs, int& frames) {
         frames = chunkCount;
         return subNoise.noiseJobs(chunkCount, gens, outs);
+    }
+    // Likewise the sub oscillator (for kv::SubOsc::runMany), with operator 1's
+    // phase and step for the chunk; false when the chunk needs none.
+    bool subJob(kv::SubOsc*& sub, float*& out, std::uint32_t& phase, std::uint32_t& increment, int& frames) {
+        frames = chunkCount;
+        phase = chunkPhase;
+        increment = chunkIncrement;
+        return subNoise.subJob(chunkCount, sub, out);
     }
     void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);

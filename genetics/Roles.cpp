@@ -207,7 +207,7 @@ bool isInert(const Genome& g, const Roles& roles, std::uint32_t id) {
         return !has(static_cast<dsp::ModSource>(dsp::source::kFunc1 + n)) &&
                !has(static_cast<dsp::ModSource>(dsp::source::kFunc1EndOfRise + n));
     }
-    if (param_id::kSeqIds.contains(id)) {
+    if (param_id::kSequencerIds.contains(id)) {
         if (!has(dsp::source::kSeq) && !has(dsp::source::kSeqGate)) return true;
         if (id == param_id::kSeqRate) return v(param_id::kSeqSync) >= 0.5;
         if (id == param_id::kSeqDivision) return v(param_id::kSeqSync) < 0.5;

@@ -63,7 +63,7 @@ nl='
 # followed. A link that neither root nor the user running the script owns is
 # refused, and so are more than 40 links.
 resolve() {
-  todo=$1 acc= hops=0
+  todo=$1 acc='' hops=0
   while [ -n "$todo" ]; do
     comp=${todo%%/*}
     case $todo in */*) todo=${todo#*/} ;; *) todo= ;; esac

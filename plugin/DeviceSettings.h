@@ -1,43 +1,50 @@
 #pragma once
 // Audio and MIDI device choice offered by the stand-alone host, as the
-// settings page sees it. One process-wide record pointer exists (null until
-// a stand-alone host's instance publishes one); only the main thread uses it.
+// settings page sees it. Each instance in the stand-alone host owns one
+// record and hands it to its own editor; the process-wide pointer only tells
+// which record was published last. Main thread only.
 
+#include "clap/ClapStandaloneFeatures.h"
 #include "clap/HostProxy.h"
+#include "plugin/DeviceRecord.h"
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tarnwick
 {
 
-// One row of the stand-alone host's device settings; the settings page
-// fills and reads it, the plug-in core only passes it along.
-struct DeviceRow
-{
-    std::string label;
-    std::vector<std::string> choices;
-    int selected = -1;
-};
-
-struct DeviceSettings
-{
-    std::function<std::vector<DeviceRow>()> rows;
-    std::function<void(int row, int choice)> choose;
-    std::function<std::string()> status;
-};
-
 void setDeviceSettings(const DeviceSettings* settings);
 const DeviceSettings* deviceSettings();
 
-// Keeps the stand-alone host's features extension when the host offers it
-// and then publishes its own device-settings record; without the extension
-// it publishes nothing and the instance drops it again. Main thread only.
+// Turns the stand-alone host's features extension into device rows and
+// publishes them; without the extension it publishes nothing. Main thread only.
 class StandaloneFeatureDevices
 {
 public:
-    static constexpr const char* kExtensionId = "clap-wrapper.standalone-features.draft/6";
+    static constexpr const char* kExtensionId = CLAP_EXT_STANDALONE_FEATURES;
+    static constexpr const char* kAllMidiInputs = "All";
+
+    enum Kind : uint32_t
+    {
+        kDriver = 0,
+        kOutput = 1,
+        kChannels = 2,
+        kSampleRate = 3,
+        kBufferSize = 4,
+        kMidiInput = 5,
+    };
+
+    // The configuration as this code sees it.
+    struct Current
+    {
+        std::string driverId;
+        std::string outputId;
+        uint32_t sampleRate = 0;
+        uint32_t bufferSize = 0;
+        uint32_t firstOutputChannel = 0;
+    };
 
     explicit StandaloneFeatureDevices(const clap::HostProxy& host);
     ~StandaloneFeatureDevices();
@@ -45,10 +52,26 @@ public:
     StandaloneFeatureDevices& operator=(const StandaloneFeatureDevices&) = delete;
 
     bool foundFeatures() const { return features != nullptr; }
+    // This instance's record; null without the extension.
+    const DeviceSettings* settings() const { return features ? &record : nullptr; }
+
+    Current current() const;
+    bool request(const Current& c);
+    std::vector<DeviceRow> rows();
+    void pick(int row, int choice);
+    std::string status() const;
 
 private:
-    const void* features = nullptr;
+    bool queryConfiguration(clap_wrapper_standalone_configuration_t& out) const;
+    std::vector<clap_wrapper_standalone_endpoint_t> endpoints(uint32_t kind) const;
+
+    const clap_host_t* host = nullptr;
+    const clap_wrapper_standalone_features_t* features = nullptr;
     DeviceSettings record;
+    std::vector<Kind> kinds;
+    std::vector<std::vector<std::string>> values;
+    bool requested = false;
+    Current stored;
 };
 
 } // namespace tarnwick

@@ -236,6 +236,7 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating)
     context.standalone = isStandalone();
     context.settings = &settings;
     context.tuning = &mtsTuning;
+    context.devices = devices ? devices->settings() : nullptr;
     context.hostDescription = hostDescription();
     // The editor opens at the stored "uiWidth" x "uiHeight" when there is one, else at a
     // share of the display, clamped to the size rules either way.

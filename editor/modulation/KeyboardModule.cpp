@@ -5,13 +5,16 @@
 namespace tarnwick {
 
 namespace {
-constexpr float kKeyboardWidth = 160.f;
+constexpr float kKeyboardWidth = 1052.f;
 }
 
 KeyboardModule::KeyboardModule(ParameterRig& rig, UiNoteQueue& notes)
-    : ModModule("Keyboard", Icon::Keyboard, 0, kKeyboardWidth), rig(rig), notes(notes)
+    : ModModule(Icon::kKeyboard, 0, 0, kKeyboardWidth), rig(rig), notes(notes)
 {
 }
+
+// The keyboard fills the strip's viewport when the strip sits at its left end.
+void KeyboardModule::railViewportChanged(float viewportWidth) { setExpandedWidth(viewportWidth); }
 
 void KeyboardModule::releaseAllNotes() { ++releases; }
 

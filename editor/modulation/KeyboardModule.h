@@ -26,6 +26,8 @@ public:
     bool isMidiKeyHeld(int note) const { return note >= 0 && note < 128 && midiHeld[static_cast<std::size_t>(note)]; }
     int releaseCount() const { return releases; }
 
+    void railViewportChanged(float viewportWidth) override;
+
 private:
     [[maybe_unused]] ParameterRig& rig;
     [[maybe_unused]] UiNoteQueue& notes;

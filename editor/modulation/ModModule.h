@@ -1,50 +1,82 @@
 #pragma once
-// STAND-IN for the modulation module base and the strip's modules. The real base and
-// modules replace this file and keep the members the editor and the strip use: the
-// source rows (label, activity), the module drop rows, the open state and the token
-// centres. Until then a stand-in module is a titled box with its source rows and, for
-// modules with inputs, drop rows that accept a dragged source. Main thread only.
+// The common frame of every module on the modulation strip: a dark rounded panel with a
+// 20-unit title band (icon, instance dots, the module's own token), a grid of extra
+// source rows (token, activity dot, label), collapsing to a 26-unit stub and opening
+// again over 250 ms, and the callbacks through which a module reports token drags,
+// popups, readouts and layout changes to its owner. ModIconButton, the small button
+// that shows one module icon, lives here too. Main thread only; lengths are design
+// units, points passed through callbacks are window coordinates.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/modulation/MacroDot.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/ModSource.h"
 #include "plugin/params/ModRouting.h"
+#include "ui/EventTimer.h"
+
+namespace ui {
+class Canvas;
+}
 
 namespace tarnwick {
 
 class Knob;
 
-class ModModule : public ScaledFrame {
+class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
     enum class Icon : std::int32_t
     {
-        MidiInput,
-        Envelope,
-        FunctionGenerator,
-        Lfo,
-        Sequencer,
-        Keyboard,
+        kMidiInput = 0,
+        kEnvelope = 1,
+        kLfo = 2,
+        kFunction = 3,
+        kSequencer = 4,
+        kKeyboard = 5,
     };
     struct SourceRow {
+        std::unique_ptr<MacroDot> token;
         dsp::ModSource source = 0;
         std::string label;
         bool active = false;
     };
-    // A destination a dragged source can be dropped on, in design units inside the module.
+    // A destination without a knob that accepts a dropped token, in design units inside the module.
     struct DropRow {
         std::uint32_t id = 0;
         ui::Bounds area;
     };
 
-    ModModule(std::string title, Icon icon, dsp::ModSource ownSource, float expandedWidth);
+    static constexpr float kTitleHeight = 20.f;
+    static constexpr float kCollapsedWidth = 26.f;
+    static constexpr int kAnimationMs = 250;
+    static constexpr int kTimerMs = 16;
 
-    const std::string& title() const { return moduleTitle; }
+    ModModule(Icon icon, int instanceNumber, dsp::ModSource ownSource, float expandedWidth);
+    ~ModModule() override;
+
+    std::function<void()> onLayoutChanged;
+    std::function<void(unsigned int id, ui::Point windowPoint)> onModulationPopup;
+    std::function<void(unsigned int id)> onReadoutBegin;
+    std::function<void()> onReadoutEnd;
+    std::function<void(dsp::ModSource source, ui::Point windowPoint)> onTokenDragStart;
+    std::function<void(dsp::ModSource source, ui::Point windowPoint)> onTokenDragMove;
+    std::function<void(dsp::ModSource source, ui::Point windowPoint)> onTokenDrop;
+    std::function<void()> onTokenDragCancel;
+    std::function<void(dsp::ModSource source)> onSourcePopup;
+    std::function<void(const ui::MouseEvent& e)> onBodyMouseDown;
+
     Icon icon() const { return moduleIcon; }
+    int instanceNumber() const { return instance; }
     dsp::ModSource ownSource() const { return own; }
+    MacroDot* ownToken() const { return ownDot.get(); }
+    int stripSlot() const { return slot; }
+    void setStripSlot(int n) { slot = n; }
 
     void addSourceRow(dsp::ModSource source, std::string label);
+    // A fixed destination for dropped tokens (a module's inputs that have no knob).
     void addDropRow(std::uint32_t id, ui::Bounds designArea);
     // Gives the label to the first row of that source whose label differs.
     void setRowLabel(dsp::ModSource source, const std::string& label);
@@ -54,34 +86,82 @@ public:
     bool ownsSource(dsp::ModSource source) const;
     // The centre of the token that carries the source, in window coordinates; (0, 0) when none does.
     ui::Point ddtCentreFor(dsp::ModSource source) const;
-
-    virtual void refreshControls() {}
+    // Marks every token whose source has a row in the list as assigned.
     virtual void refreshAssignments(const std::vector<ModAssignment>& rows);
+
+    // ---- the module's own virtual operations, in slot order ----
+    virtual void refreshControls() {}
+    virtual void railViewportChanged(float /*viewportWidth*/) {}
+    virtual std::uint32_t dropTargetAt(ui::Point windowPoint) const;
+    virtual Knob* knobAt(ui::Point windowPoint) const;
+    virtual ui::Bounds rowBounds(int index) const;
+    virtual ui::Bounds titleBounds() const;
+
+    // Collapse and expand. The same state again starts nothing and fires nothing.
     void setMinimized(bool minimized);
     bool isMinimized() const { return minimizedFlag; }
+    bool isAnimating() const { return isRunning(); }
+    float progress() const { return collapse; }
+    // The eased collapse amount, 0 open to 1 collapsed.
+    float collapseAmount() const;
     float designWidth() const;
+    float expandedWidth() const { return expanded; }
+    void setExpandedWidth(float width);
+    bool bodyShows() const;
+    ui::Bounds bodyBounds() const;
+    ui::Bounds iconBounds() const;
 
     // The drop row the editor highlights during a drag; 0 none.
     void setActiveDropTarget(std::uint32_t id);
     std::uint32_t activeDropTarget() const { return dropTarget; }
-    // The destination of the drop row under a window point; 0 when none.
-    virtual std::uint32_t dropTargetAt(ui::Point windowPoint) const;
-    virtual Knob* knobAt(ui::Point windowPoint) const;
+
+    // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
+    static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
+    static TooltipText iconTooltip(Icon icon, int instanceNumber);
 
     void draw(ui::Canvas& canvas) override;
+    void resized() override;
+    void mouseDown(const ui::MouseEvent& e) override;
+    TooltipText tooltipAt(ui::Point point) const override;
+    void pixelScaleChanged() override { resized(); }
+    void timerCallback() override;
 
 private:
-    ui::Bounds rowBounds(std::size_t index) const;  // design units
+    float designHeight() const;
+    void wireToken(MacroDot& token, dsp::ModSource source);
+    void toggleMinimized();
+    void startAnimation();
 
-    std::string moduleTitle;
     Icon moduleIcon;
+    int instance;
     dsp::ModSource own;
     float expanded;
+    int slot = -1;
     bool minimizedFlag = false;
+    float collapse = 0.f;  // animation progress, 0 open, 1 collapsed
+    std::int64_t lastUpdateMs = 0;
     std::uint32_t dropTarget = 0;
+    std::unique_ptr<MacroDot> ownDot;
     std::vector<SourceRow> sourceRows;
     std::vector<DropRow> dropRows;
-    std::vector<bool> assigned;
+};
+
+// One module icon as a small button; the macro panel's row of them reveals modules.
+class ModIconButton : public ScaledFrame {
+public:
+    explicit ModIconButton(ModModule::Icon icon);
+
+    std::function<void()> onClick;
+    ModModule::Icon icon() const { return buttonIcon; }
+    bool isPressed() const { return pressed; }
+
+    void draw(ui::Canvas& canvas) override;
+    void mouseDown(const ui::MouseEvent& e) override;
+    void mouseUp(const ui::MouseEvent& e) override;
+
+private:
+    ModModule::Icon buttonIcon;
+    bool pressed = false;
 };
 
 }  // namespace tarnwick

@@ -54,6 +54,8 @@ public:
 
     TooltipText tooltipAt(ui::Point point) const override;
     void draw(ui::Canvas& canvas) override;
+    // The window reports the first position inside a frame as an entry, not a move.
+    void mouseEnter(const ui::MouseEvent& e) override { mouseMove(e); }
     void mouseMove(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;

@@ -44,6 +44,8 @@ public:
     static std::array<ui::Point, 4> nodeCentres(dsp::AlgoGraph graph);
 
     void draw(ui::Canvas& canvas) override;
+    // The window reports the first position inside a frame as an entry, not a move.
+    void mouseEnter(const ui::MouseEvent& e) override { mouseMove(e); }
     void mouseMove(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;

@@ -1,12 +1,15 @@
 #pragma once
-// STAND-IN for the two animated page backdrops (SandWeb behind no page today, StormView
-// behind the Genetics and Info pages). The real backdrops replace this file; until then
+// The two animated page backdrops (SandWeb behind no page today, StormView behind the
+// Genetics and Info pages). The storm's motion is real (StormMotion); drawing either one
+// is still a STAND-IN. Until the renderers land
 // each keeps the timer rule the editor relies on: a backdrop animates only while it is
 // shown with a tier above 0, so a hidden page runs no timers. Main thread only.
 #include <algorithm>
 #include <cstdint>
 
+#include "editor/pages/StormMotion.h"
 #include "editor/widgets/ScaledFrame.h"
+#include "ui/Clock.h"
 #include "ui/EventTimer.h"
 
 namespace tarnwick {
@@ -76,13 +79,34 @@ public:
     void setTier(int t)
     {
         tier = t;
+        motion.tier = t;
         updateTimer();
     }
     // Set by the editor.
     int tier = 2;
 
+    // Envelopes and orientation for a step of dt seconds.
+    void listen(float dt) { motion.listen(dt, midiActivity); }
+    // The twelve values the cloud is drawn with this frame.
+    StormMotion::Values shaderValues() const { return motion.values(meterSource); }
+    const StormMotion& stormMotion() const { return motion; }
+
+    void timerCallback() override
+    {
+        motion.frame(ui::nowMs() * 1000, midiActivity);
+        BackdropStandIn::timerCallback();
+    }
+    void visibilityChanged() override
+    {
+        // Shown again, the storm goes on from where it stood instead of jumping.
+        if (!isVisible())
+            motion.restartClock();
+        BackdropStandIn::visibilityChanged();
+    }
+
 private:
     void updateTimer() override { BackdropStandIn::updateTimer(tier); }
+    StormMotion motion;
 };
 
 }  // namespace tarnwick

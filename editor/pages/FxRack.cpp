@@ -140,6 +140,11 @@ void FxRack::applyOpenMask(std::uint32_t mask)
     for (const auto& block : blocks)
         if (block->effectId() >= 0 && block->effectId() <= 31)
             block->setMinimized(((mask >> block->effectId()) & 1u) == 0);
+    // The editor applies the stored mask while building, usually on another page: a
+    // page that is not shown runs no animation timers, so its blocks start at their ends.
+    if (!isShowingInWindow())
+        for (const auto& block : blocks)
+            block->finishAnimation();
     applyingMask = false;
     clampOffset();
     layOutRail();

@@ -200,10 +200,21 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
 
     operatorArt = std::make_unique<Overlay>([this](ui::Canvas& c) {
         drawRowIcons(c);
+        drawModeLegend(c);
         drawRouting(c);
+        drawRowArrows(c);
     });
     addChild(operatorArt.get());
     place(operatorArt.get(), synth_parts::kOperatorArtArea);
+    sectionWords = std::make_unique<Overlay>([this](ui::Canvas& c) { drawSectionWords(c); });
+    addChild(sectionWords.get());
+    place(sectionWords.get(), synth_parts::kWordsArea);
+    for (int i = 0; i < 3; ++i) {
+        auto& rule = sectionRules[static_cast<std::size_t>(i)];
+        rule = std::make_unique<Overlay>([this, i](ui::Canvas& c) { drawSectionRule(c, i); });
+        addChild(rule.get());
+        place(rule.get(), {synth_parts::kRuleX[i] - 0.5f, 10.f, 1.f, 374.f});
+    }
     for (int i = 0; i < 4; ++i) {
         mixerIcons[static_cast<std::size_t>(i)] = std::make_unique<Overlay>([this, i](ui::Canvas& c) {
             drawChannelLevelIcon(c, i);

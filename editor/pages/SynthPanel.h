@@ -101,6 +101,9 @@ private:
     Engaged readEngaged() const;
     void drawRouting(ui::Canvas& canvas) const;
     void drawModeLegend(ui::Canvas& canvas) const;
+    void drawSectionWords(ui::Canvas& canvas) const;
+    void drawSectionRule(ui::Canvas& canvas, int which) const;
+    void drawRowArrows(ui::Canvas& canvas) const;
     void drawRowIcons(ui::Canvas& canvas) const;
     // One mixer knob's icon (0 sub level, 1 noise level, 2 pre-effects level, 3 sub warp).
     void drawChannelLevelIcon(ui::Canvas& canvas, int which) const;
@@ -135,11 +138,14 @@ private:
     std::array<std::unique_ptr<DotGroup>, 4> frequencyModes;
     std::unique_ptr<DotMatrix> filterView;
     std::unique_ptr<DotMatrix> subView;
-    // What follows the pointer and the graph is drawn in small frames of its own, so a
-    // hover redraws those and not the whole page: the operator block's row icons and
-    // routing, and the four mixer-knob icons.
+    // The page's own drawing lies in small frames, so that a hover or a graph change
+    // redraws only those and the page keeps no pixels of its full size: the operator
+    // block (row icons, mode legend, routing, row arrows), the four mixer-knob icons,
+    // the section words and the three section rules.
     std::unique_ptr<Overlay> operatorArt;
     std::array<std::unique_ptr<Overlay>, 4> mixerIcons;
+    std::unique_ptr<Overlay> sectionWords;
+    std::array<std::unique_ptr<Overlay>, 3> sectionRules;
 
     // Refresh caches; the first refresh applies everything.
     std::int32_t shownAlgorithm = -1;

@@ -267,15 +267,9 @@ void SynthPanel::Overlay::draw(ui::Canvas& canvas)
     canvas.restore();
 }
 
-void SynthPanel::draw(ui::Canvas& canvas)
+void SynthPanel::drawSectionWords(ui::Canvas& canvas) const
 {
     const float s = pixelScale();
-    canvas.setColor(kRule);
-    for (float x : {523.55f, 650.95f, 778.35f})
-        canvas.fill((x - 0.5f) * s, 10.f * s, 1.f * s, 374.f * s);
-
-    drawModeLegend(canvas);
-
     canvas.setColor(kEngaged);
     const struct {
         const char* word;
@@ -283,7 +277,18 @@ void SynthPanel::draw(ui::Canvas& canvas)
     } words[] = {{"operators", 281.25f}, {"noise", 587.25f}, {"sub", 714.65f}, {"filter", 922.175f}};
     for (const auto& w : words)
         logotype::drawWord(canvas, w.word, w.x * s, 17.f * s, 7.f / 13.f * s);
+}
 
+void SynthPanel::drawSectionRule(ui::Canvas& canvas, int which) const
+{
+    const float s = pixelScale();
+    canvas.setColor(kRule);
+    canvas.fill((synth_parts::kRuleX[which] - 0.5f) * s, 10.f * s, 1.f * s, 374.f * s);
+}
+
+void SynthPanel::drawRowArrows(ui::Canvas& canvas) const
+{
+    const float s = pixelScale();
     canvas.setColor(kArrow);
     const float h = 7.5f / 2.f;
     auto arrow = [&](float tip, float y) {
@@ -293,7 +298,13 @@ void SynthPanel::draw(ui::Canvas& canvas)
     for (float y : {73.f, 155.f, 311.f})
         arrow(354.f, y);
     arrow(438.325f, 311.f);
+}
 
+// The page paints only the drop highlights itself: everything else lies in small frames
+// of its own (see the constructor), so that the page keeps no pixels of its full size.
+void SynthPanel::draw(ui::Canvas& canvas)
+{
+    const float s = pixelScale();
     canvas.setColor(kAmber);
     const float grow = 5.f * s;
     for (const KnobSlot& k : knobList)

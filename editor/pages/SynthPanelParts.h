@@ -11,8 +11,12 @@ namespace tarnwick::synth_parts {
 
 inline constexpr ui::Bounds kFilterArea{790.175f, 43.f, 264.f, 60.f};
 inline constexpr ui::Bounds kSubArea{673.35f, 43.f, 82.6f, 60.f};
-// The operator block's row icons, frequency-mode legend and routing.
-inline constexpr ui::Bounds kOperatorArtArea{20.f, 55.f, 312.f, 270.f};
+// The operator block's row icons, frequency-mode legend, routing and row arrows.
+inline constexpr ui::Bounds kOperatorArtArea{20.f, 55.f, 430.f, 270.f};
+// The section words' strip.
+inline constexpr ui::Bounds kWordsArea{200.f, 4.f, 790.f, 32.f};
+// The section rules between the operator, noise, sub and filter sections: centres.
+inline constexpr float kRuleX[3] = {523.55f, 650.95f, 778.35f};
 
 void drawSubTypeGlyph(ui::Canvas& canvas, int option, ui::Bounds box, float s, float dpi);
 // A noise type's name: right-aligned at the right end of a 40-wide box, or left-aligned

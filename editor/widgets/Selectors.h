@@ -41,6 +41,8 @@ public:
     int count() const { return options; }
 
     void draw(ui::Canvas& canvas) override;
+    // The window reports the first position inside a frame as an entry, not a move.
+    void mouseEnter(const ui::MouseEvent& e) override { mouseMove(e); }
     void mouseMove(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;
@@ -102,6 +104,7 @@ public:
     int pressedZone() const { return pressed; }
 
     void draw(ui::Canvas& canvas) override;
+    void mouseEnter(const ui::MouseEvent& e) override { mouseMove(e); }
     void mouseMove(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;

@@ -41,6 +41,11 @@ void GestureLoop::takeCommands() {
         recordedMask = pendingMask;
         state = kIdle;
         armed = false;
+        // Until this block publishes the loop length, a snapshot taken right
+        // after the hand-over reads the loaded lanes with the length it had
+        // while they were pending, never the length of the loop before.
+        published.steps.store(pendingSteps, std::memory_order_relaxed);
+        published.bars.store(pendingBars, std::memory_order_relaxed);
         pendingLoad.store(false, std::memory_order_relaxed);
         unlock();
     }

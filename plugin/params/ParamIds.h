@@ -177,8 +177,6 @@ inline constexpr std::uint32_t kSeqStepValueBase = 10032;
 inline constexpr std::uint32_t kSeqStepGateBase = 10064;
 constexpr std::uint32_t seqStepValue(int s) { return blockId(kSeqStepValueBase, 1, s, 0); }
 constexpr std::uint32_t seqStepGate(int s) { return blockId(kSeqStepGateBase, 1, s, 0); }
-// The sequencer's controls and steps, with room to grow.
-inline constexpr IdRange kSeqIds{10000, 10255};
 
 // Macros 0..3 and the MIDI page's controller numbers 0..4.
 inline constexpr std::uint32_t kMacroBase = 6000;

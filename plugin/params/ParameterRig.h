@@ -174,6 +174,12 @@ public:
     // Depth clamped to -1..1 (NaN: 0) on the first matching row, published.
     void setModDepth(dsp::ModSource source, std::uint32_t id, double depth);
     void removeModAssignment(dsp::ModSource source, std::uint32_t id);
+    // Editor drags change a depth many times between two publications: the row
+    // takes the depth (clamped as above) at once and the matrix is published
+    // by the next publishStagedModMatrix, so at most once per editor tick.
+    void stageModDepth(dsp::ModSource source, std::uint32_t id, double depth);
+    // Publishes when a staged depth is waiting; answers whether it did.
+    bool publishStagedModMatrix();
     // Rebuilds the publication from the rows and hands it over.
     void publishModMatrix();
     const std::vector<ModAssignment>& modAssignments() const { return rows; }
@@ -249,6 +255,7 @@ private:
 
     TripleBuffer<PublishedModulation> modulation;
     std::uint32_t modPublishCount = 0;
+    bool modDepthStaged = false;
 
     std::atomic<std::uint32_t> effectOrder{kDefaultFxOrder};
 

@@ -60,6 +60,19 @@ void ParameterRig::setModDepth(dsp::ModSource source, std::uint32_t id, double d
     publishModMatrix();
 }
 
+void ParameterRig::stageModDepth(dsp::ModSource source, std::uint32_t id, double depth) {
+    const auto row = findRow(rows, source, id);
+    if (row == rows.end()) return;
+    row->depth = std::isnan(depth) ? 0.0 : std::clamp(depth, -1.0, 1.0);
+    modDepthStaged = true;
+}
+
+bool ParameterRig::publishStagedModMatrix() {
+    if (!modDepthStaged) return false;
+    publishModMatrix();
+    return true;
+}
+
 void ParameterRig::removeModAssignment(dsp::ModSource source, std::uint32_t id) {
     const auto row = findRow(rows, source, id);
     if (row == rows.end()) return;
@@ -68,6 +81,7 @@ void ParameterRig::removeModAssignment(dsp::ModSource source, std::uint32_t id) 
 }
 
 void ParameterRig::publishModMatrix() {
+    modDepthStaged = false;
     PublishedModulation& out = modulation.writeSlot();
     dsp::ModMatrix& m = out.matrix;
     ParamRouteTable& params = out.paramRoutes;

@@ -14,7 +14,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <cairo.h>
 #include <poll.h>
 
 #include <chrono>
@@ -214,29 +213,6 @@ protected:
         XFlush(d);
     }
 
-    // What the server shows of the host's window, as a PNG for a person to look at.
-    bool screenshot(const std::string& path)
-    {
-        XWindowAttributes at{};
-        XGetWindowAttributes(d, parent, &at);
-        XImage* image = XGetImage(d, parent, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
-        unsigned char* data = cairo_image_surface_get_data(png);
-        const int stride = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < at.height; ++y)
-            for (int x = 0; x < at.width; ++x)
-            {
-                const auto rgb = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
-                std::memcpy(data + y * stride + x * 4, &rgb, 4);
-            }
-        cairo_surface_mark_dirty(png);
-        const bool ok = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(png);
-        XDestroyImage(image);
-        return ok;
-    }
 
     Display* d = nullptr;
     ::Window parent = 0;
@@ -313,7 +289,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     // The Synthesizer page first, then a click through the X server on the Effects icon
     // switches the page: the Synthesizer icon turns grey.
     const std::string synthShot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host-synthesizer.png";
-    EXPECT_TRUE(screenshot(synthShot)) << synthShot;
+    EXPECT_TRUE(testhost::writeWindowPng(d, parent, synthShot)) << synthShot;
     pointerTo(static_cast<int>(306 * 1.2), static_cast<int>(28 * 1.2));
     button(true);
     button(false);
@@ -321,7 +297,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     pointerTo(700, 300);
     runHost([] { return false; }, 300);
     const std::string shot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host.png";
-    EXPECT_TRUE(screenshot(shot)) << shot;
+    EXPECT_TRUE(testhost::writeWindowPng(d, parent, shot)) << shot;
 
     // Hide and show unmap and map the editor's window.
     auto mapped = [&] {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "editor/TopBar.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/pages/FxBlocks.h"
 #include "plugin/params/ParameterRig.h"
+#include "tests/editor/EditorFixture.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -112,6 +114,17 @@ TEST(FxRack, ApplyOpenMaskDoesNotReportTheMask)
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(p.rack().block(4).isMinimized());
     EXPECT_EQ(p.rack().openMask(), 0x2Fu);
+    EXPECT_TRUE(p.rack().block(4).isAnimating());
+
+    // A page that is not shown runs no timers: the blocks jump to their ends.
+    p.page->setVisible(false);
+    reports = 0;
+    p.rack().applyOpenMask(0x3Fu & ~(1u << 2));
+    EXPECT_EQ(reports, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(p.rack().block(i).isRunning()) << i;
+    EXPECT_TRUE(p.rack().block(2).isFullyCollapsed());
+    EXPECT_FLOAT_EQ(p.rack().contentDesignWidth(), 1085.5f - 142.f);
 }
 
 TEST(FxRack, SwapThresholdsAndTheOrderWrittenDuringTheDrag)
@@ -313,4 +326,41 @@ TEST(FxRack, EveryBlockDrawsOpenAndCollapsedAtBothScales)
                 << i;
         }
     }
+}
+
+using EffectsPageInEditor = EditorFixture;
+
+TEST_F(EffectsPageInEditor, OpenMaskOrderKnobsAndReadoutGoThroughTheEditor)
+{
+    rig.openEffects = static_cast<std::int32_t>(0x3Fu & ~(1u << 4));
+    TarnwickEditor& e = openEditor();
+    e.showPanel(kPanelEffects);
+    ticks(1);
+    FxRack& rack = e.effectsPanel().rack();
+    EXPECT_TRUE(rack.block(4).isFullyCollapsed());  // from the stored mask, without an animation
+
+    // A double click on the delay's title collapses it; the editor stores the new mask.
+    const ui::Point title = rack.block(1).positionInWindow();
+    window->click(title.x + 30.f, title.y + 8.f);
+    window->click(title.x + 30.f, title.y + 8.f);
+    window->advance(300);
+    EXPECT_EQ(rig.openEffects, static_cast<std::int32_t>(0x3Fu & ~(1u << 4) & ~(1u << 1)));
+
+    // An order changed elsewhere reaches the rack on the editor's refresh.
+    const FxOrder reversed{5, 4, 3, 2, 1, 0};
+    rig.setFxOrder(reversed);
+    ticks(1);
+    EXPECT_EQ(rack.currentOrder(), reversed);
+    ticks(20);
+    EXPECT_FALSE(rack.isSettling());
+
+    // Modulation drops find the blocks' knobs; a knob's press starts the top bar's readout.
+    const Knob* mix = rack.block(5).mixKnob();  // the compressor, now last
+    const ui::Point m = mix->positionInWindow();
+    const ui::Point centre{m.x + mix->width() / 2.f, m.y + mix->height() / 2.f};
+    EXPECT_EQ(e.effectsPanel().knobAt(centre), mix);
+    window->press(centre.x, centre.y);
+    EXPECT_TRUE(e.topBar().presetDisplay().isReadoutActive());
+    EXPECT_EQ(e.topBar().presetDisplay().readoutName(), rig.displayName(mix->parameter()->descriptor->id));
+    window->release(centre.x, centre.y);
 }

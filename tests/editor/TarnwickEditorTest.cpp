@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "editor/EditorLayout.h"
@@ -29,6 +30,7 @@
 #include "editor/widgets/ResizeGrip.h"
 #include "editor/widgets/TooltipView.h"
 #include "kvclap/kv_Paths.h"
+#include "platform/FileIO.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/PresetFile.h"
 #include "plugin/params/PresetText.h"
@@ -353,6 +355,8 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
     ASSERT_NE(velocity, nullptr);
     ModModule* sequencer = e.modStrip().moduleFor(27);
     ASSERT_NE(sequencer, nullptr);
+    // The sequencer sits at the far end of the strip: scroll it into view.
+    e.modStrip().setOffset(e.modStrip().moduleLeft(sequencer));
     const float s = e.pixelScale();
     const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
 
@@ -758,6 +762,7 @@ TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
     EXPECT_EQ(settings.getInt("midiChannel", -1), 5);
     page.setMidiChannel(40);
     EXPECT_EQ(filter.channel.load(), 0);
+    EXPECT_EQ(settings.getInt("midiChannel", -1), 0) << "the store keeps what the filter holds";
     page.onModOpen(1);
     EXPECT_EQ(settings.getInt("modOpen", -1), 1);
     page.onModOpen(0);
@@ -766,6 +771,52 @@ TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
     EXPECT_EQ(settings.getInt("oversampling", -1), 2);
     EXPECT_EQ(settings.getString("tunFile", "x"), "");
     rig.flushToHost(nullptr);
+}
+
+// The keys of the settings store in the order they reach the disk: each write that lands
+// is compared with the file before it.
+struct StoreWrites {
+    static inline std::filesystem::path file;
+    static inline std::map<std::string, std::string> last;
+    static inline std::vector<std::string> keys;
+    static void landed(platform::detail::AtomicWriteStep step)
+    {
+        if (step != platform::detail::AtomicWriteStep::syncFolder)
+            return;
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto now = kvclap::Globals::parse(text);
+        for (const auto& [key, value] : now)
+            if (!last.count(key) || last.at(key) != value)
+                keys.push_back(key);
+        last = now;
+    }
+};
+
+TEST_F(EditorTest, SaveWritesTheStartUpKeysInOrder)
+{
+    TarnwickEditor& e = openEditor();
+    StoreWrites::file = settingsFile();
+    StoreWrites::last.clear();
+    StoreWrites::keys.clear();
+    if (std::filesystem::exists(settingsFile())) {
+        std::ifstream in(settingsFile(), std::ios::binary);
+        StoreWrites::last = kvclap::Globals::parse(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    ParameterRig::TunTuning t;
+    t.name = "Drone";
+    t.path = "/tunings/drone.tun";
+    rig.setTunTuning(t);
+    platform::detail::setAtomicWriteObserver(&StoreWrites::landed);
+    e.settingsPanel().onSaveDefaults();
+    platform::detail::setAtomicWriteObserver(nullptr);
+    const std::vector<std::string> expected = {
+        "eyeCandy", "oversampling", "mpe", "cc1", "cc2", "cc3", "cc4", "cc5", "mtsEsp", "tuningRetune",
+        "pitchbendOverride", "pitchbendOverrideAmount", "atSmoothing", "atAttack", "atDecay", "outputLimiter", "tunFile"};
+    EXPECT_EQ(StoreWrites::keys, expected);
+    EXPECT_EQ(settings.getString("tunFile", ""), "/tunings/drone.tun");
+    EXPECT_EQ(settings.getInt("cc1", -1), 74);
 }
 
 TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)

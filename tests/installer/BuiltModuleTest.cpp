@@ -1,5 +1,5 @@
-// The version marker as the linker left it in the built plug-in module: the
-// probe reads the product's version from it.
+// The version marker as the linker left it in the built plug-in module and
+// stand-alone program: the probe reads the product's version from both.
 
 #include "installer/InstallerPlatform.h"
 #include "kvclap/VersionMarker.h"
@@ -9,5 +9,6 @@
 TEST(BuiltModule, CarriesTheProductVersion)
 {
     EXPECT_EQ(kvinstaller::platform::bundleVersion(TARNWICK_CLAP_PATH), kvclap::kProductVersion);
+    EXPECT_EQ(kvinstaller::platform::bundleVersion(TARNWICK_STANDALONE_PATH), kvclap::kProductVersion);
     EXPECT_STREQ(kvclap::kProductVersion, "1.0.0");
 }

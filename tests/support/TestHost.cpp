@@ -154,6 +154,8 @@ const void* TestHost::extension(const char* id)
         return nullptr;
     if (incomplete.count(wanted))
         return wanted == CLAP_EXT_PARAMS ? &Tables::paramsIncomplete : nullptr;
+    if (const auto extra = extraOffers.find(wanted); extra != extraOffers.end())
+        return extra->second;
 
     struct Offer
     {
@@ -182,6 +184,12 @@ void TestHost::withdraw(std::string_view extensionId)
 {
     std::lock_guard lock(mutex);
     withdrawn.emplace(extensionId);
+}
+
+void TestHost::offer(std::string_view extensionId, const void* table)
+{
+    std::lock_guard lock(mutex);
+    extraOffers[std::string(extensionId)] = table;
 }
 
 void TestHost::offerIncomplete(std::string_view extensionId)

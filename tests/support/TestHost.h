@@ -81,6 +81,8 @@ public:
     void withdraw(std::string_view extensionId);
     void offerIncomplete(std::string_view extensionId); // the table has a null function
     void setGuiResizeAnswer(bool accept) { guiResizeAnswer = accept; }
+    // Offers one more extension table under this id (kept by the caller).
+    void offer(std::string_view extensionId, const void* table);
 
     // ---- threads ----
     void runOnAudioThread(const std::function<void()>& work);
@@ -120,6 +122,7 @@ private:
 
     mutable std::mutex mutex; // guards everything below
     std::set<std::string, std::less<>> withdrawn, incomplete;
+    std::map<std::string, const void*, std::less<>> extraOffers;
     std::vector<LogEntry> logEntries;
     std::vector<std::string> queries;
     std::vector<clap_param_rescan_flags> rescanFlags;

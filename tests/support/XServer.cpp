@@ -1,6 +1,8 @@
 #include "tests/support/XServer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -125,6 +129,30 @@ bool ensureXServer(std::string* error)
         return false;
     }
     return startServer(error);
+}
+
+bool writeWindowPng(void* display, unsigned long window, const std::string& path)
+{
+    auto* d = static_cast<Display*>(display);
+    XWindowAttributes at{};
+    XGetWindowAttributes(d, window, &at);
+    XImage* image = XGetImage(d, window, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
+    unsigned char* data = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x)
+        {
+            const auto rgb = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+            std::memcpy(data + y * stride + x * 4, &rgb, 4);
+        }
+    cairo_surface_mark_dirty(png);
+    const bool ok = cairo_surface_write_to_png(png, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(png);
+    XDestroyImage(image);
+    return ok;
 }
 
 } // namespace testhost

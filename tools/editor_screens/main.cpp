@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "editor/TarnwickEditor.h"
+#include "plugin/DeviceRecord.h"
 #include "editor/TopBar.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
@@ -32,6 +36,24 @@ struct Screen {
     PanelId page;
     // Runs once the editor is shown; may open popups, move the pointer, start drags.
     std::function<void(TarnwickEditor&, ui::offscreen::TestWindow&)> setUp;
+    // A stand-alone host's device record: the editor then runs as in the stand-alone program.
+    const DeviceSettings* devices = nullptr;
+};
+
+// The device rows a stand-alone host with one sound card and two MIDI inputs shows.
+const DeviceSettings kSampleDevices{
+    [] {
+        return std::vector<DeviceRow>{
+            {"Driver", {"ALSA", "JACK"}, 0, "", false},
+            {"Output", {"HDA Intel PCH: ALC3246 Analog (hw:0,0)"}, 0, "", true},
+            {"Channels", {"1/2", "3/4"}, 0, "", false},
+            {"Sample Rate", {"44100 Hz", "48000 Hz"}, 1, "", false},
+            {"Buffer Size", {"128", "256", "512"}, 1, "", false},
+            {"MIDI Input", {"All", "Keystep", "Launchkey"}, 0, "", false},
+        };
+    },
+    [](int, int) {},
+    [] { return std::string("48000 Hz / 256 samples"); },
 };
 
 ui::Point centreOf(const ui::Frame& f)
@@ -50,12 +72,54 @@ const std::vector<Screen> kScreens = {
          w.advance(300);
      }},
     {"settings", kPanelSettings, {}},
+    {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          const float s = e.pixelScale();
          e.showModulationPopup(param_id::kFilterFreq, {760.f * s, 100.f * s}, 0);
          e.showChoiceMenu(param_id::kFilterType, {420.f * s, 300.f * s});
+     }},
+    // The strip slid along to the MIDI input and envelopes, ENV 2 collapsed, a macro token
+    // being dragged onto the filter frequency.
+    {"strip", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ModStrip& strip = e.modStrip();
+         strip.applyOpenMask(~(1u << 2));
+         w.advance(300);
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(6)));
+         e.context().rig->addModAssignment(6, param_id::kFilterQ);
+         e.context().rig->addModAssignment(9, param_id::kFilterQ);
+         w.advance(100);
+         const ui::Point from = e.macroPanel().dotCentreInWindow(2);
+         w.press(from.x, from.y);
+         w.move(from.x + 200.f * e.pixelScale(), from.y - 300.f * e.pixelScale());
+         w.move(840.f * e.pixelScale(), 212.f * e.pixelScale());
+     }},
+    // A named macro's source popup with three rows, one half depth.
+    {"macro-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(6001, "Wobble");
+         for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ, param_id::kTune})
+             rig.addModAssignment(9, id);
+         rig.setModDepth(9, param_id::kFilterQ, -0.5);
+         w.advance(100);
+         e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
+     }},
+    // A destination popup with more rows than fit, the value field showing the cutoff.
+    {"mod-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (dsp::ModSource source : {1, 3, 9, 23, 6, 27})
+             rig.addModAssignment(source, param_id::kFilterFreq);
+         rig.setModDepth(3, param_id::kFilterFreq, 0.35);
+         rig.setModDepth(23, param_id::kFilterFreq, -0.6);
+         w.advance(100);
+         const float s = e.pixelScale();
+         e.showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
+         const ui::Point at = e.modPopup().positionInWindow();
+         w.move(at.x + 150.f * s, at.y + 94.f * s);
      }},
     {"tooltip", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
@@ -118,7 +182,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
     ui::setClock(&clock);
     bool ok = false;
     {
-        auto editor = createEditor(instance.context(nullptr, false, "tarnwick-editor-screens"));
+        EditorContext context = instance.context(nullptr, screen.devices != nullptr, "tarnwick-editor-screens");
+        context.devices = screen.devices;
+        auto editor = createEditor(std::move(context));
         ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);

@@ -133,6 +133,61 @@ TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap)
     EXPECT_EQ(page->filterTypeButton().text(), "K35 HP");
 }
 
+TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer)
+{
+    open(2.f);
+    std::vector<ui::Point> popups;
+    page->onAlgorithmPopup = [&](ui::Point p) { popups.push_back(p); };
+    AlgorithmSlot& slot = page->algorithmSlot();
+    const ui::Point o = slot.positionInWindow();
+    const float u = 2.f * 0.8f;  // pixel scale x slot scale
+    auto at = [&](float x, float y) { return ui::Point{o.x + x * u, o.y + y * u}; };
+    struct Case
+    {
+        const char* label;
+        float x, y;
+        int zone;
+    };
+    const Case cases[] = {
+        {"the miniature", 40.f, 30.f, AlgorithmSlot::kGraphic}, {"the right stepper", 80.f, 30.f, AlgorithmSlot::kRight},
+        {"the left stepper", 5.f, 30.f, AlgorithmSlot::kLeft},  {"the strip above", 40.f, 2.f, AlgorithmSlot::kNone},
+        {"the label row", 40.f, 64.5f, AlgorithmSlot::kNone},
+    };
+    for (const Case& c : cases)
+    {
+        const ui::Point p = at(c.x, c.y);
+        window->move(p.x, p.y);
+        EXPECT_EQ(slot.hoverZone(), c.zone) << c.label;
+    }
+    // From the miniature to the right stepper: the outline dims, the right arrow lights.
+    const ui::Point graphic = at(40.f, 30.f);
+    window->move(graphic.x, graphic.y);
+    window->render();
+    const ui::Point edge = at(13.5f, 28.f);
+    const ui::Bounds outline{edge.x, edge.y, 4.f, 4.f};  // across the left side of the outline
+    EXPECT_TRUE(tarnwick::test::anyPixelNear(*window, outline, 0xFF5A5A5A, 8));
+    const ui::Point right = at(80.f, 34.f);
+    window->move(right.x, right.y);
+    window->render();
+    EXPECT_FALSE(tarnwick::test::anyPixelNear(*window, outline, 0xFF5A5A5A, 8));
+    EXPECT_TRUE(tarnwick::test::anyPixelNear(*window, outline, 0xFF333333, 8));
+    EXPECT_TRUE(ui::offscreen::colorsClose(window->pixel(right.x, right.y), 0xFFE8E8E8, 24));
+    window->move(2.f, 2.f);
+    EXPECT_EQ(slot.hoverZone(), AlgorithmSlot::kNone);
+
+    // Presses: the miniature asks for the popup at the slot's corner; the strips do nothing.
+    set(param_id::kAlgorithm, 2);
+    for (ui::Point p : {at(40.f, 2.f), at(40.f, 66.f)})
+        window->click(p.x, p.y);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_TRUE(drainGestures(rig).empty());
+    window->click(graphic.x, graphic.y);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].x, o.x);
+    EXPECT_EQ(popups[0].y, o.y);
+    EXPECT_EQ(value(param_id::kAlgorithm), 2);
+}
+
 TEST_F(SynthPanelTest, SelectorsWriteOneGestureAndRefreshWritesNothing)
 {
     open();
@@ -241,6 +296,12 @@ TEST_F(SynthPanelTest, KnobAtUsesHalfOpenRectanglesAndSkipsHiddenKnobs)
     cutoff->setVisible(true);
 }
 
+ui::Point centreOfKnob(const Knob& k)
+{
+    const ui::Point p = k.positionInWindow();
+    return {p.x + k.width() / 2.f, p.y + k.height() / 2.f};
+}
+
 // The page as the editor shows it, at scales 1 and 2: probes of what it draws.
 class SynthPageRenderTest : public EditorFixture
 {
@@ -276,6 +337,15 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
                                                0xFF3FADAE, 12))
             << label;
 
+        // The pointer on operator 1's frequency knob engages the frequency row.
+        const ui::Point over = centreOfKnob(*e.synthPanel().frequencyKnob(0));
+        window->move(over.x, over.y);
+        ticks(1);
+        EXPECT_EQ(e.synthPanel().frequencyKnobMask(), 1) << label;
+        window->move(540.f * s, 20.f * s);
+        ticks(1);
+        EXPECT_EQ(e.synthPanel().frequencyKnobMask(), 0) << label;
+
         // The filter line fades after the filter changes: 0.4 s later the old row is dimmer.
         rig.setFromUi(param_id::kFilterType, 2);
         rig.byId(param_id::kFilterType)->bumpChangeCount();
@@ -283,6 +353,17 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
         ticks(12);
         EXPECT_FALSE(anyPixelNear(*window, at(797.875f, 50.4f + 3.f * 5.65f), 0xFFFFC44D, 30)) << label;
         EXPECT_EQ(e.synthPanel().filterTypeButton().text(), "SVF HP");
+
+        // A drop target gets an amber outline 5 units outside its frame; it goes with the target.
+        Knob* detune = e.synthPanel().knobFor(param_id::kDetune);
+        const ui::Point k = detune->positionInWindow();
+        const ui::Bounds left{k.x - 6.f * s, k.y + 20.f * s, 2.f * s, 4.f * s};
+        detune->setDropHighlight(true);
+        window->render();
+        EXPECT_TRUE(anyPixelNear(*window, left, 0xFFFFC44D, 40)) << label;
+        detune->setDropHighlight(false);
+        window->render();
+        EXPECT_FALSE(anyPixelNear(*window, left, 0xFFFFC44D, 40)) << label;
         closeEditor();
     }
 }

@@ -54,6 +54,22 @@ TEST(DotGroup, HitRuleAndPresses)
     EXPECT_EQ(vertical.widget.rowAt({5.f, 128.f}), -1);
 }
 
+// The window reports the first position inside a frame as an entry: it already hovers.
+TEST(DotGroup, FirstPositionInsideHovers)
+{
+    Host<DotGroup> dots(1.f, 48, DotGroup::designThickness(), 3, DotGroup::Orientation::Horizontal);
+    dots.widget.onHover = [&](int o) { dots.log.push_back("hover " + std::to_string(o)); };
+    dots.window->move(20.f, 5.f);
+    EXPECT_EQ(dots.widget.hovered(), 1);
+    dots.window->move(60.f, 5.f);
+    EXPECT_EQ(dots.log, (std::vector<std::string>{"hover 1", "hover -1"}));
+
+    Host<PillButton> pill(1.f, 130, 24, std::string("Off"));
+    pill.widget.setSteppers(true);
+    pill.window->move(5.f, 12.f);
+    EXPECT_EQ(pill.widget.hoverZone(), PillButton::kPrevious);
+}
+
 TEST(DotGroup, GlyphBoxesAndColours)
 {
     struct Case {

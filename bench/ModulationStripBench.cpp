@@ -1,0 +1,98 @@
+// The modulation strip, the macro panel and the modulation popup in the editor's window:
+// a full redraw of each at scales 1 and 2, one macro knob's change from outside (the
+// panel's refresh and the redraw it causes) and a quiet refresh tick of the panel.
+#include <benchmark/benchmark.h>
+
+#include "bench/EditorBenchScene.h"
+#include "editor/TarnwickEditor.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/ModPopup.h"
+#include "editor/modulation/ModStrip.h"
+#include "plugin/params/ParamIds.h"
+
+namespace {
+
+using namespace tarnwick;
+
+// The synthesis page with the strip slid along to the MIDI input and the envelopes.
+struct StripScene : EditorScene {
+    explicit StripScene(float scale)
+        : EditorScene(scale, [](ParameterRig& rig) {
+              rig.addModAssignment(6, param_id::kFilterFreq);
+              rig.addModAssignment(9, param_id::kFilterQ);
+          })
+    {
+        editor->showPanel(kPanelSynthesizer);
+        ModStrip& strip = editor->modStrip();
+        strip.setOffset(strip.moduleLeft(strip.moduleFor(6)));
+        window->render();
+    }
+};
+
+void stripFullRedraw(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    for (auto _ : state) {
+        redrawAll(strip);
+        scene.window->render();
+    }
+}
+// Argument: the pixel scale.
+BENCHMARK(stripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void macroPanelFullRedraw(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    MacroPanel& panel = scene.editor->macroPanel();
+    for (auto _ : state) {
+        redrawAll(panel);
+        scene.window->render();
+    }
+}
+BENCHMARK(macroPanelFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Macro 1 moved by automation: the panel's refresh finds it and the window redraws that knob alone.
+void macroKnobChange(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    MacroPanel& panel = scene.editor->macroPanel();
+    Parameter& macro = *scene.rig.byId(6000);
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        macro.value.store(v);
+        macro.bumpChangeCount();
+        panel.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(macroKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A refresh tick of the panel with nothing changed (names compared, nothing drawn).
+void macroPanelQuietRefresh(benchmark::State& state)
+{
+    StripScene scene(1.f);
+    MacroPanel& panel = scene.editor->macroPanel();
+    panel.refreshControls();
+    scene.window->render();
+    for (auto _ : state)
+        panel.refreshControls();
+}
+BENCHMARK(macroPanelQuietRefresh)->Unit(benchmark::kMicrosecond);
+
+void modPopupFullRedraw(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    const float s = static_cast<float>(state.range(0));
+    scene.editor->showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
+    ModPopup& popup = scene.editor->modPopup();
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(popup);
+        scene.window->render();
+    }
+}
+BENCHMARK(modPopupFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

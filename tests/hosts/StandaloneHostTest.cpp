@@ -1,0 +1,236 @@
+// The stand-alone program's host end to end: the built module in a top-level
+// X11 window, the null audio device, a note played from the computer keyboard,
+// a device request applied from the main loop, and the state and devices
+// saved on quit and restored on the next start.
+
+#include "hosts/standalone/StandaloneHost.h"
+#include "platform/FileIO.h"
+#include "tests/support/PluginInstance.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+constexpr const char* kModule = TARNWICK_CLAP_PATH;
+constexpr clap_id kBendRange = 1009;
+
+class StandaloneHostTest : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        std::string why;
+        ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
+        ::setenv("TARNWICK_AUDIO", "null", 1);
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+    }
+    void TearDown() override
+    {
+        if (d)
+            XCloseDisplay(d);
+        ::unsetenv("TARNWICK_AUDIO");
+        TempHome::TearDown();
+    }
+
+    static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 5000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            host.runOnce(4);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    static double parameter(const clap_plugin_t* plugin, clap_id id)
+    {
+        const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        double v = -1.0;
+        params->get_value(plugin, id, &v);
+        return v;
+    }
+    // A state with the bend range at 7, made by an instance in an ordinary host.
+    static std::string stateWithBendRange7()
+    {
+        std::string why;
+        auto module = testhost::PluginModule::load(kModule, &why);
+        EXPECT_TRUE(module) << why;
+        testhost::TestHost other;
+        testhost::PluginInstance instance(module->pluginFactory(), other, standalone::kPluginId);
+        EXPECT_TRUE(instance.init());
+        const auto* params = instance.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        testhost::InputEvents in;
+        clap_event_param_value_t e{};
+        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        e.param_id = kBendRange;
+        e.note_id = e.port_index = e.channel = e.key = -1;
+        e.value = 7.0;
+        in.add(e.header);
+        testhost::OutputEvents out;
+        params->flush(instance.get(), in.list(), out.list());
+        std::string bytes;
+        const clap_ostream_t stream{&bytes, [](const clap_ostream_t* s, const void* b, uint64_t n) -> int64_t {
+                                        static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(b), n);
+                                        return static_cast<int64_t>(n);
+                                    }};
+        EXPECT_TRUE(instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->save(instance.get(), &stream));
+        return bytes;
+    }
+    ::Window editorChild(::Window top)
+    {
+        ::Window r, p, *list = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, top, &r, &p, &list, &n);
+        const ::Window child = n ? list[0] : 0;
+        if (list)
+            XFree(list);
+        return child;
+    }
+
+    Display* d = nullptr;
+};
+
+TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
+{
+    std::filesystem::create_directories(standalone::productFolder());
+    ASSERT_TRUE(platform::writeFileAtomic(standalone::statePath(), stateWithBendRange7()));
+
+    {
+        standalone::StandaloneHost host;
+        std::string why;
+        ASSERT_TRUE(host.start(kModule, &why)) << why;
+        ASSERT_NE(host.window(), 0u);
+        EXPECT_FALSE(host.audioOnDevice());
+        EXPECT_EQ(host.statusText(), "No audio device");
+        // The saved state wins over the start-up preset: the editor was open first.
+        EXPECT_EQ(parameter(host.plugin(), kBendRange), 7.0);
+        ASSERT_TRUE(runUntil(host, [&] { return host.blocksRendered() > 4; }));
+
+        // The editor is mapped in the top-level window and draws.
+        const ::Window child = editorChild(static_cast<::Window>(host.window()));
+        ASSERT_NE(child, 0u);
+        XWindowAttributes at{};
+        ASSERT_TRUE(runUntil(host, [&] {
+            XGetWindowAttributes(d, child, &at);
+            return at.map_state == IsViewable;
+        }));
+        runUntil(host, [] { return false; }, 400);
+        EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
+                               std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-window.png"));
+
+        // A note from the computer keyboard sounds.
+        host.takePeak();
+        XSetInputFocus(d, child, RevertToParent, CurrentTime);
+        XSync(d, False);
+        runUntil(host, [] { return false; }, 100);
+        const KeyCode a = XKeysymToKeycode(d, XK_a);
+        XTestFakeKeyEvent(d, a, True, 0);
+        XSync(d, False);
+        float loudest = 0.f;
+        EXPECT_TRUE(runUntil(host, [&] {
+            loudest = std::max(loudest, host.takePeak());
+            return loudest > 0.001f;
+        }));
+        XTestFakeKeyEvent(d, a, False, 0);
+        XSync(d, False);
+
+        // The settings page shows the host's device rows and its status.
+        XWindowAttributes top{};
+        XGetWindowAttributes(d, static_cast<::Window>(host.window()), &top);
+        const double scale = top.width / 1080.0;
+        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime); // off the window first, so the move is seen
+        XWarpPointer(d, 0, static_cast<::Window>(host.window()), 0, 0, 0, 0, static_cast<int>(343 * scale),
+                     static_cast<int>(28 * scale));
+        XSync(d, False);
+        runUntil(host, [] { return false; }, 100);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XTestFakeButtonEvent(d, 1, False, 0);
+        XSync(d, False);
+        runUntil(host, [] { return false; }, 500);
+        EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
+                                             std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-settings.png"));
+
+        // A device request is answered at once and applied by the main loop.
+        const clap_wrapper_standalone_request_t request{"", nullptr, "", 0, 512, 0, 0};
+        ASSERT_TRUE(host.requestConfiguration(request));
+        EXPECT_EQ(host.statusText(), "Opening...");
+        clap_wrapper_standalone_configuration_t config{};
+        ASSERT_TRUE(host.currentConfiguration(config));
+        EXPECT_EQ(config.state, CLAP_STANDALONE_STATE_OPENING);
+        host.runOnce(0);
+        EXPECT_EQ(host.bufferSize(), 512u);
+        EXPECT_EQ(host.statusText(), "No audio device");
+        const uint64_t before = host.blocksRendered();
+        EXPECT_TRUE(runUntil(host, [&] { return host.blocksRendered() > before + 2; }));
+
+        // An unknown driver is refused and changes nothing.
+        const clap_wrapper_standalone_request_t bogus{"no-such-api", nullptr, "", 0, 64, 0, 0};
+        EXPECT_FALSE(host.requestConfiguration(bogus));
+        host.runOnce(0);
+        EXPECT_EQ(host.bufferSize(), 512u);
+
+        host.requestQuit();
+        host.shutdown();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(standalone::settingsPath()));
+
+    // The next start restores both.
+    standalone::StandaloneHost again;
+    std::string why;
+    ASSERT_TRUE(again.start(kModule, &why)) << why;
+    EXPECT_EQ(again.choice().bufferSize, 512u);
+    EXPECT_EQ(again.bufferSize(), 512u);
+    EXPECT_EQ(parameter(again.plugin(), kBendRange), 7.0);
+    again.shutdown();
+}
+
+TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole)
+{
+    standalone::DeviceChoice c;
+    c.driver = "alsa";
+    c.bufferSize = 128;
+    c.midiInput = "Keys";
+    standalone::DeviceChoice back;
+    ASSERT_TRUE(standalone::parseDeviceChoice(standalone::formatDeviceChoice(c), back));
+    EXPECT_EQ(back, c);
+
+    const char* bad[] = {"buffer=0\n", "buffer=99999\n", "rate=12x\n", "no equals sign\n", "channel=5000\n",
+                         "rate=99999999999\n"};
+    for (const char* text : bad)
+    {
+        standalone::DeviceChoice out = c;
+        std::string why;
+        EXPECT_FALSE(standalone::parseDeviceChoice(text, out, &why)) << text;
+        EXPECT_EQ(out, c) << "a refused file changes nothing";
+        EXPECT_FALSE(why.empty());
+    }
+    standalone::DeviceChoice out;
+    EXPECT_TRUE(standalone::parseDeviceChoice("future=1\nbuffer=64\n", out)) << "unknown keys are skipped";
+    EXPECT_EQ(out.bufferSize, 64u);
+
+    // A folder in place of the file, and an oversized file: refused, no crash.
+    std::filesystem::create_directories(standalone::settingsPath());
+    EXPECT_FALSE(standalone::loadDeviceChoice(out));
+    std::filesystem::remove(standalone::settingsPath());
+    put(standalone::settingsPath(), std::string(standalone::kMaxSettingsBytes + 1, 'x'));
+    EXPECT_FALSE(standalone::loadDeviceChoice(out));
+}
+
+} // namespace
