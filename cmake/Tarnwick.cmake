@@ -5,9 +5,24 @@
 # DSP and genetics code have exact test vectors.
 add_compile_options(-ffp-contract=off)
 
+# GCC's "undefined" group leaves out float-to-integer overflow and float
+# division by zero; both are asked for by name.
 if(TARNWICK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(TARNWICK_UBSAN_CHECKS undefined,float-cast-overflow,float-divide-by-zero)
+  add_compile_options(-fsanitize=address,${TARNWICK_UBSAN_CHECKS} -fno-sanitize-recover=${TARNWICK_UBSAN_CHECKS}
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${TARNWICK_UBSAN_CHECKS})
+endif()
+# The fuzzing build: every library instrumented for libFuzzer's coverage and
+# checked by ASan and UBSan; only the fuzz targets link libFuzzer itself.
+if(TARNWICK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARNWICK_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(TARNWICK_FUZZ_UBSAN undefined,float-cast-overflow,float-divide-by-zero)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,${TARNWICK_FUZZ_UBSAN}
+                      -fno-sanitize-recover=${TARNWICK_FUZZ_UBSAN} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${TARNWICK_FUZZ_UBSAN})
 endif()
 if(TARNWICK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -22,6 +37,12 @@ function(tarnwick_warnings target)
   # warning there so that optimised builds still build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
+  # Eight-lane vectors pass only between functions of one build (the
+  # sanitizer builds keep some lane helpers out of line), so the note that
+  # their ABI changes with AVX does not apply.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-psabi)
   endif()
 endfunction()
 

@@ -12,8 +12,10 @@
 // loader picks one for the machine. Neither build fuses multiply-adds (the
 // build keeps -ffp-contract=off), so both compute the same results (define
 // TARNWICK_NO_LANE_CLONES to build only the portable one, for example to check
-// that it gives the same output).
-#if defined(TARNWICK_NO_LANE_CLONES)
+// that it gives the same output). Clang 14 takes target_clones neither on
+// templates nor after a first declaration without it: its builds (the fuzzing
+// and checking builds) use the portable kernels only.
+#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__)
 #define TARNWICK_LANE_CLONES
 #else
 #define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
@@ -79,24 +81,41 @@ template <class F>
 // Rows r[0..7] become columns: afterwards r[i][k] is what r[k][i] was. Loads
 // eight samples of eight channels at once instead of one sample at a time.
 [[gnu::always_inline]] inline void transpose(v8f* r) {
-    const v8i lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
-    const v8i pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
-    const v8i halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+    // Clang has no __builtin_shuffle; its shufflevector takes the same
+    // selections as constants.
+#if defined(__clang__)
+#define TW_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TW_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, v8i{__VA_ARGS__})
+#endif
+#define TW_LO 0, 8, 1, 9, 4, 12, 5, 13
+#define TW_HI 2, 10, 3, 11, 6, 14, 7, 15
+#define TW_PAIR_LO 0, 1, 8, 9, 4, 5, 12, 13
+#define TW_PAIR_HI 2, 3, 10, 11, 6, 7, 14, 15
+#define TW_HALF_LO 0, 1, 2, 3, 8, 9, 10, 11
+#define TW_HALF_HI 4, 5, 6, 7, 12, 13, 14, 15
     v8f t[8], u[8];
     for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], lo);
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], hi);
+        t[i] = TW_SHUFFLE(r[i], r[i + 1], TW_LO);
+        t[i + 1] = TW_SHUFFLE(r[i], r[i + 1], TW_HI);
     }
     for (int i = 0; i < 8; i += 4) {
-        u[i] = __builtin_shuffle(t[i], t[i + 2], pairLo);
-        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], pairHi);
-        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], pairLo);
-        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], pairHi);
+        u[i] = TW_SHUFFLE(t[i], t[i + 2], TW_PAIR_LO);
+        u[i + 1] = TW_SHUFFLE(t[i], t[i + 2], TW_PAIR_HI);
+        u[i + 2] = TW_SHUFFLE(t[i + 1], t[i + 3], TW_PAIR_LO);
+        u[i + 3] = TW_SHUFFLE(t[i + 1], t[i + 3], TW_PAIR_HI);
     }
     for (int i = 0; i < 4; ++i) {
-        r[i] = __builtin_shuffle(u[i], u[i + 4], halfLo);
-        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], halfHi);
+        r[i] = TW_SHUFFLE(u[i], u[i + 4], TW_HALF_LO);
+        r[i + 4] = TW_SHUFFLE(u[i], u[i + 4], TW_HALF_HI);
     }
+#undef TW_SHUFFLE
+#undef TW_LO
+#undef TW_HI
+#undef TW_PAIR_LO
+#undef TW_PAIR_HI
+#undef TW_HALF_LO
+#undef TW_HALF_HI
 }
 
 template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>

@@ -229,7 +229,6 @@ private:
     // Pitch (semitones from A4) and the note.
     double targetPitch = 0.0, glide = 0.0, pitchOfNote = 0.0, notePitchOffset = 0.0;
     double cachedPitch = 0.0;
-    bool isPitchStale = true;
     double baseIncrement = 0.0;  // phase units per sample of the note frequency
     NoteId note{};
     bool isActive = false;

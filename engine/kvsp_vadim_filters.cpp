@@ -144,7 +144,7 @@ using VecInt = v8i;
 inline Vec flushLanes(Vec v)
 {
     const VecInt e = (VecInt)v & 0x7f800000;
-    return (e == 0) | (e == 0x7f800000) ? Vec{} : v;
+    return ((e == 0) | (e == 0x7f800000)) ? Vec{} : v;
 }
 
 constexpr int kGroupLanes = 8;
@@ -259,7 +259,9 @@ struct kvsp_vadim_filters::Lanes
 namespace {
 
 // GCC 12 at -O3 takes the lanes built from the buffers for uninitialised.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 [[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
 {

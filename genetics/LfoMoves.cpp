@@ -56,6 +56,8 @@ double rateAt120(double beats) { return 120.0 / (std::max(beats, 0.000001) * 60.
 // The division whose rate at 120 beats per minute lies closest to `rate` in
 // octaves; the lower index on a tie, the default when no distance is finite.
 std::int32_t divisionNearest(double rate) {
+    // No distance to a rate of 0, below 0, infinite or not a number is finite.
+    if (!(rate > 0.0 && std::isfinite(rate))) return defaultLfoDivision();
     std::int32_t best = defaultLfoDivision();
     double bestDistance = std::numeric_limits<double>::max();
     for (std::int32_t i = 3; i <= 17; ++i) {

@@ -4,6 +4,7 @@
 #include "kvclap/kv_Paths.h"
 #include "platform/FileIO.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -140,11 +141,14 @@ std::map<std::string, std::string> Globals::parse(std::string_view text)
         if (close == std::string_view::npos)
             break;
 
+        // The key lies between the previous value (or the "<") and the "=":
+        // looking back no further keeps the scan linear, whatever the text.
+        const auto floor = std::max(lt + 1, pos);
         auto end = eq;
-        while (end > lt + 1 && isBlank(text[end - 1]))
+        while (end > floor && isBlank(text[end - 1]))
             --end;
         auto begin = end;
-        while (begin > lt + 1 && !isBlank(text[begin - 1]) && text[begin - 1] != '<')
+        while (begin > floor && !isBlank(text[begin - 1]) && text[begin - 1] != '<')
             --begin;
         if (begin < end)
             out[std::string(text.substr(begin, end - begin))] = unescapeXml(text.substr(open + 1, close - open - 1));

@@ -103,6 +103,13 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
     if (target.empty() || !target.has_filename())
         return fail(error, "cannot write: no file name given");
 
+    // Renaming over a device node, a FIFO or a socket would swap a plain file
+    // in for it and report success: only a regular file (or a link to one)
+    // is replaced.
+    struct stat existing{};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return fail(error, "cannot write '" + target.string() + "': not a regular file");
+
     const auto temp = temporaryBeside(target);
     Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
     if (file.fd < 0)

@@ -26,7 +26,8 @@ enum class Existing
 // Writes `bytes` to a temporary file beside `target` (a hidden name, so that
 // folder scans skip it), flushes it to disk and renames it over `target`. On
 // failure the temporary file is removed, an existing `target` is left whole,
-// and the reason goes to `error`.
+// and the reason goes to `error`. A target that exists and is not a regular
+// file (or a link to one) is refused.
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      std::string* error = nullptr, Existing whenExisting = Existing::replace);
 

@@ -147,7 +147,8 @@ bool TunScale::read(std::string_view text)
                 double c = 0;
                 if (section == Section::Tuning) {
                     long whole = 0;
-                    if (!parseInteger(value, whole) || std::abs(whole) > 10'000'000)
+                    // Compared on both sides: std::abs of the most negative long is undefined.
+                    if (!parseInteger(value, whole) || whole < -10'000'000 || whole > 10'000'000)
                         return fail(thisLine, "Invalid value.");
                     c = static_cast<double>(whole);
                 } else if (!parseNumber(value, c) || std::abs(c) > 10'000'000.0) {

@@ -78,6 +78,12 @@ bool providerInit(const clap_preset_discovery_provider_t* provider) noexcept
                 indexer->declare_soundpack(indexer, &pack);
             }
             p->folderPaths[i] = (p->root / folder.name).string();
+            // A host that indexes a declared location fails on one that is
+            // missing, and a fresh machine has none of the folders yet: only
+            // folders that exist (or links to them) are declared.
+            std::error_code ec;
+            if (!std::filesystem::is_directory(p->folderPaths[i], ec))
+                continue;
             const clap_preset_discovery_location_t location = {folder.flags, folder.name,
                                                                CLAP_PRESET_DISCOVERY_LOCATION_FILE,
                                                                p->folderPaths[i].c_str()};

@@ -5,6 +5,7 @@
 
 #include "plugin/TarnwickPlugin.h"
 #include "plugin/params/ParamIds.h"
+#include "plugin/params/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,14 @@ namespace tarnwick
 namespace
 {
 
+// Cut on a character boundary: a host shows a name that ends inside a
+// UTF-8 sequence as garbage, or refuses it.
 template <size_t N>
 void copyText(char (&to)[N], const std::string& from)
 {
-    const size_t n = std::min(from.size(), N - 1);
-    std::memcpy(to, from.data(), n);
-    to[n] = '\0';
+    const std::string_view cut = clipUtf8(from, N - 1);
+    std::copy(cut.begin(), cut.end(), to);
+    to[cut.size()] = '\0';
 }
 
 // Latency of the decimation filters, in host samples: their delay at the
@@ -209,9 +212,9 @@ bool TarnwickPlugin::paramsValueToText(clap_id id, double value, char* display, 
     if (!p || !display || size == 0)
         return false;
     const std::string text = p->descriptor->toText(p->descriptor->hostToPlain(value));
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(display, text.data(), n);
-    display[n] = '\0';
+    const std::string_view cut = clipUtf8(text, size - 1);
+    std::copy(cut.begin(), cut.end(), display);
+    display[cut.size()] = '\0';
     return true;
 }
 

@@ -2,7 +2,10 @@
 # Builds everything and runs every test, then runs the suite once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the lock-free
 # hand-over tests under ThreadSanitizer, each in a build folder of its own.
-# TARNWICK_SANITIZE=0 skips the two sanitizer passes.
+# When clang is installed, a clang job builds the libraries, the tests and the
+# libFuzzer targets under ASan and UBSan and runs each fuzz target for
+# TARNWICK_FUZZ_SECONDS (20). TARNWICK_SANITIZE=0 skips the two sanitizer
+# passes, TARNWICK_CLANG=0 the clang job.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNWICK_BUILD_DIR:-$root/build}"
@@ -21,4 +24,12 @@ if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer
   TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" -R '^(RigThreads|GestureLoop|InstallTest\.Task)'
+fi
+if [ "${TARNWICK_CLANG:-1}" = 1 ] && command -v clang++ >/dev/null; then
+  echo "== clang: the tests and the fuzz targets build; each target fuzzed ${TARNWICK_FUZZ_SECONDS:-20} s"
+  # Built, not run: the GCC sanitizer pass above runs the same tests.
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF >/dev/null
+  cmake --build "$build-fuzz" -j"$jobs"
+  TARNWICK_FUZZ_DIR="$build-fuzz" bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
 fi

@@ -25,7 +25,6 @@ struct Svg::Raster {
 };
 
 namespace {
-constexpr std::size_t kMaxDocumentBytes = 4u << 20;  // embedded icons and logos are tiny
 constexpr int kMaxRasterSide = 8192;
 }  // namespace
 
@@ -34,7 +33,7 @@ Svg::Svg(const EmbeddedFile& file) : Svg(file.data, file.size) {}
 Svg::Svg(std::string_view text) : Svg(reinterpret_cast<const unsigned char*>(text.data()), text.size()) {}
 
 Svg::Svg(const unsigned char* data, std::size_t size) {
-  if (data == nullptr || size == 0 || size > kMaxDocumentBytes) return;
+  if (data == nullptr || size == 0 || size > kMaxBytes) return;
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(data, size, &error);
   if (error) g_error_free(error);

@@ -20,6 +20,11 @@ public:
   Svg(const unsigned char* data, std::size_t size);
   explicit Svg(std::string_view text);
 
+  // Larger documents are refused. Icons and logos are a few kilobytes; librsvg
+  // takes about 15 ms per 100 KiB of elements, so a document at the cap
+  // parses in well under 100 ms.
+  static constexpr std::size_t kMaxBytes = 256u << 10;
+
   // A document parsed once per distinct text and kept for the process (icons drawn from constant strings).
   static const Svg& cached(std::string_view text);
 

@@ -79,7 +79,6 @@ private:
     };
     const Segment& segmentAtSeconds(double seconds) const;
     std::vector<Segment> segments; // never empty; the first starts at tick 0
-    double ticksPerBeat = 1.0;
 };
 
 } // namespace render

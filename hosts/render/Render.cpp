@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace render
 {
@@ -30,6 +34,19 @@ bool parseNumber(const char* text, double& out)
         return false;
     out = v;
     return true;
+}
+
+// Rates and block sizes are counts of frames: a fraction would be cut off
+// without a word.
+bool parseWhole(const char* text, double low, double high, double& out)
+{
+    return parseNumber(text, out) && out == std::floor(out) && out >= low && out <= high;
+}
+
+// What a path names, following links; false when nothing is there.
+bool statusOf(const std::filesystem::path& path, struct stat& st)
+{
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 bool readFile(const std::filesystem::path& path, std::size_t maxBytes, const char* what, std::string& bytes,
@@ -213,9 +230,9 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             options.midi = value;
         else if (arg == "--seconds" && parseNumber(value, number) && number > 0 && number <= kMaxSeconds)
             options.seconds = number;
-        else if (arg == "--rate" && parseNumber(value, number) && number >= 8000 && number <= 384000)
+        else if (arg == "--rate" && parseWhole(value, 8000, 384000, number))
             options.sampleRate = static_cast<int>(number);
-        else if (arg == "--block" && parseNumber(value, number) && number >= 1 && number <= 8192)
+        else if (arg == "--block" && parseWhole(value, 1, 8192, number))
             options.blockFrames = static_cast<unsigned>(number);
         else
         {
@@ -233,12 +250,44 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
         error = "--preset and --state both set the whole sound; give one of them";
         return false;
     }
+    if (options.seconds && std::llround(*options.seconds * options.sampleRate) < 1)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "--seconds %g is shorter than one frame at %d Hz", *options.seconds,
+                      options.sampleRate);
+        error = text;
+        return false;
+    }
     return true;
 }
 
 bool readInputs(const Options& options, Inputs& inputs, std::string& error)
 {
     Inputs staging;
+    // dlopen waits forever on a FIFO and searches the library path for a
+    // name without a slash: the module must be a regular file, named by a
+    // path (a bare name is taken from the current folder).
+    struct stat st{};
+    if (!statusOf(options.plugin, st))
+    {
+        error = "cannot load the plug-in " + options.plugin.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        error = "cannot load the plug-in " + options.plugin.string() + ": not a regular file";
+        return false;
+    }
+    staging.plugin = std::filesystem::absolute(options.plugin);
+    // libsndfile would wait forever for a reader of a FIFO (after the whole
+    // render), and a device is no WAV file; likewise the state is only ever
+    // written to a regular file.
+    for (const auto& [path, what] : {std::pair{&options.out, "output"}, std::pair{&options.saveState, "state file"}})
+        if (!path->empty() && statusOf(*path, st) && !S_ISREG(st.st_mode))
+        {
+            error = "cannot write the " + std::string(what) + " " + path->string() + ": not a regular file";
+            return false;
+        }
     if (!options.preset.empty())
     {
         // The plug-in reads the file itself; reading it here first turns a
@@ -283,7 +332,7 @@ bool readInputs(const Options& options, Inputs& inputs, std::string& error)
 
 bool render(const Options& options, const Inputs& inputs, Result& result, std::string& error)
 {
-    auto module = testhost::PluginModule::load(options.plugin, &error);
+    auto module = testhost::PluginModule::load(inputs.plugin, &error);
     if (!module)
         return false;
     const auto* factory = module->pluginFactory();

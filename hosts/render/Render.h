@@ -39,6 +39,7 @@ struct Options
 // What the options' files hold, read and checked before any plug-in runs.
 struct Inputs
 {
+    std::filesystem::path plugin; // absolute, a regular file
     Score score;
     std::filesystem::path preset; // absolute; empty when none
     std::optional<std::string> state;

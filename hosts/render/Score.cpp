@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace render
 {
@@ -126,7 +127,8 @@ clap_event_transport_t transportAt(const Score& score, int64_t frame, double sam
     const double beatsPerBar = score.beatsPerBar * 4.0 / score.beatUnit;
     const double bar = std::floor(beats / beatsPerBar);
     t.bar_start = static_cast<clap_beattime>(std::llround(bar * beatsPerBar * double(CLAP_BEATTIME_FACTOR)));
-    t.bar_number = static_cast<int32_t>(bar);
+    // A long render of a fast tempo in short bars counts past what 32 bits hold.
+    t.bar_number = static_cast<int32_t>(std::min(bar, double(std::numeric_limits<int32_t>::max())));
     t.tsig_num = score.beatsPerBar;
     t.tsig_denom = score.beatUnit;
     return t;

@@ -264,7 +264,9 @@ bool ParameterRig::parseState(StateReader* in, StagedState& s) const {
         std::uint32_t id = 0;
         std::string name;
         if (!r.u32(id) || !r.text(name, kMaxNameBytes)) return false;
-        if (!name.empty() && byId(id) != nullptr) s.names[id] = std::move(name);
+        // A name that is not UTF-8 would reach the host and the editor as
+        // garbage: it is skipped like one for an unknown parameter.
+        if (!name.empty() && byId(id) != nullptr && isWellFormedUtf8(name)) s.names[id] = std::move(name);
     }
 
     std::uint32_t rowCount = 0;
@@ -306,6 +308,7 @@ bool ParameterRig::parseState(StateReader* in, StagedState& s) const {
             TunTuning t;
             std::uint32_t tableSize = 0;
             if (!r.text(t.name, kMaxTuningNameBytes) || !r.text(t.path, kMaxTuningPathBytes)) return false;
+            if (!isWellFormedUtf8(t.name)) t.name.clear();
             if (!r.u32(tableSize) || tableSize != dsp::kNumTuningKeys) return false;
             for (double& semitones : t.semitones)
                 if (!r.f64(semitones)) return false;

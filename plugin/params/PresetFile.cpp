@@ -1,41 +1,32 @@
 #include "plugin/params/PresetFile.h"
 
+#include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"
 #include "plugin/params/ParameterRig.h"
 #include "plugin/params/PresetNumbers.h"
 #include "plugin/params/PresetText.h"
 #include "platform/FileIO.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr auto npos = std::string::npos;
-constexpr std::string_view kGestureOpen = "<Gesture ";
 
 bool isPatchParameter(const Parameter* p) { return p && !p->descriptor->deviceSetting; }
 
-// The value of attribute `name` inside one element's text.
-std::string_view attribute(std::string_view tag, std::string_view name) {
-    std::string open(name);
-    open += "=\"";
-    return between(tag, open, "\"");
-}
+using kvclap::XmlTag;
 
-// Calls visit with the text of each element that starts with `open`, up to
-// its "/>"; stops at the first one without "/>".
-template <typename Visit>
-void forEachElement(std::string_view text, std::string_view open, Visit visit) {
-    for (auto at = text.find(open); at != npos; at = text.find(open, at + open.size())) {
-        const auto end = text.find("/>", at);
-        if (end == npos) return;
-        visit(text.substr(at, end - at));
-    }
+// The raw value of attribute `name` of a tag, empty when it has none.
+std::string_view attribute(const kvclap::XmlTagReader& reader, const XmlTag& tag, std::string_view name) {
+    const auto* a = tag.attribute(name);
+    return a ? reader.value(*a) : std::string_view();
 }
 
 // Up to `limit` integers one after another, each where the last ended.
@@ -61,30 +52,6 @@ std::vector<float> parseLaneData(std::string_view data) {
                                              : static_cast<float>(code) / static_cast<float>(kLaneStepScale));
     }
     return lane;
-}
-
-void parseGesture(const std::string& text, GestureLoop::Snapshot& gesture) {
-    const auto start = text.find(kGestureOpen);
-    if (start != npos) {
-        const auto end = text.find("</Gesture>", start);
-        const std::string_view body =
-            end == npos ? std::string_view() : std::string_view(text).substr(start + kGestureOpen.size(), end - start - kGestureOpen.size());
-        if (!body.empty()) {
-            const long measures = leadingLong(std::string(attribute(body, "measures")));
-            if (measures > 0) gesture.bars = static_cast<std::int32_t>(std::min<long>(measures, GestureLoop::kMaxBars));
-            forEachElement(body, "<Lane ", [&](std::string_view tag) {
-                const std::string macro(attribute(tag, "macro"));
-                if (macro.empty()) return;
-                const long lane = leadingLong(macro);
-                if (lane < 0 || lane >= GestureLoop::kLanes) return;
-                gesture.lanes[static_cast<std::size_t>(lane)] = parseLaneData(attribute(tag, "data"));
-            });
-        }
-    }
-    const std::string targets(between(text, "<Perform targets=\"", "\""));
-    readNumberList(
-        targets, GestureLoop::kLanes, [](const char* s, const char** e) { return parseULongC(s, e, 10); },
-        [&](int i, unsigned long id) { gesture.targets[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(id); });
 }
 
 std::optional<std::uint32_t> wholeId(std::string_view text) {
@@ -162,52 +129,81 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
     if (!probePresetText(text, nullptr)) return {};
     PresetPatch patch;
 
-    const std::string order(between(text, "<Effects order=\"", "\""));
-    readNumberList(
-        order, 6, [](const char* s, const char** e) { return parseLongC(s, e, 10); },
-        [&](int i, long v) { patch.fxOrder[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(v); });
-
-    if (const auto at = text.find("<Graph "); at != npos) {
-        const std::string_view tag = std::string_view(text).substr(at, text.find("/>", at) - at);
-        const std::string edges(attribute(tag, "edges"));
-        const std::string audible(attribute(tag, "audible"));
-        if (!edges.empty() && !audible.empty())
-            patch.graph = {{static_cast<std::uint8_t>(leadingULong(edges)), static_cast<std::uint8_t>(leadingULong(audible))}};
+    // One pass over the tags: every element is found where a tag starts and
+    // its values in its own attribute list, and the whole read stays linear
+    // in the size of the text. Rows count only as empty elements ("/>").
+    kvclap::XmlTagReader reader(text);
+    XmlTag tag;
+    bool sawOrder = false, sawGraph = false, sawModules = false, sawTargets = false;
+    enum class Gesture { Before, Inside, Done } gesture = Gesture::Before;
+    long measures = 0;
+    std::array<std::optional<std::vector<float>>, GestureLoop::kLanes> lanes;
+    auto value = [&](std::string_view name) { return attribute(reader, tag, name); };
+    while (reader.next(tag)) {
+        const std::string_view name = tag.name;
+        const bool row = tag.kind == XmlTag::Kind::Empty;
+        if (tag.kind == XmlTag::Kind::End) {
+            if (name == "Gesture" && gesture == Gesture::Inside) {
+                gesture = Gesture::Done;
+                if (measures > 0) patch.gesture.bars = static_cast<std::int32_t>(std::min<long>(measures, GestureLoop::kMaxBars));
+                for (std::size_t i = 0; i < lanes.size(); ++i)
+                    if (lanes[i]) patch.gesture.lanes[i] = std::move(*lanes[i]);
+            }
+        } else if (name == "Effects" && !sawOrder && tag.attribute("order")) {
+            sawOrder = true;
+            readNumberList(
+                std::string(value("order")), 6, [](const char* s, const char** e) { return parseLongC(s, e, 10); },
+                [&](int i, long v) { patch.fxOrder[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(v); });
+        } else if (name == "Graph" && !sawGraph) {
+            sawGraph = true;
+            const std::string edges(value("edges"));
+            const std::string audible(value("audible"));
+            if (!edges.empty() && !audible.empty())
+                patch.graph = {{static_cast<std::uint8_t>(leadingULong(edges)), static_cast<std::uint8_t>(leadingULong(audible))}};
+        } else if (name == "Modules" && !sawModules && tag.attribute("open")) {
+            sawModules = true;
+            if (const std::string open(value("open")); !open.empty())
+                patch.openModules = static_cast<std::uint32_t>(leadingULong(open));
+        } else if (name == "Mod" && row) {
+            long source = 0;
+            unsigned long target = 0;
+            const auto sourceText = value("source");
+            const auto targetText = value("target");
+            if (sourceText.empty() || targetText.empty() || !wholeLong(sourceText, source) ||
+                !wholeULong(targetText, 10, target))
+                continue;
+            PresetPatch::ModRow mod{static_cast<std::uint8_t>(static_cast<unsigned long>(source) & 0xffu),
+                                    static_cast<std::uint32_t>(target), {}};
+            if (const std::string depth(value("depth")); !depth.empty()) mod.depth = leadingDouble(depth);
+            patch.modRows.push_back(mod);
+        } else if (name == "Name" && row) {
+            if (const auto id = wholeId(value("id"))) patch.names.push_back({*id, kvclap::unescapeXml(value("text"))});
+        } else if (name == "PARAM" && row) {
+            const auto id = wholeId(value("id"));
+            double number = 0.0;
+            const auto valueText = value("value");
+            // A value that is not finite (nan, inf, or too large to hold) is no
+            // value: the parameter keeps its default.
+            if (id && !valueText.empty() && wholeDouble(valueText, number) && std::isfinite(number))
+                patch.params.push_back({*id, number});
+        } else if (name == "Gesture" && gesture == Gesture::Before && tag.kind == XmlTag::Kind::Start) {
+            // Counts only once its end tag is read.
+            gesture = Gesture::Inside;
+            measures = leadingLong(std::string(value("measures")));
+        } else if (name == "Lane" && row && gesture == Gesture::Inside) {
+            const std::string macro(value("macro"));
+            if (macro.empty()) continue;
+            const long lane = leadingLong(macro);
+            if (lane < 0 || lane >= GestureLoop::kLanes) continue;
+            lanes[static_cast<std::size_t>(lane)] = parseLaneData(value("data"));
+        } else if (name == "Perform" && !sawTargets && tag.attribute("targets")) {
+            sawTargets = true;
+            readNumberList(
+                std::string(value("targets")), GestureLoop::kLanes,
+                [](const char* s, const char** e) { return parseULongC(s, e, 10); },
+                [&](int i, unsigned long id) { patch.gesture.targets[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(id); });
+        }
     }
-
-    if (const std::string open(between(text, "<Modules open=\"", "\"")); !open.empty())
-        patch.openModules = static_cast<std::uint32_t>(leadingULong(open));
-
-    forEachElement(text, "<Mod ", [&](std::string_view tag) {
-        long source = 0;
-        unsigned long target = 0;
-        const auto sourceText = attribute(tag, "source");
-        const auto targetText = attribute(tag, "target");
-        if (sourceText.empty() || targetText.empty() || !wholeLong(sourceText, source) ||
-            !wholeULong(targetText, 10, target))
-            return;
-        PresetPatch::ModRow row{static_cast<std::uint8_t>(static_cast<unsigned long>(source) & 0xffu),
-                                static_cast<std::uint32_t>(target), {}};
-        if (const std::string depth(attribute(tag, "depth")); !depth.empty()) row.depth = leadingDouble(depth);
-        patch.modRows.push_back(row);
-    });
-
-    forEachElement(text, "<Name ", [&](std::string_view tag) {
-        if (const auto id = wholeId(attribute(tag, "id")))
-            patch.names.push_back({*id, kvclap::unescapeXml(attribute(tag, "text"))});
-    });
-
-    forEachElement(text, "<PARAM ", [&](std::string_view tag) {
-        const auto id = wholeId(attribute(tag, "id"));
-        double value = 0.0;
-        const auto valueText = attribute(tag, "value");
-        // A value that is not finite (nan, inf, or too large to hold) is no
-        // value: the parameter keeps its default.
-        if (id && !valueText.empty() && wholeDouble(valueText, value) && std::isfinite(value))
-            patch.params.push_back({*id, value});
-    });
-
-    parseGesture(text, patch.gesture);
     return patch;
 }
 
@@ -230,12 +226,18 @@ void applyPresetPatch(ParameterRig& rig, const PresetPatch& patch, GestureLoop* 
         if (row.depth && !std::isnan(*row.depth)) rig.setModDepth(row.source, row.target, *row.depth);
     }
 
-    std::vector<std::uint32_t> named;
-    for (const auto& entry : rig.userNames())
-        if (isPatchParameter(rig.byId(entry.first))) named.push_back(entry.first);
-    for (const auto id : named) rig.rename(id, "");
-    for (const auto& row : patch.names)
-        if (isPatchParameter(rig.byId(row.id))) rig.rename(row.id, row.text);
+    // Each rename would ask the host to rescan (a preset can hold a great
+    // many Name rows); the caller's one rescan after the load covers them.
+    {
+        auto namesChanged = std::exchange(rig.onNamesChanged, nullptr);
+        std::vector<std::uint32_t> named;
+        for (const auto& entry : rig.userNames())
+            if (isPatchParameter(rig.byId(entry.first))) named.push_back(entry.first);
+        for (const auto id : named) rig.rename(id, "");
+        for (const auto& row : patch.names)
+            if (isPatchParameter(rig.byId(row.id))) rig.rename(row.id, row.text);
+        rig.onNamesChanged = std::move(namesChanged);
+    }
 
     for (const auto& row : patch.params) {
         Parameter* p = rig.byId(row.id);

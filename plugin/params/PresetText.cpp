@@ -1,22 +1,19 @@
 #include "plugin/params/PresetText.h"
 
+#include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"
 #include "kvclap/kv_Paths.h"
 #include "platform/FileIO.h"
+
+#include <optional>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view kNameOpen = "PresetName=\"";
-constexpr std::string_view kAuthorOpen = "Author=\"";
-constexpr std::string_view kTagOpen = "<Tag name=\"";
-constexpr std::string_view kRootOpen = "<UnitSettings";
-constexpr std::string_view kNotesOpen = "<Notes>";
-constexpr std::string_view kNotesClose = "</Notes>";
-constexpr std::string_view kTagsOpen = "<Tags";
-constexpr std::string_view kTagsClose = "</Tags>";
+constexpr std::string_view kRootName = "UnitSettings";
 constexpr auto npos = std::string::npos;
+using kvclap::XmlTag;
 
 // The tags block without its leading indent and final line feed.
 std::string tagsBlock(const std::vector<std::string>& tags) {
@@ -27,12 +24,93 @@ std::string tagsBlock(const std::vector<std::string>& tags) {
     return block;
 }
 
-// Position just after the root's start tag, or npos.
-std::size_t afterRootStartTag(const std::string& text) {
-    const auto root = text.find(kRootOpen);
-    if (root == npos) return npos;
-    const auto close = text.find('>', root);
-    return close == npos ? npos : close + 1;
+// Where the metadata stands in a preset text, found tag by tag: an
+// attribute only in its element's own attribute list, an element only where
+// a tag starts (never inside a value), so a name such as `Guest Author=`
+// cannot pass for the author.
+struct Header {
+    std::optional<XmlTag> root;  // the first UnitSettings start (or empty) tag
+    std::optional<XmlTag> notes; // the first Notes start or empty tag
+    std::size_t notesClose = npos, notesCloseEnd = npos;  // its </Notes> when that is the next tag
+    std::optional<XmlTag> tags;  // the first Tags start or empty tag
+    std::size_t tagsCloseEnd = npos;                      // just after the first </Tags> after it
+    // Raw name of every Tag element inside the Tags element (after its start
+    // tag when it has no end tag), in order: the rewriter replaces that
+    // element, so a Tag elsewhere would be read again after every edit.
+    std::vector<std::string_view> tagNames;
+};
+
+std::string_view valueOf(std::string_view text, const XmlTag& tag, std::string_view name) {
+    const auto* a = tag.attribute(name);
+    return a ? text.substr(a->valueBegin, a->valueEnd - a->valueBegin) : std::string_view();
+}
+
+Header scanHeader(std::string_view text) {
+    Header h;
+    XmlTag tag;
+    // First the Tags element and its end, since a rewrite replaces all of
+    // it: the root and the notes count only outside it, so that what is read
+    // stays after every rewrite.
+    for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
+        if (!h.tags && tag.kind != XmlTag::Kind::End && tag.name == "Tags") {
+            h.tags = tag;
+            if (tag.kind == XmlTag::Kind::Empty) break;
+        } else if (h.tags && tag.kind == XmlTag::Kind::End && tag.name == "Tags") {
+            h.tagsCloseEnd = tag.end;
+            break;
+        }
+    }
+    const std::size_t spanBegin = h.tags ? h.tags->begin : npos;
+    const std::size_t spanEnd = !h.tags ? npos : h.tagsCloseEnd != npos ? h.tagsCloseEnd : h.tags->end;
+    const bool tagsStart = h.tags && h.tags->kind == XmlTag::Kind::Start;
+
+    bool notesOpen = false;  // the tag after <Notes> decides whether it is closed
+    for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
+        const bool opens = tag.kind != XmlTag::Kind::End;
+        const bool inSpan = h.tags && tag.begin >= spanBegin && tag.begin < spanEnd;
+        if (notesOpen) {
+            notesOpen = false;
+            if (!opens && tag.name == "Notes") {
+                h.notesClose = tag.begin;
+                h.notesCloseEnd = tag.end;
+                continue;
+            }
+        }
+        if (opens && tag.name == "Tag" && tagsStart && tag.begin > spanBegin &&
+            (h.tagsCloseEnd == npos || tag.begin < h.tagsCloseEnd)) {
+            if (tag.attribute("name")) h.tagNames.push_back(valueOf(text, tag, "name"));
+        } else if (inSpan) {
+            continue;
+        } else if (opens && tag.name == kRootName && !h.root) {
+            h.root = tag;
+        } else if (opens && tag.name == "Notes" && !h.notes) {
+            h.notes = tag;
+            notesOpen = tag.kind == XmlTag::Kind::Start;
+        }
+    }
+    return h;
+}
+
+std::string rootAttribute(std::string_view text, const Header& h, std::string_view name) {
+    return h.root ? kvclap::unescapeXml(valueOf(text, *h.root, name)) : std::string();
+}
+
+// Replaces the value of attribute `name` of the root when it has one; true
+// when it did.
+bool replaceRootAttribute(std::string& text, std::string_view name, const std::string& value) {
+    const Header h = scanHeader(text);
+    if (!h.root) return false;
+    const auto* a = h.root->attribute(name);
+    if (!a) return false;
+    std::string escaped = kvclap::escapeXml(value);
+    // A value between apostrophes must not hold a bare one.
+    if (text[a->valueBegin - 1] == '\'') {
+        std::string apostrophes;
+        for (const char c : escaped) apostrophes += c == '\'' ? std::string("&apos;") : std::string(1, c);
+        escaped.swap(apostrophes);
+    }
+    text.replace(a->valueBegin, a->valueEnd - a->valueBegin, escaped);
+    return true;
 }
 
 }  // namespace
@@ -53,26 +131,19 @@ std::string_view between(std::string_view text, std::string_view open, std::stri
 }
 
 bool probePresetText(const std::string& text, std::string* name) {
-    if (text.size() <= 12 || text.find(kRootOpen) == npos || text.find("<Parameters") == npos) return false;
-    if (name) *name = kvclap::unescapeXml(between(text, kNameOpen, "\""));
+    if (text.size() <= 12 || text.find("<UnitSettings") == npos || text.find("<Parameters") == npos) return false;
+    if (name) *name = rootAttribute(text, scanHeader(text), "PresetName");
     return true;
 }
 
 kvclap::PresetMeta presetMetaFromText(std::string_view text) {
     kvclap::PresetMeta meta;
     if (text.empty()) return meta;
-    meta.name = kvclap::unescapeXml(between(text, kNameOpen, "\""));
-    meta.author = kvclap::unescapeXml(between(text, kAuthorOpen, "\""));
-    meta.notes = kvclap::unescapeXml(between(text, kNotesOpen, kNotesClose));
-    // Every Tag element of the whole text, in order, up to the first one
-    // whose value is not closed.
-    for (auto at = text.find(kTagOpen); at != npos; at = text.find(kTagOpen, at)) {
-        const auto from = at + kTagOpen.size();
-        const auto close = text.find('"', from);
-        if (close == npos) break;
-        meta.tags.push_back(kvclap::unescapeXml(text.substr(from, close - from)));
-        at = close + 1;
-    }
+    const Header h = scanHeader(text);
+    meta.name = rootAttribute(text, h, "PresetName");
+    meta.author = rootAttribute(text, h, "Author");
+    if (h.notesClose != npos) meta.notes = kvclap::unescapeXml(text.substr(h.notes->end, h.notesClose - h.notes->end));
+    for (const auto name : h.tagNames) meta.tags.push_back(kvclap::unescapeXml(name));
     return meta;
 }
 
@@ -81,48 +152,40 @@ kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path) {
 }
 
 std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
+    // Each step finds its place in the text as the step before left it.
     // Name: only a non-empty new name replaces the stored one.
-    if (!meta.name.empty()) {
-        const auto at = text.find(kNameOpen);
-        if (at != npos) {
-            const auto from = at + kNameOpen.size();
-            const auto close = text.find('"', from);
-            if (close != npos) text.replace(from, close - from, kvclap::escapeXml(meta.name));
+    if (!meta.name.empty()) replaceRootAttribute(text, "PresetName", meta.name);
+
+    // Author: replaced when present (also by an empty one), else added at
+    // the end of the root's start tag.
+    if (!replaceRootAttribute(text, "Author", meta.author)) {
+        const Header h = scanHeader(text);
+        if (h.root) {
+            const auto at = h.root->end - (h.root->kind == XmlTag::Kind::Empty ? 2 : 1);
+            text.insert(at, " Author=\"" + kvclap::escapeXml(meta.author) + "\"");
         }
     }
 
-    // Author: replaced when present (also by an empty one), else added to
-    // the root's start tag.
-    if (const auto at = text.find(kAuthorOpen); at != npos) {
-        const auto from = at + kAuthorOpen.size();
-        const auto close = text.find('"', from);
-        if (close != npos) text.replace(from, close - from, kvclap::escapeXml(meta.author));
-    } else if (const auto end = afterRootStartTag(text); end != npos) {
-        text.insert(end - 1, " Author=\"" + kvclap::escapeXml(meta.author) + "\"");
+    // Notes: replaced when the element is closed (an unclosed one is left
+    // alone), else added after the root's start tag.
+    if (const Header h = scanHeader(text); h.notes) {
+        const std::string notes = kvclap::escapeXml(meta.notes);
+        if (h.notesClose != npos)
+            text.replace(h.notes->end, h.notesClose - h.notes->end, notes);
+        else if (h.notes->kind == XmlTag::Kind::Empty)
+            text.replace(h.notes->begin, h.notes->end - h.notes->begin, "<Notes>" + notes + "</Notes>");
+    } else if (h.root && h.root->kind == XmlTag::Kind::Start) {
+        text.insert(h.root->end, "\n  <Notes>" + kvclap::escapeXml(meta.notes) + "</Notes>");
     }
 
-    // Notes: replaced when both tags are there, else added after the root's
-    // start tag.
-    if (const auto at = text.find(kNotesOpen); at != npos) {
-        const auto from = at + kNotesOpen.size();
-        const auto close = text.find(kNotesClose, from);
-        if (close != npos) text.replace(from, close - from, kvclap::escapeXml(meta.notes));
-    } else if (const auto end = afterRootStartTag(text); end != npos) {
-        text.insert(end, "\n  <Notes>" + kvclap::escapeXml(meta.notes) + "</Notes>");
-    }
-
-    // Tags: "<Tags" matches "<Tags>" and "<Tags/>", never "<Tag ".
+    // Tags: the whole element is replaced (only its start tag when it has no
+    // end tag); without one, the block goes after the notes.
     const std::string block = tagsBlock(meta.tags);
-    if (const auto at = text.find(kTagsOpen); at != npos) {
-        if (const auto close = text.find(kTagsClose, at); close != npos) {
-            text.replace(at, close + kTagsClose.size() - at, block);
-        } else if (const auto gt = text.find('>', at); gt != npos) {
-            text.replace(at, gt + 1 - at, block);
-        } else {
-            text.insert(at, block);
-        }
-    } else if (const auto notes = text.find(kNotesClose); notes != npos) {
-        text.insert(notes + kNotesClose.size(), "\n  " + block);
+    if (const Header h = scanHeader(text); h.tags) {
+        const auto end = h.tagsCloseEnd != npos ? h.tagsCloseEnd : h.tags->end;
+        text.replace(h.tags->begin, end - h.tags->begin, block);
+    } else if (h.notesCloseEnd != npos) {
+        text.insert(h.notesCloseEnd, "\n  " + block);
     }
     return text;
 }

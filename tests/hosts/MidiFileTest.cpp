@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -269,6 +270,21 @@ TEST(ScoreTest, EventsFarPastTheRenderStayUnplayed)
     EXPECT_EQ(events.size(), 1u);
     render::addBlockEvents(score, 48000.0, next, 512, 512, events);
     EXPECT_EQ(next, 1u);
+}
+
+TEST(ScoreTest, TheBarNumberStopsAtTheLargest32BitOne)
+{
+    // The fastest tempo a MIDI file can set (1 microsecond a quarter) in
+    // bars of 1/32: ten minutes hold 4.8e9 bars.
+    render::Score score;
+    score.tempo = render::TempoMap::steady(6e7);
+    score.beatsPerBar = 1;
+    score.beatUnit = 32;
+    const auto early = render::transportAt(score, 48000, 48000.0);
+    EXPECT_EQ(early.bar_number, 8000000);
+    const auto late = render::transportAt(score, int64_t{600} * 48000, 48000.0);
+    EXPECT_EQ(late.bar_number, std::numeric_limits<int32_t>::max());
+    EXPECT_GT(late.bar_start, 0);
 }
 
 TEST(ScoreTest, TransportFollowsTheTempoMapAndMetre)

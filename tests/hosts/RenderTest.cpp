@@ -157,7 +157,7 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         const char* label;
         std::string arguments;
         int exitCode;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {"no arguments", "", 2, "required"},
@@ -167,7 +167,16 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         {"empty path", "--plugin x --out y --midi ''", 2, "bad option"},
         {"preset and state", "--plugin x --out y --preset a --state b", 2, "give one of them"},
         {"no such module", "--plugin " + quoted(home / "none.clap") + " --out " + quoted(home / "o.wav"), 1,
-         "dlopen failed"},
+         "cannot load the plug-in " + (home / "none.clap").string() + ": No such file or directory"},
+        {"module is a FIFO", "--plugin " + quoted(fifo) + " --out " + quoted(home / "o.wav"), 1,
+         "cannot load the plug-in " + fifo.string() + ": not a regular file"},
+        {"output is a FIFO", std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " + quoted(fifo), 1,
+         "cannot write the output " + fifo.string() + ": not a regular file"},
+        {"state goes to a device", plugin + " --save-state /dev/full", 1,
+         "cannot write the state file /dev/full: not a regular file"},
+        {"fractional rate", "--plugin x --out y --rate 44100.5", 2, "bad option or value: --rate 44100.5"},
+        {"fractional block", "--plugin x --out y --block 1.5", 2, "bad option or value: --block 1.5"},
+        {"less than a frame", "--plugin x --out y --seconds 1e-9", 2, "shorter than one frame at 48000 Hz"},
         {"not a module", "--plugin " + quoted(notAModule) + " --out " + quoted(home / "o.wav"), 1, "dlopen failed"},
         {"unwritable output",
          std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --seconds 0.1 --out " + quoted(notAModule / "o.wav"), 1,
@@ -187,6 +196,14 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.label << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.label << "\n" << run.output;
     }
+    // A bare module name is a file in the current folder, never one found
+    // on the library path.
+    const std::string folder = std::filesystem::path(TARNWICK_CLAP_PATH).parent_path().string();
+    const auto bare = runRender("--plugin Tarnwick.clap --seconds 0.1 --out " + quoted(home / "o.wav"),
+                                "LD_LIBRARY_PATH='" + folder + "'");
+    EXPECT_EQ(bare.exitCode, 1) << bare.output;
+    EXPECT_NE(bare.output.find("cannot load the plug-in Tarnwick.clap: No such file or directory"), std::string::npos)
+        << bare.output;
     EXPECT_FALSE(std::filesystem::exists(home / "o.wav"));
     EXPECT_EQ(runRender("--help").exitCode, 0);
 }

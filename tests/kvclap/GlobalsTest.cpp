@@ -56,10 +56,26 @@ TEST_F(GlobalsTest, ScanReadsEveryPairAfterTheFirstElement)
         {"no element at all", "a=\"1\"", {}},
         {"empty key skipped", "< =\"1\" c=\"3\"/>", {{"c", "3"}}},
         {"key runs back to the element name", "<G =\"1\"/>", {{"G", "1"}}},
+        {"a key never reaches back past the previous value", "<G a=\"1\"=\"2\"b =\"3\"", {{"a", "1"}, {"b", "3"}}},
         {"empty text", "", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Globals::parse(c.text), c.want) << c.label;
+}
+
+TEST_F(GlobalsTest, AHostileFileAtTheCapReadsInLinearTime)
+{
+    // "<" and then `=""` over and over: when each key ran back to the "<",
+    // a file at the cap asked for gigabytes. Now no pair has a key.
+    auto hostile = [](std::string text) {
+        while (text.size() + 3 <= Globals::kMaxFileBytes)
+            text += "=\"\"";
+        return text;
+    };
+    EXPECT_TRUE(Globals::parse(hostile("<")).empty());
+    const auto values = Globals::parse(hostile("<k"));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.begin()->first, "k");
 }
 
 TEST_F(GlobalsTest, IntegersReadStrictlyWithinRange)

@@ -277,6 +277,24 @@ TEST_F(GestureLoopTest, LoadClampsAndRebindsThenHandsOver) {
     EXPECT_EQ(loop.published.bars.load(), 2);
 }
 
+TEST_F(GestureLoopTest, ASnapshotIsTheLoopAtTheHostsMeterWhileTheLoopKeepsEveryStep) {
+    // Two bars recorded in 4/4 hold 192 steps. Under 3/4 the loop is 144
+    // steps long, and a preset saved then holds those 144 (the loop as it
+    // plays); the loop itself still holds all 192, which 4/4 brings back.
+    GestureLoop::Snapshot in;
+    in.lanes[0].resize(192);
+    for (std::size_t i = 0; i < 192; ++i) in.lanes[0][i] = static_cast<float>(i) / 191.f;
+    loop.load(in);
+    free(kEighthBeat, 3.0);
+    auto out = loop.snapshot();
+    ASSERT_EQ(out.lanes[0].size(), 144u);
+    EXPECT_EQ(out.lanes[0][143], 143.f / 191.f);
+    free(kEighthBeat, 4.0);
+    out = loop.snapshot();
+    ASSERT_EQ(out.lanes[0].size(), 192u);
+    EXPECT_EQ(out.lanes[0][191], 1.f);
+}
+
 TEST_F(GestureLoopTest, HostilePositionsAndRatesStayFinite) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -161,10 +161,12 @@ TEST(HostState, LoadRepairsWhatDoesNotFit) {
                             .u32(param_id::kFilterQ).f64(kNaN)       // not finite: the default
                             .u32(424242).f64(1.0)                    // unknown: skipped
                             .u32(param_id::kAlgorithm).f64(10.0)
-                            .u32(3)
+                            .u32(5)
                             .u32(param_id::kFilterQ).text("")        // empty: skipped
                             .u32(424242).text("nobody")              // unknown: skipped
                             .u32(param_id::kMasterLevel).text("Out")
+                            .u32(param_id::kFilterFreq).text("Cut\xC3")      // ends inside a character: skipped
+                            .u32(param_id::kFilterDrive).text("\xFF\xFEx")  // not UTF-8: skipped
                             .u32(6)
                             .u32(src::kEnv1).u32(4000).f64(0.5)                         // self-modulation: dropped
                             .u32(0x100 | src::kEnv2).u32(param_id::kFilterFreq).f64(1.5)  // low byte is the source; depth 0

@@ -347,6 +347,53 @@ TEST_F(PresetFileTest, TruncatedFilesLoadWhatTheyHold) {
     EXPECT_EQ(b.rig.modAssignments(), a.rig.modAssignments());
 }
 
+TEST_F(PresetFileTest, HostilePresetsAtTheCapLoadInLinearTime) {
+    // Each text is as big as a preset may be, made of one pattern over and
+    // over. Cutting an element at the first "/>" after it made the first two
+    // quadratic (a quarter of an hour at load); now each finishes at once
+    // and loads the rows it really holds.
+    auto repeat = [](const std::string& head, const std::string& unit, const std::string& tail) {
+        std::string text = head;
+        while (text.size() + unit.size() + tail.size() <= kMaxPresetBytes) text += unit;
+        return text + tail;
+    };
+    const std::string head = "<UnitSettings PresetName=\"H\"><Parameters>";
+    const std::string paramRow = "<PARAM id=\"1000\" value=\"1\"/>", nameRow = "<Name id=\"1000\" text=\"n\"/>";
+    const std::size_t rows = (kMaxPresetBytes - head.size()) / paramRow.size();
+    const std::size_t names = (kMaxPresetBytes - head.size()) / nameRow.size();
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t params, names;
+    };
+    const Case cases[] = {
+        {"open PARAM tags", repeat(head, "<PARAM /", "/>"), 0, 0},
+        {"PARAM tags with an open value", repeat(head, "<PARAM id=\"1000\" value=\"", "\"/>"), 0, 0},
+        {"rows", repeat(head, paramRow, ""), rows, 0},
+        {"names", repeat(head, nameRow, ""), 0, names},
+        {"attributes", repeat(head + "<PARAM", " a=\"\"", "/>"), 0, 0},
+        {"lanes", repeat(head + "<Gesture measures=\"2\">", "<Lane macro=\"0\" data=\"0000\"/>", "</Gesture>"), 0, 0},
+        {"comments", repeat(head, "<!--", ""), 0, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.text.size(), kMaxPresetBytes) << c.label;
+        const auto patch = parsePresetPatch(c.text);
+        ASSERT_TRUE(patch) << c.label;
+        EXPECT_EQ(patch->params.size(), c.params) << c.label;
+        EXPECT_EQ(patch->names.size(), c.names) << c.label;
+        EXPECT_EQ(presetMetaFromText(c.text).name, "H") << c.label;
+    }
+    // Loading one with a rig whose every rename would ask the host for a
+    // rescan: the load itself asks for none.
+    Patch p;
+    int rescans = 0;
+    p.rig.onNamesChanged = [&] { ++rescans; };
+    put(file(), cases[3].text);
+    ASSERT_TRUE(loadPresetFile(p.rig, file(), &p.loop));
+    EXPECT_EQ(p.rig.displayName(1000), "n");
+    EXPECT_EQ(rescans, 0);
+}
+
 TEST_F(PresetFileTest, DefaultPresetPathUnderTheProductFolder) {
     EXPECT_EQ(defaultPresetPath(), home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset");
     ::unsetenv("HOME");

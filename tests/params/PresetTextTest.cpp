@@ -102,8 +102,9 @@ TEST(PresetText, MetadataDecodingRules) {
         {"", {}},
         {"<UnitSettings PresetName=\"it&apos;s\" Author=\"&amp;lt;\">", {"it's", "&lt;", "", {}}},
         {"<Notes>&#65;</Notes>", {"", "", "&#65;", {}}},  // numeric references stay
-        // Tags anywhere in the text; the scan stops at the first open value.
-        {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/></Tags><Tag name=\"c", {"", "", "", {"a", "b"}}},
+        // Tags only inside the Tags element, which is what a rewrite replaces.
+        {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/><Tag name=\"c</Tags><Tag name=\"d\"/>", {"", "", "", {"b"}}},
+        {"<Tags><Tag name=\"a\"/><Tag name=\"b\"/>", {"", "", "", {"a", "b"}}},
         {"PresetName=\"open", {}},
         {"<Notes>never closed", {}},
     };
@@ -138,11 +139,59 @@ TEST(PresetText, MetadataRewriteKeepsEverythingElse) {
          "<UnitSettings Author=\"x><Notes>y <Tags>\n    <Tag name=\"T\"/>\n  </Tags>"},
         {"tags without a closing element replace up to their >", "<UnitSettings><Notes></Notes><Tags junk> rest",
          "<UnitSettings Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags> rest"},
-        {"tags without any > are inserted", "<UnitSettings><Notes></Notes><Tags",
-         "<UnitSettings Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags><Tags"},
+        {"an unclosed <Tags is no element: the block goes after the notes", "<UnitSettings><Notes></Notes><Tags",
+         "<UnitSettings Author=\"A\"><Notes>B</Notes>\n  <Tags>\n    <Tag name=\"T\"/>\n  </Tags><Tags"},
         {"no root: nothing inserted", "<Other>", "<Other>"},
     };
     for (const auto& c : cases) EXPECT_EQ(withPresetMeta(c.in, edit), c.want) << c.label;
+}
+
+TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
+    // Names, authors, notes and tags that hold what a text search would
+    // take for markup: each reads back as written, and every edit touches
+    // only its own value.
+    const PresetMeta tricky{"Guest Author=", "PresetName= Version=", "Author=\"x\" <Tags/> </Notes>",
+                            {"<Tag name=\"y\"/>", "Notes>"}};
+    const std::string file = presetFile(tricky.name, tricky);
+    EXPECT_EQ(presetMetaFromText(file), tricky);
+    std::string name;
+    ASSERT_TRUE(probePresetText(file, &name));
+    EXPECT_EQ(name, "Guest Author=");
+
+    for (const PresetMeta& edit : {PresetMeta{"", "Me", tricky.notes, tricky.tags},
+                                   PresetMeta{"Author=\" Version=", "", "", {}},
+                                   PresetMeta{"Plain", "Tags", "<Notes>", {"Author="}}}) {
+        PresetMeta want = edit;
+        if (want.name.empty()) want.name = tricky.name;
+        const std::string rewritten = withPresetMeta(file, edit);
+        EXPECT_EQ(rewritten, presetFile(want.name, want)) << edit.name;
+        EXPECT_EQ(presetMetaFromText(rewritten), want) << edit.name;
+    }
+
+    // Attributes of other elements, text before the root, comments and
+    // attributes in single quotes or spread over lines.
+    const std::string odd = "<?xml version=\"1.0\"?><!-- Author=\"no\" <Notes>no</Notes> -->\n"
+                            "<Other Author=\"no\" PresetName=\"no\"/>\n"
+                            "<UnitSettings\n  Version='65536'\n  PresetName = 'Q &amp; A'\n  Author=\"Me\">\n"
+                            "  <Notes>yes</Notes><Tags><Tag name='t'/></Tags>\n<Parameters/></UnitSettings>\n";
+    EXPECT_EQ(presetMetaFromText(odd), (PresetMeta{"Q & A", "Me", "yes", {"t"}}));
+    const std::string edited = withPresetMeta(odd, {"It's", "You", "n", {}});
+    EXPECT_EQ(presetMetaFromText(edited), (PresetMeta{"It's", "You", "n", {}}));
+    EXPECT_NE(edited.find("PresetName = 'It&apos;s'"), std::string::npos) << edited;
+    EXPECT_EQ(edited.substr(0, edited.find("<UnitSettings")), odd.substr(0, odd.find("<UnitSettings")));
+}
+
+TEST(PresetText, ARewriteWithWhatWasReadReadsBackTheSame) {
+    // Texts where the elements nest or are cut short: the rewrite replaces
+    // the whole Tags element, so whatever stands inside it is not read.
+    for (const std::string text : {"<Tags><Notes>n</Notes></Tags>",
+                                   "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
+                                   "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">",
+                                   "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
+        const PresetMeta meta = presetMetaFromText(text);
+        EXPECT_EQ(presetMetaFromText(withPresetMeta(text, meta)), meta) << text;
+    }
+    EXPECT_EQ(presetMetaFromText("<Tags><Notes>n</Notes></Tags>").notes, "");
 }
 
 using PresetFileIo = TempHome;

@@ -86,6 +86,9 @@ TEST(TuningText, Messages)
         { "[Tuning]\nnote 200 = 5\n", "Line 2: Note index out of range." },
         { "[Exact Tuning]\nBaseFreq = -3\n", "Line 2: Invalid base frequency." },
         { "[Exact Tuning]\nnote 1 = nan\n", "Line 2: Invalid value." },
+        { "[Tuning]\nnote 0 = -9223372036854775808\n", "Line 2: Invalid value." },
+        { "[Tuning]\nnote 0 = 9223372036854775807\n", "Line 2: Invalid value." },
+        { "[Tuning]\nnote 0 = -10000001\n", "Line 2: Invalid value." },
         { "[Tuning\n", "Line 1: Unterminated section name." },
         { std::string(tarnwick::kMaxTuningFileBytes + 1, ' '), "Too large to be a tuning file." },
     };

@@ -114,6 +114,31 @@ TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
     EXPECT_EQ(entries(), 3u);
 }
 
+TEST_F(FileIOTest, WriteRefusesSpecialFilesAndFollowsLinksToRegularOnes)
+{
+    // A FIFO, a device node and a link to a folder are left as they are.
+    const auto fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    fs::create_symlink(dir / "folder", dir / "to-folder");
+    for (const fs::path& target : {fifo, fs::path("/dev/full"), fs::path("/dev/null"), dir / "to-folder"})
+    {
+        std::string error;
+        EXPECT_FALSE(platform::writeFileAtomic(target, "new", &error)) << target;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-folder"));
+
+    // A link to a regular file is still a target that can be written.
+    put(dir / "real.txt", "old");
+    fs::create_symlink(dir / "real.txt", dir / "link.txt");
+    std::string error;
+    EXPECT_TRUE(platform::writeFileAtomic(dir / "link.txt", "new", &error)) << error;
+    EXPECT_EQ(slurp(dir / "link.txt"), "new");
+}
+
 TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap)
 {
     put(dir / "five", "12345");

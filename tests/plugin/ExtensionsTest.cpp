@@ -188,27 +188,55 @@ constexpr const char* kPresetText = R"(<?xml version="1.0" encoding="UTF-8"?>
 <UnitSettings PresetName="Quiet Bell" Version="65536" Author="Tests">
   <Notes></Notes>
   <Tags/>
+  <Names>
+    <Name id="1000" text="Loudness"/>
+    <Name id="1000" text="Level"/>
+    <Name id="1000" text="Volume"/>
+  </Names>
   <Parameters>
     <PARAM id="1000" name="Master" value="42"/>
   </Parameters>
 </UnitSettings>
 )";
 
+// Writes `text` to `file` and loads it through the preset-load extension.
+bool loadPresetText(const testhost::PluginInstance& plugin, const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+    const auto* presets = plugin.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    return presets && presets->from_location(plugin.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr);
+}
+
 TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
 {
     const auto file = home / "Quiet Bell.kvpreset";
-    put(file, kPresetText);
     testhost::TestHost host;
     auto plugin = make(host);
-    const auto& presets = ext<clap_plugin_preset_load_t>(*plugin, CLAP_EXT_PRESET_LOAD);
-    EXPECT_TRUE(presets.from_location(plugin->get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+    EXPECT_TRUE(loadPresetText(*plugin, file, kPresetText));
     EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 42.0);
+    EXPECT_EQ(paramName(*plugin, tarnwick::param_id::kMasterLevel), "Volume");
     const auto reports = host.presetLoadReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].isError);
     EXPECT_EQ(reports[0].location, file.string());
     ASSERT_EQ(host.rescans().size(), 1u);
     EXPECT_EQ(host.rescans()[0], CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
+}
+
+TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary)
+{
+    // 128 two-byte characters: 256 bytes, which the rig keeps whole and the
+    // host's 256-byte field (terminator included) cannot.
+    std::string longName;
+    for (int i = 0; i < 128; ++i)
+        longName += "\xC3\xA9";
+    std::string text = kPresetText;
+    const std::string row = "<Name id=\"1000\" text=\"Volume\"/>";
+    text.replace(text.find(row), row.size(), "<Name id=\"1000\" text=\"" + longName + "\"/>");
+    testhost::TestHost host;
+    auto plugin = make(host);
+    ASSERT_TRUE(loadPresetText(*plugin, home / "Long.kvpreset", text));
+    EXPECT_EQ(paramName(*plugin, tarnwick::param_id::kMasterLevel), longName.substr(0, 254));
 }
 
 TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)

@@ -53,25 +53,7 @@ inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t
 }
 
 // A state stream in memory, for both directions.
-struct Stream
-{
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-                           auto* self = static_cast<Stream*>(s->ctx);
-                           const auto* b = static_cast<const uint8_t*>(data);
-                           self->bytes.insert(self->bytes.end(), b, b + size);
-                           return static_cast<int64_t>(size);
-                       }};
-    clap_istream_t in{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
-                          auto* self = static_cast<Stream*>(s->ctx);
-                          const size_t n = std::min<size_t>(size, self->bytes.size() - self->at);
-                          if (n > 0)
-                              std::memcpy(data, self->bytes.data() + self->at, n);
-                          self->at += n;
-                          return static_cast<int64_t>(n);
-                      }};
-};
+using Stream = testhost::StateStream;
 
 class InstanceTest : public TempHome
 {
@@ -131,6 +113,16 @@ protected:
         double v = -12345.0;
         EXPECT_TRUE(ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).get_value(plugin.get(), id, &v)) << id;
         return v;
+    }
+    // The name the host is given for a parameter ("" for an unknown id).
+    static std::string paramName(const testhost::PluginInstance& plugin, clap_id id)
+    {
+        const auto& params = ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS);
+        clap_param_info_t info{};
+        for (uint32_t i = 0; params.get_info(plugin.get(), i, &info); ++i)
+            if (info.id == id)
+                return std::string(info.name, strnlen(info.name, sizeof info.name));
+        return {};
     }
     // Sets parameters through the host's flush (not processing).
     static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -172,31 +173,49 @@ TEST_F(PresetDiscoveryTest, OneProviderUnderBothIds)
 
 TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
 {
+    auto declare = [&](Indexer& indexer) {
+        const auto* provider = create(indexer);
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->init(provider));
+        provider->destroy(provider);
+    };
+    // A fresh machine: no folder exists, so no location is declared (a host
+    // indexing a missing location fails), but the sound packs are.
+    Indexer fresh;
+    declare(fresh);
+    EXPECT_TRUE(fresh.locations.empty());
+    EXPECT_FALSE(fs::exists(root));
+
+    // Factory as a folder, User as a link to one, Artist as a plain file.
+    fs::create_directories(root / "Factory");
+    fs::create_directories(root.parent_path() / "elsewhere");
+    fs::create_directory_symlink(root.parent_path() / "elsewhere", root / "User");
+    std::ofstream(root / "Artist") << "not a folder";
     Indexer indexer;
-    const auto* provider = create(indexer);
-    ASSERT_NE(provider, nullptr);
-    ASSERT_TRUE(provider->init(provider));
-    provider->destroy(provider);
+    declare(indexer);
 
     EXPECT_EQ(indexer.fileTypes, std::vector<std::string>{"Tarnwick Preset|(null)|kvpreset"});
-    ASSERT_EQ(indexer.packs.size(), 2u);
-    const char* packs[][2] = {{"com.korvane.tarnwick.factory", "Factory"}, {"com.korvane.tarnwick.artist", "Artist"}};
-    for (std::size_t i = 0; i < 2; ++i)
+    for (const auto* i : {&fresh, &indexer})
     {
-        const auto& p = indexer.packs[i];
-        EXPECT_EQ(p.flags, 1u);
-        EXPECT_EQ(p.id, packs[i][0]);
-        EXPECT_EQ(p.name, packs[i][1]);
-        EXPECT_EQ(p.description, "(null)");
-        EXPECT_EQ(p.homepage.rfind("https://", 0), 0u);
-        EXPECT_EQ(p.vendor, "Korvane");
-        EXPECT_EQ(p.image, "(null)");
-        EXPECT_EQ(p.released, 0u);
+        ASSERT_EQ(i->packs.size(), 2u);
+        const char* packs[][2] = {{"com.korvane.tarnwick.factory", "Factory"},
+                                  {"com.korvane.tarnwick.artist", "Artist"}};
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const auto& p = i->packs[k];
+            EXPECT_EQ(p.flags, 1u);
+            EXPECT_EQ(p.id, packs[k][0]);
+            EXPECT_EQ(p.name, packs[k][1]);
+            EXPECT_EQ(p.description, "(null)");
+            EXPECT_EQ(p.homepage.rfind("https://", 0), 0u);
+            EXPECT_EQ(p.vendor, "Korvane");
+            EXPECT_EQ(p.image, "(null)");
+            EXPECT_EQ(p.released, 0u);
+        }
     }
-    // Folders are declared whether or not they exist yet.
-    ASSERT_EQ(indexer.locations.size(), 3u);
-    const std::pair<const char*, uint32_t> folders[] = {{"Factory", 1}, {"Artist", 1}, {"User", 2}};
-    for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(indexer.locations.size(), 2u);
+    const std::pair<const char*, uint32_t> folders[] = {{"Factory", 1}, {"User", 2}};
+    for (std::size_t i = 0; i < 2; ++i)
     {
         const auto& l = indexer.locations[i];
         EXPECT_EQ(l.name, folders[i].first);
@@ -204,7 +223,6 @@ TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
         EXPECT_EQ(l.kind, 0u);
         EXPECT_EQ(l.path, (root / folders[i].first).string());
     }
-    EXPECT_FALSE(fs::exists(root));
 }
 
 TEST_F(PresetDiscoveryTest, InitFailsWithoutAHomeFolder)

@@ -5,6 +5,7 @@
 
 #include "clap/Clap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -60,6 +61,28 @@ private:
     std::vector<uint8_t> bytes;   // events back to back, each padded to 8 bytes
     std::vector<size_t> offsets;
     clap_output_events_t record{};
+};
+
+// A byte buffer behind a host's state streams: the plug-in saves into `out`
+// and loads from `in`, which reads `bytes` from `at` on.
+struct StateStream
+{
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    clap_ostream_t out{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
+                           auto* self = static_cast<StateStream*>(s->ctx);
+                           const auto* b = static_cast<const uint8_t*>(data);
+                           self->bytes.insert(self->bytes.end(), b, b + size);
+                           return static_cast<int64_t>(size);
+                       }};
+    clap_istream_t in{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
+                          auto* self = static_cast<StateStream*>(s->ctx);
+                          const size_t n = std::min<size_t>(size, self->bytes.size() - self->at);
+                          if (n > 0)
+                              std::memcpy(data, self->bytes.data() + self->at, n);
+                          self->at += n;
+                          return static_cast<int64_t>(n);
+                      }};
 };
 
 clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int32_t noteId = -1,

@@ -162,7 +162,7 @@ const void* TestHost::extension(const char* id)
         std::string_view id;
         const void* table;
     };
-    static constexpr Offer offers[] = {
+    static const Offer offers[] = {
         {CLAP_EXT_LOG, &Tables::log},
         {CLAP_EXT_THREAD_CHECK, &Tables::threadCheck},
         {CLAP_EXT_PARAMS, &Tables::params},

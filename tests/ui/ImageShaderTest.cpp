@@ -13,17 +13,8 @@ namespace {
 using offscreen::colorsClose;
 using offscreen::TestWindow;
 
-// A 2x2 PNG: red, green / blue, transparent.
-std::vector<unsigned char> quadrantPng() {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
-  cairo_surface_flush(s);
-  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
-  const int stride = cairo_image_surface_get_stride(s) / 4;
-  px[0] = 0xffff0000u;
-  px[1] = 0xff00ff00u;
-  px[stride] = 0xff0000ffu;
-  px[stride + 1] = 0;
-  cairo_surface_mark_dirty(s);
+// The surface written as PNG bytes; the surface is destroyed.
+std::vector<unsigned char> pngOf(cairo_surface_t* s) {
   std::vector<unsigned char> bytes;
   cairo_surface_write_to_png_stream(
       s,
@@ -35,6 +26,20 @@ std::vector<unsigned char> quadrantPng() {
       &bytes);
   cairo_surface_destroy(s);
   return bytes;
+}
+
+// A 2x2 PNG: red, green / blue, transparent (black in RGB24).
+std::vector<unsigned char> quadrantPng(cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+  cairo_surface_t* s = cairo_image_surface_create(format, 2, 2);
+  cairo_surface_flush(s);
+  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+  const int stride = cairo_image_surface_get_stride(s) / 4;
+  px[0] = 0xffff0000u;
+  px[1] = 0xff00ff00u;
+  px[stride] = 0xff0000ffu;
+  px[stride + 1] = 0;
+  cairo_surface_mark_dirty(s);
+  return pngOf(s);
 }
 
 TEST(Image, DecodesPngAndDrawsStretchedAndTinted) {
@@ -67,9 +72,39 @@ TEST(Image, RefusesMalformedAndOversizedInput) {
   std::vector<unsigned char> truncated(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   std::vector<unsigned char> huge = png;
   huge[16] = 0x7f;  // width in the header: far above the side limit
+  // 78 bytes: the signature, the header and a text chunk that claims 1.9 GB.
+  std::vector<unsigned char> claims(png.begin(), png.begin() + 33);
+  for (const unsigned char b : {0x71, 0x00, 0x00, 0x00, 0x7a, 0x54, 0x58, 0x74}) claims.push_back(b);  // length, "zTXt"
+  claims.resize(78, 'x');
+  // The same claim with the file's real end after it.
+  std::vector<unsigned char> claimsBeforeEnd = claims;
+  claimsBeforeEnd.insert(claimsBeforeEnd.end(), png.end() - 12, png.end());
   const Case cases[] = {{"empty", {}}, {"not a PNG", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
-                        {"truncated", truncated}, {"oversized header", huge}};
+                        {"truncated", truncated}, {"oversized header", huge}, {"a chunk past the end", claims},
+                        {"a chunk past the end, then IEND", claimsBeforeEnd}};
   for (const auto& c : cases) EXPECT_FALSE(Image::fromPng(c.bytes.data(), c.bytes.size()).isValid()) << c.label;
+}
+
+TEST(Image, DecodesOpaqueRgbAndPremultipliesAlpha) {
+  const auto rgb = quadrantPng(CAIRO_FORMAT_RGB24);
+  const Image opaque = Image::fromPng(rgb.data(), rgb.size());
+  ASSERT_TRUE(opaque.isValid());
+  auto pixel = [](const Image& image, int x, int y) {
+    cairo_surface_flush(image.pixels());
+    const auto* row = cairo_image_surface_get_data(image.pixels()) + y * cairo_image_surface_get_stride(image.pixels());
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+  };
+  EXPECT_EQ(pixel(opaque, 0, 0), 0xffff0000u);
+  EXPECT_EQ(pixel(opaque, 1, 1), 0xff000000u);
+
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_surface_flush(s);
+  *reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)) = 0x80402000u;  // premultiplied
+  cairo_surface_mark_dirty(s);
+  const auto bytes = pngOf(s);
+  const Image translucent = Image::fromPng(bytes.data(), bytes.size());
+  ASSERT_TRUE(translucent.isValid());
+  EXPECT_TRUE(colorsClose(pixel(translucent, 0, 0), 0x80402000u, 1)) << std::hex << pixel(translucent, 0, 0);
 }
 
 TEST(ShaderQuad, RunsTheShaderAtReducedRateAndMultipliesByItsColour) {
