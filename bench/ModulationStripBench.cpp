@@ -96,3 +96,38 @@ void modPopupFullRedraw(benchmark::State& state)
 BENCHMARK(modPopupFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The envelope's Sustain moved by automation: its knob and the contour redraw.
+void envelopeSustainChange(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModModule& env = *scene.editor->modStrip().moduleFor(1);
+    Parameter& sustain = *scene.rig.byId(param_id::kEnvBase + 2);
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        sustain.value.store(sustain.descriptor->normalizedToPlain(v));
+        sustain.bumpChangeCount();
+        env.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(envelopeSustainChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The strip slid to the two LFOs, redrawn in full.
+void lfoStripFullRedraw(benchmark::State& state)
+{
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(strip);
+        scene.window->render();
+    }
+}
+BENCHMARK(lfoStripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -87,13 +87,13 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
 
     const Parameter* range = rig.byId(kRange);
     const double weight = range ? 0.5 + 0.25 * (2 - static_cast<int>(range->plain())) : 0.5;
-    h.weight = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
+    h.low = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
 
-    h.space = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
+    h.wet = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
                                           running(2) ? unit(value(fxMix(fx::kReverb), 0.0)) : 0.0));
     h.motion = static_cast<float>(std::max(running(3) ? unit(value(fxMix(fx::kModulation), 0.0)) : 0.0,
                                            running(5) ? unit(value(fxMix(fx::kPhaser), 0.0)) : 0.0));
-    h.noise = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
+    h.air = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
     h.mono = value(kVoiceMode, 0.0) >= 0.5;
     return h;
 }

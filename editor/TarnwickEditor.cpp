@@ -6,7 +6,9 @@
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
 #include "editor/browser/PresetBrowser.h"
+#include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/KeyboardModule.h"
+#include "editor/modulation/LfoModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -253,8 +255,8 @@ void TarnwickEditor::buildStrip()
     for (dsp::ModSource cc = 18; cc <= 22; ++cc)
         midi->addSourceRow(cc, "CC");
     strip->addModule(std::move(midi), false);
-    strip->addModule(std::make_unique<ModModule>(Icon::kEnvelope, 1, 1, 330.f), false);
-    strip->addModule(std::make_unique<ModModule>(Icon::kEnvelope, 2, 2, 330.f), false);
+    strip->addModule(std::make_unique<EnvelopeModule>(rig, 1, 1, param_id::kEnvBase), false);
+    strip->addModule(std::make_unique<EnvelopeModule>(rig, 2, 2, param_id::kEnvBase + 16), false);
     for (int i = 0; i < 2; ++i)
     {
         auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
@@ -262,8 +264,7 @@ void TarnwickEditor::buildStrip()
         strip->addModule(std::move(fg), false);
     }
     for (int i = 0; i < 2; ++i)
-        strip->addModule(std::make_unique<ModModule>(Icon::kLfo, i + 1, static_cast<dsp::ModSource>(3 + i), 276.f),
-                         false);
+        strip->addModule(std::make_unique<LfoModule>(rig, i, static_cast<dsp::ModSource>(3 + i)), false);
     auto sequencer = std::make_unique<ModModule>(Icon::kSequencer, 0, 27, 330.f);
     sequencer->addSourceRow(28, "Gate");
     // The sequencer's clock and reset inputs take a dragged source.

@@ -25,7 +25,7 @@
 #include "editor/ComputerKeyboard.h"
 #include "editor/FileDialog.h"
 #include "editor/PanelId.h"
-#include "editor/browser/NameGenerator.h"
+#include "kvclap/NameGenerator.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/ModSource.h"
 #include "kvclap/PresetTree.h"

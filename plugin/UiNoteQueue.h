@@ -3,7 +3,10 @@
 // the audio thread: a single-producer, single-consumer ring of 256 slots
 // (at most 255 waiting). The producer is the editor on the main thread, the
 // consumer the processing loop at the start of every block. Neither side
-// allocates, locks or waits; a push into a full ring is dropped.
+// allocates, locks or waits; a push into a full ring is dropped. The ring
+// fills whenever the host is not processing, so the last kNoteOffReserve
+// slots take only note-offs: note-ons, timbre and bends are dropped first and
+// a key that sounds can always be released.
 
 #include <array>
 #include <atomic>
@@ -31,6 +34,8 @@ public:
         float value = 0.f;
     };
     static constexpr std::uint64_t kSlots = 256;
+    // One note-off for every key.
+    static constexpr std::uint64_t kNoteOffReserve = 128;
 
     static constexpr std::int32_t pack(Kind kind, int key)
     {
@@ -44,12 +49,17 @@ public:
     }
 
     // Producer: stores the entry and calls wake; false (and nothing else
-    // happens) when the ring is full.
+    // happens) when the ring is full, or for anything but a note-off when
+    // only the reserve is left.
     bool push(std::int32_t word, float value)
     {
         const std::uint64_t w = write.load(std::memory_order_relaxed);
         const std::uint64_t next = (w + 1) % kSlots;
-        if (next == read.load(std::memory_order_acquire))
+        const std::uint64_t r = read.load(std::memory_order_acquire);
+        if (next == r)
+            return false;
+        const std::uint64_t freeSlots = kSlots - 1 - (w + kSlots - r) % kSlots;
+        if (kindOf(word) != kNoteOff && freeSlots <= kNoteOffReserve)
             return false;
         entries[w] = {word, value};
         write.store(next, std::memory_order_release);

@@ -361,10 +361,10 @@ TEST_F(ModulationTest, StripScrollLimitsWheelThumbAndRailDrag)
     window->release(grab.x + 5000.f, grab.y);
     EXPECT_FALSE(strip.isThumbDragging());
 
-    // A press on a module's body drags the rail with the pointer.
+    // A press on a module's body, away from its knobs and drawing, drags the rail with the pointer.
     strip.setOffset(500.f);
     ModModule* module = strip.displayOrder()[2];
-    const ui::Point body = module->positionInWindow() + ui::Point{100.f * s, 150.f * s};
+    const ui::Point body = module->positionInWindow() + ui::Point{245.f * s, 50.f * s};
     window->press(body.x, body.y);
     EXPECT_TRUE(strip.isRailDragging());
     window->move(body.x + 120.f * s, body.y);

@@ -199,16 +199,23 @@ TEST_F(NoteInputTest, EditorNoteRingHolds255AndDrainsEveryBlock)
     EXPECT_EQ(host.calls(testhost::Call::RequestProcess) - wakes, 255);
 
     run({});
-    for (int i = 0; i < 255; ++i)
+    // Everything but note-offs stops short of the reserve, which still takes a note-off for every key.
+    const int others = static_cast<int>(Q::kSlots - 1 - Q::kNoteOffReserve);
+    for (int i = 0; i < others; ++i)
         ASSERT_TRUE(ring.push(Q::pack(i % 2 ? Q::kTimbre : Q::kPitchBend, i % 128), 0.5f)) << i;
+    EXPECT_FALSE(ring.push(Q::pack(Q::kNoteOn, 61), 1.f));
+    EXPECT_FALSE(ring.push(Q::pack(Q::kPitchBend, 61), 1.f));
+    for (int key = 0; key < 128; ++key)
+        ASSERT_TRUE(ring.push(Q::pack(Q::kNoteOff, key), 0.f)) << key;
+    EXPECT_FALSE(ring.push(Q::pack(Q::kNoteOff, 0), 0.f));
     run({});
     ASSERT_TRUE(ring.push(Q::pack(Q::kNoteOn, 60), 0.9f));
     ASSERT_TRUE(ring.push(Q::pack(Q::kNoteOn, -3), 0.9f)); // no such key: dropped
     run({});
     const auto c = counters();
     EXPECT_EQ(c.at(MidiActivity::kNote), 1);
-    EXPECT_EQ(c.at(kCc + 74), 127);
-    EXPECT_EQ(c.at(MidiActivity::kPitchBend), 128);
+    EXPECT_EQ(c.at(kCc + 74), 63);
+    EXPECT_EQ(c.at(MidiActivity::kPitchBend), 64);
     EXPECT_TRUE(held().empty()) << "the editor's notes are not held keys";
 }
 

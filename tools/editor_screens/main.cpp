@@ -96,6 +96,15 @@ const std::vector<Screen> kScreens = {
          w.move(from.x + 200.f * e.pixelScale(), from.y - 300.f * e.pixelScale());
          w.move(840.f * e.pixelScale(), 212.f * e.pixelScale());
      }},
+    // The strip slid along to the two LFOs, LFO 2 on Sync.
+    {"strip-lfo", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ModStrip& strip = e.modStrip();
+         e.context().rig->setFromUi(7017, 1.0);
+         e.context().rig->setFromUi(7019, 0.0);
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
     // A named macro's source popup with three rows, one half depth.
     {"macro-popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
