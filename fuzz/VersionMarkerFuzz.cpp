@@ -6,15 +6,12 @@
 
 #include <cctype>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string v = kvinstaller::platform::versionAfterMarker(bytes);
-    if (v.empty())
-        return 0;
+    if (v.empty()) return 0;
     FUZZ_CHECK(v.size() <= 64);
-    for (const char c : v)
-        FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '+');
+    for (const char c : v) FUZZ_CHECK(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '+');
     const std::string marker = kvclap::kVersionMarkerPrefix;
     const std::size_t at = bytes.find(marker);
     FUZZ_CHECK(at != std::string_view::npos);
