@@ -8,8 +8,7 @@ namespace {
 // The heaviest setting: the LFO sweeping the time (the heads glide and the
 // high cut is recomputed every block), saturated feedback, ping-pong, reverse
 // off (forward interpolation costs the same), long times.
-void BM_Echomire(benchmark::State& state)
-{
+void BM_Echomire(benchmark::State& state) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
     kvsp_Echomire echo;
     echo.setAudioSamplingRate(kvspbench::kSampleRate);
@@ -28,8 +27,7 @@ void BM_Echomire(benchmark::State& state)
     kvspbench::fillSignal(left.data(), right.data(), static_cast<int>(left.size()), phase);
     std::array<float, kvspbench::kBlockFrames> outL{}, outR{};
     std::size_t offset = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         echo.processStereoBlock(&left[offset], &right[offset], outL.data(), outR.data(), kvspbench::kBlockFrames);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
@@ -39,4 +37,4 @@ void BM_Echomire(benchmark::State& state)
 }
 BENCHMARK(BM_Echomire);
 
-} // namespace
+}  // namespace

@@ -17,26 +17,21 @@ struct EditorScene {
     std::unique_ptr<ui::offscreen::TestWindow> window;
 
     // `prepare` may change the patch before the editor is built.
-    explicit EditorScene(float scale, const std::function<void(tarnwick::ParameterRig&)>& prepare = {})
-    {
-        if (prepare)
-            prepare(rig);
+    explicit EditorScene(float scale, const std::function<void(tarnwick::ParameterRig&)>& prepare = {}) {
+        if (prepare) prepare(rig);
         ui::setClock(&clock);
         editor = tarnwick::createEditor(instance.context());
         window = std::make_unique<ui::offscreen::TestWindow>(*editor, 1080.f * scale, 750.f * scale);
         window->render();
     }
-    ~EditorScene()
-    {
+    ~EditorScene() {
         window.reset();
         editor.reset();
         ui::setClock(nullptr);
     }
 };
 
-inline void redrawAll(ui::Frame& f)
-{
+inline void redrawAll(ui::Frame& f) {
     f.redraw();
-    for (ui::Frame* child : f.children())
-        redrawAll(*child);
+    for (ui::Frame* child : f.children()) redrawAll(*child);
 }

@@ -12,18 +12,15 @@ namespace {
 
 using namespace tarnwick;
 
-void showEffects(EditorScene& scene)
-{
+void showEffects(EditorScene& scene) {
     scene.editor->showPanel(kPanelEffects);
     scene.window->render();
 }
 
-void effectsPageFullRedraw(benchmark::State& state)
-{
+void effectsPageFullRedraw(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     showEffects(scene);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         redrawAll(scene.editor->effectsPanel());
         scene.window->render();
     }
@@ -32,14 +29,12 @@ void effectsPageFullRedraw(benchmark::State& state)
 BENCHMARK(effectsPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The delay's regen moved elsewhere: the page's refresh finds it and only that knob redraws.
-void effectsPageKnobChange(benchmark::State& state)
-{
+void effectsPageKnobChange(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     showEffects(scene);
     Parameter* regen = scene.rig.byId(param_id::kEchRegen);
     double value = 0.1;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         value = value > 0.9 ? 0.1 : value + 0.01;
         regen->value.store(value);
         regen->bumpChangeCount();
@@ -50,14 +45,12 @@ void effectsPageKnobChange(benchmark::State& state)
 BENCHMARK(effectsPageKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Meters moving every tick: the compressor's band meters and the phaser's sweep lights.
-void effectsPageMeters(benchmark::State& state)
-{
+void effectsPageMeters(benchmark::State& state) {
     EditorScene scene(1.f);
     showEffects(scene);
     MeterSource& meters = scene.instance.meters;
     float phase = 0.f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         phase = phase > 1.f ? 0.f : phase + 0.05f;
         meters.bandLow.store(-20.f * phase);
         meters.sweepA.store(phase);

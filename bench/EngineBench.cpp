@@ -47,7 +47,8 @@ void runEngine(benchmark::State& state, void (*patch)(EngineConfig&)) {
     using C = benchmark::Counter;
     state.counters["ns_per_frame"] = C(frames * 1e-9, C::kIsRate | C::kInvert);
     state.counters["realtime"] = C(frames / kRate, C::kIsRate);
-    state.counters["ns_per_op_sample"] = C(frames * factor * kNumVoices * kNumOperators * 1e-9, C::kIsRate | C::kInvert);
+    state.counters["ns_per_op_sample"] =
+        C(frames * factor * kNumVoices * kNumOperators * 1e-9, C::kIsRate | C::kInvert);
 }
 
 void BM_EnginePlainFm(benchmark::State& s) { runEngine(s, plainFm); }

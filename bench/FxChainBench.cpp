@@ -18,13 +18,11 @@ namespace {
 //
 // With state.range(0) = 0 every effect stays bypassed and asleep instead: what
 // the rack costs when it does nothing (reading its 85 parameters per block).
-void BM_FxChain(benchmark::State& state)
-{
+void BM_FxChain(benchmark::State& state) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
     tarnwick::ParameterRig rig;
     const bool allOn = state.range(0) != 0;
-    if (allOn)
-        benchpath::setDemandingRack(rig); // otherwise every effect stays bypassed, as by default
+    if (allOn) benchpath::setDemandingRack(rig);  // otherwise every effect stays bypassed, as by default
     tarnwick::FxChain chain(rig);
     chain.prepare(kvspbench::kSampleRate, kvspbench::kBlockFrames);
     chain.refresh();
@@ -35,8 +33,7 @@ void BM_FxChain(benchmark::State& state)
     kvspbench::fillSignal(sourceL.data(), sourceR.data(), static_cast<int>(sourceL.size()), phase);
     std::array<float, kvspbench::kBlockFrames> left{}, right{};
     std::size_t offset = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         std::copy_n(&sourceL[offset], kvspbench::kBlockFrames, left.data());
         std::copy_n(&sourceR[offset], kvspbench::kBlockFrames, right.data());
         chain.refresh();
@@ -49,4 +46,4 @@ void BM_FxChain(benchmark::State& state)
 }
 BENCHMARK(BM_FxChain)->Arg(1)->Arg(0);
 
-} // namespace
+}  // namespace

@@ -46,8 +46,10 @@ void makeDense(ParameterRig& rig) {
     rig.setFromUi(param_id::kNoiseLevel, 15);
     for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(5000 + 32 * e, 0);
     const std::pair<dsp::ModSource, std::uint32_t> rows[] = {
-        {1, param_id::kFilterFreq}, {2, param_id::oscLevel(0)}, {3, param_id::oscPitch(0)}, {4, param_id::kFilterQ}, {5, param_id::oscLevel(1)}, {6, param_id::kFilterFreq},
-        {7, param_id::kCrossMod}, {8, param_id::kFoldAmount}, {23, param_id::oscLevel(2)}, {27, param_id::oscLevel(3)}, {3, param_id::lfoRate(1)}, {2, param_id::kFilterDrive},
+        {1, param_id::kFilterFreq},  {2, param_id::oscLevel(0)}, {3, param_id::oscPitch(0)},
+        {4, param_id::kFilterQ},     {5, param_id::oscLevel(1)}, {6, param_id::kFilterFreq},
+        {7, param_id::kCrossMod},    {8, param_id::kFoldAmount}, {23, param_id::oscLevel(2)},
+        {27, param_id::oscLevel(3)}, {3, param_id::lfoRate(1)},  {2, param_id::kFilterDrive},
     };
     for (const auto& [s, id] : rows) {
         rig.addModAssignment(s, id);
@@ -70,12 +72,13 @@ void standInCatalogue(const Genome& child, const Roles&, const Context& context,
     const double e = scales.stepExponent;
     for (const auto& [id, value] : child.values) {
         const auto category = categoryOf(id) == Category::None ? Category::Operators : categoryOf(id);
-        builder.param(category, 1.0, id, "Step",
-                      [e](const Genome&, detail::Rng& rng, double current) {
-                          const double f = rng.uniform(1.02, 1.1);
-                          return rng.uniform(0, 1) < 0.5 ? current * std::pow(f, e) : current / std::pow(f, e);
-                      },
-                      true);
+        builder.param(
+            category, 1.0, id, "Step",
+            [e](const Genome&, detail::Rng& rng, double current) {
+                const double f = rng.uniform(1.02, 1.1);
+                return rng.uniform(0, 1) < 0.5 ? current * std::pow(f, e) : current / std::pow(f, e);
+            },
+            true);
     }
 }
 
@@ -95,13 +98,16 @@ void runChildren(benchmark::State& state, bool dense, Mutate mutateOne) {
         Genome child = mutateOne(parent, root, childIndex, static_cast<Category>(childIndex), context);
         benchmark::DoNotOptimize(child);
     }
-    state.counters["allocs_per_child"] =
-        benchmark::Counter(static_cast<double>(gAllocations.load() - allocationsBefore) /
-                           static_cast<double>(state.iterations()));
+    state.counters["allocs_per_child"] = benchmark::Counter(
+        static_cast<double>(gAllocations.load() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
 
-void BM_MutateSimple(benchmark::State& s) { runChildren(s, false, [](auto&&... a) { return mutate(a...); }); }
-void BM_MutateDense(benchmark::State& s) { runChildren(s, true, [](auto&&... a) { return mutate(a...); }); }
+void BM_MutateSimple(benchmark::State& s) {
+    runChildren(s, false, [](auto&&... a) { return mutate(a...); });
+}
+void BM_MutateDense(benchmark::State& s) {
+    runChildren(s, true, [](auto&&... a) { return mutate(a...); });
+}
 void BM_MutateDenseStandInCatalogue(benchmark::State& s) {
     runChildren(s, true, [](auto&&... a) { return detail::mutate(standInCatalogue, a...); });
 }
@@ -137,11 +143,13 @@ void growTree(benchmark::State& state, Themes themesOf, Mutate mutateOne) {
 }
 
 void BM_GrowTreeDense(benchmark::State& s) {
-    growTree(s, [](auto&&... a) { return eligibleThemes(a...); }, [](auto&&... a) { return mutate(a...); });
+    growTree(
+        s, [](auto&&... a) { return eligibleThemes(a...); }, [](auto&&... a) { return mutate(a...); });
 }
 void BM_GrowTreeDenseStandInCatalogue(benchmark::State& s) {
-    growTree(s, [](auto&&... a) { return detail::eligibleThemes(standInCatalogue, a...); },
-             [](auto&&... a) { return detail::mutate(standInCatalogue, a...); });
+    growTree(
+        s, [](auto&&... a) { return detail::eligibleThemes(standInCatalogue, a...); },
+        [](auto&&... a) { return detail::mutate(standInCatalogue, a...); });
 }
 
 }  // namespace

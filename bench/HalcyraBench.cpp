@@ -9,12 +9,10 @@
 #include <memory>
 #include "engine/Denormals.h"
 
-namespace
-{
+namespace {
 
-void halcyraBlock(benchmark::State& state)
-{
-    const tarnwick::dsp::ScopedFlushDenormals flush; // as the processing loop sets it
+void halcyraBlock(benchmark::State& state) {
+    const tarnwick::dsp::ScopedFlushDenormals flush;  // as the processing loop sets it
     constexpr int kFrames = 16;
     auto verb = std::make_unique<kvsp_Halcyra>();
     verb->setAudioSamplingRate(48000.f);
@@ -23,14 +21,12 @@ void halcyraBlock(benchmark::State& state)
 
     std::array<float, kFrames> inL, inR, outL, outR;
     std::uint32_t seed = 1;
-    for (int i = 0; i < kFrames; ++i)
-    {
+    for (int i = 0; i < kFrames; ++i) {
         seed = seed * 1664525u + 1013904223u;
         inL[i] = float(seed >> 8) / float(1 << 24) - 0.5f;
         inR[i] = -inL[i];
     }
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         verb->processStereoBlock(inL.data(), inR.data(), outL.data(), outR.data(), kFrames);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
@@ -42,4 +38,4 @@ void halcyraBlock(benchmark::State& state)
 
 BENCHMARK(halcyraBlock)->DenseRange(kvsp_Halcyra::kPlate, kvsp_Halcyra::kHall);
 
-} // namespace
+}  // namespace

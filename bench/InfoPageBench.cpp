@@ -9,13 +9,11 @@ namespace {
 
 using namespace tarnwick;
 
-void infoPageFullRedraw(benchmark::State& state)
-{
+void infoPageFullRedraw(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     scene.editor->showPanel(kPanelInfo);
     scene.window->render();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         redrawAll(scene.editor->page(kPanelInfo));
         scene.window->render();
     }
@@ -23,15 +21,13 @@ void infoPageFullRedraw(benchmark::State& state)
 // Argument: the pixel scale (window 1080 x 750 times it).
 BENCHMARK(infoPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void infoPageLinkHover(benchmark::State& state)
-{
+void infoPageLinkHover(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     scene.editor->showPanel(kPanelInfo);
     scene.window->render();
     auto& page = static_cast<AboutPanel&>(scene.editor->page(kPanelInfo));
     int row = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         row = 1 - row;
         const ui::Bounds b = page.linkBounds(row);
         const ui::Point p = page.positionInWindow();

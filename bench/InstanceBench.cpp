@@ -7,11 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-namespace
-{
+namespace {
 
-void instanceBlock(benchmark::State& state)
-{
+void instanceBlock(benchmark::State& state) {
     const auto frames = static_cast<uint32_t>(state.range(0));
     testhost::TestHost host;
     testhost::PluginInstance plugin(&tarnwick::kFactory, host, tarnwick::kPluginId);
@@ -25,8 +23,7 @@ void instanceBlock(benchmark::State& state)
     testhost::OutputEvents out;
     out.reserve(64);
     plugin.processHere(frames, notes, out);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         out.clear();
         benchmark::DoNotOptimize(plugin.processHere(frames, none, out));
     }
@@ -35,4 +32,4 @@ void instanceBlock(benchmark::State& state)
 }
 BENCHMARK(instanceBlock)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 
-} // namespace
+}  // namespace

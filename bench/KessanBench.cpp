@@ -6,13 +6,11 @@
 namespace {
 
 // Every algorithm as a stereo pair; the heaviest is the largest figure.
-void BM_Kessan(benchmark::State& state)
-{
+void BM_Kessan(benchmark::State& state) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
     const int algorithm = static_cast<int>(state.range(0));
     kvsp_Kessan left, right;
-    for (kvsp_Kessan* k : {&left, &right})
-    {
+    for (kvsp_Kessan* k : {&left, &right}) {
         k->setAudioSamplingRate(kvspbench::kSampleRate);
         k->setParameter(kvsp_Kessan::kAlgorithm, static_cast<float>(algorithm));
         k->setParameter(kvsp_Kessan::kKnob1, 0.7f);
@@ -25,8 +23,7 @@ void BM_Kessan(benchmark::State& state)
     kvspbench::fillSignal(srcL.data(), srcR.data(), static_cast<int>(srcL.size()), phase);
     std::array<float, kvspbench::kBlockFrames> bufL{}, bufR{};
     std::size_t offset = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         kvsp_Kessan::processBlockStereo(left, right, &srcL[offset], &srcR[offset], bufL.data(), bufR.data(),
                                         kvspbench::kBlockFrames);
         benchmark::DoNotOptimize(bufL.data());
@@ -38,4 +35,4 @@ void BM_Kessan(benchmark::State& state)
 }
 BENCHMARK(BM_Kessan)->DenseRange(0, 13);
 
-} // namespace
+}  // namespace

@@ -20,28 +20,23 @@ constexpr int kBlock = 16;
 constexpr float kRate = 48000.f;
 constexpr size_t kSignalFrames = 4096;
 
-struct Signal
-{
+struct Signal {
     std::vector<float> left, right;
-    Signal() : left(kSignalFrames), right(kSignalFrames)
-    {
+    Signal() : left(kSignalFrames), right(kSignalFrames) {
         std::mt19937 rng(1);
         std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (size_t i = 0; i < kSignalFrames; ++i)
-            left[i] = dist(rng), right[i] = dist(rng);
+        for (size_t i = 0; i < kSignalFrames; ++i) left[i] = dist(rng), right[i] = dist(rng);
     }
 };
 
 // Flush-to-zero as the processing loop sets it per block.
 template <class Fx>
-void runBlocks(benchmark::State& state, Fx& fx)
-{
+void runBlocks(benchmark::State& state, Fx& fx) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
     const Signal in;
     std::array<float, kBlock> outL{}, outR{};
     size_t pos = 0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         fx.processStereoBlock(&in.left[pos], &in.right[pos], outL.data(), outR.data(), kBlock);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
@@ -53,12 +48,21 @@ void runBlocks(benchmark::State& state, Fx& fx)
 }
 
 // routing: 0 parallel from the left, 1 series, 2 B from the right.
-void BM_Corviel(benchmark::State& state)
-{
+void BM_Corviel(benchmark::State& state) {
     kvsp_Corviel fx;
     fx.setAudioSamplingRate(kRate);
-    for (auto [i, v] : {std::pair{17, 0.f}, {1, 1.f}, {9, 1.f}, {0, 4.f}, {5, 1.f}, {10, 1.f}, {7, 8.f}, {13, 8.f},
-                        {8, 5.f}, {14, 5.f}, {6, float(state.range(1))}, {11, float(state.range(1))},
+    for (auto [i, v] : {std::pair{17, 0.f},
+                        {1, 1.f},
+                        {9, 1.f},
+                        {0, 4.f},
+                        {5, 1.f},
+                        {10, 1.f},
+                        {7, 8.f},
+                        {13, 8.f},
+                        {8, 5.f},
+                        {14, 5.f},
+                        {6, float(state.range(1))},
+                        {11, float(state.range(1))},
                         {12, float(state.range(0))}})
         fx.setParameter(i, v);
     runBlocks(state, fx);
@@ -71,14 +75,12 @@ BENCHMARK(BM_Corviel)
     ->Args({1, 0})
     ->Args({1, 1});
 
-void BM_Lunesse(benchmark::State& state)
-{
+void BM_Lunesse(benchmark::State& state) {
     auto fx = std::make_unique<kvsp_Lunesse>();
     fx->setAudioSamplingRate(kRate);
-    for (int i : {11, 17, 23})
-        fx->setParameter(i, 1.f);
+    for (int i : {11, 17, 23}) fx->setParameter(i, 1.f);
     fx->setParameter(0, float(state.range(0)));
-    fx->setParameter(12, float(state.range(1))); // chorus: fluid or ensemble
+    fx->setParameter(12, float(state.range(1)));  // chorus: fluid or ensemble
     fx->setParameter(7, 0.6f);
     fx->setParameter(21, 0.8f);
     runBlocks(state, *fx);
@@ -91,4 +93,4 @@ BENCHMARK(BM_Lunesse)
     ->Args({2, 0})
     ->Args({3, 0});
 
-} // namespace
+}  // namespace

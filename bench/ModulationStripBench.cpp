@@ -20,8 +20,7 @@ struct StripScene : EditorScene {
         : EditorScene(scale, [](ParameterRig& rig) {
               rig.addModAssignment(6, param_id::kFilterFreq);
               rig.addModAssignment(9, param_id::kFilterQ);
-          })
-    {
+          }) {
         editor->showPanel(kPanelSynthesizer);
         ModStrip& strip = editor->modStrip();
         strip.setOffset(strip.moduleLeft(strip.moduleFor(6)));
@@ -29,8 +28,7 @@ struct StripScene : EditorScene {
     }
 };
 
-void stripFullRedraw(benchmark::State& state)
-{
+void stripFullRedraw(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     ModStrip& strip = scene.editor->modStrip();
     for (auto _ : state) {
@@ -41,8 +39,7 @@ void stripFullRedraw(benchmark::State& state)
 // Argument: the pixel scale.
 BENCHMARK(stripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void macroPanelFullRedraw(benchmark::State& state)
-{
+void macroPanelFullRedraw(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     MacroPanel& panel = scene.editor->macroPanel();
     for (auto _ : state) {
@@ -53,8 +50,7 @@ void macroPanelFullRedraw(benchmark::State& state)
 BENCHMARK(macroPanelFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Macro 1 moved by automation: the panel's refresh finds it and the window redraws that knob alone.
-void macroKnobChange(benchmark::State& state)
-{
+void macroKnobChange(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     MacroPanel& panel = scene.editor->macroPanel();
     Parameter& macro = *scene.rig.byId(6000);
@@ -70,19 +66,16 @@ void macroKnobChange(benchmark::State& state)
 BENCHMARK(macroKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A refresh tick of the panel with nothing changed (names compared, nothing drawn).
-void macroPanelQuietRefresh(benchmark::State& state)
-{
+void macroPanelQuietRefresh(benchmark::State& state) {
     StripScene scene(1.f);
     MacroPanel& panel = scene.editor->macroPanel();
     panel.refreshControls();
     scene.window->render();
-    for (auto _ : state)
-        panel.refreshControls();
+    for (auto _ : state) panel.refreshControls();
 }
 BENCHMARK(macroPanelQuietRefresh)->Unit(benchmark::kMicrosecond);
 
-void modPopupFullRedraw(benchmark::State& state)
-{
+void modPopupFullRedraw(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     const float s = static_cast<float>(state.range(0));
     scene.editor->showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
@@ -100,8 +93,7 @@ BENCHMARK(modPopupFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 namespace {
 
 // The envelope's Sustain moved by automation: its knob and the contour redraw.
-void envelopeSustainChange(benchmark::State& state)
-{
+void envelopeSustainChange(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     ModModule& env = *scene.editor->modStrip().moduleFor(1);
     Parameter& sustain = *scene.rig.byId(param_id::kEnvBase + 2);
@@ -117,8 +109,7 @@ void envelopeSustainChange(benchmark::State& state)
 BENCHMARK(envelopeSustainChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The strip slid to the two LFOs, redrawn in full.
-void lfoStripFullRedraw(benchmark::State& state)
-{
+void lfoStripFullRedraw(benchmark::State& state) {
     StripScene scene(static_cast<float>(state.range(0)));
     ModStrip& strip = scene.editor->modStrip();
     strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));

@@ -6,8 +6,7 @@
 namespace {
 
 // Every lane enabled, full depth: the compressor has no lighter path.
-void BM_MultibandCompressor(benchmark::State& state)
-{
+void BM_MultibandCompressor(benchmark::State& state) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
     kvsp_multiband_ott_stereo ott;
     ott.setAudioSamplingRate(kvspbench::kSampleRate);
@@ -16,10 +15,8 @@ void BM_MultibandCompressor(benchmark::State& state)
     int phase = 0;
     kvspbench::fillSignal(left.data(), right.data(), static_cast<int>(left.size()), phase);
     std::size_t offset = 0;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kvspbench::kBlockFrames; ++i)
-        {
+    for (auto _ : state) {
+        for (int i = 0; i < kvspbench::kBlockFrames; ++i) {
             float l = left[offset + i], r = right[offset + i];
             ott.processStereo(l, r);
             benchmark::DoNotOptimize(l);
@@ -31,4 +28,4 @@ void BM_MultibandCompressor(benchmark::State& state)
 }
 BENCHMARK(BM_MultibandCompressor);
 
-} // namespace
+}  // namespace

@@ -88,8 +88,8 @@ BENCHMARK(tuningFile)->Unit(benchmark::kMillisecond);
 
 void midiFile(benchmark::State& state) {
     // One track of 4 MiB: note on and off in running status, one tick apart.
-    std::string track = repeated(std::string("\x00\x90", 2), std::string("\x3c\x40\x01\x3c\x00\x01", 6), std::string("\xff\x2f\x00", 3),
-                                 render::kMaxMidiFileBytes - 22);
+    std::string track = repeated(std::string("\x00\x90", 2), std::string("\x3c\x40\x01\x3c\x00\x01", 6),
+                                 std::string("\xff\x2f\x00", 3), render::kMaxMidiFileBytes - 22);
     auto be32 = [](std::size_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
@@ -121,7 +121,8 @@ void pngImage(benchmark::State& state) {
     const std::string signature("\x89PNG\r\n\x1a\n", 8);
     auto chunk = [&](const std::string& type, const std::string& data) {
         const std::string body = type + data;
-        return be32(data.size()) + body + be32(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return be32(data.size()) + body +
+               be32(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
     };
     const std::string ihdr = chunk("IHDR", be32(1) + be32(1) + std::string("\x08\x06\0\0\0", 5));
     const std::string pixel = chunk("IDAT", std::string("\x78\x9c\x63\x60\x60\x60\xf8\x0f\x00\x01\x04\x01\x00", 13));
@@ -131,7 +132,8 @@ void pngImage(benchmark::State& state) {
                                                     : signature.size() + ihdr.size() + pixel.size() + 12 +
                                                           (ui::Image::kMaxChunks - 3) * text.size());
     for (auto _ : state)
-        if (ui::Image::fromPng(reinterpret_cast<const unsigned char*>(png.data()), png.size()).isValid() != !state.range(0))
+        if (ui::Image::fromPng(reinterpret_cast<const unsigned char*>(png.data()), png.size()).isValid() !=
+            !state.range(0))
             state.SkipWithError("unexpected outcome");
 }
 BENCHMARK(pngImage)->Arg(0)->Arg(1)->ArgNames({"atCap"})->Unit(benchmark::kMillisecond);

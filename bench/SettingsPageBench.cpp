@@ -11,18 +11,15 @@ namespace {
 
 using namespace tarnwick;
 
-void showSettings(EditorScene& scene)
-{
+void showSettings(EditorScene& scene) {
     scene.editor->showPanel(kPanelSettings);
     scene.window->render();
 }
 
-void settingsPageFullRedraw(benchmark::State& state)
-{
+void settingsPageFullRedraw(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     showSettings(scene);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         redrawAll(scene.editor->settingsPanel());
         scene.window->render();
     }
@@ -30,14 +27,12 @@ void settingsPageFullRedraw(benchmark::State& state)
 // Argument: the pixel scale (window 1080 x 750 times it).
 BENCHMARK(settingsPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void settingsPageKnobChange(benchmark::State& state)
-{
+void settingsPageKnobChange(benchmark::State& state) {
     EditorScene scene(static_cast<float>(state.range(0)));
     showSettings(scene);
     Parameter* attack = scene.rig.byId(param_id::kAftertouchAttack);
     double value = 10.0;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         value = value > 900.0 ? 10.0 : value + 7.0;
         attack->value.store(value);
         attack->bumpChangeCount();

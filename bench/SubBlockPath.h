@@ -82,38 +82,19 @@ struct Instance {
             set(static_cast<std::uint32_t>(2000 + 16 * k), 1 + k);
         }
         const std::pair<std::uint32_t, double> patch[] = {
-            {pid::kCrossMod, 100},
-            {pid::kRegen, 70},
-            {pid::kSpread, 100},
-            {pid::kDetune, 20},
-            {pid::kFoldMode, 1},
-            {pid::kFoldAmount, 60},
-            {pid::kSubLevel, 50},
-            {pid::kSubType, 2},
-            {pid::kNoiseLevel, 20},
-            {pid::kNoiseType, 1},
-            {pid::kNoiseWidth, 100},
-            {pid::kFilterType, 4},
-            {pid::kFilterFreq, 3000},
-            {pid::kFilterQ, 80},
-            {pid::kFilterDrive, 70},
-            {pid::kOutputStage, 2},
-            {pid::lfoRetrigger(0), 1},  // LFO 1 per voice
-            {pid::funcCycle(0), 1},  // FN 1 cycles, free: shared
-            {pid::funcMode(0), 1},
-            {pid::macro(0), 40},  // macro 1
+            {pid::kCrossMod, 100},     {pid::kRegen, 70},      {pid::kSpread, 100},     {pid::kDetune, 20},
+            {pid::kFoldMode, 1},       {pid::kFoldAmount, 60}, {pid::kSubLevel, 50},    {pid::kSubType, 2},
+            {pid::kNoiseLevel, 20},    {pid::kNoiseType, 1},   {pid::kNoiseWidth, 100}, {pid::kFilterType, 4},
+            {pid::kFilterFreq, 3000},  {pid::kFilterQ, 80},    {pid::kFilterDrive, 70}, {pid::kOutputStage, 2},
+            {pid::lfoRetrigger(0), 1},                       // LFO 1 per voice
+            {pid::funcCycle(0), 1},                          // FN 1 cycles, free: shared
+            {pid::funcMode(0), 1},     {pid::macro(0), 40},  // macro 1
         };
         for (const auto& [id, v] : patch) set(id, v);
         const std::pair<dsp::ModSource, std::uint32_t> rows[] = {
-            {src::kLfo1, pid::kFilterFreq},
-            {src::kLfo2, pid::oscLevel(1)},
-            {src::kEnv2, pid::kCrossMod},
-            {src::kMacro1, pid::oscPitch(2)},
-            {src::kFunc1, pid::kNoiseColor},
-            {src::kSeq, pid::kSubWarp},
-            {src::kMacro1, pid::kOutputResponse},
-            {src::kLfo2, pid::lfoRate(0)},
-            {src::kModWheel, pid::funcBoth(0)},
+            {src::kLfo1, pid::kFilterFreq},       {src::kLfo2, pid::oscLevel(1)},  {src::kEnv2, pid::kCrossMod},
+            {src::kMacro1, pid::oscPitch(2)},     {src::kFunc1, pid::kNoiseColor}, {src::kSeq, pid::kSubWarp},
+            {src::kMacro1, pid::kOutputResponse}, {src::kLfo2, pid::lfoRate(0)},   {src::kModWheel, pid::funcBoth(0)},
         };
         for (const auto& [s, id] : rows) rig->addModAssignment(s, id);
     }
@@ -130,6 +111,5 @@ inline void setCounters(benchmark::State& state) {
     state.counters["ns_per_frame"] = C(frames * 1e-9, C::kIsRate | C::kInvert);
     state.counters["realtime"] = C(frames / kRate, C::kIsRate);
 }
-
 
 }  // namespace benchpath

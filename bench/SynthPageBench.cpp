@@ -19,16 +19,14 @@ struct SynthScene : EditorScene {
               rig.setFromUi(param_id::kAlgorithm, 9);
               rig.setFromUi(param_id::kFilterType, 1);
               rig.flushToHost(nullptr);
-          })
-    {
+          }) {
         editor->showPanel(kPanelSynthesizer);
         editor->synthPanel().refreshControls();
         window->render();
     }
 };
 
-void synthPageFullRedraw(benchmark::State& state)
-{
+void synthPageFullRedraw(benchmark::State& state) {
     SynthScene scene(static_cast<float>(state.range(0)));
     SynthPanel& page = scene.editor->synthPanel();
     for (auto _ : state) {
@@ -41,8 +39,7 @@ BENCHMARK(synthPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The detune knob moved by automation: the page's refresh finds it and the window
 // redraws that knob alone.
-void synthPageKnobChange(benchmark::State& state)
-{
+void synthPageKnobChange(benchmark::State& state) {
     SynthScene scene(static_cast<float>(state.range(0)));
     SynthPanel& page = scene.editor->synthPanel();
     Parameter& detune = *scene.instance.rig.byId(param_id::kDetune);
@@ -58,14 +55,12 @@ void synthPageKnobChange(benchmark::State& state)
 BENCHMARK(synthPageKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A refresh tick of the page with nothing changed.
-void synthPageQuietRefresh(benchmark::State& state)
-{
+void synthPageQuietRefresh(benchmark::State& state) {
     SynthScene scene(1.f);
     SynthPanel& page = scene.editor->synthPanel();
     scene.window->clock().advance(5000);  // the displays have faded to rest
     page.refreshControls();
-    for (auto _ : state)
-        page.refreshControls();
+    for (auto _ : state) page.refreshControls();
 }
 BENCHMARK(synthPageQuietRefresh)->Unit(benchmark::kMicrosecond);
 

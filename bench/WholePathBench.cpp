@@ -6,7 +6,7 @@
 // engine alone (bridge and engine) or 1 for the whole path with the effects.
 // The realtime counter is seconds of audio per CPU second. With
 // BM_EnginePlainFm/1 (ns_per_op_sample) this is the engine's report:
-//   --benchmark_filter='WholeSubBlockPath|EnginePlainFm/1$' 
+//   --benchmark_filter='WholeSubBlockPath|EnginePlainFm/1$'
 
 #include "bench/SubBlockPath.h"
 #include "effects/FxChain.h"

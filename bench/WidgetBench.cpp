@@ -7,8 +7,7 @@
 
 namespace {
 
-void BM_KnobChange(benchmark::State& state)
-{
+void BM_KnobChange(benchmark::State& state) {
     tarnwick::WidgetSheet sheet(static_cast<float>(state.range(0)));
     tarnwick::Knob& knob = sheet.firstKnob();
     tarnwick::Parameter& p = *knob.parameter();
@@ -25,8 +24,7 @@ void BM_KnobChange(benchmark::State& state)
 }
 BENCHMARK(BM_KnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_WidgetSheetRedraw(benchmark::State& state)
-{
+void BM_WidgetSheetRedraw(benchmark::State& state) {
     tarnwick::WidgetSheet sheet(static_cast<float>(state.range(0)));
     for (auto _ : state) {
         sheet.redrawAll();

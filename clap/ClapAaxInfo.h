@@ -16,17 +16,15 @@ static const char CLAP_PLUGIN_FACTORY_INFO_AAX[] = "clap.plugin-factory-info-as-
 /* AAX's stereo stem format: layout 1, two channels. */
 static const uint32_t CLAP_AAX_STEM_FORMAT_STEREO = 0x00010002u;
 
-typedef struct clap_aax_stem_config
-{
+typedef struct clap_aax_stem_config {
     const char* name;
     uint32_t input_stem_format;
     uint32_t output_stem_format;
     uint32_t native_plugin_type_id; /* four-character code */
 } clap_aax_stem_config_t;
 
-typedef struct clap_aax_info
-{
-    uint32_t category; /* 0: derived from the CLAP features */
+typedef struct clap_aax_info {
+    uint32_t category;        /* 0: derived from the CLAP features */
     uint32_t manufacturer_id; /* four-character codes: first character in the top byte */
     uint32_t product_id;
     uint32_t reserved;
@@ -39,8 +37,7 @@ typedef struct clap_aax_info
 } clap_aax_info_t;
 
 typedef struct clap_plugin_factory_as_aax clap_plugin_factory_as_aax_t;
-struct clap_plugin_factory_as_aax
-{
+struct clap_plugin_factory_as_aax {
     const char* package_name;
     const char* manufacturer_name;
     uint32_t package_version;

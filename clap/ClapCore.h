@@ -21,14 +21,12 @@ extern "C" {
 typedef uint32_t clap_id;
 static const clap_id CLAP_INVALID_ID = UINT32_MAX;
 
-enum
-{
+enum {
     CLAP_NAME_SIZE = 256,
     CLAP_PATH_SIZE = 1024,
 };
 
-typedef struct clap_version
-{
+typedef struct clap_version {
     uint32_t major;
     uint32_t minor;
     uint32_t revision;
@@ -38,10 +36,7 @@ typedef struct clap_version
 static const clap_version_t CLAP_VERSION_1_2_10 = {1, 2, 10};
 
 /* Every 1.x record is a superset of 1.0; 0.x drafts are not compatible. */
-static inline bool clap_version_is_compatible(clap_version_t v)
-{
-    return v.major >= 1;
-}
+static inline bool clap_version_is_compatible(clap_version_t v) { return v.major >= 1; }
 
 static const char CLAP_PLUGIN_FACTORY_ID[] = "clap.plugin-factory";
 
@@ -49,8 +44,7 @@ static const char CLAP_PLUGIN_FEATURE_INSTRUMENT[] = "instrument";
 static const char CLAP_PLUGIN_FEATURE_SYNTHESIZER[] = "synthesizer";
 static const char CLAP_PLUGIN_FEATURE_STEREO[] = "stereo";
 
-typedef struct clap_plugin_descriptor
-{
+typedef struct clap_plugin_descriptor {
     clap_version_t clap_version;
     const char* id;
     const char* name;
@@ -63,8 +57,7 @@ typedef struct clap_plugin_descriptor
     const char* const* features; /* null-terminated */
 } clap_plugin_descriptor_t;
 
-typedef struct clap_plugin_entry
-{
+typedef struct clap_plugin_entry {
     clap_version_t clap_version;
     bool (*init)(const char* plugin_path);
     void (*deinit)(void);
@@ -72,8 +65,7 @@ typedef struct clap_plugin_entry
 } clap_plugin_entry_t;
 
 typedef int32_t clap_process_status;
-enum
-{
+enum {
     CLAP_PROCESS_ERROR = 0,
     CLAP_PROCESS_CONTINUE = 1,
     CLAP_PROCESS_CONTINUE_IF_NOT_QUIET = 2,
@@ -85,8 +77,7 @@ struct clap_event_transport;
 struct clap_input_events;
 struct clap_output_events;
 
-typedef struct clap_audio_buffer
-{
+typedef struct clap_audio_buffer {
     float** data32;
     double** data64;
     uint32_t channel_count;
@@ -94,8 +85,7 @@ typedef struct clap_audio_buffer
     uint64_t constant_mask;
 } clap_audio_buffer_t;
 
-typedef struct clap_process
-{
+typedef struct clap_process {
     int64_t steady_time; /* -1 when the host has no steady clock */
     uint32_t frames_count;
     const struct clap_event_transport* transport;
@@ -108,8 +98,7 @@ typedef struct clap_process
 } clap_process_t;
 
 typedef struct clap_plugin clap_plugin_t;
-struct clap_plugin
-{
+struct clap_plugin {
     const clap_plugin_descriptor_t* desc;
     void* plugin_data;
     bool (*init)(const struct clap_plugin* plugin);
@@ -126,8 +115,7 @@ struct clap_plugin
 };
 
 typedef struct clap_host clap_host_t;
-struct clap_host
-{
+struct clap_host {
     clap_version_t clap_version;
     void* host_data;
     const char* name;
@@ -141,24 +129,20 @@ struct clap_host
 };
 
 typedef struct clap_plugin_factory clap_plugin_factory_t;
-struct clap_plugin_factory
-{
+struct clap_plugin_factory {
     uint32_t (*get_plugin_count)(const struct clap_plugin_factory* factory);
-    const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const struct clap_plugin_factory* factory,
-                                                             uint32_t index);
+    const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const struct clap_plugin_factory* factory, uint32_t index);
     const clap_plugin_t* (*create_plugin)(const struct clap_plugin_factory* factory, const clap_host_t* host,
                                           const char* plugin_id);
 };
 
-typedef struct clap_istream
-{
+typedef struct clap_istream {
     void* ctx;
     /* returns bytes read, 0 at end of stream, -1 on error */
     int64_t (*read)(const struct clap_istream* stream, void* buffer, uint64_t size);
 } clap_istream_t;
 
-typedef struct clap_ostream
-{
+typedef struct clap_ostream {
     void* ctx;
     /* returns bytes written, -1 on error */
     int64_t (*write)(const struct clap_ostream* stream, const void* buffer, uint64_t size);

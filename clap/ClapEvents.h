@@ -12,8 +12,7 @@ extern "C" {
 
 static const uint16_t CLAP_CORE_EVENT_SPACE_ID = 0;
 
-typedef struct clap_event_header
-{
+typedef struct clap_event_header {
     uint32_t size; /* of the whole event, header included */
     uint32_t time; /* frame offset within the block */
     uint16_t space_id;
@@ -21,14 +20,12 @@ typedef struct clap_event_header
     uint32_t flags;
 } clap_event_header_t;
 
-enum
-{
+enum {
     CLAP_EVENT_IS_LIVE = 1 << 0,
     CLAP_EVENT_DONT_RECORD = 1 << 1,
 };
 
-enum
-{
+enum {
     CLAP_EVENT_NOTE_ON = 0,
     CLAP_EVENT_NOTE_OFF = 1,
     CLAP_EVENT_NOTE_CHOKE = 2,
@@ -45,8 +42,7 @@ enum
 };
 
 /* Fields of -1 in note_id, port_index, channel or key are wildcards. */
-typedef struct clap_event_note
-{
+typedef struct clap_event_note {
     clap_event_header_t header;
     int32_t note_id;
     int16_t port_index;
@@ -56,8 +52,7 @@ typedef struct clap_event_note
 } clap_event_note_t;
 
 typedef int32_t clap_note_expression;
-enum
-{
+enum {
     CLAP_NOTE_EXPRESSION_VOLUME = 0,
     CLAP_NOTE_EXPRESSION_PAN = 1,
     CLAP_NOTE_EXPRESSION_TUNING = 2,
@@ -67,8 +62,7 @@ enum
     CLAP_NOTE_EXPRESSION_PRESSURE = 6,
 };
 
-typedef struct clap_event_note_expression
-{
+typedef struct clap_event_note_expression {
     clap_event_header_t header;
     clap_note_expression expression_id;
     int32_t note_id;
@@ -78,8 +72,7 @@ typedef struct clap_event_note_expression
     double value;
 } clap_event_note_expression_t;
 
-typedef struct clap_event_param_value
-{
+typedef struct clap_event_param_value {
     clap_event_header_t header;
     clap_id param_id;
     void* cookie;
@@ -90,8 +83,7 @@ typedef struct clap_event_param_value
     double value;
 } clap_event_param_value_t;
 
-typedef struct clap_event_param_mod
-{
+typedef struct clap_event_param_mod {
     clap_event_header_t header;
     clap_id param_id;
     void* cookie;
@@ -102,8 +94,7 @@ typedef struct clap_event_param_mod
     double amount;
 } clap_event_param_mod_t;
 
-typedef struct clap_event_param_gesture
-{
+typedef struct clap_event_param_gesture {
     clap_event_header_t header;
     clap_id param_id;
 } clap_event_param_gesture_t;
@@ -114,8 +105,7 @@ typedef int64_t clap_sectime;
 static const int64_t CLAP_BEATTIME_FACTOR = INT64_C(1) << 31;
 static const int64_t CLAP_SECTIME_FACTOR = INT64_C(1) << 31;
 
-enum
-{
+enum {
     CLAP_TRANSPORT_HAS_TEMPO = 1 << 0,
     CLAP_TRANSPORT_HAS_BEATS_TIMELINE = 1 << 1,
     CLAP_TRANSPORT_HAS_SECONDS_TIMELINE = 1 << 2,
@@ -126,8 +116,7 @@ enum
     CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL = 1 << 7,
 };
 
-typedef struct clap_event_transport
-{
+typedef struct clap_event_transport {
     clap_event_header_t header;
     uint32_t flags;
     clap_beattime song_pos_beats;
@@ -144,39 +133,34 @@ typedef struct clap_event_transport
     uint16_t tsig_denom;
 } clap_event_transport_t;
 
-typedef struct clap_event_midi
-{
+typedef struct clap_event_midi {
     clap_event_header_t header;
     uint16_t port_index;
     uint8_t data[3];
 } clap_event_midi_t;
 
-typedef struct clap_event_midi_sysex
-{
+typedef struct clap_event_midi_sysex {
     clap_event_header_t header;
     uint16_t port_index;
     const uint8_t* buffer;
     uint32_t size;
 } clap_event_midi_sysex_t;
 
-typedef struct clap_event_midi2
-{
+typedef struct clap_event_midi2 {
     clap_event_header_t header;
     uint16_t port_index;
     uint32_t data[4];
 } clap_event_midi2_t;
 
 /* Events arrive sorted by time; the list is valid for one call only. */
-typedef struct clap_input_events
-{
+typedef struct clap_input_events {
     void* ctx;
     uint32_t (*size)(const struct clap_input_events* list);
     const clap_event_header_t* (*get)(const struct clap_input_events* list, uint32_t index);
 } clap_input_events_t;
 
 /* try_push copies the event; it answers false when the host cannot take it. */
-typedef struct clap_output_events
-{
+typedef struct clap_output_events {
     void* ctx;
     bool (*try_push)(const struct clap_output_events* list, const clap_event_header_t* event);
 } clap_output_events_t;

@@ -32,16 +32,14 @@ static const char CLAP_EXT_THREAD_CHECK[] = "clap.thread-check";
 static const char CLAP_PORT_MONO[] = "mono";
 static const char CLAP_PORT_STEREO[] = "stereo";
 
-enum
-{
+enum {
     CLAP_AUDIO_PORT_IS_MAIN = 1 << 0,
     CLAP_AUDIO_PORT_SUPPORTS_64BITS = 1 << 1,
     CLAP_AUDIO_PORT_PREFERS_64BITS = 1 << 2,
     CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE = 1 << 3,
 };
 
-typedef struct clap_audio_port_info
-{
+typedef struct clap_audio_port_info {
     clap_id id;
     char name[CLAP_NAME_SIZE];
     uint32_t flags;
@@ -50,78 +48,66 @@ typedef struct clap_audio_port_info
     clap_id in_place_pair;
 } clap_audio_port_info_t;
 
-typedef struct clap_plugin_audio_ports
-{
+typedef struct clap_plugin_audio_ports {
     uint32_t (*count)(const clap_plugin_t* plugin, bool is_input);
     bool (*get)(const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_audio_port_info_t* info);
 } clap_plugin_audio_ports_t;
 
 /* ---- note ports ---- */
-enum
-{
+enum {
     CLAP_NOTE_DIALECT_CLAP = 1 << 0,
     CLAP_NOTE_DIALECT_MIDI = 1 << 1,
     CLAP_NOTE_DIALECT_MIDI_MPE = 1 << 2,
     CLAP_NOTE_DIALECT_MIDI2 = 1 << 3,
 };
 
-typedef struct clap_note_port_info
-{
+typedef struct clap_note_port_info {
     clap_id id;
     uint32_t supported_dialects;
     uint32_t preferred_dialect;
     char name[CLAP_NAME_SIZE];
 } clap_note_port_info_t;
 
-typedef struct clap_plugin_note_ports
-{
+typedef struct clap_plugin_note_ports {
     uint32_t (*count)(const clap_plugin_t* plugin, bool is_input);
     bool (*get)(const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_note_port_info_t* info);
 } clap_plugin_note_ports_t;
 
 /* ---- latency and tail ---- */
-typedef struct clap_plugin_latency
-{
+typedef struct clap_plugin_latency {
     uint32_t (*get)(const clap_plugin_t* plugin);
 } clap_plugin_latency_t;
 
-typedef struct clap_host_latency
-{
+typedef struct clap_host_latency {
     void (*changed)(const clap_host_t* host);
 } clap_host_latency_t;
 
-typedef struct clap_plugin_tail
-{
+typedef struct clap_plugin_tail {
     uint32_t (*get)(const clap_plugin_t* plugin);
 } clap_plugin_tail_t;
 
-typedef struct clap_host_tail
-{
+typedef struct clap_host_tail {
     void (*changed)(const clap_host_t* host);
 } clap_host_tail_t;
 
 /* ---- voice info ---- */
-enum
-{
+enum {
     CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES = 1 << 0,
 };
 
-typedef struct clap_voice_info
-{
+typedef struct clap_voice_info {
     uint32_t voice_count;
     uint32_t voice_capacity;
     uint64_t flags;
 } clap_voice_info_t;
 
-typedef struct clap_plugin_voice_info
-{
+typedef struct clap_plugin_voice_info {
     bool (*get)(const clap_plugin_t* plugin, clap_voice_info_t* info);
 } clap_plugin_voice_info_t;
 
 /* ---- parameters ---- */
 typedef uint32_t clap_param_info_flags;
-enum
-{
+enum {
     CLAP_PARAM_IS_STEPPED = 1 << 0,
     CLAP_PARAM_IS_PERIODIC = 1 << 1,
     CLAP_PARAM_IS_HIDDEN = 1 << 2,
@@ -141,8 +127,7 @@ enum
     CLAP_PARAM_IS_ENUM = 1 << 16,
 };
 
-typedef struct clap_param_info
-{
+typedef struct clap_param_info {
     clap_id id;
     clap_param_info_flags flags;
     void* cookie;
@@ -153,8 +138,7 @@ typedef struct clap_param_info
     double default_value;
 } clap_param_info_t;
 
-typedef struct clap_plugin_params
-{
+typedef struct clap_plugin_params {
     uint32_t (*count)(const clap_plugin_t* plugin);
     bool (*get_info)(const clap_plugin_t* plugin, uint32_t param_index, clap_param_info_t* param_info);
     bool (*get_value)(const clap_plugin_t* plugin, clap_id param_id, double* out_value);
@@ -166,8 +150,7 @@ typedef struct clap_plugin_params
 } clap_plugin_params_t;
 
 typedef uint32_t clap_param_rescan_flags;
-enum
-{
+enum {
     CLAP_PARAM_RESCAN_VALUES = 1 << 0,
     CLAP_PARAM_RESCAN_TEXT = 1 << 1,
     CLAP_PARAM_RESCAN_INFO = 1 << 2,
@@ -175,54 +158,46 @@ enum
 };
 
 typedef uint32_t clap_param_clear_flags;
-enum
-{
+enum {
     CLAP_PARAM_CLEAR_ALL = 1 << 0,
     CLAP_PARAM_CLEAR_AUTOMATIONS = 1 << 1,
     CLAP_PARAM_CLEAR_MODULATIONS = 1 << 2,
 };
 
-typedef struct clap_host_params
-{
+typedef struct clap_host_params {
     void (*rescan)(const clap_host_t* host, clap_param_rescan_flags flags);
     void (*clear)(const clap_host_t* host, clap_id param_id, clap_param_clear_flags flags);
     void (*request_flush)(const clap_host_t* host);
 } clap_host_params_t;
 
 /* ---- state ---- */
-typedef struct clap_plugin_state
-{
+typedef struct clap_plugin_state {
     bool (*save)(const clap_plugin_t* plugin, const clap_ostream_t* stream);
     bool (*load)(const clap_plugin_t* plugin, const clap_istream_t* stream);
 } clap_plugin_state_t;
 
-typedef struct clap_host_state
-{
+typedef struct clap_host_state {
     void (*mark_dirty)(const clap_host_t* host);
 } clap_host_state_t;
 
 /* ---- preset load ---- */
-typedef struct clap_plugin_preset_load
-{
+typedef struct clap_plugin_preset_load {
     bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
                           const char* load_key);
 } clap_plugin_preset_load_t;
 
-typedef struct clap_host_preset_load
-{
+typedef struct clap_host_preset_load {
     void (*on_error)(const clap_host_t* host, uint32_t location_kind, const char* location, const char* load_key,
                      int32_t os_error, const char* msg);
     void (*loaded)(const clap_host_t* host, uint32_t location_kind, const char* location, const char* load_key);
 } clap_host_preset_load_t;
 
 /* ---- remote controls ---- */
-enum
-{
+enum {
     CLAP_REMOTE_CONTROLS_COUNT = 8,
 };
 
-typedef struct clap_remote_controls_page
-{
+typedef struct clap_remote_controls_page {
     char section_name[CLAP_NAME_SIZE];
     clap_id page_id;
     char page_name[CLAP_NAME_SIZE];
@@ -230,8 +205,7 @@ typedef struct clap_remote_controls_page
     bool is_for_preset;
 } clap_remote_controls_page_t;
 
-typedef struct clap_plugin_remote_controls
-{
+typedef struct clap_plugin_remote_controls {
     uint32_t (*count)(const clap_plugin_t* plugin);
     bool (*get)(const clap_plugin_t* plugin, uint32_t page_index, clap_remote_controls_page_t* page);
 } clap_plugin_remote_controls_t;
@@ -242,11 +216,9 @@ static const char CLAP_WINDOW_API_WAYLAND[] = "wayland";
 static const char CLAP_WINDOW_API_COCOA[] = "cocoa";
 static const char CLAP_WINDOW_API_WIN32[] = "win32";
 
-typedef struct clap_window
-{
+typedef struct clap_window {
     const char* api;
-    union
-    {
+    union {
         void* cocoa;
         void* uikit;
         unsigned long x11; /* the X window id */
@@ -255,8 +227,7 @@ typedef struct clap_window
     };
 } clap_window_t;
 
-typedef struct clap_gui_resize_hints
-{
+typedef struct clap_gui_resize_hints {
     bool can_resize_horizontally;
     bool can_resize_vertically;
     bool preserve_aspect_ratio;
@@ -264,8 +235,7 @@ typedef struct clap_gui_resize_hints
     uint32_t aspect_ratio_height;
 } clap_gui_resize_hints_t;
 
-typedef struct clap_plugin_gui
-{
+typedef struct clap_plugin_gui {
     bool (*is_api_supported)(const clap_plugin_t* plugin, const char* api, bool is_floating);
     bool (*get_preferred_api)(const clap_plugin_t* plugin, const char** api, bool* is_floating);
     bool (*create)(const clap_plugin_t* plugin, const char* api, bool is_floating);
@@ -283,8 +253,7 @@ typedef struct clap_plugin_gui
     bool (*hide)(const clap_plugin_t* plugin);
 } clap_plugin_gui_t;
 
-typedef struct clap_host_gui
-{
+typedef struct clap_host_gui {
     void (*resize_hints_changed)(const clap_host_t* host);
     bool (*request_resize)(const clap_host_t* host, uint32_t width, uint32_t height);
     bool (*request_show)(const clap_host_t* host);
@@ -293,32 +262,27 @@ typedef struct clap_host_gui
 } clap_host_gui_t;
 
 /* ---- timers and file descriptors (the host's main loop on Linux) ---- */
-typedef struct clap_plugin_timer_support
-{
+typedef struct clap_plugin_timer_support {
     void (*on_timer)(const clap_plugin_t* plugin, clap_id timer_id);
 } clap_plugin_timer_support_t;
 
-typedef struct clap_host_timer_support
-{
+typedef struct clap_host_timer_support {
     bool (*register_timer)(const clap_host_t* host, uint32_t period_ms, clap_id* timer_id);
     bool (*unregister_timer)(const clap_host_t* host, clap_id timer_id);
 } clap_host_timer_support_t;
 
 typedef uint32_t clap_posix_fd_flags_t;
-enum
-{
+enum {
     CLAP_POSIX_FD_READ = 1 << 0,
     CLAP_POSIX_FD_WRITE = 1 << 1,
     CLAP_POSIX_FD_ERROR = 1 << 2,
 };
 
-typedef struct clap_plugin_posix_fd_support
-{
+typedef struct clap_plugin_posix_fd_support {
     void (*on_fd)(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
 } clap_plugin_posix_fd_support_t;
 
-typedef struct clap_host_posix_fd_support
-{
+typedef struct clap_host_posix_fd_support {
     bool (*register_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
     bool (*modify_fd)(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags);
     bool (*unregister_fd)(const clap_host_t* host, int fd);
@@ -326,8 +290,7 @@ typedef struct clap_host_posix_fd_support
 
 /* ---- host log and thread check ---- */
 typedef int32_t clap_log_severity;
-enum
-{
+enum {
     CLAP_LOG_DEBUG = 0,
     CLAP_LOG_INFO = 1,
     CLAP_LOG_WARNING = 2,
@@ -337,13 +300,11 @@ enum
     CLAP_LOG_PLUGIN_MISBEHAVING = 6,
 };
 
-typedef struct clap_host_log
-{
+typedef struct clap_host_log {
     void (*log)(const clap_host_t* host, clap_log_severity severity, const char* msg);
 } clap_host_log_t;
 
-typedef struct clap_host_thread_check
-{
+typedef struct clap_host_thread_check {
     bool (*is_main_thread)(const clap_host_t* host);
     bool (*is_audio_thread)(const clap_host_t* host);
 } clap_host_thread_check_t;
@@ -391,8 +352,7 @@ static_assert(sizeof(clap_host_params_t) == 24, "clap_host_params");
 static_assert(offsetof(clap_host_params_t, clear) == 8, "host_params.clear");
 static_assert(offsetof(clap_host_params_t, request_flush) == 16, "host_params.request_flush");
 
-static_assert(sizeof(clap_plugin_state_t) == 16 && offsetof(clap_plugin_state_t, load) == 8,
-              "clap_plugin_state");
+static_assert(sizeof(clap_plugin_state_t) == 16 && offsetof(clap_plugin_state_t, load) == 8, "clap_plugin_state");
 static_assert(sizeof(clap_host_state_t) == 8, "clap_host_state");
 
 static_assert(sizeof(clap_plugin_preset_load_t) == 8, "clap_plugin_preset_load");

@@ -15,29 +15,25 @@ static const char CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT[] = "clap.preset-disco
 
 typedef uint64_t clap_timestamp; /* seconds since 1970; 0 = unknown */
 
-enum
-{
+enum {
     CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0,
     CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1,
 };
 
-enum
-{
+enum {
     CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT = 1 << 0,
     CLAP_PRESET_DISCOVERY_IS_USER_CONTENT = 1 << 1,
     CLAP_PRESET_DISCOVERY_IS_DEMO_CONTENT = 1 << 2,
     CLAP_PRESET_DISCOVERY_IS_FAVORITE = 1 << 3,
 };
 
-typedef struct clap_universal_plugin_id
-{
+typedef struct clap_universal_plugin_id {
     const char* abi; /* "clap" for CLAP plug-ins */
     const char* id;
 } clap_universal_plugin_id_t;
 
 typedef struct clap_preset_discovery_metadata_receiver clap_preset_discovery_metadata_receiver_t;
-struct clap_preset_discovery_metadata_receiver
-{
+struct clap_preset_discovery_metadata_receiver {
     void* receiver_data;
     void (*on_error)(const struct clap_preset_discovery_metadata_receiver* receiver, int32_t os_error,
                      const char* error_message);
@@ -45,36 +41,31 @@ struct clap_preset_discovery_metadata_receiver
                          const char* load_key);
     void (*add_plugin_id)(const struct clap_preset_discovery_metadata_receiver* receiver,
                           const clap_universal_plugin_id_t* plugin_id);
-    void (*set_soundpack_id)(const struct clap_preset_discovery_metadata_receiver* receiver,
-                             const char* soundpack_id);
+    void (*set_soundpack_id)(const struct clap_preset_discovery_metadata_receiver* receiver, const char* soundpack_id);
     void (*set_flags)(const struct clap_preset_discovery_metadata_receiver* receiver, uint32_t flags);
     void (*add_creator)(const struct clap_preset_discovery_metadata_receiver* receiver, const char* creator);
-    void (*set_description)(const struct clap_preset_discovery_metadata_receiver* receiver,
-                            const char* description);
-    void (*set_timestamps)(const struct clap_preset_discovery_metadata_receiver* receiver,
-                           clap_timestamp creation_time, clap_timestamp modification_time);
+    void (*set_description)(const struct clap_preset_discovery_metadata_receiver* receiver, const char* description);
+    void (*set_timestamps)(const struct clap_preset_discovery_metadata_receiver* receiver, clap_timestamp creation_time,
+                           clap_timestamp modification_time);
     void (*add_feature)(const struct clap_preset_discovery_metadata_receiver* receiver, const char* feature);
     void (*add_extra_info)(const struct clap_preset_discovery_metadata_receiver* receiver, const char* key,
                            const char* value);
 };
 
-typedef struct clap_preset_discovery_filetype
-{
+typedef struct clap_preset_discovery_filetype {
     const char* name;
     const char* description;    /* may be null */
     const char* file_extension; /* without the dot */
 } clap_preset_discovery_filetype_t;
 
-typedef struct clap_preset_discovery_location
-{
+typedef struct clap_preset_discovery_location {
     uint32_t flags;
     const char* name;
     uint32_t kind;
     const char* location; /* a path for the file kind, null for the plug-in kind */
 } clap_preset_discovery_location_t;
 
-typedef struct clap_preset_discovery_soundpack
-{
+typedef struct clap_preset_discovery_soundpack {
     uint32_t flags;
     const char* id;
     const char* name;
@@ -85,8 +76,7 @@ typedef struct clap_preset_discovery_soundpack
     clap_timestamp release_timestamp;
 } clap_preset_discovery_soundpack_t;
 
-typedef struct clap_preset_discovery_provider_descriptor
-{
+typedef struct clap_preset_discovery_provider_descriptor {
     clap_version_t clap_version;
     const char* id;
     const char* name;
@@ -94,8 +84,7 @@ typedef struct clap_preset_discovery_provider_descriptor
 } clap_preset_discovery_provider_descriptor_t;
 
 typedef struct clap_preset_discovery_indexer clap_preset_discovery_indexer_t;
-struct clap_preset_discovery_indexer
-{
+struct clap_preset_discovery_indexer {
     clap_version_t clap_version;
     const char* name;
     const char* vendor;
@@ -112,8 +101,7 @@ struct clap_preset_discovery_indexer
 };
 
 typedef struct clap_preset_discovery_provider clap_preset_discovery_provider_t;
-struct clap_preset_discovery_provider
-{
+struct clap_preset_discovery_provider {
     const clap_preset_discovery_provider_descriptor_t* desc;
     void* provider_data;
     bool (*init)(const struct clap_preset_discovery_provider* provider);
@@ -124,8 +112,7 @@ struct clap_preset_discovery_provider
 };
 
 typedef struct clap_preset_discovery_factory clap_preset_discovery_factory_t;
-struct clap_preset_discovery_factory
-{
+struct clap_preset_discovery_factory {
     uint32_t (*count)(const struct clap_preset_discovery_factory* factory);
     const clap_preset_discovery_provider_descriptor_t* (*get_descriptor)(
         const struct clap_preset_discovery_factory* factory, uint32_t index);
@@ -184,10 +171,12 @@ static_assert(sizeof(clap_preset_discovery_metadata_receiver_t) == 88, "clap_pre
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, on_error) == 8, "pd_receiver.on_error");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, begin_preset) == 16, "pd_receiver.begin_preset");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_plugin_id) == 24, "pd_receiver.add_plugin_id");
-static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_soundpack_id) == 32, "pd_receiver.set_soundpack_id");
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_soundpack_id) == 32,
+              "pd_receiver.set_soundpack_id");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_flags) == 40, "pd_receiver.set_flags");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_creator) == 48, "pd_receiver.add_creator");
-static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_description) == 56, "pd_receiver.set_description");
+static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_description) == 56,
+              "pd_receiver.set_description");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, set_timestamps) == 64, "pd_receiver.set_timestamps");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_feature) == 72, "pd_receiver.add_feature");
 static_assert(offsetof(clap_preset_discovery_metadata_receiver_t, add_extra_info) == 80, "pd_receiver.add_extra_info");

@@ -18,8 +18,7 @@ extern "C" {
 
 static const char CLAP_EXT_STANDALONE_FEATURES[] = "clap-wrapper.standalone-features.draft/6";
 
-enum
-{
+enum {
     CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT = 1,
     CLAP_STANDALONE_ENDPOINT_MIDI_INPUT = 2,
     /* endpoint flags: the endpoint is in use now */
@@ -28,23 +27,20 @@ enum
     CLAP_STANDALONE_STATE_OPENING = 1,
 };
 
-typedef struct clap_wrapper_standalone_driver
-{
+typedef struct clap_wrapper_standalone_driver {
     char id[256];
     char name[256];
     uint32_t reserved;
 } clap_wrapper_standalone_driver_t;
 
-typedef struct clap_wrapper_standalone_endpoint
-{
+typedef struct clap_wrapper_standalone_endpoint {
     char id[1024];
     char name[256];
     uint32_t channel_count;
     uint32_t flags;
 } clap_wrapper_standalone_endpoint_t;
 
-typedef struct clap_wrapper_standalone_configuration
-{
+typedef struct clap_wrapper_standalone_configuration {
     uint8_t state;
     uint8_t running;
     uint8_t reserved0;
@@ -60,8 +56,7 @@ typedef struct clap_wrapper_standalone_configuration
     char error[1024];
 } clap_wrapper_standalone_configuration_t;
 
-typedef struct clap_wrapper_standalone_request
-{
+typedef struct clap_wrapper_standalone_request {
     const char* driver_id;
     const char* input_id;
     const char* output_id;
@@ -73,8 +68,7 @@ typedef struct clap_wrapper_standalone_request
 
 typedef const clap_host_t* clap_sf_host;
 
-typedef struct clap_wrapper_standalone_features
-{
+typedef struct clap_wrapper_standalone_features {
     uint32_t (*reserved0)(clap_sf_host host);
     uint32_t (*reserved1)(clap_sf_host host);
     uint32_t (*driver_count)(clap_sf_host host);

@@ -3,37 +3,27 @@
 #include <cstdio>
 #include <exception>
 
-namespace clap
-{
+namespace clap {
 
-HostProxy::HostProxy(const clap_host_t* host, MisbehaviourPolicy policy)
-    : host(host), misbehaviourPolicy(policy)
-{
-}
+HostProxy::HostProxy(const clap_host_t* host, MisbehaviourPolicy policy) : host(host), misbehaviourPolicy(policy) {}
 
-namespace
-{
+namespace {
 
 template <typename Table>
-const Table* find(const clap_host_t* host, const char* id)
-{
-    if (!host || !host->get_extension)
-        return nullptr;
+const Table* find(const clap_host_t* host, const char* id) {
+    if (!host || !host->get_extension) return nullptr;
     return static_cast<const Table*>(host->get_extension(host, id));
 }
 
-} // namespace
+}  // namespace
 
-void HostProxy::init()
-{
+void HostProxy::init() {
     // The log comes first so that incomplete tables can be reported through it.
     hostLog = find<clap_host_log_t>(host, CLAP_EXT_LOG);
-    if (hostLog && !hostLog->log)
-        hostLog = nullptr;
+    if (hostLog && !hostLog->log) hostLog = nullptr;
 
     auto keep = [this](const auto* table, bool complete, const char* warning) {
-        if (table && !complete)
-        {
+        if (table && !complete) {
             log(CLAP_LOG_WARNING, warning);
             return decltype(table)(nullptr);
         }
@@ -58,10 +48,9 @@ void HostProxy::init()
     tail = keep(t, t && t->changed, "host's clap.tail is incomplete; it will not be used");
 
     auto* pl = find<clap_host_preset_load_t>(host, CLAP_EXT_PRESET_LOAD);
-    if (!pl)
-        pl = find<clap_host_preset_load_t>(host, CLAP_EXT_PRESET_LOAD_COMPAT);
-    presetLoad = keep(pl, pl && pl->on_error && pl->loaded,
-                      "host's clap.preset-load is incomplete; it will not be used");
+    if (!pl) pl = find<clap_host_preset_load_t>(host, CLAP_EXT_PRESET_LOAD_COMPAT);
+    presetLoad =
+        keep(pl, pl && pl->on_error && pl->loaded, "host's clap.preset-load is incomplete; it will not be used");
 
     auto* g = find<clap_host_gui_t>(host, CLAP_EXT_GUI);
     gui = keep(g, g && g->resize_hints_changed && g->request_resize && g->request_show && g->request_hide && g->closed,
@@ -76,206 +65,139 @@ void HostProxy::init()
                           "host's clap.posix-fd-support is incomplete; it will not be used");
 }
 
-const char* HostProxy::name() const
-{
-    return host && host->name ? host->name : "";
-}
+const char* HostProxy::name() const { return host && host->name ? host->name : ""; }
 
-const char* HostProxy::version() const
-{
-    return host && host->version ? host->version : "";
-}
+const char* HostProxy::version() const { return host && host->version ? host->version : ""; }
 
-const void* HostProxy::getExtension(const char* id) const
-{
-    return id ? find<void>(host, id) : nullptr;
-}
+const void* HostProxy::getExtension(const char* id) const { return id ? find<void>(host, id) : nullptr; }
 
-void HostProxy::report(clap_log_severity severity, const char* what) const
-{
+void HostProxy::report(clap_log_severity severity, const char* what) const {
     slips.fetch_add(1, std::memory_order_relaxed);
     log(severity, what);
-    if (misbehaviourPolicy == MisbehaviourPolicy::Terminate)
-    {
+    if (misbehaviourPolicy == MisbehaviourPolicy::Terminate) {
         std::fprintf(stderr, "CLAP rule broken, stopping: %s\n", what);
         std::terminate();
     }
 }
 
-void HostProxy::hostMisbehaving(const char* what) const
-{
-    report(CLAP_LOG_HOST_MISBEHAVING, what);
+void HostProxy::hostMisbehaving(const char* what) const { report(CLAP_LOG_HOST_MISBEHAVING, what); }
+
+void HostProxy::pluginMisbehaving(const char* what) const { report(CLAP_LOG_PLUGIN_MISBEHAVING, what); }
+
+void HostProxy::log(clap_log_severity severity, const char* message) const {
+    if (hostLog) hostLog->log(host, severity, message);
 }
 
-void HostProxy::pluginMisbehaving(const char* what) const
-{
-    report(CLAP_LOG_PLUGIN_MISBEHAVING, what);
-}
+bool HostProxy::isMainThread() const { return !threadCheck || threadCheck->is_main_thread(host); }
 
-void HostProxy::log(clap_log_severity severity, const char* message) const
-{
-    if (hostLog)
-        hostLog->log(host, severity, message);
-}
+bool HostProxy::isAudioThread() const { return !threadCheck || threadCheck->is_audio_thread(host); }
 
-bool HostProxy::isMainThread() const
-{
-    return !threadCheck || threadCheck->is_main_thread(host);
-}
-
-bool HostProxy::isAudioThread() const
-{
-    return !threadCheck || threadCheck->is_audio_thread(host);
-}
-
-bool HostProxy::onMainThreadFor(const char* what) const
-{
-    if (isMainThread())
-        return true;
+bool HostProxy::onMainThreadFor(const char* what) const {
+    if (isMainThread()) return true;
     pluginMisbehaving(what);
     return false;
 }
 
-bool HostProxy::onAudioThreadFor(const char* what) const
-{
-    if (isAudioThread())
-        return true;
+bool HostProxy::onAudioThreadFor(const char* what) const {
+    if (isAudioThread()) return true;
     pluginMisbehaving(what);
     return false;
 }
 
-bool HostProxy::offAudioThreadFor(const char* what) const
-{
-    if (!threadCheck || !threadCheck->is_audio_thread(host))
-        return true;
+bool HostProxy::offAudioThreadFor(const char* what) const {
+    if (!threadCheck || !threadCheck->is_audio_thread(host)) return true;
     pluginMisbehaving(what);
     return false;
 }
 
-void HostProxy::requestRestart() const
-{
-    if (host && host->request_restart)
-        host->request_restart(host);
+void HostProxy::requestRestart() const {
+    if (host && host->request_restart) host->request_restart(host);
 }
 
-void HostProxy::requestProcess() const
-{
-    if (host && host->request_process)
-        host->request_process(host);
+void HostProxy::requestProcess() const {
+    if (host && host->request_process) host->request_process(host);
 }
 
-void HostProxy::requestCallback() const
-{
-    if (host && host->request_callback)
-        host->request_callback(host);
+void HostProxy::requestCallback() const {
+    if (host && host->request_callback) host->request_callback(host);
 }
 
-void HostProxy::paramsRescan(clap_param_rescan_flags flags) const
-{
-    if (params && onMainThreadFor("clap_host_params.rescan() called off the main thread"))
-        params->rescan(host, flags);
+void HostProxy::paramsRescan(clap_param_rescan_flags flags) const {
+    if (params && onMainThreadFor("clap_host_params.rescan() called off the main thread")) params->rescan(host, flags);
 }
 
-void HostProxy::paramsClear(clap_id id, clap_param_clear_flags flags) const
-{
+void HostProxy::paramsClear(clap_id id, clap_param_clear_flags flags) const {
     if (params && onMainThreadFor("clap_host_params.clear() called off the main thread"))
         params->clear(host, id, flags);
 }
 
-void HostProxy::paramsRequestFlush() const
-{
+void HostProxy::paramsRequestFlush() const {
     if (params && offAudioThreadFor("clap_host_params.request_flush() called on the audio thread"))
         params->request_flush(host);
 }
 
-void HostProxy::stateMarkDirty() const
-{
-    if (state && onMainThreadFor("clap_host_state.mark_dirty() called off the main thread"))
-        state->mark_dirty(host);
+void HostProxy::stateMarkDirty() const {
+    if (state && onMainThreadFor("clap_host_state.mark_dirty() called off the main thread")) state->mark_dirty(host);
 }
 
-void HostProxy::latencyChanged() const
-{
-    if (latency && onMainThreadFor("clap_host_latency.changed() called off the main thread"))
-        latency->changed(host);
+void HostProxy::latencyChanged() const {
+    if (latency && onMainThreadFor("clap_host_latency.changed() called off the main thread")) latency->changed(host);
 }
 
-void HostProxy::tailChanged() const
-{
-    if (tail && onAudioThreadFor("clap_host_tail.changed() called off the audio thread"))
-        tail->changed(host);
+void HostProxy::tailChanged() const {
+    if (tail && onAudioThreadFor("clap_host_tail.changed() called off the audio thread")) tail->changed(host);
 }
 
 void HostProxy::presetLoadOnError(uint32_t kind, const char* location, const char* loadKey, int32_t osError,
-                                  const char* message) const
-{
+                                  const char* message) const {
     if (presetLoad && onMainThreadFor("clap_host_preset_load.on_error() called off the main thread"))
         presetLoad->on_error(host, kind, location, loadKey, osError, message);
 }
 
-void HostProxy::presetLoadLoaded(uint32_t kind, const char* location, const char* loadKey) const
-{
+void HostProxy::presetLoadLoaded(uint32_t kind, const char* location, const char* loadKey) const {
     if (presetLoad && onMainThreadFor("clap_host_preset_load.loaded() called off the main thread"))
         presetLoad->loaded(host, kind, location, loadKey);
 }
 
-void HostProxy::guiResizeHintsChanged() const
-{
-    if (gui)
-        gui->resize_hints_changed(host);
+void HostProxy::guiResizeHintsChanged() const {
+    if (gui) gui->resize_hints_changed(host);
 }
 
-bool HostProxy::guiRequestResize(uint32_t width, uint32_t height) const
-{
+bool HostProxy::guiRequestResize(uint32_t width, uint32_t height) const {
     return gui && gui->request_resize(host, width, height);
 }
 
-bool HostProxy::guiRequestShow() const
-{
-    return gui && gui->request_show(host);
+bool HostProxy::guiRequestShow() const { return gui && gui->request_show(host); }
+
+bool HostProxy::guiRequestHide() const { return gui && gui->request_hide(host); }
+
+void HostProxy::guiClosed(bool wasDestroyed) const {
+    if (gui) gui->closed(host, wasDestroyed);
 }
 
-bool HostProxy::guiRequestHide() const
-{
-    return gui && gui->request_hide(host);
-}
-
-void HostProxy::guiClosed(bool wasDestroyed) const
-{
-    if (gui)
-        gui->closed(host, wasDestroyed);
-}
-
-bool HostProxy::timerSupportRegister(uint32_t periodMs, clap_id* timerId) const
-{
+bool HostProxy::timerSupportRegister(uint32_t periodMs, clap_id* timerId) const {
     return timerSupport && onMainThreadFor("clap_host_timer_support.register_timer() called off the main thread") &&
            timerSupport->register_timer(host, periodMs, timerId);
 }
 
-bool HostProxy::timerSupportUnregister(clap_id timerId) const
-{
-    return timerSupport &&
-           onMainThreadFor("clap_host_timer_support.unregister_timer() called off the main thread") &&
+bool HostProxy::timerSupportUnregister(clap_id timerId) const {
+    return timerSupport && onMainThreadFor("clap_host_timer_support.unregister_timer() called off the main thread") &&
            timerSupport->unregister_timer(host, timerId);
 }
 
-bool HostProxy::posixFdSupportRegister(int fd, clap_posix_fd_flags_t flags) const
-{
+bool HostProxy::posixFdSupportRegister(int fd, clap_posix_fd_flags_t flags) const {
     return posixFdSupport && onMainThreadFor("clap_host_posix_fd_support.register_fd() called off the main thread") &&
            posixFdSupport->register_fd(host, fd, flags);
 }
 
-bool HostProxy::posixFdSupportModify(int fd, clap_posix_fd_flags_t flags) const
-{
+bool HostProxy::posixFdSupportModify(int fd, clap_posix_fd_flags_t flags) const {
     return posixFdSupport && onMainThreadFor("clap_host_posix_fd_support.modify_fd() called off the main thread") &&
            posixFdSupport->modify_fd(host, fd, flags);
 }
 
-bool HostProxy::posixFdSupportUnregister(int fd) const
-{
-    return posixFdSupport &&
-           onMainThreadFor("clap_host_posix_fd_support.unregister_fd() called off the main thread") &&
+bool HostProxy::posixFdSupportUnregister(int fd) const {
+    return posixFdSupport && onMainThreadFor("clap_host_posix_fd_support.unregister_fd() called off the main thread") &&
            posixFdSupport->unregister_fd(host, fd);
 }
 
-} // namespace clap
+}  // namespace clap

@@ -14,11 +14,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace clap
-{
+namespace clap {
 
-class HostProxy
-{
+class HostProxy {
 public:
     HostProxy(const clap_host_t* host, MisbehaviourPolicy policy);
     HostProxy(const HostProxy&) = delete;
@@ -123,4 +121,4 @@ private:
     const clap_host_posix_fd_support_t* posixFdSupport = nullptr;
 };
 
-} // namespace clap
+}  // namespace clap

@@ -3,20 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace clap
-{
+namespace clap {
 
-MisbehaviourPolicy defaultMisbehaviourPolicy()
-{
-    if (const char* chosen = std::getenv("TARNWICK_CLAP_MISBEHAVIOUR"))
-    {
-        if (std::strcmp(chosen, "terminate") == 0)
-            return MisbehaviourPolicy::Terminate;
-        if (std::strcmp(chosen, "log") == 0)
-            return MisbehaviourPolicy::LogAndIgnore;
+MisbehaviourPolicy defaultMisbehaviourPolicy() {
+    if (const char* chosen = std::getenv("TARNWICK_CLAP_MISBEHAVIOUR")) {
+        if (std::strcmp(chosen, "terminate") == 0) return MisbehaviourPolicy::Terminate;
+        if (std::strcmp(chosen, "log") == 0) return MisbehaviourPolicy::LogAndIgnore;
     }
-    if (const char* test = std::getenv("TARNWICK_TEST"); test && *test)
-        return MisbehaviourPolicy::Terminate;
+    if (const char* test = std::getenv("TARNWICK_TEST"); test && *test) return MisbehaviourPolicy::Terminate;
 #ifdef NDEBUG
     return MisbehaviourPolicy::LogAndIgnore;
 #else
@@ -24,4 +18,4 @@ MisbehaviourPolicy defaultMisbehaviourPolicy()
 #endif
 }
 
-} // namespace clap
+}  // namespace clap

@@ -7,11 +7,9 @@
 // call that would be unsafe: ending the host's process over a host's mistake
 // would lose the user's unsaved work.
 
-namespace clap
-{
+namespace clap {
 
-enum class MisbehaviourPolicy
-{
+enum class MisbehaviourPolicy {
     Terminate,
     LogAndIgnore,
 };
@@ -22,4 +20,4 @@ enum class MisbehaviourPolicy
 // LogAndIgnore. Read on the main thread when an instance is built.
 MisbehaviourPolicy defaultMisbehaviourPolicy();
 
-} // namespace clap
+}  // namespace clap

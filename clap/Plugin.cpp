@@ -5,32 +5,21 @@
 #include <exception>
 #include <type_traits>
 
-namespace clap
-{
+namespace clap {
 
-void Plugin::checkMainThread(const char* what) const
-{
-    if (!host.isMainThread())
-        host.hostMisbehaving(what);
+void Plugin::checkMainThread(const char* what) const {
+    if (!host.isMainThread()) host.hostMisbehaving(what);
 }
 
-void Plugin::checkAudioThread(const char* what) const
-{
-    if (!host.isAudioThread())
-        host.hostMisbehaving(what);
+void Plugin::checkAudioThread(const char* what) const {
+    if (!host.isAudioThread()) host.hostMisbehaving(what);
 }
 
 // ---- defaults of the virtual members: "not offered" answers ----
 
-bool Plugin::activate(double, uint32_t, uint32_t)
-{
-    return true;
-}
+bool Plugin::activate(double, uint32_t, uint32_t) { return true; }
 
-clap_process_status Plugin::process(const clap_process_t*)
-{
-    return CLAP_PROCESS_SLEEP;
-}
+clap_process_status Plugin::process(const clap_process_t*) { return CLAP_PROCESS_SLEEP; }
 
 uint32_t Plugin::audioPortsCount(bool) const { return 0; }
 bool Plugin::audioPortsInfo(uint32_t, bool, clap_audio_port_info_t*) const { return false; }
@@ -62,114 +51,84 @@ void Plugin::onPosixFd(int, clap_posix_fd_flags_t) {}
 
 // ---- the C side ----
 
-struct Trampolines
-{
+struct Trampolines {
     static Plugin* self(const clap_plugin_t* p) { return p ? static_cast<Plugin*>(p->plugin_data) : nullptr; }
 
     // Runs a member; an exception is logged and turned into `failed`.
     template <typename F, typename R = std::invoke_result_t<F>>
-    static R guarded(Plugin& p, std::type_identity_t<R> failed, F&& f) noexcept
-    {
-        try
-        {
+    static R guarded(Plugin& p, std::type_identity_t<R> failed, F&& f) noexcept {
+        try {
             return f();
-        }
-        catch (...)
-        {
+        } catch (...) {
             p.host.log(CLAP_LOG_ERROR, "plug-in call failed with an exception");
             return failed;
         }
     }
     template <typename F>
-    static void guardedVoid(Plugin& p, F&& f) noexcept
-    {
-        try
-        {
+    static void guardedVoid(Plugin& p, F&& f) noexcept {
+        try {
             f();
-        }
-        catch (...)
-        {
+        } catch (...) {
             p.host.log(CLAP_LOG_ERROR, "plug-in call failed with an exception");
         }
     }
 
     // Extension calls are only valid once the host has initialised us.
-    static Plugin* initialisedOnMain(const clap_plugin_t* plugin, const char* offThread)
-    {
+    static Plugin* initialisedOnMain(const clap_plugin_t* plugin, const char* offThread) {
         Plugin* p = self(plugin);
-        if (!p)
-            return nullptr;
-        if (p->stage() == Plugin::Stage::Created)
-            p->host.hostMisbehaving("extension called before init()");
+        if (!p) return nullptr;
+        if (p->stage() == Plugin::Stage::Created) p->host.hostMisbehaving("extension called before init()");
         p->checkMainThread(offThread);
         return p;
     }
 
     // ---- clap_plugin ----
 
-    static bool init(const clap_plugin_t* plugin) noexcept
-    {
+    static bool init(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return false;
-        if (p->stage() != Plugin::Stage::Created)
-        {
+        if (!p) return false;
+        if (p->stage() != Plugin::Stage::Created) {
             p->host.hostMisbehaving("init() called twice");
-            return true; // the first init succeeded, or the stage could not have moved
+            return true;  // the first init succeeded, or the stage could not have moved
         }
         p->host.init();
         p->checkMainThread("init() called off the main thread");
         const bool ok = guarded(*p, false, [&] { return p->init(); });
-        if (ok)
-            p->setStage(Plugin::Stage::Initialised);
+        if (ok) p->setStage(Plugin::Stage::Initialised);
         return ok;
     }
 
-    static void destroy(const clap_plugin_t* plugin) noexcept
-    {
+    static void destroy(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         p->checkMainThread("destroy() called off the main thread");
-        if (p->isProcessing())
-            p->host.hostMisbehaving("destroy() called while processing");
-        if (p->isActive())
-        {
+        if (p->isProcessing()) p->host.hostMisbehaving("destroy() called while processing");
+        if (p->isActive()) {
             p->host.hostMisbehaving("destroy() called while active");
             guardedVoid(*p, [&] { p->deactivate(); });
         }
-        delete p; // destructors do not throw
+        delete p;  // destructors do not throw
     }
 
     static bool activate(const clap_plugin_t* plugin, double sampleRate, uint32_t minFrames,
-                         uint32_t maxFrames) noexcept
-    {
+                         uint32_t maxFrames) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return false;
+        if (!p) return false;
         p->checkMainThread("activate() called off the main thread");
-        switch (p->stage())
-        {
-        case Plugin::Stage::Created:
-            p->host.hostMisbehaving("activate() called before init()");
-            return false;
+        switch (p->stage()) {
+        case Plugin::Stage::Created: p->host.hostMisbehaving("activate() called before init()"); return false;
         case Plugin::Stage::Active:
-        case Plugin::Stage::Processing:
-            p->host.hostMisbehaving("activate() called while already active");
-            return false;
-        case Plugin::Stage::Initialised:
-            break;
+        case Plugin::Stage::Processing: p->host.hostMisbehaving("activate() called while already active"); return false;
+        case Plugin::Stage::Initialised: break;
         }
         if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
             p->host.hostMisbehaving("activate() with a sample rate that is not a positive number");
-        if (maxFrames == 0 || minFrames > maxFrames)
-        {
+        if (maxFrames == 0 || minFrames > maxFrames) {
             p->host.hostMisbehaving("activate() with a frame range that is empty or reversed");
             return false;
         }
         const bool ok = guarded(*p, false, [&] { return p->activate(sampleRate, minFrames, maxFrames); });
-        if (ok)
-        {
+        if (ok) {
             p->activeMaxFrames.store(maxFrames, std::memory_order_relaxed);
             p->oversizedBlockNoted.store(false, std::memory_order_relaxed);
             p->setStage(Plugin::Stage::Active);
@@ -177,53 +136,41 @@ struct Trampolines
         return ok;
     }
 
-    static void deactivate(const clap_plugin_t* plugin) noexcept
-    {
+    static void deactivate(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         p->checkMainThread("deactivate() called off the main thread");
-        if (!p->isActive())
-        {
+        if (!p->isActive()) {
             p->host.hostMisbehaving("deactivate() called while not active");
             return;
         }
-        if (p->isProcessing())
-            p->host.hostMisbehaving("deactivate() called while processing");
+        if (p->isProcessing()) p->host.hostMisbehaving("deactivate() called while processing");
         guardedVoid(*p, [&] { p->deactivate(); });
         p->setStage(Plugin::Stage::Initialised);
     }
 
-    static bool startProcessing(const clap_plugin_t* plugin) noexcept
-    {
+    static bool startProcessing(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return false;
+        if (!p) return false;
         p->checkAudioThread("start_processing() called off the audio thread");
-        if (p->isProcessing())
-        {
+        if (p->isProcessing()) {
             p->host.hostMisbehaving("start_processing() called while already processing");
             return true;
         }
-        if (!p->isActive())
-        {
+        if (!p->isActive()) {
             p->host.hostMisbehaving("start_processing() called while not active");
             return false;
         }
         const bool ok = guarded(*p, false, [&] { return p->startProcessing(); });
-        if (ok)
-            p->setStage(Plugin::Stage::Processing);
+        if (ok) p->setStage(Plugin::Stage::Processing);
         return ok;
     }
 
-    static void stopProcessing(const clap_plugin_t* plugin) noexcept
-    {
+    static void stopProcessing(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         p->checkAudioThread("stop_processing() called off the audio thread");
-        if (!p->isProcessing())
-        {
+        if (!p->isProcessing()) {
             p->host.hostMisbehaving("stop_processing() called while not processing");
             return;
         }
@@ -231,33 +178,26 @@ struct Trampolines
         p->setStage(Plugin::Stage::Active);
     }
 
-    static void reset(const clap_plugin_t* plugin) noexcept
-    {
+    static void reset(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         p->checkAudioThread("reset() called off the audio thread");
-        if (!p->isActive())
-        {
+        if (!p->isActive()) {
             p->host.hostMisbehaving("reset() called while not active");
             return;
         }
         guardedVoid(*p, [&] { p->reset(); });
     }
 
-    static clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* process) noexcept
-    {
+    static clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* process) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return CLAP_PROCESS_ERROR;
+        if (!p) return CLAP_PROCESS_ERROR;
         p->checkAudioThread("process() called off the audio thread");
-        if (!p->isProcessing())
-        {
+        if (!p->isProcessing()) {
             p->host.hostMisbehaving("process() called while not processing");
             return CLAP_PROCESS_ERROR;
         }
-        if (!process)
-        {
+        if (!process) {
             p->host.hostMisbehaving("process() called without a process record");
             return CLAP_PROCESS_ERROR;
         }
@@ -269,22 +209,18 @@ struct Trampolines
             p->host.log(CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
         if ((process->audio_outputs_count > 0 && !process->audio_outputs) ||
             (process->audio_inputs_count > 0 && !process->audio_inputs) || !process->in_events ||
-            !process->out_events)
-        {
+            !process->out_events) {
             p->host.hostMisbehaving("process() called with missing buffers or event lists");
             return CLAP_PROCESS_ERROR;
         }
         return guarded(*p, CLAP_PROCESS_ERROR, [&] { return p->process(process); });
     }
 
-    static void onMainThread(const clap_plugin_t* plugin) noexcept
-    {
+    static void onMainThread(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         p->checkMainThread("on_main_thread() called off the main thread");
-        if (p->stage() == Plugin::Stage::Created)
-        {
+        if (p->stage() == Plugin::Stage::Created) {
             p->host.hostMisbehaving("on_main_thread() called before init()");
             return;
         }
@@ -294,19 +230,15 @@ struct Trampolines
     static const void* getExtension(const clap_plugin_t* plugin, const char* id) noexcept;
 
     // ---- audio ports ----
-    static uint32_t audioPortsCount(const clap_plugin_t* plugin, bool isInput) noexcept
-    {
+    static uint32_t audioPortsCount(const clap_plugin_t* plugin, bool isInput) noexcept {
         Plugin* p = initialisedOnMain(plugin, "audio_ports.count() called off the main thread");
         return p ? guarded(*p, 0u, [&] { return p->audioPortsCount(isInput); }) : 0;
     }
     static bool audioPortsGet(const clap_plugin_t* plugin, uint32_t index, bool isInput,
-                              clap_audio_port_info_t* info) noexcept
-    {
+                              clap_audio_port_info_t* info) noexcept {
         Plugin* p = initialisedOnMain(plugin, "audio_ports.get() called off the main thread");
-        if (!p)
-            return false;
-        if (!info)
-        {
+        if (!p) return false;
+        if (!info) {
             p->host.hostMisbehaving("audio_ports.get() called without an info record");
             return false;
         }
@@ -315,19 +247,15 @@ struct Trampolines
     static constexpr clap_plugin_audio_ports_t audioPorts{audioPortsCount, audioPortsGet};
 
     // ---- note ports ----
-    static uint32_t notePortsCount(const clap_plugin_t* plugin, bool isInput) noexcept
-    {
+    static uint32_t notePortsCount(const clap_plugin_t* plugin, bool isInput) noexcept {
         Plugin* p = initialisedOnMain(plugin, "note_ports.count() called off the main thread");
         return p ? guarded(*p, 0u, [&] { return p->notePortsCount(isInput); }) : 0;
     }
     static bool notePortsGet(const clap_plugin_t* plugin, uint32_t index, bool isInput,
-                             clap_note_port_info_t* info) noexcept
-    {
+                             clap_note_port_info_t* info) noexcept {
         Plugin* p = initialisedOnMain(plugin, "note_ports.get() called off the main thread");
-        if (!p)
-            return false;
-        if (!info)
-        {
+        if (!p) return false;
+        if (!info) {
             p->host.hostMisbehaving("note_ports.get() called without an info record");
             return false;
         }
@@ -336,64 +264,53 @@ struct Trampolines
     static constexpr clap_plugin_note_ports_t notePorts{notePortsCount, notePortsGet};
 
     // ---- latency, tail, voice info ----
-    static uint32_t latencyGet(const clap_plugin_t* plugin) noexcept
-    {
+    static uint32_t latencyGet(const clap_plugin_t* plugin) noexcept {
         Plugin* p = initialisedOnMain(plugin, "latency.get() called off the main thread");
         return p ? guarded(*p, 0u, [&] { return p->latencyGet(); }) : 0;
     }
     static constexpr clap_plugin_latency_t latency{latencyGet};
 
-    static uint32_t tailGet(const clap_plugin_t* plugin) noexcept
-    {
+    static uint32_t tailGet(const clap_plugin_t* plugin) noexcept {
         // The host may ask from either thread.
         Plugin* p = self(plugin);
         return p ? guarded(*p, 0u, [&] { return p->tailGet(); }) : 0;
     }
     static constexpr clap_plugin_tail_t tail{tailGet};
 
-    static bool voiceInfoGet(const clap_plugin_t* plugin, clap_voice_info_t* info) noexcept
-    {
+    static bool voiceInfoGet(const clap_plugin_t* plugin, clap_voice_info_t* info) noexcept {
         Plugin* p = initialisedOnMain(plugin, "voice_info.get() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->voiceInfoGet(info); }) : false;
     }
     static constexpr clap_plugin_voice_info_t voiceInfo{voiceInfoGet};
 
     // ---- parameters ----
-    static uint32_t paramsCount(const clap_plugin_t* plugin) noexcept
-    {
+    static uint32_t paramsCount(const clap_plugin_t* plugin) noexcept {
         Plugin* p = initialisedOnMain(plugin, "params.count() called off the main thread");
         return p ? guarded(*p, 0u, [&] { return p->paramsCount(); }) : 0;
     }
-    static bool paramsGetInfo(const clap_plugin_t* plugin, uint32_t index, clap_param_info_t* info) noexcept
-    {
+    static bool paramsGetInfo(const clap_plugin_t* plugin, uint32_t index, clap_param_info_t* info) noexcept {
         Plugin* p = initialisedOnMain(plugin, "params.get_info() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->paramsInfo(index, info); }) : false;
     }
-    static bool paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* value) noexcept
-    {
+    static bool paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* value) noexcept {
         Plugin* p = initialisedOnMain(plugin, "params.get_value() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->paramsValue(id, value); }) : false;
     }
     static bool paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value, char* display,
-                                  uint32_t size) noexcept
-    {
+                                  uint32_t size) noexcept {
         Plugin* p = initialisedOnMain(plugin, "params.value_to_text() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->paramsValueToText(id, value, display, size); }) : false;
     }
     static bool paramsTextToValue(const clap_plugin_t* plugin, clap_id id, const char* display,
-                                  double* value) noexcept
-    {
+                                  double* value) noexcept {
         Plugin* p = initialisedOnMain(plugin, "params.text_to_value() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->paramsTextToValue(id, display, value); }) : false;
     }
     static void paramsFlush(const clap_plugin_t* plugin, const clap_input_events_t* in,
-                            const clap_output_events_t* out) noexcept
-    {
+                            const clap_output_events_t* out) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
-        if (p->isProcessing())
-        {
+        if (!p) return;
+        if (p->isProcessing()) {
             // The events belong in process(); taking them here would race with it.
             p->host.hostMisbehaving("params.flush() called while processing");
             return;
@@ -402,8 +319,7 @@ struct Trampolines
             p->checkAudioThread("params.flush() called off the audio thread while active");
         else
             p->checkMainThread("params.flush() called off the main thread while inactive");
-        if (!in || !out)
-        {
+        if (!in || !out) {
             p->host.hostMisbehaving("params.flush() called without event lists");
             return;
         }
@@ -413,25 +329,19 @@ struct Trampolines
                                                  paramsValueToText, paramsTextToValue, paramsFlush};
 
     // ---- state ----
-    static bool stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept
-    {
+    static bool stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
         Plugin* p = initialisedOnMain(plugin, "state.save() called off the main thread");
-        if (!p)
-            return false;
-        if (!stream || !stream->write)
-        {
+        if (!p) return false;
+        if (!stream || !stream->write) {
             p->host.hostMisbehaving("state.save() called without a stream");
             return false;
         }
         return guarded(*p, false, [&] { return p->stateSave(stream); });
     }
-    static bool stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept
-    {
+    static bool stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept {
         Plugin* p = initialisedOnMain(plugin, "state.load() called off the main thread");
-        if (!p)
-            return false;
-        if (!stream || !stream->read)
-        {
+        if (!p) return false;
+        if (!stream || !stream->read) {
             p->host.hostMisbehaving("state.load() called without a stream");
             return false;
         }
@@ -441,21 +351,18 @@ struct Trampolines
 
     // ---- preset load ----
     static bool presetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location,
-                                   const char* loadKey) noexcept
-    {
+                                   const char* loadKey) noexcept {
         Plugin* p = initialisedOnMain(plugin, "preset_load.from_location() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->presetLoadFromLocation(kind, location, loadKey); }) : false;
     }
     static constexpr clap_plugin_preset_load_t presetLoad{presetFromLocation};
 
     // ---- remote controls ----
-    static uint32_t remoteCount(const clap_plugin_t* plugin) noexcept
-    {
+    static uint32_t remoteCount(const clap_plugin_t* plugin) noexcept {
         Plugin* p = initialisedOnMain(plugin, "remote_controls.count() called off the main thread");
         return p ? guarded(*p, 0u, [&] { return p->remoteControlsPageCount(); }) : 0;
     }
-    static bool remoteGet(const clap_plugin_t* plugin, uint32_t index, clap_remote_controls_page_t* page) noexcept
-    {
+    static bool remoteGet(const clap_plugin_t* plugin, uint32_t index, clap_remote_controls_page_t* page) noexcept {
         Plugin* p = initialisedOnMain(plugin, "remote_controls.get() called off the main thread");
         return p ? guarded(*p, false, [&] { return p->remoteControlsPageGet(index, page); }) : false;
     }
@@ -463,8 +370,7 @@ struct Trampolines
 
     // ---- GUI ----
     template <typename R, typename F>
-    static R gui(const clap_plugin_t* plugin, const char* offThread, R failed, F&& f) noexcept
-    {
+    static R gui(const clap_plugin_t* plugin, const char* offThread, R failed, F&& f) noexcept {
         Plugin* p = initialisedOnMain(plugin, offThread);
         return p ? guarded(*p, failed, [&] { return f(*p); }) : failed;
     }
@@ -521,8 +427,7 @@ struct Trampolines
         },
         [](const clap_plugin_t* pl, const char* title) noexcept {
             gui(pl, "gui.suggest_title() called off the main thread", 0, [&](Plugin& p) {
-                if (title)
-                    p.guiSuggestTitle(title);
+                if (title) p.guiSuggestTitle(title);
                 return 0;
             });
         },
@@ -535,24 +440,19 @@ struct Trampolines
     };
 
     // ---- timers and file descriptors ----
-    static void onTimer(const clap_plugin_t* plugin, clap_id timerId) noexcept
-    {
+    static void onTimer(const clap_plugin_t* plugin, clap_id timerId) noexcept {
         Plugin* p = initialisedOnMain(plugin, "timer_support.on_timer() called off the main thread");
-        if (p)
-            guardedVoid(*p, [&] { p->onTimer(timerId); });
+        if (p) guardedVoid(*p, [&] { p->onTimer(timerId); });
     }
     static constexpr clap_plugin_timer_support_t timerSupport{onTimer};
 
-    static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags) noexcept
-    {
+    static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags) noexcept {
         Plugin* p = initialisedOnMain(plugin, "posix_fd_support.on_fd() called off the main thread");
-        if (p)
-            guardedVoid(*p, [&] { p->onPosixFd(fd, flags); });
+        if (p) guardedVoid(*p, [&] { p->onPosixFd(fd, flags); });
     }
     static constexpr clap_plugin_posix_fd_support_t posixFdSupport{onFd};
 
-    static void fill(clap_plugin_t& r)
-    {
+    static void fill(clap_plugin_t& r) {
         r.init = init;
         r.destroy = destroy;
         r.activate = activate;
@@ -567,26 +467,20 @@ struct Trampolines
 };
 
 Plugin::Plugin(const clap_plugin_descriptor_t* descriptor, const clap_host_t* clapHost, MisbehaviourPolicy policy)
-    : host(clapHost, policy)
-{
+    : host(clapHost, policy) {
     record = {};
     record.desc = descriptor;
     record.plugin_data = this;
     Trampolines::fill(record);
 }
 
-const void* Trampolines::getExtension(const clap_plugin_t* plugin, const char* id) noexcept
-{
+const void* Trampolines::getExtension(const clap_plugin_t* plugin, const char* id) noexcept {
     Plugin* p = self(plugin);
-    if (!p)
-        return nullptr;
-    if (p->stage() == Plugin::Stage::Created)
-        p->host.hostMisbehaving("get_extension() called before init()");
-    if (!id)
-        return nullptr;
+    if (!p) return nullptr;
+    if (p->stage() == Plugin::Stage::Created) p->host.hostMisbehaving("get_extension() called before init()");
+    if (!id) return nullptr;
 
-    struct Offer
-    {
+    struct Offer {
         const char* id;
         bool (Plugin::*implements)() const;
         const void* table;
@@ -613,4 +507,4 @@ const void* Trampolines::getExtension(const clap_plugin_t* plugin, const char* i
     return nullptr;
 }
 
-} // namespace clap
+}  // namespace clap

@@ -23,11 +23,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace clap
-{
+namespace clap {
 
-class Plugin
-{
+class Plugin {
 public:
     Plugin(const clap_plugin_descriptor_t* descriptor, const clap_host_t* host,
            MisbehaviourPolicy policy = defaultMisbehaviourPolicy());
@@ -39,8 +37,7 @@ public:
     const clap_plugin_t* clapPlugin() const { return &record; }
 
     // The lifecycle as the host has driven it so far; readable from any thread.
-    enum class Stage : uint8_t
-    {
+    enum class Stage : uint8_t {
         Created,
         Initialised,
         Active,
@@ -142,7 +139,7 @@ private:
     clap_plugin_t record;
     std::atomic<Stage> lifecycle{Stage::Created};
     std::atomic<uint32_t> activeMaxFrames{0};
-    std::atomic<bool> oversizedBlockNoted{false}; // logged once per activation
+    std::atomic<bool> oversizedBlockNoted{false};  // logged once per activation
 };
 
-} // namespace clap
+}  // namespace clap

@@ -11,23 +11,23 @@ using ui::KeyCode;
 // The slots follow the piano layout of two letter rows: the home row plays white keys,
 // the row above it the black keys between them.
 constexpr std::array<KeyCode, ComputerKeyboard::kSlots> kSlotKeys = {
-        KeyCode::A,          // C
-        KeyCode::W,          // C#
-        KeyCode::S,          // D
-        KeyCode::E,          // D#
-        KeyCode::D,          // E
-        KeyCode::F,          // F
-        KeyCode::T,          // F#
-        KeyCode::G,          // G
-        KeyCode::Y,          // G#
-        KeyCode::H,          // A
-        KeyCode::U,          // A#
-        KeyCode::J,          // B
-        KeyCode::K,          // C an octave up
-        KeyCode::O,          // C#
-        KeyCode::L,          // D
-        KeyCode::P,          // D#
-        KeyCode::Semicolon,  // E
+    KeyCode::A,          // C
+    KeyCode::W,          // C#
+    KeyCode::S,          // D
+    KeyCode::E,          // D#
+    KeyCode::D,          // E
+    KeyCode::F,          // F
+    KeyCode::T,          // F#
+    KeyCode::G,          // G
+    KeyCode::Y,          // G#
+    KeyCode::H,          // A
+    KeyCode::U,          // A#
+    KeyCode::J,          // B
+    KeyCode::K,          // C an octave up
+    KeyCode::O,          // C#
+    KeyCode::L,          // D
+    KeyCode::P,          // D#
+    KeyCode::Semicolon,  // E
 };
 static_assert(kSlotKeys.size() == 17);
 
@@ -65,11 +65,11 @@ bool ComputerKeyboard::keyDown(ui::KeyCode key, bool isRepeat) {
         return true;
     }
     switch (key) {
-        case KeyCode::Z: shiftOctave(-1); return true;
-        case KeyCode::X: shiftOctave(1); return true;
-        case KeyCode::C: shiftVelocity(-1); return true;
-        case KeyCode::V: shiftVelocity(1); return true;
-        default: return false;
+    case KeyCode::Z: shiftOctave(-1); return true;
+    case KeyCode::X: shiftOctave(1); return true;
+    case KeyCode::C: shiftVelocity(-1); return true;
+    case KeyCode::V: shiftVelocity(1); return true;
+    default: return false;
     }
 }
 

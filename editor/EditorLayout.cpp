@@ -40,7 +40,7 @@ ui::Bounds choiceListFrame(ui::Point anchor, float cw, float ch, float w, float 
 
 ui::Bounds algorithmPopupFrame(float s) {
     return {(kAlgorithmPopupX - kPopupMargin) * s, (kAlgorithmPopupY - kPopupMargin) * s,
-                    (kAlgorithmPopupWidth + 2.f * kPopupMargin) * s, (kAlgorithmPopupHeight + 2.f * kPopupMargin) * s};
+            (kAlgorithmPopupWidth + 2.f * kPopupMargin) * s, (kAlgorithmPopupHeight + 2.f * kPopupMargin) * s};
 }
 
 Size gripSize(float wantedWidth) {

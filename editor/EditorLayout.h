@@ -51,11 +51,11 @@ EditorBounds editorBounds(float width, float height);
 // A modulation or source popup with content cw x ch at an anchor (window pixels): it
 // opens to the left of the anchor when it would cross the right edge and rests on the
 // lower edge when it would cross it. Answers the frame, margin included.
-ui::Bounds popupFrame(ui::Point anchor, float contentWidth, float contentHeight, float windowWidth,
-                                            float windowHeight, float scale);
+ui::Bounds popupFrame(ui::Point anchor, float contentWidth, float contentHeight, float windowWidth, float windowHeight,
+                      float scale);
 // A choice list: pushed back inside the right and lower edges instead of flipping.
 ui::Bounds choiceListFrame(ui::Point anchor, float contentWidth, float contentHeight, float windowWidth,
-                                                     float windowHeight, float scale);
+                           float windowHeight, float scale);
 // The algorithm popup's fixed place.
 ui::Bounds algorithmPopupFrame(float scale);
 

@@ -25,11 +25,9 @@ namespace tarnwick {
 
 namespace {
 
-void collect(const kvclap::FolderNode& folder, std::vector<kvclap::PresetEntry>& out)
-{
+void collect(const kvclap::FolderNode& folder, std::vector<kvclap::PresetEntry>& out) {
     for (const kvclap::FolderNode& child : folder.children)
-        if (!child.isVirtual)
-            collect(child, out);
+        if (!child.isVirtual) collect(child, out);
     out.insert(out.end(), folder.presets.begin(), folder.presets.end());
 }
 
@@ -41,15 +39,13 @@ constexpr int kBlockingModifiers = ui::kModifierRegCtrl | ui::kModifierAlt | ui:
 
 }  // namespace
 
-std::vector<kvclap::PresetEntry> stepOrder(const kvclap::FolderNode& root)
-{
+std::vector<kvclap::PresetEntry> stepOrder(const kvclap::FolderNode& root) {
     std::vector<kvclap::PresetEntry> out;
     collect(root, out);
     return out;
 }
 
-kvclap::NameHints nameHints(const ParameterRig& rig)
-{
+kvclap::NameHints nameHints(const ParameterRig& rig) {
     using namespace param_id;
     auto value = [&rig](std::uint32_t id, double fallback) {
         const Parameter* p = rig.byId(id);
@@ -74,8 +70,9 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
     const double cross = unit(value(kCrossMod, 0.0));
     h.brightness = static_cast<float>(std::clamp(b + 0.25 * fold + 0.2 * cross, 0.0, 1.0));
 
-    h.grit = static_cast<float>(std::max({running(4) ? unit(value(fxMix(fx::kDistortion), 0.0)) : 0.0, unit(value(kRegen, 0.0)),
-                                          unit(value(kFilterDrive, 0.0)), fold, 0.7 * cross}));
+    h.grit =
+        static_cast<float>(std::max({running(4) ? unit(value(fxMix(fx::kDistortion), 0.0)) : 0.0,
+                                     unit(value(kRegen, 0.0)), unit(value(kFilterDrive, 0.0)), fold, 0.7 * cross}));
 
     const Parameter* decay = rig.byId(envDecay(0));
     if ((!decay || decay->plain() < 700.0) && value(envSustain(0), 100.0) / 100.0 < 0.15)
@@ -90,7 +87,7 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
     h.low = static_cast<float>(std::clamp(weight + 0.3 * unit(value(kSubLevel, 0.0)), 0.0, 1.0));
 
     h.wet = static_cast<float>(std::max(running(1) ? unit(value(fxMix(fx::kDelay), 0.0)) : 0.0,
-                                          running(2) ? unit(value(fxMix(fx::kReverb), 0.0)) : 0.0));
+                                        running(2) ? unit(value(fxMix(fx::kReverb), 0.0)) : 0.0));
     h.motion = static_cast<float>(std::max(running(3) ? unit(value(fxMix(fx::kModulation), 0.0)) : 0.0,
                                            running(5) ? unit(value(fxMix(fx::kPhaser), 0.0)) : 0.0));
     h.air = static_cast<float>(unit(value(kNoiseLevel, 0.0)));
@@ -98,8 +95,7 @@ kvclap::NameHints nameHints(const ParameterRig& rig)
     return h;
 }
 
-kvclap::BrowserStyle browserStyle()
-{
+kvclap::BrowserStyle browserStyle() {
     kvclap::BrowserStyle style;
     style.font = [](kvclap::FontWeight weight, float size, float dpiScale) {
         const int w = static_cast<int>(weight);
@@ -116,14 +112,11 @@ kvclap::BrowserStyle browserStyle()
 
 // ---- presets ----
 
-void TarnwickEditor::loadPreset(const kvclap::PresetEntry& entry)
-{
+void TarnwickEditor::loadPreset(const kvclap::PresetEntry& entry) {
     ParameterRig::StateReplaceScope scope(rig);
-    if (keyboard)
-        keyboard->releaseAllNotes();
+    if (keyboard) keyboard->releaseAllNotes();
     macros->cancelNameEdits();
-    if (!loadPresetFile(rig, entry.path, &gestureLoop))
-        return;
+    if (!loadPresetFile(rig, entry.path, &gestureLoop)) return;
     strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
     session.name = entry.name;
     session.path = entry.path;
@@ -132,44 +125,36 @@ void TarnwickEditor::loadPreset(const kvclap::PresetEntry& entry)
     genetics->presetLoaded(session.name);
 }
 
-void TarnwickEditor::stepPreset(int direction)
-{
+void TarnwickEditor::stepPreset(int direction) {
     const std::vector<kvclap::PresetEntry> list = stepOrder(tree.root);
-    if (list.empty())
-        return;
+    if (list.empty()) return;
     const int n = static_cast<int>(list.size());
     int position = direction <= 0 ? n - 1 : 0;
-    if (!session.path.empty())
-    {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const kvclap::PresetEntry& e) { return e.path == session.path; });
-        if (it != list.end())
-            position = (((static_cast<int>(it - list.begin()) + direction) % n) + n) % n;
+    if (!session.path.empty()) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&](const kvclap::PresetEntry& e) { return e.path == session.path; });
+        if (it != list.end()) position = (((static_cast<int>(it - list.begin()) + direction) % n) + n) % n;
     }
     loadPreset(list[static_cast<std::size_t>(position)]);
 }
 
-void TarnwickEditor::showPresetBrowser()
-{
+void TarnwickEditor::showPresetBrowser() {
     undoBuffer = rig.saveToBuffer();
     snapshot = {session.name, session.path, session.patch, session.changes};
     tree.rescan();
     browser->refresh();
-    if (!session.path.empty())
-        browser->showPreset(session.path);
+    if (!session.path.empty()) browser->showPreset(session.path);
     browser->setBounds(0.f, 0.f, width(), height());
     browser->setVisible(true);
     browser->requestKeyboardFocus();
 }
 
-void TarnwickEditor::cancelPresetBrowser()
-{
+void TarnwickEditor::cancelPresetBrowser() {
     {
         ParameterRig::StateReplaceScope scope(rig);
-        if (keyboard)
-            keyboard->releaseAllNotes();
+        if (keyboard) keyboard->releaseAllNotes();
         macros->cancelNameEdits();
-        if (rig.loadFromBuffer(undoBuffer))
-        {
+        if (rig.loadFromBuffer(undoBuffer)) {
             session.name = snapshot.name;
             session.path = snapshot.path;
             session.patch = snapshot.patch;
@@ -185,32 +170,25 @@ void TarnwickEditor::cancelPresetBrowser()
 
 void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
 
-void TarnwickEditor::toggleFavorite()
-{
-    if (session.path.empty())
-        return;
+void TarnwickEditor::toggleFavorite() {
+    if (session.path.empty()) return;
     tree.toggleFavorite(session.path);
     tree.rescan();
     refreshPresetName();
 }
 
-bool TarnwickEditor::savePresetTo(const std::filesystem::path& file, const std::string& name)
-{
+bool TarnwickEditor::savePresetTo(const std::filesystem::path& file, const std::string& name) {
     return writePresetFile(rig, file, name, &gestureLoop);
 }
 
 // ---- tuning files ----
 
-void TarnwickEditor::openTuningDialog()
-{
+void TarnwickEditor::openTuningDialog() {
     std::filesystem::path folder;
-    if (settings)
-        folder = pathFromUtf8(settings->getString("tunDir", ""));
-    if (folder.empty() && rig.tunTuning())
-        folder = pathFromUtf8(rig.tunTuning()->path).parent_path();
+    if (settings) folder = pathFromUtf8(settings->getString("tunDir", ""));
+    if (folder.empty() && rig.tunTuning()) folder = pathFromUtf8(rig.tunTuning()->path).parent_path();
     std::error_code ignored;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored))
-        folder.clear();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) folder.clear();
 
     FileDialogRequest request;
     request.title = "Load Tuning";
@@ -219,38 +197,30 @@ void TarnwickEditor::openTuningDialog()
     request.defaultPath = folder;
     request.parentWindow = nullptr;
     openDialog = dialogSpawner ? dialogSpawner(request) : nullptr;
-    if (!openDialog)
-    {
+    if (!openDialog) {
         settingsPage->setTuningMessage("Could not open a file dialog: install zenity or kdialog.");
         return;
     }
     dialogPick = [weak = std::weak_ptr<bool>(alive), this](const std::filesystem::path& path) {
         const auto token = weak.lock();
-        if (token && *token)
-            loadTuning(path);
+        if (token && *token) loadTuning(path);
     };
 }
 
-void TarnwickEditor::pollTuningDialog()
-{
-    if (!openDialog)
-        return;
+void TarnwickEditor::pollTuningDialog() {
+    if (!openDialog) return;
     std::filesystem::path chosen;
     const FileDialog::Status status = openDialog->poll(chosen);
-    if (status == FileDialog::Status::Running)
-        return;
+    if (status == FileDialog::Status::Running) return;
     openDialog.reset();
     auto pick = std::move(dialogPick);
     dialogPick = nullptr;
-    if (status == FileDialog::Status::Chosen && !chosen.empty() && pick)
-        pick(chosen);
+    if (status == FileDialog::Status::Chosen && !chosen.empty() && pick) pick(chosen);
 }
 
-void TarnwickEditor::loadTuning(const std::filesystem::path& path)
-{
+void TarnwickEditor::loadTuning(const std::filesystem::path& path) {
     const TuningFileResult result = loadTuningFile(path);
-    if (!result.ok)
-    {
+    if (!result.ok) {
         settingsPage->setTuningMessage("Could not load " + pathToUtf8(path.filename()) + ": " + result.error);
         return;
     }
@@ -261,35 +231,26 @@ void TarnwickEditor::loadTuning(const std::filesystem::path& path)
     tuning.semitones = result.semitones;
     tuning.plays = result.plays;
     rig.setTunTuning(std::move(tuning));
-    if (rig.onDirty)
-        rig.onDirty();
-    if (settings)
-        settings->setString("tunDir", pathToUtf8(path.parent_path()));
+    if (rig.onDirty) rig.onDirty();
+    if (settings) settings->setString("tunDir", pathToUtf8(path.parent_path()));
 }
 
-void TarnwickEditor::clearTuning()
-{
+void TarnwickEditor::clearTuning() {
     settingsPage->setTuningMessage("");
-    if (!rig.tunTuning())
-        return;
+    if (!rig.tunTuning()) return;
     rig.clearTunTuning();
-    if (rig.onDirty)
-        rig.onDirty();
+    if (rig.onDirty) rig.onDirty();
 }
 
 // ---- computer keyboard ----
 
-void TarnwickEditor::queueNote(std::int16_t note, bool on, float velocity)
-{
+void TarnwickEditor::queueNote(std::int16_t note, bool on, float velocity) {
     noteQueue.push(UiNoteQueue::pack(on ? UiNoteQueue::kNoteOn : UiNoteQueue::kNoteOff, note), on ? velocity : 0.f);
-    if (keyboard)
-        keyboard->setComputerKeyHeld(note, on);
+    if (keyboard) keyboard->setComputerKeyHeld(note, on);
 }
 
-void TarnwickEditor::setComputerKeyboardEnabled(bool on)
-{
-    if (!services.standalone || on == keyboardOn)
-        return;
+void TarnwickEditor::setComputerKeyboardEnabled(bool on) {
+    if (!services.standalone || on == keyboardOn) return;
     keyboardOn = on;
     bar->setKeyboardOn(on);
     if (!on)
@@ -300,24 +261,18 @@ void TarnwickEditor::setComputerKeyboardEnabled(bool on)
         focusWhenShown = true;  // not in a window yet: the first tick inside one takes it
 }
 
-bool TarnwickEditor::keyPress(const ui::KeyEvent& e)
-{
-    if (!keyboardOn || (e.modifiers & kBlockingModifiers) != 0)
-        return false;
+bool TarnwickEditor::keyPress(const ui::KeyEvent& e) {
+    if (!keyboardOn || (e.modifiers & kBlockingModifiers) != 0) return false;
     return keys.keyDown(e.keyCode, e.isRepeat);
 }
 
-bool TarnwickEditor::keyRelease(const ui::KeyEvent& e)
-{
-    if (!keyboardOn)
-        return false;
+bool TarnwickEditor::keyRelease(const ui::KeyEvent& e) {
+    if (!keyboardOn) return false;
     return keys.keyUp(e.keyCode);
 }
 
-void TarnwickEditor::focusChanged(bool isFocused, bool)
-{
-    if (!isFocused && !destroying)
-        keys.releaseAll();
+void TarnwickEditor::focusChanged(bool isFocused, bool) {
+    if (!isFocused && !destroying) keys.releaseAll();
 }
 
 }  // namespace tarnwick

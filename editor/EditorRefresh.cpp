@@ -37,19 +37,15 @@ constexpr int kFirstControllerRow = 5;  // rows 5..9 are CC 18..22
 // again only when one of them moved.
 class PatchStamp {
 public:
-    void add(std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-        {
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
             hash ^= (v >> (8 * i)) & 0xFF;
             hash *= 1099511628211ull;
         }
     }
-    void add(const std::string& s)
-    {
+    void add(const std::string& s) {
         add(s.size());
-        for (unsigned char c : s)
-        {
+        for (unsigned char c : s) {
             hash ^= c;
             hash *= 1099511628211ull;
         }
@@ -60,27 +56,22 @@ private:
     std::uint64_t hash = 14695981039346656037ull;
 };
 
-std::uint64_t patchStamp(const ParameterRig& rig, const GestureLoop& loop)
-{
+std::uint64_t patchStamp(const ParameterRig& rig, const GestureLoop& loop) {
     PatchStamp stamp;
-    for (std::size_t i = 0; i < rig.size(); ++i)
-        stamp.add(std::bit_cast<std::uint64_t>(rig.byIndex(i)->plain()));
-    for (const ModAssignment& row : rig.modAssignments())
-    {
+    for (std::size_t i = 0; i < rig.size(); ++i) stamp.add(std::bit_cast<std::uint64_t>(rig.byIndex(i)->plain()));
+    for (const ModAssignment& row : rig.modAssignments()) {
         stamp.add(row.source);
         stamp.add(row.target);
         stamp.add(std::bit_cast<std::uint64_t>(row.depth));
     }
-    for (const auto& [id, name] : rig.userNames())
-    {
+    for (const auto& [id, name] : rig.userNames()) {
         stamp.add(id);
         stamp.add(name);
     }
     stamp.add(rig.fxOrderWord());
     stamp.add(rig.customGraph.load().code());
     stamp.add(static_cast<std::uint32_t>(rig.openModules));
-    for (const auto& target : loop.targetIds)
-        stamp.add(target.load(std::memory_order_relaxed));
+    for (const auto& target : loop.targetIds) stamp.add(target.load(std::memory_order_relaxed));
     stamp.add(static_cast<std::uint32_t>(loop.published.state.load(std::memory_order_relaxed)));
     stamp.add(static_cast<std::uint32_t>(loop.published.bars.load(std::memory_order_relaxed)));
     stamp.add(loop.published.recordedMask.load(std::memory_order_relaxed));
@@ -89,28 +80,21 @@ std::uint64_t patchStamp(const ParameterRig& rig, const GestureLoop& loop)
 }
 }  // namespace
 
-void TarnwickEditor::timerCallback()
-{
-    if (destroying)
-        return;
-    if (synth->isVisible())
-        synth->refreshControls();
-    if (effects->isVisible())
-        effects->refreshControls();
-    if (genetics->isVisible())
-        genetics->refreshControls();
+void TarnwickEditor::timerCallback() {
+    if (destroying) return;
+    if (synth->isVisible()) synth->refreshControls();
+    if (effects->isVisible()) effects->refreshControls();
+    if (genetics->isVisible()) genetics->refreshControls();
     macros->refreshControls();
     strip->refreshControls();
     refreshTooltip();
-    if (keyboard)
-        keyboard->refreshMidiKeys(activity);
+    if (keyboard) keyboard->refreshMidiKeys(activity);
     macros->refreshAssignments(rig.modAssignments());
     strip->refreshAssignments(rig.modAssignments());
     refreshMidiModule();
     settingsPage->refreshControls();
 
-    if (tuningDialogPending)
-    {
+    if (tuningDialogPending) {
         tuningDialogPending = false;
         if (!openDialog)
             openTuningDialog();
@@ -119,32 +103,25 @@ void TarnwickEditor::timerCallback()
     }
     pollTuningDialog();
 
-    if (popup->isVisible())
-        popup->refreshFromParameter();
-    if (algorithm->isVisible())
-        algorithm->refreshControls();
+    if (popup->isVisible()) popup->refreshFromParameter();
+    if (algorithm->isVisible()) algorithm->refreshControls();
 
     if (readoutId != 0)
         updateParameterReadout();
     else if (readoutHold > 0 && --readoutHold == 0)
         bar->clearParameterReadout();
 
-    if (focusWhenShown && eventHandler())
-    {
+    if (focusWhenShown && eventHandler()) {
         focusWhenShown = false;
-        if (keyboardOn)
-            requestKeyboardFocus();
+        if (keyboardOn) requestKeyboardFocus();
     }
     const bool browserVisible = browser->isVisible();
-    if (browserWasVisible && !browserVisible && keyboardOn)
-        requestKeyboardFocus();
+    if (browserWasVisible && !browserVisible && keyboardOn) requestKeyboardFocus();
     browserWasVisible = browserVisible;
 
-    if (session.changes != seenPresetCounter)
-    {
+    if (session.changes != seenPresetCounter) {
         seenPresetCounter = session.changes;
-        if (keyboard)
-            keyboard->releaseAllNotes();
+        if (keyboard) keyboard->releaseAllNotes();
         macros->cancelNameEdits();
         strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
         genetics->presetLoaded(session.name);
@@ -154,8 +131,7 @@ void TarnwickEditor::timerCallback()
 
 // ---- tooltips ----
 
-void TarnwickEditor::listenForTooltips(ui::Frame& frame)
-{
+void TarnwickEditor::listenForTooltips(ui::Frame& frame) {
     frame.setReceiveChildMouseEvents(true);
     auto moved = [this](const ui::MouseEvent& e) {
         pointer = e.windowPosition;
@@ -178,17 +154,13 @@ void TarnwickEditor::listenForTooltips(ui::Frame& frame)
     };
 }
 
-TooltipText TarnwickEditor::tooltipUnder(ui::Point windowPoint, const ui::Frame*& frame) const
-{
+TooltipText TarnwickEditor::tooltipUnder(ui::Point windowPoint, const ui::Frame*& frame) const {
     frame = nullptr;
-    for (ui::Frame* f = const_cast<TarnwickEditor*>(this)->frameAtPoint(windowPoint); f; f = f->parent())
-    {
+    for (ui::Frame* f = const_cast<TarnwickEditor*>(this)->frameAtPoint(windowPoint); f; f = f->parent()) {
         const auto* scaled = dynamic_cast<const ScaledFrame*>(f);
-        if (!scaled)
-            continue;
+        if (!scaled) continue;
         const TooltipText text = scaled->tooltipAt(windowPoint - f->positionInWindow());
-        if (text.body)
-        {
+        if (text.body) {
             frame = f;
             return text;
         }
@@ -196,75 +168,60 @@ TooltipText TarnwickEditor::tooltipUnder(ui::Point windowPoint, const ui::Frame*
     return {};
 }
 
-void TarnwickEditor::hideTooltip()
-{
-    if (tooltipBubble && tooltipBubble->isVisible())
-    {
+void TarnwickEditor::hideTooltip() {
+    if (tooltipBubble && tooltipBubble->isVisible()) {
         tooltipBubble->setVisible(false);
         lastHideMs = ui::nowMs();
     }
 }
 
-void TarnwickEditor::refreshTooltip()
-{
+void TarnwickEditor::refreshTooltip() {
     const bool on = tooltips::detail::g_enabled > 0;
-    if (on != tooltipsOn)
-    {
+    if (on != tooltipsOn) {
         tooltipsOn = on;
         settingsPage->setTooltipsOn(on);
-        if (!on)
-            hideTooltip();
+        if (!on) hideTooltip();
     }
-    if (!tooltipsOn || !tooltipBubble)
-        return;
-    if (pointerPressed)
-    {
+    if (!tooltipsOn || !tooltipBubble) return;
+    if (pointerPressed) {
         hideTooltip();
         return;
     }
     const std::int64_t now = ui::nowMs();
     const ui::Frame* frame = nullptr;
     const TooltipText text = pointerInside ? tooltipUnder(pointer, frame) : TooltipText{};
-    if (text.body != target.body || frame != targetFrame)
-    {
+    if (text.body != target.body || frame != targetFrame) {
         target = text;
         targetFrame = frame;
         restStartMs = now;
         suppressed = false;
         hideTooltip();
     }
-    if (readoutId != 0)
-    {
+    if (readoutId != 0) {
         // The bubble never covers the readout of the knob being turned.
         const auto* knob = dynamic_cast<const Knob*>(targetFrame);
-        if (knob && knob->parameter() && knob->parameter()->descriptor->id == readoutId)
-            suppressed = true;
+        if (knob && knob->parameter() && knob->parameter()->descriptor->id == readoutId) suppressed = true;
         hideTooltip();
         return;
     }
-    if (!target.body || suppressed || tooltipBubble->isVisible())
-        return;
+    if (!target.body || suppressed || tooltipBubble->isVisible()) return;
     const std::int64_t delay = now - lastHideMs < kTooltipRecentMs ? kTooltipNeighbourMs : kTooltipDelayMs;
-    if (now - restStartMs >= delay)
-        tooltipBubble->show(target, pointer, width(), height());
+    if (now - restStartMs >= delay) tooltipBubble->show(target, pointer, width(), height());
 }
 
 // ---- parameter readout ----
 
-void TarnwickEditor::beginParameterReadout(unsigned int id)
-{
+void TarnwickEditor::beginParameterReadout(unsigned int id) {
     readoutId = id;
     updateParameterReadout();
 }
 
-void TarnwickEditor::updateParameterReadout()
-{
+void TarnwickEditor::updateParameterReadout() {
     if (const Parameter* p = rig.byId(readoutId))
         bar->setParameterReadout(rig.displayName(readoutId), p->descriptor->toText(p->plain()));
 }
 
-void TarnwickEditor::endParameterReadout()
-{
+void TarnwickEditor::endParameterReadout() {
     readoutId = 0;
     choiceReadoutShown = false;
     bar->clearParameterReadout();
@@ -272,20 +229,16 @@ void TarnwickEditor::endParameterReadout()
 
 // ---- MIDI input rows ----
 
-void TarnwickEditor::refreshMidiModule()
-{
+void TarnwickEditor::refreshMidiModule() {
     ModModule* midi = strip->moduleFor(18);
-    if (!midi)
-        return;
+    if (!midi) return;
     std::array<int, param_id::kNumCcs> numbers{};
     for (int k = 0; k < param_id::kNumCcs; ++k)
-        if (const Parameter* p = rig.byId(param_id::ccNumber(k)))
-        {
+        if (const Parameter* p = rig.byId(param_id::ccNumber(k))) {
             numbers[static_cast<std::size_t>(k)] = static_cast<int>(std::round(p->plain()));
             midi->setRowLabel(static_cast<dsp::ModSource>(18 + k), "CC " + p->descriptor->toText(p->plain()));
         }
-    for (std::size_t i = 0; i < midiRows.size(); ++i)
-    {
+    for (std::size_t i = 0; i < midiRows.size(); ++i) {
         MidiRow& row = midiRows[i];
         std::int32_t count = 0;
         if (i < static_cast<std::size_t>(kFirstControllerRow))
@@ -293,13 +246,11 @@ void TarnwickEditor::refreshMidiModule()
         else if (const int n = numbers[i - kFirstControllerRow]; n >= 0 && n <= 127)
             count = activity.count(MidiActivity::kController + n);
         bool active = false;
-        if (count != row.lastCount)
-        {
+        if (count != row.lastCount) {
             row.lastCount = count;
             row.countdown = kBlinkTicks;
             active = true;
-        }
-        else if (row.countdown >= 1)
+        } else if (row.countdown >= 1)
             active = --row.countdown > 0;
         midi->setRowActive(row.source, active);
     }
@@ -307,24 +258,21 @@ void TarnwickEditor::refreshMidiModule()
 
 // ---- preset name and star ----
 
-void TarnwickEditor::refreshPresetName()
-{
+void TarnwickEditor::refreshPresetName() {
     if (!session.path.empty())
         bar->setPresetFavorite(tree.isFavorite(session.path), true);
     else
         bar->setPresetFavorite(false, false);
 
     const std::uint64_t stamp = patchStamp(rig, gestureLoop);
-    if (!comparedValid || stamp != comparedStamp || comparedAgainst != session.patch)
-    {
+    if (!comparedValid || stamp != comparedStamp || comparedAgainst != session.patch) {
         comparedStamp = stamp;
         comparedAgainst = session.patch;
         comparedValid = true;
         patchMatches = presetPatchXml(rig, &gestureLoop) == session.patch;
     }
     std::string text = patchMatches ? session.name : session.name + "*";
-    if (text != shownPresetName)
-    {
+    if (text != shownPresetName) {
         shownPresetName = text;
         bar->setPresetName(std::move(text));
     }

@@ -13,7 +13,7 @@ namespace tarnwick {
 struct FileDialogRequest {
     std::string title;
     std::string filterName;
-    std::string filterSpec;            // extensions without dots
+    std::string filterSpec;             // extensions without dots
     std::filesystem::path defaultPath;  // the folder to start in; empty for the system's choice
     void* parentWindow = nullptr;       // the editor's native window, or null
 };
@@ -21,12 +21,7 @@ struct FileDialogRequest {
 // One open dialog.
 class FileDialog {
 public:
-    enum class Status
-    {
-        Running,
-        Chosen,
-        Cancelled
-    };
+    enum class Status { Running, Chosen, Cancelled };
     virtual ~FileDialog() = default;
     // Never blocks; `chosen` is set when the answer is Chosen.
     virtual Status poll(std::filesystem::path& chosen) = 0;

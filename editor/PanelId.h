@@ -4,8 +4,7 @@
 
 namespace tarnwick {
 
-enum PanelId : std::int32_t
-{
+enum PanelId : std::int32_t {
     kPanelGenetics = 0,
     kPanelSynthesizer = 1,
     kPanelEffects = 2,

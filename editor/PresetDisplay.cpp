@@ -34,8 +34,7 @@ constexpr TooltipText kPresetTip{
     "Click to open the preset browser. Touch or drag any control and this shows that control's name and value until "
     "you let go."};
 
-ui::Color withAlpha(ui::Color c, float alpha)
-{
+ui::Color withAlpha(ui::Color c, float alpha) {
     c.alpha = alpha;
     return c;
 }
@@ -43,63 +42,48 @@ ui::Color withAlpha(ui::Color c, float alpha)
 
 PresetDisplay::PresetDisplay() : ScaledFrame("preset_display") {}
 
-void PresetDisplay::setPresetName(std::string text)
-{
+void PresetDisplay::setPresetName(std::string text) {
     name = std::move(text);
     redraw();
 }
 
-void PresetDisplay::setFavorite(bool isFavorite, bool canFavorite)
-{
-    if (isFavorite == favorite && canFavorite == favoriteAllowed)
-        return;
+void PresetDisplay::setFavorite(bool isFavorite, bool canFavorite) {
+    if (isFavorite == favorite && canFavorite == favoriteAllowed) return;
     favorite = isFavorite;
     favoriteAllowed = canFavorite;
     redraw();
 }
 
-void PresetDisplay::setParameterReadout(const std::string& label, const std::string& value)
-{
+void PresetDisplay::setParameterReadout(const std::string& label, const std::string& value) {
     const bool changed = label != readoutLabel || value != readoutText;
     readoutLabel = label;
     readoutText = value;
     bool activated = false;
-    if (!readoutActive)
-    {
+    if (!readoutActive) {
         readoutActive = true;
         lastStepMs = ui::nowMs();
         activated = true;
     }
-    if (changed || activated)
-        redraw();
+    if (changed || activated) redraw();
 }
 
-void PresetDisplay::clearParameterReadout()
-{
-    if (!readoutActive)
-        return;
+void PresetDisplay::clearParameterReadout() {
+    if (!readoutActive) return;
     readoutActive = false;
     lastStepMs = ui::nowMs();
     redraw();
 }
 
-PresetDisplay::Zone PresetDisplay::zoneAt(ui::Point p) const
-{
-    if (p.x < 0.f || p.y < 0.f || p.x >= width() || p.y >= height())
-        return kNone;
-    if (p.x < px(kArrowZone))
-        return kPrevious;
-    if (p.x >= width() - px(kArrowZone))
-        return kNext;
-    if (favoriteAllowed && p.x >= width() - px(kFavoriteZone))
-        return kFavorite;
+PresetDisplay::Zone PresetDisplay::zoneAt(ui::Point p) const {
+    if (p.x < 0.f || p.y < 0.f || p.x >= width() || p.y >= height()) return kNone;
+    if (p.x < px(kArrowZone)) return kPrevious;
+    if (p.x >= width() - px(kArrowZone)) return kNext;
+    if (favoriteAllowed && p.x >= width() - px(kFavoriteZone)) return kFavorite;
     return kName;
 }
 
-TooltipText PresetDisplay::tooltipAt(ui::Point p) const
-{
-    switch (zoneAt(p))
-    {
+TooltipText PresetDisplay::tooltipAt(ui::Point p) const {
+    switch (zoneAt(p)) {
     case kNone: return {};
     case kPrevious:
     case kNext: return kStepTip;
@@ -109,56 +93,41 @@ TooltipText PresetDisplay::tooltipAt(ui::Point p) const
     return {};
 }
 
-void PresetDisplay::mouseEnter(const ui::MouseEvent& e)
-{
+void PresetDisplay::mouseEnter(const ui::MouseEvent& e) {
     hovered = true;
     hoverZone = zoneAt(e.position);
     setCursorStyle(ui::CursorStyle::PointingHand);
     redraw();
 }
 
-void PresetDisplay::mouseExit(const ui::MouseEvent&)
-{
+void PresetDisplay::mouseExit(const ui::MouseEvent&) {
     hovered = false;
     hoverZone = kNone;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-void PresetDisplay::mouseMove(const ui::MouseEvent& e)
-{
+void PresetDisplay::mouseMove(const ui::MouseEvent& e) {
     const Zone z = zoneAt(e.position);
-    if (z == hoverZone)
-        return;
+    if (z == hoverZone) return;
     hoverZone = z;
     redraw();
 }
 
-void PresetDisplay::mouseDown(const ui::MouseEvent& e)
-{
+void PresetDisplay::mouseDown(const ui::MouseEvent& e) {
     // By the press position, not the stored zone.
     const float x = e.position.x;
-    if (x < px(kArrowZone))
-    {
-        if (onStep)
-            onStep(-1);
-    }
-    else if (x >= width() - px(kArrowZone))
-    {
-        if (onStep)
-            onStep(1);
-    }
-    else if (favoriteAllowed && x >= width() - px(kFavoriteZone))
-    {
-        if (onFavoriteClicked)
-            onFavoriteClicked();
-    }
-    else if (onBrowse)
+    if (x < px(kArrowZone)) {
+        if (onStep) onStep(-1);
+    } else if (x >= width() - px(kArrowZone)) {
+        if (onStep) onStep(1);
+    } else if (favoriteAllowed && x >= width() - px(kFavoriteZone)) {
+        if (onFavoriteClicked) onFavoriteClicked();
+    } else if (onBrowse)
         onBrowse();
 }
 
-void PresetDisplay::draw(ui::Canvas& canvas)
-{
+void PresetDisplay::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const float w = width();
     const float h = height();
@@ -184,28 +153,26 @@ void PresetDisplay::draw(ui::Canvas& canvas)
     fade = progress <= 0.f ? 0.f : ui::ease(ui::Easing::EaseOut, progress);
 
     const ui::Font font = fonts::get(fonts::Weight::Regular, 13.f * s, dpiScale());
-    if (favoriteAllowed && fade < 1.f)
-    {
-        const ui::Color c = favorite ? ui::Color(kAccent) : hoverZone == kFavorite ? ui::Color(kArrowHover) : ui::Color(kArrowColour);
+    if (favoriteAllowed && fade < 1.f) {
+        const ui::Color c = favorite                 ? ui::Color(kAccent)
+                            : hoverZone == kFavorite ? ui::Color(kArrowHover)
+                                                     : ui::Color(kArrowColour);
         canvas.setColor(withAlpha(c, 1.f - fade));
         kvclap::icons::draw(canvas, favorite ? kvclap::icons::kStarFilled : kvclap::icons::kStar, w - 40.f * s,
                             (h - kStarSide * s) / 2.f, kStarSide * s, dpiScale());
     }
-    if (fade < 1.f)
-    {
+    if (fade < 1.f) {
         canvas.setColor(ui::Color(1.f - fade, kNameGrey, kNameGrey, kNameGrey));
         canvas.text(name, font, ui::Font::kCenter, 46.f * s, 0.f, std::max(0.f, w - 92.f * s), h);
     }
-    if (fade > 0.f)
-    {
+    if (fade > 0.f) {
         canvas.setColor(withAlpha(ui::Color(kAccent), fade));
         canvas.text(readoutLabel, font, ui::Font::kRight, 12.f * s, 0.f, std::max(0.f, w / 2.f - 18.f * s), h);
         canvas.setColor(ui::Color(fade, kValueGrey, kValueGrey, kValueGrey));
         canvas.text(":", font, ui::Font::kCenter, w / 2.f - 6.f * s, 0.f, 12.f * s, h);
         canvas.text(readoutText, font, ui::Font::kLeft, w / 2.f + 6.f * s, 0.f, std::max(0.f, w / 2.f - 18.f * s), h);
     }
-    if ((readoutActive && progress < 1.f) || (!readoutActive && progress > 0.f))
-        redraw();
+    if ((readoutActive && progress < 1.f) || (!readoutActive && progress > 0.f)) redraw();
 }
 
 }  // namespace tarnwick

@@ -14,8 +14,7 @@ namespace tarnwick {
 
 class PresetDisplay : public ScaledFrame {
 public:
-    enum Zone : int
-    {
+    enum Zone : int {
         kNone = 0,
         kPrevious = 1,
         kName = 2,

@@ -46,8 +46,7 @@ constexpr unsigned kTextFieldText = 0xffdcdcdc;
 // Pitch Bend, Modulation, then the five assignable controllers.
 constexpr std::array<dsp::ModSource, 10> kMidiRowSources = {6, 5, 16, 17, 7, 18, 19, 20, 21, 22};
 
-int settingInt(const kvclap::Globals* settings, const char* key, int fallback)
-{
+int settingInt(const kvclap::Globals* settings, const char* key, int fallback) {
     return settings ? settings->getInt(key, fallback) : fallback;
 }
 
@@ -57,18 +56,15 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     : ui::ApplicationWindow("tarnwick_editor"), services(std::move(context)), rig(*services.rig),
       session(*services.presetSession), meters(*services.meters), activity(*services.activity),
       noteQueue(*services.noteQueue), channelFilter(*services.channelFilter), gestureLoop(*services.gestureLoop),
-      settings(services.settings)
-{
+      settings(services.settings) {
     // 1-3: the window, the computer keyboard and its callbacks.
     setTitle("Tarnwick");
     setAcceptsKeystrokes(true);
-    for (std::size_t i = 0; i < midiRows.size(); ++i)
-        midiRows[i].source = kMidiRowSources[i];
+    for (std::size_t i = 0; i < midiRows.size(); ++i) midiRows[i].source = kMidiRowSources[i];
     keys.onNoteOn = [this](std::int16_t note, float velocity) { queueNote(note, true, velocity); };
     keys.onNoteOff = [this](std::int16_t note) { queueNote(note, false, 0.f); };
     keys.onStatus = [this](const std::string& label, const std::string& value) {
-        if (readoutId != 0)
-            return;
+        if (readoutId != 0) return;
         readoutHold = kReadoutHoldTicks;
         bar->setParameterReadout(label, value);
     };
@@ -92,8 +88,8 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     content.addChild(storm.get(), false);
     storm->setTier(tier);
 
-    buildPages();   // 8-11
-    buildStrip();   // 12-13
+    buildPages();     // 8-11
+    buildStrip();     // 12-13
     buildOverlays();  // 14-24
 
     // 25: tooltips on the content, the algorithm popup and the grip.
@@ -114,8 +110,7 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     // 27-29: the stored open masks, then the page, then the callbacks that store the masks.
     strip->applyOpenMask(static_cast<std::uint32_t>(rig.openModules));
     effects->rack().applyOpenMask(static_cast<std::uint32_t>(rig.openEffects));
-    if (rig.panel >= 0 && rig.panel < kNumPanels)
-        currentPage = static_cast<PanelId>(rig.panel);
+    if (rig.panel >= 0 && rig.panel < kNumPanels) currentPage = static_cast<PanelId>(rig.panel);
     strip->onLayoutChanged = [this] {
         // Layout steps that open or close nothing (the keyboard taking the viewport's width)
         // leave the stored word, and so the patch, as it is.
@@ -133,13 +128,11 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     startTimer(kRefreshMs);
 }
 
-int TarnwickEditor::eyeCandyTier() const
-{
+int TarnwickEditor::eyeCandyTier() const {
     return rig.eyeCandy >= 0 ? rig.eyeCandy : settingInt(settings, "eyeCandy", 2);
 }
 
-void TarnwickEditor::buildPages()
-{
+void TarnwickEditor::buildPages() {
     auto geneticsPage = std::make_unique<GeneticsPanel>(rig, gestureLoop);
     genetics = geneticsPage.get();
     genetics->presetName = [this] { return session.name; };
@@ -163,8 +156,7 @@ void TarnwickEditor::buildPages()
     pages[kPanelEffects] = std::move(effectsPage);
     pages[kPanelSettings] = std::move(settingsPanel);
     pages[kPanelInfo] = std::make_unique<AboutPanel>(services.hostDescription);
-    for (auto& page : pages)
-        content.addChild(page.get(), false);
+    for (auto& page : pages) content.addChild(page.get(), false);
 
     wireSettingsPage();
 
@@ -174,7 +166,9 @@ void TarnwickEditor::buildPages()
     effects->onReadoutEnd = [this] { endParameterReadout(); };
     effects->onChoiceMenu = [this](unsigned int id, ui::Point p) { showChoiceMenu(id, p); };
 
-    synth->onModulationPopup = [this](unsigned int id, ui::Point p) { showModulationPopup(id, p, synth->shownParamFor(id)); };
+    synth->onModulationPopup = [this](unsigned int id, ui::Point p) {
+        showModulationPopup(id, p, synth->shownParamFor(id));
+    };
     synth->onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
     synth->onReadoutEnd = [this] { endParameterReadout(); };
     synth->onChoiceMenu = [this](unsigned int id, ui::Point p) { showChoiceMenu(id, p); };
@@ -183,8 +177,7 @@ void TarnwickEditor::buildPages()
     synth->onAlgorithmPopup = [this](ui::Point p) { showAlgorithmPopup(p); };
 }
 
-void TarnwickEditor::wireSettingsPage()
-{
+void TarnwickEditor::wireSettingsPage() {
     SettingsPanel& page = *settingsPage;
     page.setEyeCandy(web->tier());
     page.onEyeCandy = [this](int tier) {
@@ -197,18 +190,15 @@ void TarnwickEditor::wireSettingsPage()
     page.setModOpen(mod_gesture::detail::g_open);
     page.onModOpen = [this](int mode) {
         mod_gesture::detail::g_open = mode == 1 ? 1 : 0;
-        if (settings)
-            settings->setInt("modOpen", mode);
+        if (settings) settings->setInt("modOpen", mode);
     };
     // The tooltip switch is process-wide: only the first editor of the process loads it.
-    if (tooltips::detail::g_enabled < 0)
-        tooltips::detail::g_enabled = settingInt(settings, "tooltips", 1) != 0 ? 1 : 0;
+    if (tooltips::detail::g_enabled < 0) tooltips::detail::g_enabled = settingInt(settings, "tooltips", 1) != 0 ? 1 : 0;
     tooltipsOn = tooltips::detail::g_enabled > 0;
     page.setTooltipsOn(tooltipsOn);
     page.onTooltips = [this](bool on) {
         tooltips::detail::g_enabled = on ? 1 : 0;
-        if (settings)
-            settings->setInt("tooltips", on ? 1 : 0);
+        if (settings) settings->setInt("tooltips", on ? 1 : 0);
     };
     page.onSaveDefaults = [this] { saveDefaults(); };
     page.onChoiceList = [this](std::vector<std::string> items, int index, ui::Point anchor,
@@ -220,8 +210,7 @@ void TarnwickEditor::wireSettingsPage()
         // The filter takes 0 (omni) for anything out of range; the store keeps what the filter holds.
         const int stored = c >= 0 && c <= 16 ? c : 0;
         channelFilter.channel.store(stored, std::memory_order_relaxed);
-        if (settings)
-            settings->setInt("midiChannel", stored);
+        if (settings) settings->setInt("midiChannel", stored);
     };
     page.refreshDeviceRows();
     page.onReadoutBegin = [this](unsigned int id) { beginParameterReadout(id); };
@@ -231,8 +220,7 @@ void TarnwickEditor::wireSettingsPage()
     page.onClearTuning = [this] { clearTuning(); };
 }
 
-void TarnwickEditor::buildStrip()
-{
+void TarnwickEditor::buildStrip() {
     strip = std::make_unique<ModStrip>();
     strip->onSourcePopup = [this](dsp::ModSource source) { showSourcePopup(source, strip->dotCentreInWindow(source)); };
     strip->onTokenDragStart = [this](dsp::ModSource source, ui::Point p) {
@@ -252,13 +240,11 @@ void TarnwickEditor::buildStrip()
     midi->addSourceRow(16, "Pressure");
     midi->addSourceRow(17, "Pitch Bend");
     midi->addSourceRow(7, "Modulation");
-    for (dsp::ModSource cc = 18; cc <= 22; ++cc)
-        midi->addSourceRow(cc, "CC");
+    for (dsp::ModSource cc = 18; cc <= 22; ++cc) midi->addSourceRow(cc, "CC");
     strip->addModule(std::move(midi), false);
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 1, 1, param_id::kEnvBase), false);
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 2, 2, param_id::kEnvBase + 16), false);
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
         fg->addSourceRow(static_cast<dsp::ModSource>(25 + i), "EOR");
         strip->addModule(std::move(fg), false);
@@ -277,8 +263,7 @@ void TarnwickEditor::buildStrip()
     content.addChild(strip.get());
 }
 
-void TarnwickEditor::buildOverlays()
-{
+void TarnwickEditor::buildOverlays() {
     // 14: the top bar.
     bar = std::make_unique<TopBar>();
     bar->onPanelChosen = [this](PanelId id) { showPanel(id); };
@@ -287,8 +272,7 @@ void TarnwickEditor::buildOverlays()
     bar->onFavoriteClicked = [this] { toggleFavorite(); };
     bar->setKeyboardToggleVisible(services.standalone);
     bar->onKeyboardToggled = [this](bool on) { setComputerKeyboardEnabled(on); };
-    if (services.standalone)
-        setComputerKeyboardEnabled(true);
+    if (services.standalone) setComputerKeyboardEnabled(true);
     content.addChild(bar.get());
 
     // 15: the macro panel.
@@ -313,8 +297,7 @@ void TarnwickEditor::buildOverlays()
     line = std::make_unique<MacroDragLine>();
     ghost = std::make_unique<MacroDot>();
     ghost->setGhost(true);
-    for (ui::Frame* f : {static_cast<ui::Frame*>(line.get()), static_cast<ui::Frame*>(ghost.get())})
-    {
+    for (ui::Frame* f : {static_cast<ui::Frame*>(line.get()), static_cast<ui::Frame*>(ghost.get())}) {
         addChild(f, false);
         f->setOnTop(true);
     }
@@ -368,8 +351,7 @@ void TarnwickEditor::buildOverlays()
     tooltipBubble->setOnTop(true);
 }
 
-TarnwickEditor::~TarnwickEditor()
-{
+TarnwickEditor::~TarnwickEditor() {
     // Notes this editor started must not sound on after it: the computer keyboard's
     // held keys and the on-screen keyboard's notes are released while their callbacks
     // still reach the note queue.
@@ -385,8 +367,7 @@ TarnwickEditor::~TarnwickEditor()
     dialogPick = nullptr;
     disconnectChildren();
 
-    for (int k = kNumPanels - 1; k >= 0; --k)
-    {
+    for (int k = kNumPanels - 1; k >= 0; --k) {
         content.removeChild(pages[static_cast<std::size_t>(k)].get());
         pages[static_cast<std::size_t>(k)].reset();
     }
@@ -427,8 +408,7 @@ TarnwickEditor::~TarnwickEditor()
     removeChild(&content);
 }
 
-void TarnwickEditor::disconnectChildren()
-{
+void TarnwickEditor::disconnectChildren() {
     keys.onNoteOn = nullptr;
     keys.onNoteOff = nullptr;
     keys.onStatus = nullptr;
@@ -502,80 +482,62 @@ void TarnwickEditor::disconnectChildren()
     browser->onCheckPaste = nullptr;
 }
 
-void TarnwickEditor::releaseEditorNotes()
-{
+void TarnwickEditor::releaseEditorNotes() {
     keys.releaseAll();
-    if (keyboard)
-        keyboard->releaseAllNotes();
+    if (keyboard) keyboard->releaseAllNotes();
 }
 
 float TarnwickEditor::pixelScale() const { return layout::pixelScale(height()); }
 
-void TarnwickEditor::draw(ui::Canvas& canvas)
-{
+void TarnwickEditor::draw(ui::Canvas& canvas) {
     canvas.setColor(kBackground);
     canvas.fill(0.f, 0.f, width(), height());
 }
 
-void TarnwickEditor::resized()
-{
-    if (destroying)
-        return;
+void TarnwickEditor::resized() {
+    if (destroying) return;
     const float s = pixelScale();
-    ScaledFrame* scaled[] = {bar.get(), web.get(), storm.get(), tooltipBubble.get(), strip.get(), macros.get(),
-                             popup.get(), menu.get(), algorithm.get(), popupScrim.get(), line.get(), ghost.get(),
-                             grip.get()};
+    ScaledFrame* scaled[] = {bar.get(),    web.get(),   storm.get(), tooltipBubble.get(), strip.get(),
+                             macros.get(), popup.get(), menu.get(),  algorithm.get(),     popupScrim.get(),
+                             line.get(),   ghost.get(), grip.get()};
     for (ScaledFrame* f : scaled)
-        if (f)
-            f->setPixelScale(s);
-    for (auto& page : pages)
-        page->setPixelScale(s);
-    if (browser)
-        browser->setPixelScale(s);
+        if (f) f->setPixelScale(s);
+    for (auto& page : pages) page->setPixelScale(s);
+    if (browser) browser->setPixelScale(s);
 
     const layout::EditorBounds b = layout::editorBounds(width(), height());
     browser->setBounds(b.browser);
     grip->setBounds(b.grip);
     content.setBounds(b.content);
     bar->setBounds(b.topBar);
-    for (auto& page : pages)
-        page->setBounds(b.page);
+    for (auto& page : pages) page->setBounds(b.page);
     web->setBounds(b.page);
     storm->setBounds(b.page);
     strip->setBounds(b.strip);
     macros->setBounds(b.macroPanel);
-    if (algorithm->isVisible())
-        placeAlgorithmPopup();
+    if (algorithm->isVisible()) placeAlgorithmPopup();
 }
 
-void TarnwickEditor::showPanel(PanelId id)
-{
-    if (id < 0 || id >= kNumPanels)
-        return;
+void TarnwickEditor::showPanel(PanelId id) {
+    if (id < 0 || id >= kNumPanels) return;
     currentPage = id;
     rig.panel = id;
-    for (int k = 0; k < kNumPanels; ++k)
-        pages[static_cast<std::size_t>(k)]->setVisible(k == id);
+    for (int k = 0; k < kNumPanels; ++k) pages[static_cast<std::size_t>(k)]->setVisible(k == id);
     bar->setActivePanel(id);
     strip->setVisible(id == kPanelSynthesizer || id == kPanelEffects);
     web->setVisible(false);
     storm->setVisible((id == kPanelGenetics || id == kPanelInfo) && web->tier() != 0);
     macros->setDotsVisible(id == kPanelSynthesizer || id == kPanelEffects);
-    if (id == kPanelSettings && settingsPage->showsDeviceRows())
-        settingsPage->refreshDeviceRows();
+    if (id == kPanelSettings && settingsPage->showsDeviceRows()) settingsPage->refreshDeviceRows();
 }
 
-void TarnwickEditor::resizeFromGrip(float wantedWidth)
-{
+void TarnwickEditor::resizeFromGrip(float wantedWidth) {
     const layout::Size size = layout::gripSize(wantedWidth);
-    if (size.width > 0.f)
-        resizeWindow(size.width, size.height);
+    if (size.width > 0.f) resizeWindow(size.width, size.height);
 }
 
-void TarnwickEditor::saveDefaults()
-{
-    if (!settings)
-        return;
+void TarnwickEditor::saveDefaults() {
+    if (!settings) return;
     settings->setInt("eyeCandy", web->tier());
     struct Default {
         const char* key;
@@ -599,13 +561,11 @@ void TarnwickEditor::saveDefaults()
         {"outputLimiter", param_id::kOutputLimiter},
     };
     for (const Default& d : kDefaults)
-        if (const Parameter* p = rig.byId(d.id))
-            settings->setInt(d.key, static_cast<int>(std::round(p->plain())));
+        if (const Parameter* p = rig.byId(d.id)) settings->setInt(d.key, static_cast<int>(std::round(p->plain())));
     settings->setString("tunFile", rig.tunTuning() ? rig.tunTuning()->path : std::string());
 }
 
-std::unique_ptr<TarnwickEditor> createEditor(EditorContext context)
-{
+std::unique_ptr<TarnwickEditor> createEditor(EditorContext context) {
     return std::make_unique<TarnwickEditor>(std::move(context));
 }
 

@@ -94,10 +94,8 @@ class ModPopupScrim : public ScaledFrame {
 public:
     ModPopupScrim() : ScaledFrame("mod_popup_scrim") {}
     std::function<void()> onPress;
-    void mouseDown(const ui::MouseEvent&) override
-    {
-        if (onPress)
-            onPress();
+    void mouseDown(const ui::MouseEvent&) override {
+        if (onPress) onPress();
     }
 };
 

@@ -12,10 +12,8 @@ namespace {
 constexpr double kFallbackRate = 48000.0;
 
 // c = 1 - exp(-1 / (time * rate)): one pole with the given time constant.
-float smoothingCoefficient(double sampleRate)
-{
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
-        return 1.f;
+float smoothingCoefficient(double sampleRate) {
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return 1.f;
     return static_cast<float>(1.0 - std::exp(-1.0 / (Effect::kSmoothingSeconds * sampleRate)));
 }
 
@@ -23,16 +21,14 @@ float smoothingCoefficient(double sampleRate)
 // remaining distance is below what the coefficient can resolve, or the product
 // was flushed to zero) the value lands on its target: without this a mix
 // gliding to 0 would stall near 1e-35 and never give exactly the dry signal.
-inline float glide(float value, float target, float coefficient)
-{
+inline float glide(float value, float target, float coefficient) {
     const float next = value + coefficient * (target - value);
     return next == value ? target : next;
 }
 
-} // namespace
+}  // namespace
 
-void Effect::prepare(double sampleRate, unsigned maxFrames)
-{
+void Effect::prepare(double sampleRate, unsigned maxFrames) {
     const float c = smoothingCoefficient(sampleRate);
     mixCoefficient = c;
     fadeCoefficient = c;
@@ -43,33 +39,24 @@ void Effect::prepare(double sampleRate, unsigned maxFrames)
     resetState();
 }
 
-void Effect::resetState()
-{
+void Effect::resetState() {
     fade = bypassed ? 0.f : 1.f;
     mix = mixTarget;
     asleep = bypassed;
     onReset();
 }
 
-void Effect::setBypassed(bool on)
-{
+void Effect::setBypassed(bool on) {
     bypassed = on;
-    if (!on)
-        asleep = false;
+    if (!on) asleep = false;
 }
 
-void Effect::setMixTarget(float mix01)
-{
-    mixTarget = std::clamp(mix01, 0.f, 1.f);
-}
+void Effect::setMixTarget(float mix01) { mixTarget = std::clamp(mix01, 0.f, 1.f); }
 
-void Effect::process(float* left, float* right, int frames)
-{
+void Effect::process(float* left, float* right, int frames) {
     const int capacity = static_cast<int>(dryLeft.size());
-    if (capacity == 0)
-        return;
-    while (frames > 0 && !asleep)
-    {
+    if (capacity == 0) return;
+    while (frames > 0 && !asleep) {
         const int n = std::min(frames, capacity);
         processPiece(left, right, n);
         left += n;
@@ -78,31 +65,25 @@ void Effect::process(float* left, float* right, int frames)
     }
 }
 
-void Effect::processPiece(float* left, float* right, int frames)
-{
+void Effect::processPiece(float* left, float* right, int frames) {
     std::copy_n(left, frames, dryLeft.data());
     std::copy_n(right, frames, dryRight.data());
     renderWet(left, right, frames);
 
     const float fadeTarget = bypassed ? 0.f : 1.f;
-    if (fade == fadeTarget && mix == mixTarget)
-    {
+    if (fade == fadeTarget && mix == mixTarget) {
         // Settled (the usual case): the same gains every frame, so the loop
         // has no recurrence left and gives what the gliding loop would.
         const float dryToWet = fade;
         const float share = mix;
-        for (int i = 0; i < frames; ++i)
-        {
+        for (int i = 0; i < frames; ++i) {
             const float dl = dryLeft[static_cast<std::size_t>(i)];
             const float dr = dryRight[static_cast<std::size_t>(i)];
             left[i] = dl + (left[i] - dl) * dryToWet * share;
             right[i] = dr + (right[i] - dr) * dryToWet * share;
         }
-    }
-    else
-    {
-        for (int i = 0; i < frames; ++i)
-        {
+    } else {
+        for (int i = 0; i < frames; ++i) {
             fade = glide(fade, fadeTarget, fadeCoefficient);
             mix = glide(mix, mixTarget, mixCoefficient);
             const float dl = dryLeft[static_cast<std::size_t>(i)];
@@ -112,11 +93,10 @@ void Effect::processPiece(float* left, float* right, int frames)
         }
     }
 
-    if (bypassed && fade < kSleepThreshold)
-    {
+    if (bypassed && fade < kSleepThreshold) {
         asleep = true;
         onReset();
     }
 }
 
-} // namespace tarnwick::dsp
+}  // namespace tarnwick::dsp

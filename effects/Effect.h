@@ -14,8 +14,7 @@ namespace tarnwick::dsp {
 // Owned by the effect chain, one per effect. prepare runs on the main thread
 // (it sizes the dry copy); everything else runs on the audio thread and never
 // allocates.
-class Effect
-{
+class Effect {
 public:
     Effect() = default;
     Effect(const Effect&) = delete;
@@ -70,4 +69,4 @@ private:
     bool asleep = false;
 };
 
-} // namespace tarnwick::dsp
+}  // namespace tarnwick::dsp

@@ -4,23 +4,15 @@ namespace tarnwick::dsp {
 
 // ---- multiband compressor -----------------------------------------------------
 
-void BrannockEffect::renderWet(float* left, float* right, int frames)
-{
-    for (int i = 0; i < frames; ++i)
-        compressor.processStereo(left[i], right[i]);
+void BrannockEffect::renderWet(float* left, float* right, int frames) {
+    for (int i = 0; i < frames; ++i) compressor.processStereo(left[i], right[i]);
 }
 
-void BrannockEffect::onPrepare(float sampleRate)
-{
-    compressor.setAudioSamplingRate(sampleRate);
-}
+void BrannockEffect::onPrepare(float sampleRate) { compressor.setAudioSamplingRate(sampleRate); }
 
 // The envelopes carry on (a compressor has no tail to lose); only the meters
 // of the mid and high bands restart from no gain change.
-void BrannockEffect::onReset()
-{
-    compressor.resetUpperGainMeters();
-}
+void BrannockEffect::onReset() { compressor.resetUpperGainMeters(); }
 
 // ---- delay ----------------------------------------------------------------------
 
@@ -28,15 +20,11 @@ namespace {
 // Fully wet, no time scaling, ping-pong or reverse, the right time set on its
 // own, unity input and output gain.
 constexpr FixedSetting kEchomireFixed[] = {
-    {kvsp_Echomire::kMix, 1.f},
-    {kvsp_Echomire::kTimeMultiplier, 0.f},
-    {kvsp_Echomire::kPingPong, 0.f},
-    {kvsp_Echomire::kReverse, 0.f},
-    {kvsp_Echomire::kIndependentRight, 1.f},
-    {kvsp_Echomire::kInputDb, 0.f},
+    {kvsp_Echomire::kMix, 1.f},      {kvsp_Echomire::kTimeMultiplier, 0.f},   {kvsp_Echomire::kPingPong, 0.f},
+    {kvsp_Echomire::kReverse, 0.f},  {kvsp_Echomire::kIndependentRight, 1.f}, {kvsp_Echomire::kInputDb, 0.f},
     {kvsp_Echomire::kOutputDb, 0.f},
 };
-} // namespace
+}  // namespace
 
 EchomireEffect::EchomireEffect() : StereoProcessorEffect(kEchomireFixed) {}
 
@@ -50,7 +38,7 @@ constexpr FixedSetting kHalcyraFixed[] = {
     {kvsp_Halcyra::kMuteInput, 0.f},
     {kvsp_Halcyra::kMuteWet, 0.f},
 };
-} // namespace
+}  // namespace
 
 HalcyraEffect::HalcyraEffect() : StereoProcessorEffect(kHalcyraFixed) {}
 
@@ -67,32 +55,28 @@ constexpr FixedSetting kLunesseFixed[] = {
     {kLunesseVaporMix, 1.f},
     {kLunesseShiftMix, 1.f},
 };
-} // namespace
+}  // namespace
 
 LunesseEffect::LunesseEffect() : StereoProcessorEffect(kLunesseFixed) {}
 
 // ---- distortion -----------------------------------------------------------------
 
-void KessanEffect::setParameter(int index, float value)
-{
+void KessanEffect::setParameter(int index, float value) {
     left.setParameter(index, value);
     right.setParameter(index, value);
 }
 
-void KessanEffect::renderWet(float* leftBuffer, float* rightBuffer, int frames)
-{
+void KessanEffect::renderWet(float* leftBuffer, float* rightBuffer, int frames) {
     kvsp_Kessan::processBlockStereo(left, right, leftBuffer, rightBuffer, leftBuffer, rightBuffer, frames);
 }
 
-void KessanEffect::onPrepare(float sampleRate)
-{
+void KessanEffect::onPrepare(float sampleRate) {
     left.setAudioSamplingRate(sampleRate);
     right.setAudioSamplingRate(sampleRate);
     setParameter(kvsp_Kessan::kMix, 1.f);
 }
 
-void KessanEffect::onReset()
-{
+void KessanEffect::onReset() {
     left.clear();
     right.clear();
 }
@@ -111,8 +95,8 @@ constexpr FixedSetting kCorvielFixed[] = {
     {kCorvielGen1RateSource, 1.f},
     {kCorvielASweepSource, 1.f},
 };
-} // namespace
+}  // namespace
 
 CorvielEffect::CorvielEffect() : StereoProcessorEffect(kCorvielFixed) {}
 
-} // namespace tarnwick::dsp
+}  // namespace tarnwick::dsp

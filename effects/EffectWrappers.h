@@ -20,8 +20,7 @@
 namespace tarnwick::dsp {
 
 // Effect 0: the multiband compressor.
-class BrannockEffect final : public Effect
-{
+class BrannockEffect final : public Effect {
 public:
     kvsp_multiband_ott_stereo& processor() { return compressor; }
     const kvsp_multiband_ott_stereo& processor() const { return compressor; }
@@ -35,8 +34,7 @@ private:
 };
 
 // One setting a wrapper gives its processor at prepare and never changes.
-struct FixedSetting
-{
+struct FixedSetting {
     int index;
     float value;
 };
@@ -46,8 +44,7 @@ struct FixedSetting
 // fixed settings (in table order) at prepare, and cleared on reset. The table
 // belongs to the derived wrapper and outlives it (a namespace-scope constant).
 template <class Processor>
-class StereoProcessorEffect : public Effect
-{
+class StereoProcessorEffect : public Effect {
 public:
     Processor& processor() { return proc; }
     const Processor& processor() const { return proc; }
@@ -65,29 +62,25 @@ private:
 };
 
 // Effect 1: the tape delay, the only tempo-synced effect.
-class EchomireEffect final : public StereoProcessorEffect<kvsp_Echomire>
-{
+class EchomireEffect final : public StereoProcessorEffect<kvsp_Echomire> {
 public:
     EchomireEffect();
 };
 
 // Effect 2: the reverb.
-class HalcyraEffect final : public StereoProcessorEffect<kvsp_Halcyra>
-{
+class HalcyraEffect final : public StereoProcessorEffect<kvsp_Halcyra> {
 public:
     HalcyraEffect();
 };
 
 // Effect 3: the modulation effect (flanger, chorus, diffusor, shifter).
-class LunesseEffect final : public StereoProcessorEffect<kvsp_Lunesse>
-{
+class LunesseEffect final : public StereoProcessorEffect<kvsp_Lunesse> {
 public:
     LunesseEffect();
 };
 
 // Effect 4: the distortion, one mono processor per channel set alike.
-class KessanEffect final : public Effect
-{
+class KessanEffect final : public Effect {
 public:
     // Sends one setting to both channels, left first.
     void setParameter(int index, float value);
@@ -103,8 +96,7 @@ private:
 };
 
 // Effect 5: the phaser.
-class CorvielEffect final : public StereoProcessorEffect<kvsp_Corviel>
-{
+class CorvielEffect final : public StereoProcessorEffect<kvsp_Corviel> {
 public:
     CorvielEffect();
 };
@@ -112,23 +104,19 @@ public:
 // ---- template definitions ---------------------------------------------------------
 
 template <class Processor>
-void StereoProcessorEffect<Processor>::renderWet(float* left, float* right, int frames)
-{
+void StereoProcessorEffect<Processor>::renderWet(float* left, float* right, int frames) {
     proc.processStereoBlock(left, right, left, right, frames);
 }
 
 template <class Processor>
-void StereoProcessorEffect<Processor>::onPrepare(float sampleRate)
-{
+void StereoProcessorEffect<Processor>::onPrepare(float sampleRate) {
     proc.setAudioSamplingRate(sampleRate);
-    for (const FixedSetting& setting : fixedSettings)
-        proc.setParameter(setting.index, setting.value);
+    for (const FixedSetting& setting : fixedSettings) proc.setParameter(setting.index, setting.value);
 }
 
 template <class Processor>
-void StereoProcessorEffect<Processor>::onReset()
-{
+void StereoProcessorEffect<Processor>::onReset() {
     proc.clear();
 }
 
-} // namespace tarnwick::dsp
+}  // namespace tarnwick::dsp

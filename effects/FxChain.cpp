@@ -14,26 +14,24 @@ namespace {
 namespace id = param_id;
 
 // What refresh does with a changed value.
-enum class Action : std::uint8_t
-{
-    kBypass,          // bypassed = (v >= 0.5)
-    kMix,             // mix target = v * 0.01
-    kSend,            // the processor's setParameter(index, v * scale + offset)
-    kBrannockIn,      // input gain 10^(v / 20)
-    kBrannockDepth,   // depth of every band, v / 100
-    kBrannockTime,    // time scale from v / 100
-    kBrannockDown,    // downward share of every band, v / 100
-    kBrannockUp,      // upward share of every band, v / 100
-    kBrannockBand,    // band index's gain 10^(v / 20), at most 4
-    kBrannockOut,     // output gain 10^(v / 20)
-    kEchoSync,        // sync switch (index 17), sent before the times
-    kEchoTime,        // free time in ms of channel index
-    kEchoDivision,    // synced division of channel index; closes the channel
-    kKessanAlgorithm, // algorithm (index 0); the three knobs are sent again
+enum class Action : std::uint8_t {
+    kBypass,           // bypassed = (v >= 0.5)
+    kMix,              // mix target = v * 0.01
+    kSend,             // the processor's setParameter(index, v * scale + offset)
+    kBrannockIn,       // input gain 10^(v / 20)
+    kBrannockDepth,    // depth of every band, v / 100
+    kBrannockTime,     // time scale from v / 100
+    kBrannockDown,     // downward share of every band, v / 100
+    kBrannockUp,       // upward share of every band, v / 100
+    kBrannockBand,     // band index's gain 10^(v / 20), at most 4
+    kBrannockOut,      // output gain 10^(v / 20)
+    kEchoSync,         // sync switch (index 17), sent before the times
+    kEchoTime,         // free time in ms of channel index
+    kEchoDivision,     // synced division of channel index; closes the channel
+    kKessanAlgorithm,  // algorithm (index 0); the three knobs are sent again
 };
 
-struct Row
-{
+struct Row {
     std::uint32_t id;
     std::int8_t effect;
     Action action;
@@ -45,8 +43,7 @@ struct Row
 constexpr std::uint32_t bypassId(int effect) { return static_cast<std::uint32_t>(5000 + 32 * effect); }
 constexpr std::uint32_t mixId(int effect) { return static_cast<std::uint32_t>(5001 + 32 * effect); }
 
-constexpr Row shared(int effect, bool isMix)
-{
+constexpr Row shared(int effect, bool isMix) {
     return isMix ? Row{mixId(effect), static_cast<std::int8_t>(effect), Action::kMix, 0, 1.0, 0.0}
                  : Row{bypassId(effect), static_cast<std::int8_t>(effect), Action::kBypass, 0, 1.0, 0.0};
 }
@@ -54,12 +51,18 @@ constexpr Row shared(int effect, bool isMix)
 // Every binding in the order refresh visits it: the bypass and mix of each
 // effect in id order, then each effect's own parameters, effect by effect.
 constexpr std::array<Row, FxChain::kBindingCount> kRows{{
-    shared(0, false), shared(0, true), // compressor
-    shared(1, false), shared(1, true), // delay
-    shared(2, false), shared(2, true), // reverb
-    shared(3, false), shared(3, true), // modulation effect
-    shared(4, false), shared(4, true), // distortion
-    shared(5, false), shared(5, true), // phaser
+    shared(0, false),
+    shared(0, true),  // compressor
+    shared(1, false),
+    shared(1, true),  // delay
+    shared(2, false),
+    shared(2, true),  // reverb
+    shared(3, false),
+    shared(3, true),  // modulation effect
+    shared(4, false),
+    shared(4, true),  // distortion
+    shared(5, false),
+    shared(5, true),  // phaser
 
     {id::kBrannockIn, 0, Action::kBrannockIn, 0, 1.0, 0.0},
     {id::kBrannockDepth, 0, Action::kBrannockDepth, 0, 1.0, 0.0},
@@ -97,9 +100,9 @@ constexpr std::array<Row, FxChain::kBindingCount> kRows{{
     {id::kLunMode, 3, Action::kSend, 0, 1.0, 0.0},
     {id::kLunFlangeDepth, 3, Action::kSend, 1, 0.01, 0.0},
     {id::kLunFlangeRate, 3, Action::kSend, 2, 1.0, 0.0},
-    {id::kLunFlangeManual, 3, Action::kSend, 3, 1.0, 0.0},     // ms
+    {id::kLunFlangeManual, 3, Action::kSend, 3, 1.0, 0.0},  // ms
     {id::kLunFlangeOffset, 3, Action::kSend, 4, 0.01, 0.0},
-    {id::kLunFlangeFeedback, 3, Action::kSend, 5, 1.0, 0.0},   // dB
+    {id::kLunFlangeFeedback, 3, Action::kSend, 5, 1.0, 0.0},  // dB
     {id::kLunFlangeInvert, 3, Action::kSend, 6, 1.0, 0.0},
     {id::kLunChorusDepth, 3, Action::kSend, 7, 0.01, 0.0},
     {id::kLunChorusRate, 3, Action::kSend, 8, 1.0, 0.0},
@@ -113,7 +116,7 @@ constexpr std::array<Row, FxChain::kBindingCount> kRows{{
     {id::kLunVaporLoCut, 3, Action::kSend, 18, 1.0, 0.0},
     {id::kLunShiftDepth, 3, Action::kSend, 19, 0.01, 0.0},
     {id::kLunShiftRate, 3, Action::kSend, 20, 1.0, 0.0},
-    {id::kLunShiftAmount, 3, Action::kSend, 21, 0.005, 0.5},   // -100..100 % onto 0..1
+    {id::kLunShiftAmount, 3, Action::kSend, 21, 0.005, 0.5},  // -100..100 % onto 0..1
     {id::kLunShiftFeedback, 3, Action::kSend, 22, 0.01, 0.0},
     {id::kLunShiftStereo, 3, Action::kSend, 24, 1.0, 0.0},
 
@@ -141,11 +144,9 @@ constexpr std::array<Row, FxChain::kBindingCount> kRows{{
     {id::kCvBDirection, 5, Action::kSend, 16, 1.0, 0.0},
 }};
 
-constexpr int rowOf(std::uint32_t parameterId)
-{
+constexpr int rowOf(std::uint32_t parameterId) {
     for (std::size_t k = 0; k < kRows.size(); ++k)
-        if (kRows[k].id == parameterId)
-            return static_cast<int>(k);
+        if (kRows[k].id == parameterId) return static_cast<int>(k);
     return -1;
 }
 
@@ -162,29 +163,20 @@ static_assert(kTimeRows[0] > kSyncRow && kTimeRows[1] > kSyncRow && kDivisionRow
 // The value every last-sent slot holds after invalidate: no parameter has it.
 constexpr double kUnsent = -1e30;
 
-float decibelsToGain(double db)
-{
-    return static_cast<float>(std::pow(10.0, db / 20.0));
-}
+float decibelsToGain(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
 // The integer part of a division index as a length in beats; an index the
 // table lacks gives 1 beat.
-double divisionBeats(double index)
-{
+double divisionBeats(double index) {
     const std::int32_t i = index >= 0.0 && index < 64.0 ? static_cast<std::int32_t>(index) : -1;
     return lfoDivisionBeats(i);
 }
 
 // Of a left and right gain change, the one with the larger magnitude.
-float largerChange(float left, float right)
-{
-    return std::fabs(right) > std::fabs(left) ? right : left;
-}
+float largerChange(float left, float right) { return std::fabs(right) > std::fabs(left) ? right : left; }
 
-void applyBrannock(kvsp_multiband_ott_stereo& compressor, const Row& row, double v)
-{
-    switch (row.action)
-    {
+void applyBrannock(kvsp_multiband_ott_stereo& compressor, const Row& row, double v) {
+    switch (row.action) {
     case Action::kBrannockIn: compressor.setInputGain(decibelsToGain(v)); break;
     case Action::kBrannockDepth: compressor.setDepth(static_cast<float>(std::clamp(v / 100.0, 0.0, 1.0))); break;
     case Action::kBrannockTime: compressor.setTime(static_cast<float>(v / 100.0)); break;
@@ -199,60 +191,45 @@ void applyBrannock(kvsp_multiband_ott_stereo& compressor, const Row& row, double
     }
 }
 
-} // namespace
+}  // namespace
 
-FxChain::FxChain(ParameterRig& rigToRead) : rig(rigToRead)
-{
+FxChain::FxChain(ParameterRig& rigToRead) : rig(rigToRead) {
     effects = {&compressor, &delay, &reverb, &modulation, &distortion, &phaser};
-    for (std::size_t k = 0; k < kRows.size(); ++k)
-        bindings[k].parameter = rig.byId(kRows[k].id);
+    for (std::size_t k = 0; k < kRows.size(); ++k) bindings[k].parameter = rig.byId(kRows[k].id);
     invalidate();
 }
 
-void FxChain::prepare(double sampleRate, unsigned maxFrames)
-{
-    for (dsp::Effect* e : effects)
-        e->prepare(sampleRate, maxFrames);
+void FxChain::prepare(double sampleRate, unsigned maxFrames) {
+    for (dsp::Effect* e : effects) e->prepare(sampleRate, maxFrames);
     invalidate();
 }
 
-void FxChain::invalidate()
-{
-    for (Binding& b : bindings)
-        b.lastSent = kUnsent;
+void FxChain::invalidate() {
+    for (Binding& b : bindings) b.lastSent = kUnsent;
 }
 
-void FxChain::reset()
-{
-    for (dsp::Effect* e : effects)
-        e->resetState();
+void FxChain::reset() {
+    for (dsp::Effect* e : effects) e->resetState();
 }
 
-void FxChain::setTransport(bool hasTempo, double tempoBpm)
-{
-    if (hasTempo && tempoBpm > 0.0 && std::isfinite(tempoBpm))
-        delay.processor().setBPM(tempoBpm);
+void FxChain::setTransport(bool hasTempo, double tempoBpm) {
+    if (hasTempo && tempoBpm > 0.0 && std::isfinite(tempoBpm)) delay.processor().setBPM(tempoBpm);
 }
 
-bool FxChain::takeChange(int k, double& value)
-{
+bool FxChain::takeChange(int k, double& value) {
     Binding& b = bindings[static_cast<std::size_t>(k)];
-    if (b.parameter == nullptr)
-        return false;
+    if (b.parameter == nullptr) return false;
     const double v = b.parameter->modulatedValue();
     // A value that is not a number never reaches a processor; the last one
     // sent stays in force.
-    if (v == b.lastSent || !std::isfinite(v))
-        return false;
+    if (v == b.lastSent || !std::isfinite(v)) return false;
     b.lastSent = v;
     value = v;
     return true;
 }
 
-void FxChain::send(int effectId, int index, float value)
-{
-    switch (effectId)
-    {
+void FxChain::send(int effectId, int index, float value) {
+    switch (effectId) {
     case 1: delay.processor().setParameter(index, value); break;
     case 2: reverb.processor().setParameter(index, value); break;
     case 3: modulation.processor().setParameter(index, value); break;
@@ -262,19 +239,15 @@ void FxChain::send(int effectId, int index, float value)
     }
 }
 
-void FxChain::refresh()
-{
+void FxChain::refresh() {
     bool syncChanged = false;
     std::array<bool, 2> timeChanged{};
-    for (int k = 0; k < kBindingCount; ++k)
-    {
+    for (int k = 0; k < kBindingCount; ++k) {
         const Row& row = kRows[static_cast<std::size_t>(k)];
         double v = 0.0;
         const bool changed = takeChange(k, v);
-        if (!changed && row.action != Action::kEchoDivision)
-            continue;
-        switch (row.action)
-        {
+        if (!changed && row.action != Action::kEchoDivision) continue;
+        switch (row.action) {
         case Action::kBypass: effect(row.effect).setBypassed(v >= 0.5); break;
         case Action::kMix: effect(row.effect).setMixTarget(static_cast<float>(v * 0.01)); break;
         case Action::kSend: send(row.effect, row.index, static_cast<float>(v * row.scale + row.offset)); break;
@@ -283,15 +256,13 @@ void FxChain::refresh()
             send(row.effect, row.index, static_cast<float>(v));
             break;
         case Action::kEchoTime: timeChanged[static_cast<std::size_t>(row.index)] = true; break;
-        case Action::kEchoDivision:
-        {
+        case Action::kEchoDivision: {
             // Synced, the channel's time is its division in beats; free, its
             // time in ms. Either is sent when it changed, and both whenever the
             // sync switch changed.
             const auto c = static_cast<std::size_t>(row.index);
             const bool synced = bindings[kSyncRow].lastSent >= 0.5;
-            if (synced ? (changed || syncChanged) : (timeChanged[c] || syncChanged))
-            {
+            if (synced ? (changed || syncChanged) : (timeChanged[c] || syncChanged)) {
                 const double time = synced ? divisionBeats(bindings[static_cast<std::size_t>(k)].lastSent)
                                            : bindings[static_cast<std::size_t>(kTimeRows[c])].lastSent;
                 send(row.effect, row.index, static_cast<float>(time));
@@ -308,21 +279,16 @@ void FxChain::refresh()
     }
 }
 
-void FxChain::process(float* left, float* right, int frames)
-{
+void FxChain::process(float* left, float* right, int frames) {
     const FxOrder order = decodeFxOrder(rig.fxOrderWord());
-    for (int id : order)
-        effect(id).process(left, right, frames);
+    for (int id : order) effect(id).process(left, right, frames);
     writeMeters();
 }
 
-void FxChain::writeMeters()
-{
-    if (meterSource == nullptr)
-        return;
+void FxChain::writeMeters() {
+    if (meterSource == nullptr) return;
     float low = 0.f, mid = 0.f, high = 0.f;
-    if (!compressor.isBypassed())
-    {
+    if (!compressor.isBypassed()) {
         // Upper lanes: high L, high R, mid L, mid R; low lanes: -, -, low L, low R.
         const auto& upper = compressor.processor().upperGainMeters();
         const auto& lower = compressor.processor().lowGainMeters();
@@ -335,8 +301,7 @@ void FxChain::writeMeters()
     meterSource->bandHigh.store(high, std::memory_order_relaxed);
 
     float a = 0.f, b = 0.f;
-    if (!phaser.isBypassed())
-    {
+    if (!phaser.isBypassed()) {
         a = std::clamp((phaser.processor().getSweep(0) + 1.f) * 0.5f, 0.f, 1.f);
         b = std::clamp((phaser.processor().getSweep(1) + 1.f) * 0.5f, 0.f, 1.f);
     }
@@ -344,9 +309,8 @@ void FxChain::writeMeters()
     meterSource->sweepB.store(b, std::memory_order_relaxed);
 }
 
-bool FxChain::anyActive() const
-{
+bool FxChain::anyActive() const {
     return std::any_of(effects.begin(), effects.end(), [](const dsp::Effect* e) { return !e->isBypassed(); });
 }
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -22,8 +22,7 @@ struct MeterSource;
 // run on the main thread (they allocate); everything else runs on the audio
 // thread and never allocates. Per sub-block the processing loop calls refresh,
 // then process; after a patch swap reset, invalidate, refresh.
-class FxChain
-{
+class FxChain {
 public:
     // Effect parameters the chain reads: six bypass switches, six mixes and
     // the effects' own 73.
@@ -66,8 +65,7 @@ public:
     dsp::CorvielEffect& corviel() { return phaser; }
 
 private:
-    struct Binding
-    {
+    struct Binding {
         const Parameter* parameter = nullptr;
         double lastSent = 0.0;
     };
@@ -90,4 +88,4 @@ private:
     std::array<Binding, kBindingCount> bindings{};
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -15,10 +15,7 @@
 namespace tarnwick {
 
 // The id a word stores in one slot, unchecked.
-constexpr int fxOrderSlot(std::uint32_t word, int slot)
-{
-    return static_cast<int>((word >> (4 * slot)) & 0xFu);
-}
+constexpr int fxOrderSlot(std::uint32_t word, int slot) { return static_cast<int>((word >> (4 * slot)) & 0xFu); }
 
 bool isFxPermutation(std::uint32_t word);
 // The order a word stands for: its six slots when it is a permutation,
@@ -29,4 +26,4 @@ FxOrder decodeFxOrder(std::uint32_t word);
 // as its hex digits with "(invalid)".
 std::string describeFxOrder(std::uint32_t word);
 
-} // namespace tarnwick
+}  // namespace tarnwick

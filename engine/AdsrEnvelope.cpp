@@ -126,76 +126,73 @@ void AdsrEnvelope::stop() {
 
 float AdsrEnvelope::tick(const Config& config) {
     switch (currentStage) {
-        case kIdle:
-            return 0.f;
-        case kAttack: {
-            currentPosition += incrementFor(config.attack);
-            if (currentPosition > kOne) currentPosition = kOne;
-            const bool isComplete = currentPosition >= kOne;
-            const float target = isComplete ? 1.f : curve.shape(positionToUnit(currentPosition));
-            if (config.attack != cachedAttack) {
-                cachedAttack = config.attack;
-                const double samples = static_cast<double>(config.attack) * rate;
-                attackStep = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.f;
-            }
-            if (target - currentValue > attackStep) {
-                currentValue += attackStep;
-            } else {
-                currentValue = target;
-                if (isComplete) {
-                    currentStage = kDecay;
-                    currentPosition = 0;
-                    curve = EnvelopeCurve::fromCurve(config.fallCurve);
-                }
-            }
-            return currentValue;
+    case kIdle: return 0.f;
+    case kAttack: {
+        currentPosition += incrementFor(config.attack);
+        if (currentPosition > kOne) currentPosition = kOne;
+        const bool isComplete = currentPosition >= kOne;
+        const float target = isComplete ? 1.f : curve.shape(positionToUnit(currentPosition));
+        if (config.attack != cachedAttack) {
+            cachedAttack = config.attack;
+            const double samples = static_cast<double>(config.attack) * rate;
+            attackStep = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.f;
         }
-        case kDecay: {
-            currentPosition += incrementFor(config.decay);
-            if (currentPosition < kOne) {
-                currentValue = (config.sustain - 1.f) * curve.shape(positionToUnit(currentPosition)) + 1.f;
-            } else {
-                currentPosition = kOne;
-                const float diff = config.sustain - currentValue;
-                if (std::fabs(diff) <= step3ms || diff != diff) {
-                    currentValue = config.sustain;
-                    currentStage = kSustain;
-                } else {
-                    currentValue += diff > 0.f ? step3ms : -step3ms;
-                }
+        if (target - currentValue > attackStep) {
+            currentValue += attackStep;
+        } else {
+            currentValue = target;
+            if (isComplete) {
+                currentStage = kDecay;
+                currentPosition = 0;
+                curve = EnvelopeCurve::fromCurve(config.fallCurve);
             }
-            return currentValue;
         }
-        case kSustain:
-            currentValue = config.sustain;
-            return currentValue;
-        case kRelease: {
-            currentPosition += incrementFor(config.release);
-            if (currentPosition < kOne) {
-                currentValue = startLevel * (1.f - curve.shape(positionToUnit(currentPosition)));
+        return currentValue;
+    }
+    case kDecay: {
+        currentPosition += incrementFor(config.decay);
+        if (currentPosition < kOne) {
+            currentValue = (config.sustain - 1.f) * curve.shape(positionToUnit(currentPosition)) + 1.f;
+        } else {
+            currentPosition = kOne;
+            const float diff = config.sustain - currentValue;
+            if (std::fabs(diff) <= step3ms || diff != diff) {
+                currentValue = config.sustain;
+                currentStage = kSustain;
             } else {
-                currentPosition = kOne;
-                if (std::fabs(currentValue) <= step3ms) {
-                    currentValue = 0.f;
-                    currentStage = kIdle;
-                } else {
-                    currentValue += currentValue > 0.f ? -step3ms : step3ms;
-                }
+                currentValue += diff > 0.f ? step3ms : -step3ms;
             }
-            return currentValue;
         }
-        case kStealFade: {
-            currentPosition += increment3ms;
-            if (currentPosition < kOne) {
-                const float d = positionToUnit(currentPosition);
-                currentValue = startLevel * (1.f - (3.f - 2.f * d) * d * d);
-            } else {
+        return currentValue;
+    }
+    case kSustain: currentValue = config.sustain; return currentValue;
+    case kRelease: {
+        currentPosition += incrementFor(config.release);
+        if (currentPosition < kOne) {
+            currentValue = startLevel * (1.f - curve.shape(positionToUnit(currentPosition)));
+        } else {
+            currentPosition = kOne;
+            if (std::fabs(currentValue) <= step3ms) {
                 currentValue = 0.f;
                 currentStage = kIdle;
-                currentPosition = 0;
+            } else {
+                currentValue += currentValue > 0.f ? -step3ms : step3ms;
             }
-            return currentValue;
         }
+        return currentValue;
+    }
+    case kStealFade: {
+        currentPosition += increment3ms;
+        if (currentPosition < kOne) {
+            const float d = positionToUnit(currentPosition);
+            currentValue = startLevel * (1.f - (3.f - 2.f * d) * d * d);
+        } else {
+            currentValue = 0.f;
+            currentStage = kIdle;
+            currentPosition = 0;
+        }
+        return currentValue;
+    }
     }
     return 0.f;
 }
@@ -229,7 +226,8 @@ int AdsrEnvelope::curveRun(const Config& config, float* out, int n) {
         const auto p = static_cast<std::uint32_t>(currentPosition);
         const auto inc = static_cast<std::uint32_t>(increment);
         const lanes::v4u at = {p + static_cast<std::uint32_t>(i + 1) * inc, p + static_cast<std::uint32_t>(i + 2) * inc,
-                               p + static_cast<std::uint32_t>(i + 3) * inc, p + static_cast<std::uint32_t>(i + 4) * inc};
+                               p + static_cast<std::uint32_t>(i + 3) * inc,
+                               p + static_cast<std::uint32_t>(i + 4) * inc};
         return lanes::unsignedToFloat(at) * (1.f / 4294967296.f);
     };
     if (out) {
@@ -251,21 +249,19 @@ int AdsrEnvelope::tickRun(const Config& config, float* out, int n) {
     int j = 0;
     while (j < n) {
         switch (currentStage) {
-            case kIdle:
-                return j;
-            case kSustain:
-                currentValue = config.sustain;
-                if (out) std::fill(out + j, out + n, currentValue);
-                return n;
-            case kDecay:
-            case kRelease:
-                if (const int m = curveRun(config, out ? out + j : nullptr, n - j); m > 0) {
-                    j += m;
-                    continue;
-                }
-                break;
-            default:
-                break;
+        case kIdle: return j;
+        case kSustain:
+            currentValue = config.sustain;
+            if (out) std::fill(out + j, out + n, currentValue);
+            return n;
+        case kDecay:
+        case kRelease:
+            if (const int m = curveRun(config, out ? out + j : nullptr, n - j); m > 0) {
+                j += m;
+                continue;
+            }
+            break;
+        default: break;
         }
         const float v = tick(config);
         if (out) out[j] = v;

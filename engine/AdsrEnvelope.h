@@ -26,10 +26,10 @@ struct EnvelopeCurve {
 class AdsrEnvelope {
 public:
     struct Config {
-        float attack = 0.005f;  // s
-        float decay = 0.2f;     // s
-        float sustain = 0.8f;   // 0..1
-        float release = 0.2f;   // s
+        float attack = 0.005f;    // s
+        float decay = 0.2f;       // s
+        float sustain = 0.8f;     // 0..1
+        float release = 0.2f;     // s
         float attackCurve = 0.f;  // -1..1
         float fallCurve = 0.f;    // -1..1, decay and release
     };

@@ -36,9 +36,7 @@ struct DecimatorTiming {
     int alignment = 0;           // factor x hostLatency - oversampledLatency, oversampled samples
 };
 
-constexpr bool isOversamplingFactor(int factor) {
-    return factor == 1 || factor == 2 || factor == 4 || factor == 8;
-}
+constexpr bool isOversamplingFactor(int factor) { return factor == 1 || factor == 2 || factor == 4 || factor == 8; }
 
 constexpr DecimatorTiming decimatorTiming(int factor) {
     constexpr int c8 = (static_cast<int>(kHalfbandEightToFour.size()) - 1) / 2;
@@ -46,10 +44,7 @@ constexpr DecimatorTiming decimatorTiming(int factor) {
     constexpr int c2 = (static_cast<int>(kHalfbandTwoToOne.size()) - 1) / 2;
     DecimatorTiming t;
     t.factor = factor;
-    t.oversampledLatency = factor == 8   ? c8 + 2 * c4 + 4 * c2
-                           : factor == 4 ? c4 + 2 * c2
-                           : factor == 2 ? c2
-                                         : 0;
+    t.oversampledLatency = factor == 8 ? c8 + 2 * c4 + 4 * c2 : factor == 4 ? c4 + 2 * c2 : factor == 2 ? c2 : 0;
     t.hostLatency = factor > 0 ? (t.oversampledLatency + factor - 1) / factor : 0;
     t.alignment = factor * t.hostLatency - t.oversampledLatency;
     return t;
@@ -177,8 +172,7 @@ class StereoDecimator : public DecimatorChain<detail::StereoSample> {
 public:
     // Consumes factor() samples of each input and writes one output pair.
     void process(const float* left, const float* right, float& outLeft, float& outRight) {
-        const detail::StereoSample out =
-            run([left, right](int i) { return detail::StereoSample{left[i], right[i]}; });
+        const detail::StereoSample out = run([left, right](int i) { return detail::StereoSample{left[i], right[i]}; });
         outLeft = out.left;
         outRight = out.right;
     }
@@ -210,8 +204,7 @@ Sample DecimatorChain<Sample>::run(Fetch&& fetch) {
         }
         return fourToOne(half);
     }
-    default:
-        return align(fetch(0));
+    default: return align(fetch(0));
     }
 }
 

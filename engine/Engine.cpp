@@ -107,7 +107,8 @@ void Engine::drainVoiceNoteEnds(Voice& v) {
 
 VoiceSnapshots Engine::snapshots() const {
     VoiceSnapshots s{};
-    for (int i = 0; i < kNumVoices; ++i) s[static_cast<std::size_t>(i)] = voices[static_cast<std::size_t>(i)].snapshot();
+    for (int i = 0; i < kNumVoices; ++i)
+        s[static_cast<std::size_t>(i)] = voices[static_cast<std::size_t>(i)].snapshot();
     return s;
 }
 
@@ -211,8 +212,8 @@ void Engine::monoNoteOn(const NoteId& id, double pitch, float velocity) {
     held.drop(id);
     held.push(id, velocity);
     const std::uint64_t stamp = noteCounter++;
-    const bool isLegato = mode == kModeMono && heldBefore > 0 && v.isNoteActive() &&
-                          v.envelope(0).stage() != AdsrEnvelope::kIdle;
+    const bool isLegato =
+        mode == kModeMono && heldBefore > 0 && v.isNoteActive() && v.envelope(0).stage() != AdsrEnvelope::kIdle;
     if (isLegato) {
         v.switchLegato(id, pitch, velocity, stamp, engineConfig);
         return;
@@ -427,7 +428,8 @@ void Engine::render(float* left, float* right, unsigned frames) {
         }
 
     // A sub-block without a busy voice from start to end leaves the mix exactly zero.
-    quietFrames = wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
+    quietFrames =
+        wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
     const float target = normaliserTarget();
     for (unsigned i = 0; i < frames; ++i) {
         normGain += (target - normGain) * (target < normGain ? normDown : normUp);

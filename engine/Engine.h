@@ -34,8 +34,7 @@ public:
     static constexpr int kNoteEndCapacity = 64;
     // Worst cases of one call: silence queues a pending and a sounding note per
     // voice; a render drains at most a full voice queue per voice.
-    static constexpr int kMaxNoteEndsPerCall =
-        kNumVoices * (Voice::kNoteEndCapacity > 2 ? Voice::kNoteEndCapacity : 2);
+    static constexpr int kMaxNoteEndsPerCall = kNumVoices * (Voice::kNoteEndCapacity > 2 ? Voice::kNoteEndCapacity : 2);
     static_assert(kMaxNoteEndsPerCall <= kNoteEndCapacity);
 
     Engine();

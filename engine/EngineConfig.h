@@ -45,9 +45,9 @@ struct EngineConfig {
     OpFloats opLevel{1.f, 0.f, 0.f, 0.f};        // 0..1, base for per-voice level modulation
     OpFloats opWarpBase{};                       // base for per-voice warp modulation
     float levelCurve = 1.4f;
-    float crossMod = 0.f;  // 0..1, scale of every modulation edge
-    float regen = 0.f;     // 0..1, operator 4 self-feedback
-    float spread = 0.f;    // 0..1, stereo fan-out of carriers
+    float crossMod = 0.f;       // 0..1, scale of every modulation edge
+    float regen = 0.f;          // 0..1, operator 4 self-feedback
+    float spread = 0.f;         // 0..1, stereo fan-out of carriers
     std::int32_t foldMode = 0;  // Fold: 0 symmetric, 1 asymmetric, 2 soft clip
     float foldAmount = 0.f;     // 0..1
     double detune = 0.0;        // 0..1, already folded into opRatio by the bridge
@@ -64,8 +64,8 @@ struct EngineConfig {
     float seqShared = 0.f;
     float seqSharedGate = 0.f;
     std::array<float, 3> seqVoiceInputs{};  // constant parts of clock, reset, rate
-    double pitchOffset = 0.0;                // semitones added to every note
-    const Tuning* tuning = nullptr;          // null: equal temperament, every key plays
+    double pitchOffset = 0.0;               // semitones added to every note
+    const Tuning* tuning = nullptr;         // null: equal temperament, every key plays
     bool retuneHeld = true;
     bool tuningUsesChannel = true;
     float bend = 0.f;      // -1..1
@@ -89,7 +89,7 @@ struct EngineConfig {
     float noiseLevel = 0.f;
     float noiseColor = 0.5f;
     float noiseWidth = 0.f;
-    std::int32_t noiseType = 0;  // 0 WHITE, 1 PINK, 2 VELVET, 3 DIGITAL, 4 CRACKLE, 5 METAL
+    std::int32_t noiseType = 0;   // 0 WHITE, 1 PINK, 2 VELVET, 3 DIGITAL, 4 CRACKLE, 5 METAL
     std::int32_t filterType = 0;  // 0 off, 1..11
     float filterFreq = 1.f;       // normalised: 20 x 1000^value Hz
     float filterQ = 0.f;

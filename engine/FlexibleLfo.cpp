@@ -38,9 +38,7 @@ void FlexibleLfo::setSkew(float skew) {
     currentBipolarSkew = 2.f * currentSkew - 1.f;
 }
 
-void FlexibleLfo::setWarp(float warp) {
-    currentBipolarWarp = warp < 0.f ? -1.f : 2.f * clampTo(warp, 0.f, 1.f) - 1.f;
-}
+void FlexibleLfo::setWarp(float warp) { currentBipolarWarp = warp < 0.f ? -1.f : 2.f * clampTo(warp, 0.f, 1.f) - 1.f; }
 
 void FlexibleLfo::setPhaseOffset(float offset) { currentPhaseOffset = clampTo(offset, 0.f, 1.f); }
 

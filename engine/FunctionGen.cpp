@@ -167,7 +167,8 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
         if (riseInc < distance) {
             currentPosition += riseInc;
         } else {
-            const double leftover = riseInc > 0 ? 1.0 - static_cast<double>(distance) / static_cast<double>(riseInc) : 0.0;
+            const double leftover =
+                riseInc > 0 ? 1.0 - static_cast<double>(distance) / static_cast<double>(riseInc) : 0.0;
             currentPosition = kOne;
             currentStage = kFall;
             riseEnded = 1;
@@ -177,7 +178,8 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
         if (currentPosition > fallInc) {
             currentPosition -= fallInc;
         } else {
-            const double leftover = fallInc > 0 ? 1.0 - static_cast<double>(currentPosition) / static_cast<double>(fallInc) : 0.0;
+            const double leftover =
+                fallInc > 0 ? 1.0 - static_cast<double>(currentPosition) / static_cast<double>(fallInc) : 0.0;
             currentPosition = 0;
             riseEnded = 0;
             if (isCycling) {
@@ -189,7 +191,8 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
         }
     }
 
-    const float p = currentPosition >= kOne ? 1.f : static_cast<float>(static_cast<double>(currentPosition) / kTwoPow32);
+    const float p =
+        currentPosition >= kOne ? 1.f : static_cast<float>(static_cast<double>(currentPosition) / kTwoPow32);
     if (isLinear)
         currentOutput = p;
     else

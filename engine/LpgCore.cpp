@@ -14,7 +14,7 @@ namespace kv {
 namespace {
 
 constexpr float kNodeOneInverseCapacitance = static_cast<float>(1.0 / 220.0e-12);  // 1 / C1
-constexpr float kNodeTwoInverseCapacitance = 1.0e9f;                                // 1 / 1 nF
+constexpr float kNodeTwoInverseCapacitance = 1.0e9f;                               // 1 / 1 nF
 
 }  // namespace
 
@@ -97,9 +97,7 @@ float LpgCore::processFading(float input, float conductance) {
     return out;
 }
 
-float LpgCore::processSample(float x, float g) {
-    return fading ? processFading(x, g) : step(present, x, g);
-}
+float LpgCore::processSample(float x, float g) { return fading ? processFading(x, g) : step(present, x, g); }
 
 double LpgCore::nextConductance(double drive, bool& ticked) {
     ticked = countdown == 0;
@@ -120,8 +118,8 @@ void LpgCore::process(const float* in, const float* drive, float* out, int n) {
     }
 }
 
-void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
-                          float* outLeft, float* outRight, int n) {
+void LpgCore::processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive, float* outLeft,
+                          float* outRight, int n) {
     if (canRunTogether(&right)) {
         const Job job{this, &right, inLeft, inRight, drive, outLeft, outRight};
         runTogether(&job, 1, n);

@@ -33,8 +33,8 @@ public:
     void process(const float* in, const float* drive, float* out, int n);
     // Runs this core and `right` on the ticks and conductance of this core's vactrol;
     // each keeps its own integrators and input-gain smoother.
-    void processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive,
-                     float* outLeft, float* outRight, int n);
+    void processPair(LpgCore& right, const float* inLeft, const float* inRight, const float* drive, float* outLeft,
+                     float* outRight, int n);
     // One channel or a pair of the gate for runTogether: a pair shares the left
     // core's vactrol as processPair does; without a right core it is process.
     struct Job {
@@ -80,7 +80,7 @@ private:
     Circuit previous;
     double halfPeriod = 0.5 / 48000.0;  // h = 0.5 / rate
     double inputGain = 1.0;
-    double gainPole = 0.0;              // exp(-tick period / 10 ms)
+    double gainPole = 0.0;  // exp(-tick period / 10 ms)
     bool fading = false;
     double fadePosition = 0.0;
     double fadeStep = 1.0;

@@ -11,9 +11,9 @@ namespace tarnwick::dsp {
 using ModDest = std::uint8_t;
 
 namespace dest {
-inline constexpr ModDest kOpLevel = 0;       // + operator index 0..3
-inline constexpr ModDest kOpWarp = 4;        // + operator index 0..3
-inline constexpr ModDest kOpPitch = 8;       // + operator index 0..3, semitones
+inline constexpr ModDest kOpLevel = 0;  // + operator index 0..3
+inline constexpr ModDest kOpWarp = 4;   // + operator index 0..3
+inline constexpr ModDest kOpPitch = 8;  // + operator index 0..3, semitones
 inline constexpr ModDest kCrossMod = 12;
 inline constexpr ModDest kDetune = 13;
 inline constexpr ModDest kFoldAmount = 14;

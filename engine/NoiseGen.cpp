@@ -54,32 +54,28 @@ void NoiseGen::refreshDerived() {
     isStale = false;
     const double c = colour;
     switch (type) {
-        case kWhite:
-        case kPink: {
-            const double distance = 2.0 * std::fabs(c - 0.5);
-            const double hz = c < 0.5 ? 18000.0 * std::pow(1.0 / 120.0, distance) : 30.0 * std::pow(200.0, distance);
-            filterCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * hz * period));
-            break;
-        }
-        case kVelvet: {
-            const double density = 200.0 * std::pow(60.0, c);
-            const double samples = rate / density;
-            velvetPeriod = samples >= 1.0 ? static_cast<int>(samples < 1e9 ? samples : 1e9) : 1;
-            velvetAmplitude = static_cast<float>(std::fmin(6.0, 0.577 / std::sqrt(density * period)));
-            break;
-        }
-        case kDigital:
-            digitalStep = std::exp2(-9.0 * (1.0 - c));
-            break;
-        case kCrackle:
-            crackleProbability = static_cast<float>(3.0 * std::pow(100.0, c) * period);
-            break;
-        case kMetal: {
-            const double k = std::exp2(2.0 * c - 1.0);
-            for (int i = 0; i < 6; ++i)
-                metalStep[static_cast<unsigned>(i)] = static_cast<float>(k * period * kMetalHz[static_cast<unsigned>(i)]);
-            break;
-        }
+    case kWhite:
+    case kPink: {
+        const double distance = 2.0 * std::fabs(c - 0.5);
+        const double hz = c < 0.5 ? 18000.0 * std::pow(1.0 / 120.0, distance) : 30.0 * std::pow(200.0, distance);
+        filterCoef = static_cast<float>(1.0 - std::exp(-kTwoPi * hz * period));
+        break;
+    }
+    case kVelvet: {
+        const double density = 200.0 * std::pow(60.0, c);
+        const double samples = rate / density;
+        velvetPeriod = samples >= 1.0 ? static_cast<int>(samples < 1e9 ? samples : 1e9) : 1;
+        velvetAmplitude = static_cast<float>(std::fmin(6.0, 0.577 / std::sqrt(density * period)));
+        break;
+    }
+    case kDigital: digitalStep = std::exp2(-9.0 * (1.0 - c)); break;
+    case kCrackle: crackleProbability = static_cast<float>(3.0 * std::pow(100.0, c) * period); break;
+    case kMetal: {
+        const double k = std::exp2(2.0 * c - 1.0);
+        for (int i = 0; i < 6; ++i)
+            metalStep[static_cast<unsigned>(i)] = static_cast<float>(k * period * kMetalHz[static_cast<unsigned>(i)]);
+        break;
+    }
     }
 }
 
@@ -92,9 +88,18 @@ void NoiseGen::renderColouredAny(NoiseGen* const* gens, float* const* outs, int 
         float* at[Count];
         for (int k = 0; k < Count; ++k) at[k] = outs[k] + begin;
         switch (mode) {
-            case 0: isPink ? renderColouredLanes<true, 0, Count>(gens, at, Count, count) : renderColouredLanes<false, 0, Count>(gens, at, Count, count); break;
-            case 1: isPink ? renderColouredLanes<true, 1, Count>(gens, at, Count, count) : renderColouredLanes<false, 1, Count>(gens, at, Count, count); break;
-            default: isPink ? renderColouredLanes<true, 2, Count>(gens, at, Count, count) : renderColouredLanes<false, 2, Count>(gens, at, Count, count); break;
+        case 0:
+            isPink ? renderColouredLanes<true, 0, Count>(gens, at, Count, count)
+                   : renderColouredLanes<false, 0, Count>(gens, at, Count, count);
+            break;
+        case 1:
+            isPink ? renderColouredLanes<true, 1, Count>(gens, at, Count, count)
+                   : renderColouredLanes<false, 1, Count>(gens, at, Count, count);
+            break;
+        default:
+            isPink ? renderColouredLanes<true, 2, Count>(gens, at, Count, count)
+                   : renderColouredLanes<false, 2, Count>(gens, at, Count, count);
+            break;
         }
     }
 }
@@ -191,9 +196,18 @@ void NoiseGen::renderMany(NoiseGen* const* gens, float* const* outs, int count, 
         }
         const bool isPink = type == kPink;
         switch (mode) {
-            case 0: isPink ? renderColouredLanes<true, 0, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 0, kManyMax>(group, groupOuts, size, n); break;
-            case 1: isPink ? renderColouredLanes<true, 1, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 1, kManyMax>(group, groupOuts, size, n); break;
-            default: isPink ? renderColouredLanes<true, 2, kManyMax>(group, groupOuts, size, n) : renderColouredLanes<false, 2, kManyMax>(group, groupOuts, size, n); break;
+        case 0:
+            isPink ? renderColouredLanes<true, 0, kManyMax>(group, groupOuts, size, n)
+                   : renderColouredLanes<false, 0, kManyMax>(group, groupOuts, size, n);
+            break;
+        case 1:
+            isPink ? renderColouredLanes<true, 1, kManyMax>(group, groupOuts, size, n)
+                   : renderColouredLanes<false, 1, kManyMax>(group, groupOuts, size, n);
+            break;
+        default:
+            isPink ? renderColouredLanes<true, 2, kManyMax>(group, groupOuts, size, n)
+                   : renderColouredLanes<false, 2, kManyMax>(group, groupOuts, size, n);
+            break;
         }
     }
 }
@@ -207,60 +221,60 @@ float NoiseGen::process() {
 void NoiseGen::render(float* out, int n) {
     if (isStale) refreshDerived();
     switch (type) {
-        case kWhite:
-        case kPink: {
-            NoiseGen* self = this;
-            renderColouredAny<1>(&self, &out, n);
-            return;
+    case kWhite:
+    case kPink: {
+        NoiseGen* self = this;
+        renderColouredAny<1>(&self, &out, n);
+        return;
+    }
+    case kVelvet:
+        for (int j = 0; j < n; ++j) {
+            if (velvetCountdown <= 0) {
+                const float u = uniform();
+                velvetImpulse = static_cast<int>(u * static_cast<float>(velvetPeriod));
+                velvetSign = (nextState() >> 31) ? 1.f : -1.f;
+                velvetCountdown = velvetPeriod;
+            }
+            --velvetCountdown;
+            out[j] = velvetCountdown == velvetImpulse ? velvetSign * velvetAmplitude : 0.f;
         }
-        case kVelvet:
-            for (int j = 0; j < n; ++j) {
-                if (velvetCountdown <= 0) {
-                    const float u = uniform();
-                    velvetImpulse = static_cast<int>(u * static_cast<float>(velvetPeriod));
-                    velvetSign = (nextState() >> 31) ? 1.f : -1.f;
-                    velvetCountdown = velvetPeriod;
-                }
-                --velvetCountdown;
-                out[j] = velvetCountdown == velvetImpulse ? velvetSign * velvetAmplitude : 0.f;
+        return;
+    case kDigital:
+        for (int j = 0; j < n; ++j) {
+            digitalPhase += digitalStep;
+            if (digitalPhase >= 1.0) {
+                digitalPhase -= 1.0;
+                const bool isOut = (digitalRegister >> 31) != 0;
+                digitalRegister <<= 1;
+                if (isOut) digitalRegister ^= 0x1D872B41u;
+                digitalValue = isOut ? 0.577f : -0.577f;
             }
-            return;
-        case kDigital:
-            for (int j = 0; j < n; ++j) {
-                digitalPhase += digitalStep;
-                if (digitalPhase >= 1.0) {
-                    digitalPhase -= 1.0;
-                    const bool isOut = (digitalRegister >> 31) != 0;
-                    digitalRegister <<= 1;
-                    if (isOut) digitalRegister ^= 0x1D872B41u;
-                    digitalValue = isOut ? 0.577f : -0.577f;
-                }
-                out[j] = digitalValue;
+            out[j] = digitalValue;
+        }
+        return;
+    case kCrackle:
+        for (int j = 0; j < n; ++j) {
+            if (uniform() < crackleProbability) {
+                const float magnitude = 0.3f + 0.7f * uniform();
+                crackleValue = (nextState() >> 31) ? magnitude : -magnitude;
             }
-            return;
-        case kCrackle:
-            for (int j = 0; j < n; ++j) {
-                if (uniform() < crackleProbability) {
-                    const float magnitude = 0.3f + 0.7f * uniform();
-                    crackleValue = (nextState() >> 31) ? magnitude : -magnitude;
-                }
-                out[j] = crackleValue;
-                crackleValue *= crackleDecay;
-                if (std::fabs(crackleValue) < 1e-4f) crackleValue = 0.f;
+            out[j] = crackleValue;
+            crackleValue *= crackleDecay;
+            if (std::fabs(crackleValue) < 1e-4f) crackleValue = 0.f;
+        }
+        return;
+    case kMetal:
+        for (int j = 0; j < n; ++j) {
+            float sum = 0.f;
+            for (int i = 0; i < 6; ++i) {
+                float& p = metalPhase[static_cast<unsigned>(i)];
+                p += metalStep[static_cast<unsigned>(i)];
+                if (p >= 1.f) p -= static_cast<float>(static_cast<int>(p));  // steps stay below 1300
+                sum += p < 0.5f ? 1.f : -1.f;
             }
-            return;
-        case kMetal:
-            for (int j = 0; j < n; ++j) {
-                float sum = 0.f;
-                for (int i = 0; i < 6; ++i) {
-                    float& p = metalPhase[static_cast<unsigned>(i)];
-                    p += metalStep[static_cast<unsigned>(i)];
-                    if (p >= 1.f) p -= static_cast<float>(static_cast<int>(p));  // steps stay below 1300
-                    sum += p < 0.5f ? 1.f : -1.f;
-                }
-                out[j] = 0.2357f * sum;
-            }
-            return;
+            out[j] = 0.2357f * sum;
+        }
+        return;
     }
     std::fill(out, out + n, 0.f);
 }

@@ -125,14 +125,14 @@ inline const std::uint32_t* gatherSums(const OpBlockState& s, std::uint32_t* sum
     }
     static constexpr std::uint32_t kNoModulation[kChunk] = {};
     switch (count) {
-        case 0: return kNoModulation;
-        case 1: return src[0];
-        case 2:
-            for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j];
-            break;
-        default:
-            for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j] + src[2][j];
-            break;
+    case 0: return kNoModulation;
+    case 1: return src[0];
+    case 2:
+        for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j];
+        break;
+    default:
+        for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j] + src[2][j];
+        break;
     }
     return sums;
 }
@@ -199,10 +199,10 @@ template <class F>
 [[gnu::always_inline]] inline F asinNormalised(F f) {
     const F root = sqrt(1.f - f);
     const F poly =
-        1.5707963f +
-        f * (-0.2145988f +
-             f * (0.08897899f +
-                  f * (-0.050174303f + f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+        1.5707963f + f * (-0.2145988f +
+                          f * (0.08897899f +
+                               f * (-0.050174303f +
+                                    f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
     return (1.5707963f - root * poly) * 0.63661977f;
 }
 
@@ -271,8 +271,7 @@ constexpr int kVec = kWidth<Vec>;
 
 template <int Kind, bool IsModulator, bool IsRamp>
 TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
-                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level,
-                                      float crossMod) {
+                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
     const std::uint32_t inc = op.increment;
     VecU phase;
     for (int l = 0; l < kVec; ++l) phase[l] = op.phase + static_cast<std::uint32_t>(l) * inc;
@@ -305,9 +304,8 @@ TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict su
 // One carrier's contribution, added into left and right: folded (when the
 // amount is above 0), scaled by its level and panned.
 template <int FoldKind, bool IsRamp>
-TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left,
-                                     float* __restrict right, int n, int base, Ramp level, float gl, float gr,
-                                     Fold kind, float amount) {
+TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right,
+                                     int n, int base, Ramp level, float gl, float gr, Fold kind, float amount) {
     const float drive = 3.f * amount + 1.f;
     int j = 0;
     for (; j + kVec <= n; j += kVec) {
@@ -383,8 +381,10 @@ void prepareBlock(OpBank& ops, const OpBlockParams& unsafeParams, int frames, fl
     s.params = sanitize(ops, unsafeParams);
     for (int i = 0; i < kNumOperators; ++i) {
         const float start = ops[static_cast<unsigned>(i)].level;
-        s.ramps[static_cast<unsigned>(i)] = {
-            start, frames > 0 ? (s.params.targetLevel[static_cast<unsigned>(i)] - start) / static_cast<float>(frames) : 0.f};
+        s.ramps[static_cast<unsigned>(i)] = {start, frames > 0
+                                                        ? (s.params.targetLevel[static_cast<unsigned>(i)] - start) /
+                                                              static_cast<float>(frames)
+                                                        : 0.f};
     }
     s.hasFeedback = s.params.regen > 0.f;
     s.frames = frames;
@@ -446,16 +446,22 @@ void mixChunk(const OpBlockState& s, int base, int n) {
         if (amount > 0.f) {
             switch (params.foldKind) {
             case Fold::kSymmetric:
-                if (isRamp) simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                else simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                if (isRamp)
+                    simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else
+                    simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             case Fold::kAsymmetric:
-                if (isRamp) simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                else simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                if (isRamp)
+                    simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else
+                    simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             case Fold::kSoftClip:
-                if (isRamp) simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
-                else simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                if (isRamp)
+                    simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                else
+                    simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             }
         } else if (isRamp) {
@@ -467,7 +473,8 @@ void mixChunk(const OpBlockState& s, int base, int n) {
 }
 
 void finishBlock(OpBank& ops, const OpBlockState& s) {
-    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = s.params.targetLevel[static_cast<unsigned>(i)];
+    for (int i = 0; i < kNumOperators; ++i)
+        ops[static_cast<unsigned>(i)].level = s.params.targetLevel[static_cast<unsigned>(i)];
 }
 
 }  // namespace
@@ -493,9 +500,9 @@ bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float*
 
 // ---------------------------------------------------------------------------
 // Operator 4's feedback loops of several banks side by side: one bank per
-// lane, eight lanes to a pass, all with the same warp direction. Each lane is runFeedbackOperator step for step: the same
-// level ramp, regeneration product, rounding, phase and wave shaper. Spare
-// lanes repeat the group's first bank and write the same samples.
+// lane, eight lanes to a pass, all with the same warp direction. Each lane is runFeedbackOperator step for step: the
+// same level ramp, regeneration product, rounding, phase and wave shaper. Spare lanes repeat the group's first bank and
+// write the same samples.
 
 namespace {
 
@@ -616,7 +623,8 @@ void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, in
     float step[kNumOperators];
     for (int i = 0; i < kNumOperators; ++i) {
         start[i] = ops[static_cast<unsigned>(i)].level;
-        step[i] = frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start[i]) / static_cast<float>(frames) : 0.f;
+        step[i] =
+            frames > 0 ? (params.targetLevel[static_cast<unsigned>(i)] - start[i]) / static_cast<float>(frames) : 0.f;
     }
     float outs[kNumOperators];
     for (int n = 0; n < frames; ++n) {
@@ -625,7 +633,8 @@ void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, in
         evalGraphStereo(ops.data(), params.graph, params.crossMod, params.foldKind, params.foldAmount, outs,
                         params.regen, params.gainL.data(), params.gainR.data(), left[n], right[n]);
     }
-    for (int i = 0; i < kNumOperators; ++i) ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
+    for (int i = 0; i < kNumOperators; ++i)
+        ops[static_cast<unsigned>(i)].level = params.targetLevel[static_cast<unsigned>(i)];
 }
 
 }  // namespace tarnwick::dsp

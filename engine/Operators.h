@@ -83,10 +83,10 @@ namespace detail {
 inline float asinNormalised(float f) {
     const float root = __builtin_sqrtf(1.f - f);
     const float poly =
-        1.5707963f +
-        f * (-0.2145988f +
-             f * (0.08897899f +
-                  f * (-0.050174303f + f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+        1.5707963f + f * (-0.2145988f +
+                          f * (0.08897899f +
+                               f * (-0.050174303f +
+                                    f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
     return (1.5707963f - root * poly) * 0.63661977f;
 }
 

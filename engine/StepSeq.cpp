@@ -15,7 +15,9 @@ float clampRate(float r) {
     return r < kMaxRate ? r : kMaxRate;
 }
 
-int clampLength(std::int32_t length) { return length < 1 ? 1 : length > StepSeq::kMaxSteps ? StepSeq::kMaxSteps : length; }
+int clampLength(std::int32_t length) {
+    return length < 1 ? 1 : length > StepSeq::kMaxSteps ? StepSeq::kMaxSteps : length;
+}
 
 }  // namespace
 
@@ -62,26 +64,20 @@ void StepSeq::restart(const Config& config) {
 
 void StepSeq::move(const Config& config, int length) {
     switch (config.direction) {
-        case kBackward:
-            currentStep = (currentStep + length - 1) % length;
-            break;
-        case kPingPong:
-            currentStep += pingPongDirection;
-            if (currentStep >= length) {
-                currentStep = length - 2;
-                pingPongDirection = -1;
-            } else if (currentStep < 0) {
-                currentStep = 1;
-                pingPongDirection = 1;
-            }
-            if (currentStep < 0 || currentStep >= length) currentStep = length - 1;
-            break;
-        case kRandom:
-            currentStep = static_cast<std::int32_t>(nextRandom() % static_cast<std::uint32_t>(length));
-            break;
-        default:
-            currentStep = (currentStep + 1) % length;
-            break;
+    case kBackward: currentStep = (currentStep + length - 1) % length; break;
+    case kPingPong:
+        currentStep += pingPongDirection;
+        if (currentStep >= length) {
+            currentStep = length - 2;
+            pingPongDirection = -1;
+        } else if (currentStep < 0) {
+            currentStep = 1;
+            pingPongDirection = 1;
+        }
+        if (currentStep < 0 || currentStep >= length) currentStep = length - 1;
+        break;
+    case kRandom: currentStep = static_cast<std::int32_t>(nextRandom() % static_cast<std::uint32_t>(length)); break;
+    default: currentStep = (currentStep + 1) % length; break;
     }
 }
 

@@ -43,9 +43,9 @@ private:
     kv::SubOsc subOsc;
     kv::NoiseGen noise[2];
     float noiseGain = 0.f;
-    float width = -1.f;  // forces the first computation
-    float midGain = 1.f;     // cos(pi/4 x width)
-    float sideGain = 0.f;    // sin(pi/4 x width)
+    float width = -1.f;    // forces the first computation
+    float midGain = 1.f;   // cos(pi/4 x width)
+    float sideGain = 0.f;  // sin(pi/4 x width)
     // Noise rendered ahead by the caller for the next addTo (noiseJobs).
     int preparedFrames = 0;
     float preparedMid[kChunk] = {};

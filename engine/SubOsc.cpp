@@ -64,9 +64,9 @@ inline float SubOsc::step(bool wrapped, float wrapFraction, float operatorPhase)
         if (wasBit1) bit2 ^= 1;
         float next;
         switch (type) {
-            case kTwoOctaveSquare: next = bit2 ? 1.f : -1.f; break;
-            case kTwoOctavePulse: next = (wasBit1 && !bit2) ? 1.f : -1.f; break;
-            default: next = bit1 ? 1.f : -1.f; break;
+        case kTwoOctaveSquare: next = bit2 ? 1.f : -1.f; break;
+        case kTwoOctavePulse: next = (wasBit1 && !bit2) ? 1.f : -1.f; break;
+        default: next = bit1 ? 1.f : -1.f; break;
         }
         const float h = next - previous;
         if (h != 0.f) {
@@ -102,9 +102,9 @@ std::uint32_t SubOsc::skip(std::uint32_t phase, std::uint32_t increment, int n) 
             bit1 ^= 1;
             if (wasBit1) bit2 ^= 1;
             switch (type) {
-                case kTwoOctaveSquare: naiveLevel = bit2 ? 1.f : -1.f; break;
-                case kTwoOctavePulse: naiveLevel = (wasBit1 && !bit2) ? 1.f : -1.f; break;
-                default: naiveLevel = bit1 ? 1.f : -1.f; break;
+            case kTwoOctaveSquare: naiveLevel = bit2 ? 1.f : -1.f; break;
+            case kTwoOctavePulse: naiveLevel = (wasBit1 && !bit2) ? 1.f : -1.f; break;
+            default: naiveLevel = bit1 ? 1.f : -1.f; break;
             }
         }
     }
@@ -164,18 +164,18 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
         for (int l = 0; l < kLanes; ++l) {
             if (!wrapped[l]) continue;
             // The wrap of step, lane by lane (operator 1 wraps a few times per block).
-            const float fraction = increment[l] != 0
-                                       ? static_cast<float>(static_cast<double>(next[l]) / static_cast<double>(increment[l]))
-                                       : 0.f;
+            const float fraction =
+                increment[l] != 0 ? static_cast<float>(static_cast<double>(next[l]) / static_cast<double>(increment[l]))
+                                  : 0.f;
             type[l] = static_cast<std::int32_t>(s[l]->pendingType);
             const std::int32_t wasBit1 = bit1[l];
             bit1[l] ^= 1;
             if (wasBit1) bit2[l] ^= 1;
             float nextLevel;
             switch (type[l]) {
-                case kTwoOctaveSquare: nextLevel = bit2[l] ? 1.f : -1.f; break;
-                case kTwoOctavePulse: nextLevel = (wasBit1 && !bit2[l]) ? 1.f : -1.f; break;
-                default: nextLevel = bit1[l] ? 1.f : -1.f; break;
+            case kTwoOctaveSquare: nextLevel = bit2[l] ? 1.f : -1.f; break;
+            case kTwoOctavePulse: nextLevel = (wasBit1 && !bit2[l]) ? 1.f : -1.f; break;
+            default: nextLevel = bit1[l] ? 1.f : -1.f; break;
             }
             const float h = nextLevel - previous[l];
             if (h != 0.f) {
@@ -196,8 +196,8 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
                           : p < 0.25f  ? 1.f - 8.f * (p - 0.125f)
                           : p < 0.625f ? (p - 0.25f) / -0.375f
                                        : (p - 0.625f) / 0.375f - 1.f;
-        const Vec square = p < 0.25f  ? 4.f * p
-                           : p < 0.5f ? 1.f - 4.f * (p - 0.25f)
+        const Vec square = p < 0.25f   ? 4.f * p
+                           : p < 0.5f  ? 1.f - 4.f * (p - 0.25f)
                            : p < 0.75f ? -4.f * (p - 0.5f)
                                        : 4.f * (p - 0.75f) - 1.f;
         const Vec triangle = type == static_cast<std::int32_t>(kTwoOctavePulse) ? pulse : square;
@@ -205,7 +205,8 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
 
         const Vec operatorPhase = unsignedToFloat(next) * (1.f / 4294967296.f);
         const Vec octave = (operatorPhase + (bit1 != 0 ? Vec{} : Vec{} + 1.f)) * 0.5f;
-        const VecI quarter = (bit1 + 2 * (1 - bit2)) ^ (type == static_cast<std::int32_t>(kTwoOctavePulse) ? VecI{} + 2 : VecI{});
+        const VecI quarter =
+            (bit1 + 2 * (1 - bit2)) ^ (type == static_cast<std::int32_t>(kTwoOctavePulse) ? VecI{} + 2 : VecI{});
         const Vec twoOctaves = (operatorPhase + __builtin_convertvector(quarter, Vec)) * 0.25f;
         subPhase = type == static_cast<std::int32_t>(kOctaveSquare) ? octave : twoOctaves;
 
@@ -229,14 +230,17 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     }
 }
 
-float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) { return step(wrapped, wrapFraction, operatorPhase); }
+float SubOsc::tick(bool wrapped, float wrapFraction, float operatorPhase) {
+    return step(wrapped, wrapFraction, operatorPhase);
+}
 
 std::uint32_t SubOsc::run(std::uint32_t phase, std::uint32_t increment, float* __restrict out, int n) {
     for (int j = 0; j < n; ++j) {
         const std::uint32_t next = phase + increment;
         const bool wrapped = next < phase;
-        const float fraction =
-            wrapped && increment != 0 ? static_cast<float>(static_cast<double>(next) / static_cast<double>(increment)) : 0.f;
+        const float fraction = wrapped && increment != 0
+                                   ? static_cast<float>(static_cast<double>(next) / static_cast<double>(increment))
+                                   : 0.f;
         out[j] = step(wrapped, fraction, static_cast<float>(next) * (1.f / 4294967296.f));
         phase = next;
     }

@@ -20,7 +20,9 @@ public:
 
     // Settings pushed once per sub-block; the type takes effect at the next
     // wrap of operator 1, level and warp glide over 5 ms.
-    void setType(std::int32_t choice) { pendingType = choice == 1 ? kTwoOctaveSquare : choice == 2 ? kTwoOctavePulse : kOctaveSquare; }
+    void setType(std::int32_t choice) {
+        pendingType = choice == 1 ? kTwoOctaveSquare : choice == 2 ? kTwoOctavePulse : kOctaveSquare;
+    }
     void setLevel(float target) { levelTarget = target; }
     void setWarp(float target) { warpTarget = target; }
 
@@ -54,11 +56,11 @@ private:
     Type type = kOctaveSquare;
     std::uint8_t bit1 = 0;
     std::uint8_t bit2 = 0;
-    float naiveLevel = -1.f;       // naive output, +-1
+    float naiveLevel = -1.f;  // naive output, +-1
     float correction = 0.f;   // carried into the next sample
     float subPhase = 0.5f;    // position within the sub's own period, 0..1
     float lowPass = 0.f;
-    float pole = 0.f;         // exp(-2 pi 20 kHz / rate)
+    float pole = 0.f;  // exp(-2 pi 20 kHz / rate)
     float warpTarget = 0.f;
     float warp = 0.f;
     float levelTarget = 0.f;

@@ -39,7 +39,7 @@ public:
         return !inRange(key) || keyPlays[static_cast<unsigned>(key)] != 0;
     }
 
-    std::array<double, kNumTuningKeys> keySemitones{};  // within +-kMaxTuningSemitones
+    std::array<double, kNumTuningKeys> keySemitones{};    // within +-kMaxTuningSemitones
     std::array<std::uint8_t, kNumTuningKeys> keyPlays{};  // non-zero: the key plays
 
 private:

@@ -15,15 +15,15 @@ namespace kv {
 inline constexpr double kLpgRfMin = 1000.0;
 
 struct VactrolParams {
-    float onTime = 0.012f;       // s, brightening
-    float offTime = 0.03f;       // s, darkening
-    float slowTime = 0.15f;      // s, the slow state's darkening
-    float fastShare = 0.5f;      // 0..1, weight of the fast state in the conductance
-    float memory = 0.5f;         // 0..0.8, how much a bright history slows the cell
+    float onTime = 0.012f;   // s, brightening
+    float offTime = 0.03f;   // s, darkening
+    float slowTime = 0.15f;  // s, the slow state's darkening
+    float fastShare = 0.5f;  // 0..1, weight of the fast state in the conductance
+    float memory = 0.5f;     // 0..0.8, how much a bright history slows the cell
     std::uint8_t adaptiveRise = 0;
     float darkResistance = 1.0e7f;  // ohm
-    int substeps = 64;           // samples per tick
-    float responseScale = 1.f;   // multiplies every time constant
+    int substeps = 64;              // samples per tick
+    float responseScale = 1.f;      // multiplies every time constant
 };
 
 class Vactrol {
@@ -70,8 +70,8 @@ private:
     double rate = 48000.0;
     double gmin = 1.0e-7;
     double gmax = 1.0 / kLpgRfMin;
-    double spanInverse = 0.0;   // 1 / (gmax - gmin)
-    double dt = 0.0;            // tick period, s
+    double spanInverse = 0.0;  // 1 / (gmax - gmin)
+    double dt = 0.0;           // tick period, s
     double substepInverse = 1.0;
     double ledCoefficient = 0.0;
     double risePole = 0.0;

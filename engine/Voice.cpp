@@ -99,8 +99,7 @@ void Voice::setVelocityGains(const EngineConfig& config) {
     lpgVelocity = config.lpgVelocityAmount * (noteVelocity - 1.f) + 1.f;
 }
 
-void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint64_t stamp,
-                      const EngineConfig& config) {
+void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint64_t stamp, const EngineConfig& config) {
     const bool isFresh = mods.env[0].stage() == AdsrEnvelope::kIdle && tailCounter <= 0;
     note = id;
     targetPitch = glide = pitchOfNote = pitch;
@@ -196,9 +195,8 @@ void Voice::applyExpression(ExpressionKind kind, float value, const EngineConfig
     case ExpressionKind::kTuning:
         x.hasPerNote = true;
         notePitchOffset = value;
-        x.bend = config.noteBendRange > 0.0
-                     ? clampTo(static_cast<float>(value / config.noteBendRange), -1.f, 1.f)
-                     : 0.f;
+        x.bend =
+            config.noteBendRange > 0.0 ? clampTo(static_cast<float>(value / config.noteBendRange), -1.f, 1.f) : 0.f;
         cachedPitch = kStalePitch;
         break;
     case ExpressionKind::kPressure:
@@ -209,9 +207,7 @@ void Voice::applyExpression(ExpressionKind kind, float value, const EngineConfig
         x.hasPerNote = true;
         applyTimbre(clampTo(value, -1.f, 1.f));
         break;
-    case ExpressionKind::kWheel:
-        applyWheel(clampTo(value, -1.f, 1.f));
-        break;
+    case ExpressionKind::kWheel: applyWheel(clampTo(value, -1.f, 1.f)); break;
     case ExpressionKind::kTimbreRelative:
         x.hasPerNote = true;
         if (!x.hasTimbreFirst) {
@@ -349,8 +345,8 @@ void Voice::updatePitch(const EngineConfig& config, const double* scales, bool u
     }
     for (int i = 0; i < kNumOperators; ++i) {
         const auto u = static_cast<std::size_t>(i);
-        double x = config.opTracksKey[u] ? baseIncrement * config.opRatio[u]
-                                         : static_cast<double>(config.opFixedIncrement[u]);
+        double x =
+            config.opTracksKey[u] ? baseIncrement * config.opRatio[u] : static_cast<double>(config.opFixedIncrement[u]);
         if (useScales) x *= scales[i];
         ops[u].increment = wrapIncrement(x);
     }
@@ -388,8 +384,9 @@ void Voice::applyLatched(const LatchedExpression& latched, bool isTimbre, const 
         (isTimbre ? x.hasTimbreFirst : x.hasWheelFirst) = true;
         (isTimbre ? x.timbreFirst : x.wheelFirst) = latched.first;
     }
-    const ExpressionKind kind = isTimbre ? (latched.isRelative ? ExpressionKind::kTimbreRelative : ExpressionKind::kTimbre)
-                                         : (latched.isRelative ? ExpressionKind::kWheelRelative : ExpressionKind::kWheel);
+    const ExpressionKind kind = isTimbre
+                                    ? (latched.isRelative ? ExpressionKind::kTimbreRelative : ExpressionKind::kTimbre)
+                                    : (latched.isRelative ? ExpressionKind::kWheelRelative : ExpressionKind::kWheel);
     applyExpression(kind, latched.value, config);
 }
 
@@ -470,7 +467,8 @@ int Voice::tickEnvelopes(int begin, int end, const EngineConfig& config, Event& 
 
 int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Event& event) {
     // Envelope 1 up to the sample where it is idle; from there on it reads 0.
-    const int sounding = begin + mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
+    const int sounding =
+        begin + mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
     const float driveScale = config.envLevel[0];
     int j = begin;
     for (; j < end; ++j) {
@@ -643,9 +641,7 @@ bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const En
     return false;
 }
 
-int Voice::waitingChunks() const {
-    return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1;
-}
+int Voice::waitingChunks() const { return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1; }
 
 bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     const int size = cachedStage != kOutputVca ? kLpgChunk : waitingFrames;
@@ -745,11 +741,14 @@ bool Voice::waitingGate(kv::LpgCore::Job& job) {
         isWaitingMono = false;
     }
     if (cachedStage == kOutputVca) return false;
-    const bool wouldBeMono = isLpgMono && std::equal(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
+    const bool wouldBeMono =
+        isLpgMono && std::equal(sigLeft.begin(), sigLeft.begin() + waitingFrames, sigRight.begin());
     if (!lpgLeft.canRunTogether(wouldBeMono ? nullptr : &lpgRight)) return false;
     isGateWaitingMono = gateIsMono(0, waitingFrames);
-    job = {&lpgLeft, isGateWaitingMono ? nullptr : &lpgRight, sigLeft.data(), sigRight.data(), gateDrive.data(),
-           gateLeft.data(), gateRight.data()};
+    job = {&lpgLeft,         isGateWaitingMono ? nullptr : &lpgRight,
+           sigLeft.data(),   sigRight.data(),
+           gateDrive.data(), gateLeft.data(),
+           gateRight.data()};
     isGateWaiting = true;
     return true;
 }

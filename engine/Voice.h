@@ -124,9 +124,7 @@ public:
 
     // --- State the engine reads --------------------------------------------
 
-    bool isBusy() const {
-        return mods.env[0].stage() != AdsrEnvelope::kIdle || pending.isActive || tailCounter > 0;
-    }
+    bool isBusy() const { return mods.env[0].stage() != AdsrEnvelope::kIdle || pending.isActive || tailCounter > 0; }
     VoiceSnapshot snapshot() const;
     const NoteId& noteId() const { return note; }
     bool isNoteActive() const { return isActive; }

@@ -27,9 +27,8 @@ int oldest(const VoiceSnapshots& voices, Eligible eligible) {
 }  // namespace
 
 int findVictim(const VoiceSnapshots& voices) {
-    int choice = oldest(voices, [](const VoiceSnapshot& v) {
-        return v.envelopeIdle && !v.hasPending && v.tailCounter > 0;
-    });
+    int choice =
+        oldest(voices, [](const VoiceSnapshot& v) { return v.envelopeIdle && !v.hasPending && v.tailCounter > 0; });
     if (choice >= 0) return choice;
 
     choice = oldest(voices, [](const VoiceSnapshot& v) { return v.releasing && !v.hasPending; });
@@ -43,8 +42,7 @@ int findVictim(const VoiceSnapshots& voices) {
             continue;
         }
         const VoiceSnapshot& c = voices[static_cast<std::size_t>(choice)];
-        if (v.envelopeLevel < c.envelopeLevel || (v.envelopeLevel == c.envelopeLevel && v.stamp < c.stamp))
-            choice = i;
+        if (v.envelopeLevel < c.envelopeLevel || (v.envelopeLevel == c.envelopeLevel && v.stamp < c.stamp)) choice = i;
     }
     if (choice >= 0) return choice;
 

@@ -22,7 +22,9 @@ void VoiceRoutes::rebuild(const ModMatrix& matrix, float velocity, double notePi
     constants.fill(0.f);
     // Key tracking in units of five octaves, 0 at middle C (pitch -9).
     const float note = static_cast<float>((notePitch + 9.0) / 60.0);
-    const int count = matrix.count < 0 ? 0 : matrix.count > ModMatrix::kMaxRoutes ? ModMatrix::kMaxRoutes : matrix.count;
+    const int count = matrix.count < 0                       ? 0
+                      : matrix.count > ModMatrix::kMaxRoutes ? ModMatrix::kMaxRoutes
+                                                             : matrix.count;
     for (int r = 0; r < count; ++r) {
         const ModRoute& route = matrix.routes[static_cast<unsigned>(r)];
         const ModDest d = route.dest;
@@ -55,7 +57,8 @@ void VoiceRoutes::refreshModulationFlag() {
                 break;
             }
     bool any = usedSourceMask != 0;
-    for (int d = 0; d < dest::kCount && !any; ++d) any = constants[static_cast<unsigned>(d)] != 0.f || noteMod[static_cast<unsigned>(d)] != 0.f;
+    for (int d = 0; d < dest::kCount && !any; ++d)
+        any = constants[static_cast<unsigned>(d)] != 0.f || noteMod[static_cast<unsigned>(d)] != 0.f;
     active = any;
 }
 
@@ -71,7 +74,8 @@ float VoiceRoutes::offsetFor(ModDest d, const float* sources) const {
 }
 
 void VoiceRoutes::offsets(const float* sources, float* out) const {
-    for (int d = 0; d < dest::kCount; ++d) out[d] = constants[static_cast<unsigned>(d)] + noteMod[static_cast<unsigned>(d)];
+    for (int d = 0; d < dest::kCount; ++d)
+        out[d] = constants[static_cast<unsigned>(d)] + noteMod[static_cast<unsigned>(d)];
     for (std::uint32_t used = usedSourceMask; used != 0; used &= used - 1) {
         const int i = std::countr_zero(used);
         const float s = sources[i];
@@ -161,8 +165,7 @@ void VoiceModulators::stop() {
     seq.reset();
 }
 
-void VoiceModulators::beginSubBlock(const EngineConfig& config, bool isNoteActive, float velocity,
-                                    double notePitch) {
+void VoiceModulators::beginSubBlock(const EngineConfig& config, bool isNoteActive, float velocity, double notePitch) {
     if (isNoteActive && config.modMatrix.generation != routes.generation())
         routes.rebuild(config.modMatrix, velocity, notePitch);
     expression.smooth(config, coefficient25ms);
@@ -176,7 +179,8 @@ void VoiceModulators::beginSubBlock(const EngineConfig& config, bool isNoteActiv
         resolveSeqInputs(config, sources, seqInputs);
         const std::uint32_t used = mask | routes.usedSources();
         for (int k = 0; k < 2; ++k) {
-            const std::uint32_t reads = (1u << (voice_source::kFunc1 + k)) | (1u << (voice_source::kFunc1EndOfRise + k));
+            const std::uint32_t reads =
+                (1u << (voice_source::kFunc1 + k)) | (1u << (voice_source::kFunc1EndOfRise + k));
             if ((used & reads) && !config.funcIsShared[static_cast<unsigned>(k)])
                 func[static_cast<unsigned>(k)].tick(config.func[static_cast<unsigned>(k)], funcInputs[k]);
         }
@@ -236,7 +240,8 @@ void VoiceModulators::resolveFuncInputs(const EngineConfig& config, const float*
     for (int g = 0; g < 2; ++g) {
         const auto at = [&](ModDest which) {
             const int i = dest::kFuncStride * g + which;
-            return routes.offsetFor(dest::funcInput(g, which), sources) + config.funcVoiceInputs[static_cast<unsigned>(i)];
+            return routes.offsetFor(dest::funcInput(g, which), sources) +
+                   config.funcVoiceInputs[static_cast<unsigned>(i)];
         };
         FunctionGen::Inputs& in = inputs[g];
         in.input = at(dest::kFuncInput);
@@ -249,7 +254,8 @@ void VoiceModulators::resolveFuncInputs(const EngineConfig& config, const float*
     }
 }
 
-void VoiceModulators::resolveSeqInputs(const EngineConfig& config, const float* sources, StepSeq::Inputs& inputs) const {
+void VoiceModulators::resolveSeqInputs(const EngineConfig& config, const float* sources,
+                                       StepSeq::Inputs& inputs) const {
     inputs.externalClock = config.modMatrix.seqClock != 0;
     inputs.clock = config.seqVoiceInputs[0] + routes.offsetFor(dest::kSeqClock, sources) > 0.5f;
     inputs.reset = config.seqVoiceInputs[1] + routes.offsetFor(dest::kSeqReset, sources) > 0.5f;

@@ -12,68 +12,48 @@
 namespace {
 
 // Same tolerance as the filter base's setters.
-bool changed(float stored, float wanted)
-{
-    return !(std::fabs(wanted - stored) < 1e-12f);
-}
+bool changed(float stored, float wanted) { return !(std::fabs(wanted - stored) < 1e-12f); }
 
 }  // namespace
 
-void kvsp_vadim_filters::clear()
-{
-    for (float& v : s)
-        v = 0.f;
+void kvsp_vadim_filters::clear() {
+    for (float& v : s) v = 0.f;
     feedback = 0.f;
 }
 
-void kvsp_vadim_filters::setAudioSamplingRate(float rate)
-{
+void kvsp_vadim_filters::setAudioSamplingRate(float rate) {
     kvsp_block::setAudioSamplingRate(rate);
     clear();
     recalculate();
 }
 
-void kvsp_vadim_filters::setFrequency(float hz)
-{
+void kvsp_vadim_filters::setFrequency(float hz) {
     // Written so that NaN lands on the lower limit.
-    if (!(hz >= kMinFrequencyHz))
-        hz = kMinFrequencyHz;
-    if (hz > kMaxFrequencyShare * sampleRate)
-        hz = kMaxFrequencyShare * sampleRate;
-    if (!changed(frequency, hz))
-        return;
+    if (!(hz >= kMinFrequencyHz)) hz = kMinFrequencyHz;
+    if (hz > kMaxFrequencyShare * sampleRate) hz = kMaxFrequencyShare * sampleRate;
+    if (!changed(frequency, hz)) return;
     frequency = hz;
     recalculate();
 }
 
-void kvsp_vadim_filters::setResonance(float r)
-{
-    if (!(r >= 0.f))
-        r = 0.f;
-    if (r > 1.f)
-        r = 1.f;
-    if (!changed(resonance, r))
-        return;
+void kvsp_vadim_filters::setResonance(float r) {
+    if (!(r >= 0.f)) r = 0.f;
+    if (r > 1.f) r = 1.f;
+    if (!changed(resonance, r)) return;
     resonance = r;
     recalculate();
 }
 
-void kvsp_vadim_filters::setFilterType(FilterType t)
-{
-    if (t < 0 || t >= kTypeCount || t == type)
-        return;
+void kvsp_vadim_filters::setFilterType(FilterType t) {
+    if (t < 0 || t >= kTypeCount || t == type) return;
     type = t;
     recalculate();
 }
 
-void kvsp_vadim_filters::setDrive(float d)
-{
-    if (!(d >= 0.f))
-        d = 0.f;
-    if (d > 1.f)
-        d = 1.f;
-    if (d == drive)
-        return;
+void kvsp_vadim_filters::setDrive(float d) {
+    if (!(d >= 0.f)) d = 0.f;
+    if (d > 1.f) d = 1.f;
+    if (d == drive) return;
     drive = d;
     driveGain = 1.f + 5.f * d;
     inverseDriveGain = 1.f / driveGain;
@@ -81,13 +61,11 @@ void kvsp_vadim_filters::setDrive(float d)
     inverseDiodeGain = 1.f / diodeGain;
 }
 
-void kvsp_vadim_filters::recalculate()
-{
+void kvsp_vadim_filters::recalculate() {
     // The stored frequency may predate a lower sample rate; the prewarp must stay
     // below the Nyquist pole of tan.
     float hz = frequency < kMinFrequencyHz ? kMinFrequencyHz : frequency;
-    if (hz > kMaxFrequencyShare * sampleRate)
-        hz = kMaxFrequencyShare * sampleRate;
+    if (hz > kMaxFrequencyShare * sampleRate) hz = kMaxFrequencyShare * sampleRate;
     g = std::tan(std::numbers::pi_v<float> * hz * samplePeriod);
     bigG = g / (1.f + g);
     bigG2 = bigG * bigG;
@@ -105,20 +83,12 @@ void kvsp_vadim_filters::recalculate()
         break;
     case ladderLowPass:
     case ladderBandPass:
-    case ladderHighPass:
-        k = 4.f * r;
-        break;
-    case diodeLowPass:
-        k = 17.f * r;
-        break;
+    case ladderHighPass: k = 4.f * r; break;
+    case diodeLowPass: k = 17.f * r; break;
     case sallenKeyLowPass:
-    case sallenKeyHighPass:
-        k = 1.98f * r;
-        break;
+    case sallenKeyHighPass: k = 1.98f * r; break;
     case k35LowPass:
-    case k35HighPass:
-        k = 1.95f * r;
-        break;
+    case k35HighPass: k = 1.95f * r; break;
     }
     inverseOnePlusG = 1.f / (1.f + g);
     inverseLadderDenominator = 1.f / (1.f + k * bigG4);
@@ -141,8 +111,7 @@ using namespace tarnwick::dsp::lanes;
 using Vec = v8f;  // one group of lanes
 using VecInt = v8i;
 
-inline Vec flushLanes(Vec v)
-{
+inline Vec flushLanes(Vec v) {
     const VecInt e = (VecInt)v & 0x7f800000;
     return ((e == 0) | (e == 0x7f800000)) ? Vec{} : v;
 }
@@ -151,24 +120,20 @@ constexpr int kGroupLanes = 8;
 constexpr int kMaxGroups = 2;
 
 template <class Get>
-Vec gatherLanes(kvsp_vadim_filters* const* f, Get get)
-{
+Vec gatherLanes(kvsp_vadim_filters* const* f, Get get) {
     Vec v;
-    for (int l = 0; l < kGroupLanes; ++l)
-        v[l] = get(*f[l]);
+    for (int l = 0; l < kGroupLanes; ++l) v[l] = get(*f[l]);
     return v;
 }
 
 }  // namespace
 
-struct kvsp_vadim_filters::Lanes
-{
+struct kvsp_vadim_filters::Lanes {
     Vec s0, s1, s2, s3, feedback;
     Vec bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
     Vec driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
 
-    explicit Lanes(kvsp_vadim_filters* const* f)
-    {
+    explicit Lanes(kvsp_vadim_filters* const* f) {
         s0 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[0]; });
         s1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[1]; });
         s2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[2]; });
@@ -179,7 +144,8 @@ struct kvsp_vadim_filters::Lanes
         bigG3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG3; });
         k = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.k; });
         inverseOnePlusG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseOnePlusG; });
-        inverseLadderDenominator = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
+        inverseLadderDenominator =
+            gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
         a1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a1; });
         a2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a2; });
         a3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a3; });
@@ -190,8 +156,7 @@ struct kvsp_vadim_filters::Lanes
         diodeOutput = 1.f + 0.5f * gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.resonance; });
     }
 
-    void storeLane(kvsp_vadim_filters& f, int lane) const
-    {
+    void storeLane(kvsp_vadim_filters& f, int lane) const {
         f.s[0] = s0[lane];
         f.s[1] = s1[lane];
         f.s[2] = s2[lane];
@@ -199,8 +164,7 @@ struct kvsp_vadim_filters::Lanes
         f.feedback = feedback[lane];
     }
 
-    Vec onePole(Vec in, Vec& state) const
-    {
+    Vec onePole(Vec in, Vec& state) const {
         const Vec v = (in - state) * bigG;
         const Vec y = state + v;
         state = flushLanes(y + v);
@@ -208,8 +172,7 @@ struct kvsp_vadim_filters::Lanes
     }
 
     template <FilterType Type>
-    [[gnu::always_inline]] Vec step(Vec x)
-    {
+    [[gnu::always_inline]] Vec step(Vec x) {
         if constexpr (Type <= svfBandPass) {
             const Vec ic1 = s0, ic2 = s1;
             const Vec u = x - ic2;
@@ -263,8 +226,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
-[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n)
-{
+[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n) {
     static_assert(kGroupLanes == 8);
     int j = 0;
     // Eight samples of every lane at a time: whole rows in, transposed into
@@ -301,8 +263,7 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 }
 
 template <kvsp_vadim_filters::FilterType Type, class Lanes>
-[[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n)
-{
+[[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n) {
     if (count == 1)
         runGroups<Type, 1>(groups, buffers, n);
     else
@@ -311,9 +272,8 @@ template <kvsp_vadim_filters::FilterType Type, class Lanes>
 
 }  // namespace
 
-TARNWICK_LANE_CLONES void kvsp_vadim_filters::runLanes(FilterType type, Lanes* groups, int count,
-                                                       float* const* buffers, int n)
-{
+TARNWICK_LANE_CLONES void kvsp_vadim_filters::runLanes(FilterType type, Lanes* groups, int count, float* const* buffers,
+                                                       int n) {
     switch (type) {
     case svfLowPass: runType<svfLowPass>(groups, count, buffers, n); break;
     case svfHighPass: runType<svfHighPass>(groups, count, buffers, n); break;
@@ -329,8 +289,7 @@ TARNWICK_LANE_CLONES void kvsp_vadim_filters::runLanes(FilterType type, Lanes* g
     }
 }
 
-void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float* const* buffers, int count, int n)
-{
+void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float* const* buffers, int count, int n) {
     for (int i = 0; i < count; ++i) {
         if (filters[i]->type != filters[0]->type) {
             for (int k = 0; k < count; ++k) filters[k]->processBlock(buffers[k], n);
@@ -347,7 +306,9 @@ void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float*
         for (int l = 0; l < kPass; ++l) {
             // Spare lanes repeat their group's first filter (or the pass's first
             // for a whole spare group).
-            const int source = l < lanes ? l : (l / kGroupLanes) * kGroupLanes < lanes ? (l / kGroupLanes) * kGroupLanes : 0;
+            const int source = l < lanes                                 ? l
+                               : (l / kGroupLanes) * kGroupLanes < lanes ? (l / kGroupLanes) * kGroupLanes
+                                                                         : 0;
             f[l] = filters[first + source];
             b[l] = buffers[first + source];
         }
@@ -357,14 +318,12 @@ void kvsp_vadim_filters::processLanes(kvsp_vadim_filters* const* filters, float*
     }
 }
 
-void kvsp_vadim_filters::processBlock(float* x, int n)
-{
+void kvsp_vadim_filters::processBlock(float* x, int n) {
     kvsp_vadim_filters* self = this;
     processLanes(&self, &x, 1, n);
 }
 
-void kvsp_vadim_filters::processPair(kvsp_vadim_filters& other, float* left, float* right, int n)
-{
+void kvsp_vadim_filters::processPair(kvsp_vadim_filters& other, float* left, float* right, int n) {
     if (other.type != type) {
         for (int j = 0; j < n; ++j) {
             left[j] = processInline(left[j]);

@@ -16,8 +16,7 @@
 #include "effects/kvsp/kvsp_filter.h"
 #include "engine/Lanes.h"
 
-class kvsp_vadim_filters : public kvsp_filter
-{
+class kvsp_vadim_filters : public kvsp_filter {
 public:
     enum FilterType : int {
         svfLowPass = 0,
@@ -84,8 +83,7 @@ private:
     }
     // tanh(u x gain) / gain, the division done as a product with the reciprocal,
     // with the lane tanh so that the block paths give the same results.
-    static float sat(float u, float gain, float inverseGain)
-    {
+    static float sat(float u, float gain, float inverseGain) {
         return tarnwick::dsp::lanes::tanhApprox(tarnwick::dsp::lanes::v4f{} + u * gain)[0] * inverseGain;
     }
     // Trapezoidal one-pole: v = (in - s) G, y = s + v, s <- y + v.
@@ -104,16 +102,16 @@ private:
     float drive = 0.f;
     float driveGain = 1.f;
     float inverseDriveGain = 1.f;
-    float diodeGain = 1.5f;           // the diode ladder saturates at 1.5 x the drive gain
+    float diodeGain = 1.5f;  // the diode ladder saturates at 1.5 x the drive gain
     float inverseDiodeGain = 1.f / 1.5f;
 
-    float g = 0.f;      // tan(pi f T)
-    float bigG = 0.f;   // g / (1 + g), the one-pole gain
+    float g = 0.f;     // tan(pi f T)
+    float bigG = 0.f;  // g / (1 + g), the one-pole gain
     float bigG2 = 0.f, bigG3 = 0.f, bigG4 = 0.f;
-    float k = 0.f;      // damping (state-variable) or feedback amount (the others)
-    float inverseOnePlusG = 1.f;        // 1 / (1 + g)
+    float k = 0.f;                         // damping (state-variable) or feedback amount (the others)
+    float inverseOnePlusG = 1.f;           // 1 / (1 + g)
     float inverseLadderDenominator = 1.f;  // 1 / (1 + k G^4)
-    float a1 = 0.f, a2 = 0.f, a3 = 0.f;  // state-variable coefficients
+    float a1 = 0.f, a2 = 0.f, a3 = 0.f;    // state-variable coefficients
 
     // States: state-variable ic1, ic2 in s[0], s[1]; ladders s[0..3];
     // Sallen-Key s[0], s[1] and feedback; K35 a, b, c in s[0..2], its feedback
@@ -122,31 +120,24 @@ private:
     float feedback = 0.f;
 };
 
-inline float kvsp_vadim_filters::processInline(float x)
-{
+inline float kvsp_vadim_filters::processInline(float x) {
     switch (type) {
     case svfLowPass:
     case svfHighPass:
-    case svfBandPass:
-        return processSvf(x);
+    case svfBandPass: return processSvf(x);
     case ladderLowPass:
     case ladderBandPass:
-    case ladderHighPass:
-        return processLadder(x, driveGain, inverseDriveGain);
-    case diodeLowPass:
-        return processLadder(x, diodeGain, inverseDiodeGain) * (1.f + 0.5f * resonance);
+    case ladderHighPass: return processLadder(x, driveGain, inverseDriveGain);
+    case diodeLowPass: return processLadder(x, diodeGain, inverseDiodeGain) * (1.f + 0.5f * resonance);
     case sallenKeyLowPass:
-    case sallenKeyHighPass:
-        return processSallenKey(x);
+    case sallenKeyHighPass: return processSallenKey(x);
     case k35LowPass:
-    case k35HighPass:
-        return processK35(x);
+    case k35HighPass: return processK35(x);
     }
     return x;
 }
 
-inline float kvsp_vadim_filters::processSvf(float x)
-{
+inline float kvsp_vadim_filters::processSvf(float x) {
     const float ic1 = s[0], ic2 = s[1];
     const float u = x - ic2;
     const float band = a1 * ic1 + a2 * u;
@@ -158,8 +149,7 @@ inline float kvsp_vadim_filters::processSvf(float x)
     return x - k * band - low;
 }
 
-inline float kvsp_vadim_filters::processLadder(float x, float satGain, float inverseSatGain)
-{
+inline float kvsp_vadim_filters::processLadder(float x, float satGain, float inverseSatGain) {
     // The stages' summed state as seen at the output, solved with the feedback in
     // the same sample (zero-delay feedback).
     const float sum = (bigG3 * s[0] + bigG2 * s[1] + bigG * s[2] + s[3]) * inverseOnePlusG;
@@ -174,8 +164,7 @@ inline float kvsp_vadim_filters::processLadder(float x, float satGain, float inv
     return y4;
 }
 
-inline float kvsp_vadim_filters::processSallenKey(float x)
-{
+inline float kvsp_vadim_filters::processSallenKey(float x) {
     const float xs = x + sat(k * feedback, driveGain, inverseDriveGain);
     const float y1 = onePole(xs, s[0]);
     const float y2 = onePole(y1, s[1]);
@@ -184,8 +173,7 @@ inline float kvsp_vadim_filters::processSallenKey(float x)
     return type == sallenKeyLowPass ? y2 : high;
 }
 
-inline float kvsp_vadim_filters::processK35(float x)
-{
+inline float kvsp_vadim_filters::processK35(float x) {
     // High-pass of the previous middle output: v = (p - sh) G, sh <- sh + 2v.
     const float v = (feedback - s[3]) * bigG;
     const float high = feedback - (s[3] + v);

@@ -22,26 +22,21 @@
 #include <vector>
 
 // A property the input broke: the fuzzer keeps the input as a crash.
-#define FUZZ_CHECK(condition)                                                                   \
-    do                                                                                          \
-    {                                                                                           \
-        if (!(condition))                                                                       \
-        {                                                                                       \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                       \
-        }                                                                                       \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)
 
-namespace fuzz
-{
+namespace fuzz {
 
 // Points HOME (and the XDG folders) at a fresh temporary folder, once.
-inline void useTemporaryHome()
-{
+inline void useTemporaryHome() {
     static const bool done = [] {
         char folder[] = "/tmp/tarnwick-fuzz-XXXXXX";
-        if (!::mkdtemp(folder))
-            std::abort();
+        if (!::mkdtemp(folder)) std::abort();
         ::setenv("HOME", folder, 1);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_DATA_HOME");
@@ -50,11 +45,9 @@ inline void useTemporaryHome()
     (void)done;
 }
 
-inline bool allFinite(std::span<const float> samples)
-{
+inline bool allFinite(std::span<const float> samples) {
     for (const float s : samples)
-        if (!std::isfinite(s))
-            return false;
+        if (!std::isfinite(s)) return false;
     return true;
 }
 
@@ -62,32 +55,26 @@ inline bool allFinite(std::span<const float> samples)
 // unless asked otherwise also active and processing; process() runs each
 // block on the host's audio thread. (A state loaded while the instance
 // processes waits for a fade-out that only further blocks would bring.)
-class Instance
-{
+class Instance {
 public:
     explicit Instance(testhost::TestHost& host, bool running = true)
-        : plugin(&tarnwick::kFactory, host, tarnwick::kPluginId)
-    {
+        : plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
         FUZZ_CHECK(plugin);
         FUZZ_CHECK(plugin.init());
-        if (running)
-            start();
+        if (running) start();
     }
-    void start()
-    {
+    void start() {
         FUZZ_CHECK(plugin.activate(48000.0, 1, 256));
         FUZZ_CHECK(plugin.startProcessing());
     }
 
-    std::vector<uint8_t> save() const
-    {
+    std::vector<uint8_t> save() const {
         testhost::StateStream s;
         const auto* state = plugin.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
         FUZZ_CHECK(state && state->save(plugin.get(), &s.out));
         return s.bytes;
     }
-    bool load(std::span<const uint8_t> bytes) const
-    {
+    bool load(std::span<const uint8_t> bytes) const {
         testhost::StateStream s;
         s.bytes.assign(bytes.begin(), bytes.end());
         return plugin.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->load(plugin.get(), &s.in);
@@ -95,10 +82,8 @@ public:
 
     // Plays `blocks` blocks of 256 frames with a chord held and checks that
     // every output sample is finite.
-    void playAndCheck(int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
+    void playAndCheck(int blocks) {
+        for (int b = 0; b < blocks; ++b) {
             testhost::InputEvents in;
             if (b == 0)
                 for (const int16_t key : {48, 60, 67})
@@ -113,10 +98,9 @@ public:
 };
 
 // The host of every instance: its main thread is the fuzzer's thread.
-inline testhost::TestHost& host()
-{
+inline testhost::TestHost& host() {
     static testhost::TestHost h("Tarnwick Fuzz", "1.0");
     return h;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

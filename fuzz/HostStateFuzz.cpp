@@ -3,22 +3,17 @@
 // again into the same bytes, and the instance then plays finite sound.
 #include "fuzz/FuzzSupport.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::useTemporaryHome();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Instance instance(fuzz::host(), false);
     const auto before = instance.save();
-    if (!instance.load({data, size}))
-    {
+    if (!instance.load({data, size})) {
         FUZZ_CHECK(instance.save() == before);
-    }
-    else
-    {
+    } else {
         const auto saved = instance.save();
         fuzz::Instance again(fuzz::host(), false);
         FUZZ_CHECK(again.load(saved));

@@ -3,11 +3,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "ui/Image.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ui::Image image = ui::Image::fromPng(data, size);
-    if (image.isValid())
-    {
+    if (image.isValid()) {
         FUZZ_CHECK(image.width() > 0 && image.width() <= ui::Image::kMaxSide);
         FUZZ_CHECK(image.height() > 0 && image.height() <= ui::Image::kMaxSide);
     }

@@ -7,10 +7,8 @@
 #include "plugin/params/PresetFile.h"
 #include "plugin/params/PresetText.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size > tarnwick::kMaxPresetBytes)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > tarnwick::kMaxPresetBytes) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     // Metadata: a rewrite with what was read reads back the same, and so
@@ -23,13 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const kvclap::PresetMeta reread = tarnwick::presetMetaFromText(edited);
     FUZZ_CHECK(tarnwick::presetMetaFromText(tarnwick::withPresetMeta(edited, reread)) == reread);
     std::string name;
-    if (tarnwick::probePresetText(text, &name))
-        FUZZ_CHECK(name == meta.name);
+    if (tarnwick::probePresetText(text, &name)) FUZZ_CHECK(name == meta.name);
 
     // Patch: what a load leaves behind is written and read back unchanged.
     const auto patch = tarnwick::parsePresetPatch(text);
-    if (!patch)
-        return 0;
+    if (!patch) return 0;
     tarnwick::ParameterRig rig;
     tarnwick::GestureLoop loop(&rig);
     tarnwick::applyPresetPatch(rig, *patch, &loop);
@@ -41,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tarnwick::GestureLoop loop2(&rig2);
     tarnwick::applyPresetPatch(rig2, *again, &loop2);
     FUZZ_CHECK(tarnwick::presetPatchXml(rig2, &loop2) == body);
-    for (std::size_t i = 0; i < rig.size(); ++i)
-    {
+    for (std::size_t i = 0; i < rig.size(); ++i) {
         const auto* p = rig.byIndex(i);
         FUZZ_CHECK(std::isfinite(p->plain()));
         FUZZ_CHECK(p->plain() >= p->descriptor->minValue && p->plain() <= p->descriptor->maxValue);

@@ -6,18 +6,15 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 // Reads the input as a stream of little fields; zeros once it is used up.
-class Bytes
-{
+class Bytes {
 public:
     Bytes(const uint8_t* data, size_t size) : data(data), size(size) {}
     bool empty() const { return at >= size; }
     template <typename T>
-    T take()
-    {
+    T take() {
         T value{};
         const size_t n = std::min(sizeof value, size - std::min(at, size));
         std::memcpy(&value, data + at, n);
@@ -32,11 +29,9 @@ private:
 };
 
 // An input list in the order the input gives, not sorted by time.
-class RawEvents
-{
+class RawEvents {
 public:
-    RawEvents()
-    {
+    RawEvents() {
         record.ctx = this;
         record.size = [](const clap_input_events_t* l) {
             return static_cast<uint32_t>(static_cast<const RawEvents*>(l->ctx)->events.size());
@@ -47,8 +42,7 @@ public:
         };
     }
     template <typename Event>
-    void add(const Event& e)
-    {
+    void add(const Event& e) {
         std::vector<uint8_t> bytes(sizeof e);
         std::memcpy(bytes.data(), &e, sizeof e);
         events.push_back(std::move(bytes));
@@ -60,11 +54,9 @@ private:
     clap_input_events_t record{};
 };
 
-double anyValue(Bytes& in)
-{
+double anyValue(Bytes& in) {
     // Mostly ordinary numbers, sometimes the extremes and non-numbers.
-    switch (in.take<uint8_t>() % 8)
-    {
+    switch (in.take<uint8_t>() % 8) {
     case 0: return in.take<double>();
     case 1: return NAN;
     case 2: return INFINITY;
@@ -75,29 +67,25 @@ double anyValue(Bytes& in)
 
 // Note id, port, channel and key: near the valid ranges, past them, or -1.
 template <typename Event>
-void address(Bytes& in, Event& e)
-{
+void address(Bytes& in, Event& e) {
     e.note_id = in.take<int8_t>();
     e.port_index = static_cast<int16_t>(in.take<int8_t>() % 3);
     e.channel = static_cast<int16_t>(in.take<int8_t>() % 20);
     e.key = static_cast<int16_t>(in.take<int8_t>() % 140);
 }
 
-void addEvent(Bytes& in, RawEvents& events)
-{
+void addEvent(Bytes& in, RawEvents& events) {
     clap_event_header_t h{};
     h.time = in.take<uint8_t>() % 4 == 0 ? in.take<uint32_t>() : in.take<uint8_t>();
     h.space_id = in.take<uint8_t>() % 16 == 0 ? in.take<uint16_t>() : CLAP_CORE_EVENT_SPACE_ID;
     h.flags = in.take<uint8_t>() % 4;
     const uint16_t type = in.take<uint8_t>() % 13;
     h.type = type;
-    switch (type)
-    {
+    switch (type) {
     case CLAP_EVENT_NOTE_ON:
     case CLAP_EVENT_NOTE_OFF:
     case CLAP_EVENT_NOTE_CHOKE:
-    case CLAP_EVENT_NOTE_END:
-    {
+    case CLAP_EVENT_NOTE_END: {
         clap_event_note_t e{};
         e.header = h;
         e.header.size = sizeof e;
@@ -106,8 +94,7 @@ void addEvent(Bytes& in, RawEvents& events)
         events.add(e);
         break;
     }
-    case CLAP_EVENT_NOTE_EXPRESSION:
-    {
+    case CLAP_EVENT_NOTE_EXPRESSION: {
         clap_event_note_expression_t e{};
         e.header = h;
         e.header.size = sizeof e;
@@ -118,8 +105,7 @@ void addEvent(Bytes& in, RawEvents& events)
         break;
     }
     case CLAP_EVENT_PARAM_VALUE:
-    case CLAP_EVENT_PARAM_MOD:
-    {
+    case CLAP_EVENT_PARAM_MOD: {
         clap_event_param_value_t e{};
         e.header = h;
         e.header.size = sizeof e;
@@ -132,8 +118,7 @@ void addEvent(Bytes& in, RawEvents& events)
         break;
     }
     case CLAP_EVENT_PARAM_GESTURE_BEGIN:
-    case CLAP_EVENT_PARAM_GESTURE_END:
-    {
+    case CLAP_EVENT_PARAM_GESTURE_END: {
         clap_event_param_gesture_t e{};
         e.header = h;
         e.header.size = sizeof e;
@@ -141,8 +126,7 @@ void addEvent(Bytes& in, RawEvents& events)
         events.add(e);
         break;
     }
-    case CLAP_EVENT_TRANSPORT:
-    {
+    case CLAP_EVENT_TRANSPORT: {
         clap_event_transport_t e{};
         e.header = h;
         e.header.size = sizeof e;
@@ -158,18 +142,16 @@ void addEvent(Bytes& in, RawEvents& events)
         events.add(e);
         break;
     }
-    case CLAP_EVENT_MIDI:
-    {
+    case CLAP_EVENT_MIDI: {
         clap_event_midi_t e{};
         e.header = h;
         e.header.size = sizeof e;
         e.port_index = in.take<int8_t>() % 3;
-        for (auto& b : e.data)
-            b = in.take<uint8_t>();
+        for (auto& b : e.data) b = in.take<uint8_t>();
         events.add(e);
         break;
     }
-    default: // SysEx (MIDI Tuning Standard among others) and MIDI 2
+    default:  // SysEx (MIDI Tuning Standard among others) and MIDI 2
     {
         clap_event_midi_sysex_t e{};
         e.header = h;
@@ -178,8 +160,7 @@ void addEvent(Bytes& in, RawEvents& events)
         e.port_index = in.take<int8_t>() % 3;
         static thread_local uint8_t buffer[512];
         e.size = in.take<uint16_t>() % sizeof buffer;
-        for (uint32_t i = 0; i < e.size; ++i)
-            buffer[i] = in.take<uint8_t>();
+        for (uint32_t i = 0; i < e.size; ++i) buffer[i] = in.take<uint8_t>();
         e.buffer = buffer;
         events.add(e);
         break;
@@ -187,25 +168,21 @@ void addEvent(Bytes& in, RawEvents& events)
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::useTemporaryHome();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Instance instance(fuzz::host());
     Bytes in(data, size);
-    for (int block = 0; block < 16 && !in.empty(); ++block)
-    {
+    for (int block = 0; block < 16 && !in.empty(); ++block) {
         const uint32_t frames = 1 + in.take<uint8_t>() % 256;
         RawEvents events;
         const int count = in.take<uint8_t>() % 24;
-        for (int i = 0; i < count; ++i)
-            addEvent(in, events);
+        for (int i = 0; i < count; ++i) addEvent(in, events);
         testhost::OutputEvents out;
         std::vector<float> left(frames), right(frames);
         float* channels[2] = {left.data(), right.data()};

@@ -5,11 +5,9 @@
 
 #include <cairo.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ui::Svg svg(data, size);
-    if (size > ui::Svg::kMaxBytes || size == 0)
-        FUZZ_CHECK(!svg.isValid());
+    if (size > ui::Svg::kMaxBytes || size == 0) FUZZ_CHECK(!svg.isValid());
     if (svg.isValid())
         if (cairo_surface_t* s = svg.raster(24, 16))
             FUZZ_CHECK(cairo_image_surface_get_width(s) == 24 && cairo_image_surface_get_height(s) == 16);

@@ -95,7 +95,8 @@ void applyGraph(Genome& genome, const ParameterRig& rig, const dsp::AlgoGraph& g
             lost += before.loudness[k];
             if (after.isModulator[k] && w > 50.0) put(genome, rig, param_id::oscLevel(k), rng.uniform(35.0, 50.0));
         } else if (!before.isCarrier[k] && after.isCarrier[k] && w < 15.0) {
-            put(genome, rig, param_id::oscLevel(k), lost > 0.0 ? 100.0 * std::pow(lost, 1.0 / 1.4) : rng.uniform(30.0, 50.0));
+            put(genome, rig, param_id::oscLevel(k),
+                lost > 0.0 ? 100.0 * std::pow(lost, 1.0 / 1.4) : rng.uniform(30.0, 50.0));
             lost = 0.0;
         }
     }
@@ -125,7 +126,8 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         for (const int a : n.far) candidates.push_back(a), weights.push_back(1.0);
         if (!candidates.empty()) {
             offer(1.0, "Algorithm " + std::to_string(m + 1) + " -> ?",
-                  {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2), param_id::oscLevel(3)},
+                  {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1),
+                   param_id::oscLevel(2), param_id::oscLevel(3)},
                   [rig, candidates = std::move(candidates), weights = std::move(weights)](Genome& g, Rng& rng) {
                       const int i = weightedPick(rng, weights);
                       applyGraph(g, *rig, factory(candidates[static_cast<std::size_t>(i)]), rng);
@@ -137,11 +139,12 @@ void algorithmMoves(const CatalogueState& state, Builder& builder) {
         if (!roles.isModulator[k] || roles.isCarrier[k] || roles.level[k] < 0.15 || !roles.ratioMode[k] ||
             !nearOctaveOrThird(roles.ratio[k]))
             continue;
-        offer(0.6, opName(k) + " audible", {param_id::kAlgorithm, param_id::oscLevel(k)}, [rig, k](Genome& g, Rng& rng) {
-            dsp::AlgoGraph graph = g.graph;
-            graph.carriers = static_cast<std::uint8_t>(graph.carriers | (1u << k));
-            applyGraph(g, *rig, graph, rng);
-        });
+        offer(0.6, opName(k) + " audible", {param_id::kAlgorithm, param_id::oscLevel(k)},
+              [rig, k](Genome& g, Rng& rng) {
+                  dsp::AlgoGraph graph = g.graph;
+                  graph.carriers = static_cast<std::uint8_t>(graph.carriers | (1u << k));
+                  applyGraph(g, *rig, graph, rng);
+              });
     }
 
     if (m != kCustomAlgorithm) return;

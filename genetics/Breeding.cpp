@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kLabelMoves = 5;
 
-bool validCategory(Category c) { return static_cast<std::int32_t>(c) >= 0 && static_cast<std::int32_t>(c) < kNumCategories; }
+bool validCategory(Category c) {
+    return static_cast<std::int32_t>(c) >= 0 && static_cast<std::int32_t>(c) < kNumCategories;
+}
 
 // Ids that drift leaves alone besides the general rules: levels and times
 // whose nudges would be heard as mistakes rather than variation.
@@ -30,19 +32,19 @@ bool driftExcluded(std::uint32_t id) {
         return j == osc::kLevel || j == osc::kPitch || j == osc::kFreqFree || j == osc::kFreqFixed;
     }
     switch (id) {
-    case param_id::kPortamento:   // portamento
-    case param_id::kCrossMod:   // cross-mod
-    case param_id::kDetune:   // detune
-    case param_id::kRegen:   // regen
-    case param_id::kOutputVelocity:   // output velocity
-    case param_id::envAttack(0):   // envelope 1 attack
-    case param_id::envRelease(0):   // envelope 1 release
-    case param_id::envLevel(1):   // envelope 2 level
-    case param_id::lfoLevel(0):   // LFO levels
-    case param_id::lfoLevel(1):   //
-    case param_id::funcLevel(0):   // function generator levels
-    case param_id::funcLevel(1):   //
-    case param_id::kSeqLevel:  // sequencer level
+    case param_id::kPortamento:      // portamento
+    case param_id::kCrossMod:        // cross-mod
+    case param_id::kDetune:          // detune
+    case param_id::kRegen:           // regen
+    case param_id::kOutputVelocity:  // output velocity
+    case param_id::envAttack(0):     // envelope 1 attack
+    case param_id::envRelease(0):    // envelope 1 release
+    case param_id::envLevel(1):      // envelope 2 level
+    case param_id::lfoLevel(0):      // LFO levels
+    case param_id::lfoLevel(1):      //
+    case param_id::funcLevel(0):     // function generator levels
+    case param_id::funcLevel(1):     //
+    case param_id::kSeqLevel:        // sequencer level
         return true;
     default: return id >= param_id::seqStepValue(0) && id <= param_id::seqStepValue(15);  // sequencer step values
     }
@@ -115,7 +117,8 @@ void Breeder::drift(std::int32_t count) {
         if (c == Category::None || !context.isEnabled(c)) continue;
         if (isInert(child, roles, id) || driftExcluded(id)) continue;
         // Fold, sub and noise only drift while they sound at all.
-        if ((id == param_id::kFoldAmount || id == param_id::kSubLevel || id == param_id::kNoiseLevel) && !(value > 0.0)) continue;
+        if ((id == param_id::kFoldAmount || id == param_id::kSubLevel || id == param_id::kNoiseLevel) && !(value > 0.0))
+            continue;
         ids.push_back(id);
     }
     const auto n = static_cast<std::int32_t>(ids.size());

@@ -43,8 +43,8 @@ public:
     void own(const Row& r) {
         if (isInert(s.genome, s.roles, r.id)) return;
         const auto value = [r, e = s.stepExponent](const Genome&, Rng& rng, double c) {
-            const double v = r.kind == Kind::Step ? c + signedStep(rng, r.lo, r.hi) * e
-                                                  : c * stretchFactor(rng, r.lo, r.hi, e);
+            const double v =
+                r.kind == Kind::Step ? c + signedStep(rng, r.lo, r.hi) * e : c * stretchFactor(rng, r.lo, r.hi, e);
             return v < r.floor ? r.floor : v > r.ceiling ? r.ceiling : v;
         };
         builder.param(Category::Effects, r.weight, r.id, r.label, value, true);
@@ -61,23 +61,28 @@ public:
             return std::min(c + signedStep(rng, 10.0, 20.0) * exponent, ceiling);
         };
         builder.param(Category::Effects, 2.0, param_id::fxMix(e), name + " mix", mix, true);
-        builder.param(Category::Effects, 0.8, param_id::fxBypass(e), name + " out",
-                      [](const Genome&, Rng&, double) { return 1.0; }, true, family::kEffectSwitch);
+        builder.param(
+            Category::Effects, 0.8, param_id::fxBypass(e), name + " out",
+            [](const Genome&, Rng&, double) { return 1.0; }, true, family::kEffectSwitch);
     }
 
     // A choice moved one place either way; from an end it moves inwards.
     void neighbourChoice(std::uint32_t id, const char* label) {
-        builder.param(Category::Effects, 0.4, id, label, [](const Genome&, Rng& rng, double current) {
-            const std::int64_t c = roundedInt(current, 0);  // 64 bits: no overflow at the ends
-            const std::int64_t d = rng.uniform(0.0, 1.0) < 0.5 ? 1 : -1;
-            const std::int64_t n = c + d;
-            return static_cast<double>(n >= 0 && n <= 2 ? n : c - d);
-        }, true);
+        builder.param(
+            Category::Effects, 0.4, id, label,
+            [](const Genome&, Rng& rng, double current) {
+                const std::int64_t c = roundedInt(current, 0);  // 64 bits: no overflow at the ends
+                const std::int64_t d = rng.uniform(0.0, 1.0) < 0.5 ? 1 : -1;
+                const std::int64_t n = c + d;
+                return static_cast<double>(n >= 0 && n <= 2 ? n : c - d);
+            },
+            true);
     }
 
     void toggle(std::uint32_t id, const char* label) {
-        builder.param(Category::Effects, 0.4, id, label,
-                      [](const Genome&, Rng&, double c) { return c >= 0.5 ? 0.0 : 1.0; }, true);
+        builder.param(
+            Category::Effects, 0.4, id, label, [](const Genome&, Rng&, double c) { return c >= 0.5 ? 0.0 : 1.0; },
+            true);
     }
 
     void compressor() {
@@ -113,8 +118,9 @@ public:
             }});
         } else if (s.structural) {
             for (const std::uint32_t id : {kEchDivL, kEchDivR})
-                builder.param(Category::Effects, 0.8, id, "Ech time",
-                              [](const Genome&, Rng& rng, double c) { return divisionStep(rng, c, 4, 17); }, true);
+                builder.param(
+                    Category::Effects, 0.8, id, "Ech time",
+                    [](const Genome&, Rng& rng, double c) { return divisionStep(rng, c, 4, 17); }, true);
         }
     }
 

@@ -38,20 +38,20 @@ struct KnobDraw {
 };
 constexpr KnobDraw kKept{false, 0, 0};
 constexpr std::array<std::array<KnobDraw, 3>, 14> kKnobDraws{{
-    {{kKept, kKept, kKept}},                                   // 0 THRU
-    {{{true, 10, 30}, kKept, kKept}},                          // 1 FUZZ
-    {{{true, 15, 45}, kKept, kKept}},                          // 2 SATURATE
-    {{{true, 25, 50}, {true, 0, 25}, kKept}},                  // 3 DISTORT
-    {{{true, 0, 30}, {true, 50, 100}, {true, 50, 100}}},       // 4 CLIP
-    {{{true, 0, 15}, kKept, kKept}},                           // 5 WARP
-    {{{true, 10, 60}, {true, 10, 60}, {true, 0, 10}}},         // 6 DEGRADE
-    {{{true, 20, 50}, {true, 5, 40}, {true, 0, 30}}},          // 7 RINGMOD
-    {{{true, 20, 50}, {true, 10, 50}, {true, 20, 60}}},        // 8 X NOISE
-    {{{true, 50, 100}, {true, 20, 60}, {true, 0, 40}}},        // 9 OCTAVER
-    {{{true, 20, 50}, {true, 5, 30}, kKept}},                  // 10 WAVY
-    {{{true, 15, 40}, {true, 0, 50}, kKept}},                  // 11 RECTIFY
-    {{{true, 20, 50}, {true, 20, 60}, {true, 40, 80}}},        // 12 TUBE CLIP
-    {{{true, 10, 40}, {true, 30, 90}, {true, 50, 100}}},       // 13 NERD RAGE
+    {{kKept, kKept, kKept}},                              // 0 THRU
+    {{{true, 10, 30}, kKept, kKept}},                     // 1 FUZZ
+    {{{true, 15, 45}, kKept, kKept}},                     // 2 SATURATE
+    {{{true, 25, 50}, {true, 0, 25}, kKept}},             // 3 DISTORT
+    {{{true, 0, 30}, {true, 50, 100}, {true, 50, 100}}},  // 4 CLIP
+    {{{true, 0, 15}, kKept, kKept}},                      // 5 WARP
+    {{{true, 10, 60}, {true, 10, 60}, {true, 0, 10}}},    // 6 DEGRADE
+    {{{true, 20, 50}, {true, 5, 40}, {true, 0, 30}}},     // 7 RINGMOD
+    {{{true, 20, 50}, {true, 10, 50}, {true, 20, 60}}},   // 8 X NOISE
+    {{{true, 50, 100}, {true, 20, 60}, {true, 0, 40}}},   // 9 OCTAVER
+    {{{true, 20, 50}, {true, 5, 30}, kKept}},             // 10 WAVY
+    {{{true, 15, 40}, {true, 0, 50}, kKept}},             // 11 RECTIFY
+    {{{true, 20, 50}, {true, 20, 60}, {true, 40, 80}}},   // 12 TUBE CLIP
+    {{{true, 10, 40}, {true, 30, 90}, {true, 50, 100}}},  // 13 NERD RAGE
 }};
 static_assert(kKnobDraws.size() == 14);
 
@@ -111,69 +111,68 @@ void switchIn(Genome& g, const ParameterRig& rig, Rng& rng, int e) {
     const auto w = [&](std::uint32_t id, double v) { put(g, rig, id, v); };
     w(param_id::fxBypass(e), 0.0);
     switch (e) {
+    case 0:
+        w(param_id::fxMix(0), 100.0);
+        w(kBrannockDepth, 60.0);
+        w(kBrannockTime, 50.0);
+        w(kBrannockDown, 80.0);
+        w(kBrannockUp, 30.0);
+        break;
+    case 1:
+        w(param_id::fxMix(1), rng.uniform(25.0, 40.0));
+        w(kEchDivL, 8.0);
+        w(kEchDivR, 6.0);
+        w(kEchTimeL, 500.0);
+        w(kEchTimeR, 375.0);
+        w(kEchRegen, rng.uniform(-18.0, -10.0));
+        w(kEchLoCut, 150.0);
+        w(kEchHiCut, 5000.0);
+        w(kEchSaturation, 0.0);
+        w(kEchDepth, rng.uniform(0.0, 5.0));
+        w(kEchWidth, 100.0);
+        break;
+    case 2:
+        w(param_id::fxMix(2), rng.uniform(15.0, 35.0));
+        w(kHalAlgorithm, rng.pick(0, 2));
+        w(kHalTime, rng.uniform(1.5, 4.0));
+        w(kHalSize, rng.uniform(35.0, 60.0));
+        w(kHalPreDelay, rng.uniform(0.0, 20.0));
+        w(kHalDiffusion, 2.0);
+        w(kHalRolloff, 1.0);
+        break;
+    case 3:
+        w(param_id::fxMix(3), rng.uniform(30.0, 60.0));
+        w(kLunMode, 1.0);  // chorus
+        w(kLunChorusDepth, rng.uniform(25.0, 55.0));
+        w(kLunChorusRate, rng.uniform(0.15, 0.35));
+        w(kLunChorusTime, rng.uniform(18.0, 28.0));
+        w(kLunChorusFeedback, -60.0);
+        w(kLunChorusMode, rng.pick(0, 1));
+        break;
+    case 4: {
+        w(param_id::fxMix(4), rng.uniform(40.0, 80.0));
+        switch (rng.pick(0, 2)) {
         case 0:
-            w(param_id::fxMix(0), 100.0);
-            w(kBrannockDepth, 60.0);
-            w(kBrannockTime, 50.0);
-            w(kBrannockDown, 80.0);
-            w(kBrannockUp, 30.0);
+            w(kKesAlgorithm, 1.0);  // FUZZ
+            w(kKesKnob1, rng.uniform(10.0, 25.0));
             break;
         case 1:
-            w(param_id::fxMix(1), rng.uniform(25.0, 40.0));
-            w(kEchDivL, 8.0);
-            w(kEchDivR, 6.0);
-            w(kEchTimeL, 500.0);
-            w(kEchTimeR, 375.0);
-            w(kEchRegen, rng.uniform(-18.0, -10.0));
-            w(kEchLoCut, 150.0);
-            w(kEchHiCut, 5000.0);
-            w(kEchSaturation, 0.0);
-            w(kEchDepth, rng.uniform(0.0, 5.0));
-            w(kEchWidth, 100.0);
-            break;
-        case 2:
-            w(param_id::fxMix(2), rng.uniform(15.0, 35.0));
-            w(kHalAlgorithm, rng.pick(0, 2));
-            w(kHalTime, rng.uniform(1.5, 4.0));
-            w(kHalSize, rng.uniform(35.0, 60.0));
-            w(kHalPreDelay, rng.uniform(0.0, 20.0));
-            w(kHalDiffusion, 2.0);
-            w(kHalRolloff, 1.0);
-            break;
-        case 3:
-            w(param_id::fxMix(3), rng.uniform(30.0, 60.0));
-            w(kLunMode, 1.0);  // chorus
-            w(kLunChorusDepth, rng.uniform(25.0, 55.0));
-            w(kLunChorusRate, rng.uniform(0.15, 0.35));
-            w(kLunChorusTime, rng.uniform(18.0, 28.0));
-            w(kLunChorusFeedback, -60.0);
-            w(kLunChorusMode, rng.pick(0, 1));
-            break;
-        case 4: {
-            w(param_id::fxMix(4), rng.uniform(40.0, 80.0));
-            switch (rng.pick(0, 2)) {
-                case 0:
-                    w(kKesAlgorithm, 1.0);  // FUZZ
-                    w(kKesKnob1, rng.uniform(10.0, 25.0));
-                    break;
-                case 1:
-                    w(kKesAlgorithm, 2.0);  // SATURATE
-                    w(kKesKnob1, rng.uniform(15.0, 35.0));
-                    break;
-                default:
-                    w(kKesAlgorithm, 3.0);  // DISTORT
-                    w(kKesKnob1, rng.uniform(25.0, 45.0));
-                    w(kKesKnob2, rng.uniform(0.0, 20.0));
-                    break;
-            }
-            break;
-        }
-        case 5:
-            w(param_id::fxMix(5), rng.uniform(40.0, 70.0));
-            w(kCvBInput, 2.0);
+            w(kKesAlgorithm, 2.0);  // SATURATE
+            w(kKesKnob1, rng.uniform(15.0, 35.0));
             break;
         default:
+            w(kKesAlgorithm, 3.0);  // DISTORT
+            w(kKesKnob1, rng.uniform(25.0, 45.0));
+            w(kKesKnob2, rng.uniform(0.0, 20.0));
             break;
+        }
+        break;
+    }
+    case 5:
+        w(param_id::fxMix(5), rng.uniform(40.0, 70.0));
+        w(kCvBInput, 2.0);
+        break;
+    default: break;
     }
 }
 
@@ -216,11 +215,14 @@ void kessanTypeMove(const CatalogueState& s, Builder& builder) {
 
 void reverbTypeMove(const CatalogueState&, Builder& builder) {
     // One of the two other algorithms, with equal chance.
-    builder.param(Category::Effects, 0.5, kHalAlgorithm, "Reverb type", [](const Genome&, Rng& rng, double current) {
-        const std::int32_t c = roundedInt(current, 0);
-        const std::int32_t k = rng.pick(0, 1);
-        return static_cast<double>(k < c ? k : k + 1);
-    }, true, family::kEffectType);
+    builder.param(
+        Category::Effects, 0.5, kHalAlgorithm, "Reverb type",
+        [](const Genome&, Rng& rng, double current) {
+            const std::int32_t c = roundedInt(current, 0);
+            const std::int32_t k = rng.pick(0, 1);
+            return static_cast<double>(k < c ? k : k + 1);
+        },
+        true, family::kEffectType);
 }
 
 void lunesseModeMove(const CatalogueState& s, Builder& builder) {

@@ -16,21 +16,21 @@ namespace {
 constexpr Category kCategory = Category::Envelopes;
 
 // A time stretched or shrunk by f^E, f = U(lo, hi).
-void stretchMove(Builder& builder, double weight, std::uint32_t id, const char* label, double hi, double e,
-                 bool flag) {
-    builder.param(kCategory, weight, id, label,
-                  [hi, e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.5, hi, e); },
-                  flag);
+void stretchMove(Builder& builder, double weight, std::uint32_t id, const char* label, double hi, double e, bool flag) {
+    builder.param(
+        kCategory, weight, id, label,
+        [hi, e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.5, hi, e); }, flag);
 }
 
 // Old plus or minus U(lo, hi) * E, within +-limit.
-void stepMove(Builder& builder, double weight, std::uint32_t id, const char* label, double lo, double hi,
-              double limit, double e, bool flag) {
-    builder.param(kCategory, weight, id, label,
-                  [lo, hi, limit, e](const Genome&, Rng& rng, double old) {
-                      return std::clamp(old + signedStep(rng, lo, hi) * e, -limit, limit);
-                  },
-                  flag);
+void stepMove(Builder& builder, double weight, std::uint32_t id, const char* label, double lo, double hi, double limit,
+              double e, bool flag) {
+    builder.param(
+        kCategory, weight, id, label,
+        [lo, hi, limit, e](const Genome&, Rng& rng, double old) {
+            return std::clamp(old + signedStep(rng, lo, hi) * e, -limit, limit);
+        },
+        flag);
 }
 
 // Curves stop short of the ends, where the guard would repair them.
@@ -49,11 +49,12 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
 
     stretchMove(builder, 2.0, param_id::envAttack(0), "Attack", 2.5, e, false);
     stretchMove(builder, 3.0, param_id::envDecay(0), "Decay", 3.0, e, false);
-    builder.param(kCategory, 3.0, param_id::envSustain(0), "Sustain",
-                  [gate, e](const Genome&, Rng& rng, double old) {
-                      return old + (gate ? signedStep(rng, 6.0, 12.0) : signedStep(rng, 15.0, 30.0)) * e;
-                  },
-                  true);
+    builder.param(
+        kCategory, 3.0, param_id::envSustain(0), "Sustain",
+        [gate, e](const Genome&, Rng& rng, double old) {
+            return old + (gate ? signedStep(rng, 6.0, 12.0) : signedStep(rng, 15.0, 30.0)) * e;
+        },
+        true);
     stretchMove(builder, 2.0, param_id::envRelease(0), "Release", 2.5, e, false);
 
     if (sustain > 40.0 && attack <= 60.0) {
@@ -66,12 +67,13 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
             },
             true);
     } else if (sustain < 40.0) {
-        builder.param(kCategory, 1.5, param_id::envSustain(0), "More sustain",
-                      [gate](const Genome&, Rng& rng, double old) {
-                          const double v = rng.uniform(60.0, 90.0);
-                          return gate ? std::min(v, old + 25.0) : v;
-                      },
-                      true);
+        builder.param(
+            kCategory, 1.5, param_id::envSustain(0), "More sustain",
+            [gate](const Genome&, Rng& rng, double old) {
+                const double v = rng.uniform(60.0, 90.0);
+                return gate ? std::min(v, old + 25.0) : v;
+            },
+            true);
     }
 
     stepMove(builder, 0.5, param_id::envFallCurve(0), "Fall curve", 20.0, 40.0, kCurveLimit, e, false);
@@ -83,7 +85,8 @@ void envelopeMoves(const CatalogueState& state, Builder& builder) {
             kCategory, state.boldness, {param_id::envAttack(0), param_id::envRelease(0)}, pad ? "Pad" : "Keys",
             [rig, pad](Genome& child, Rng& rng) {
                 put(child, *rig, param_id::envAttack(0), pad ? rng.uniform(300.0, 1500.0) : rng.uniform(1.0, 30.0));
-                put(child, *rig, param_id::envRelease(0), pad ? rng.uniform(1500.0, 5000.0) : rng.uniform(150.0, 600.0));
+                put(child, *rig, param_id::envRelease(0),
+                    pad ? rng.uniform(1500.0, 5000.0) : rng.uniform(150.0, 600.0));
             },
             false);
     }

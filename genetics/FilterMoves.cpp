@@ -19,9 +19,9 @@ enum class Response { None, LowPass, HighPass, BandPass };
 
 // By filter type 0..11.
 constexpr std::array<Response, 12> kResponse = {
-    Response::None,     Response::LowPass,  Response::HighPass, Response::BandPass,
-    Response::LowPass,  Response::BandPass, Response::HighPass, Response::LowPass,
-    Response::LowPass,  Response::HighPass, Response::LowPass,  Response::HighPass,
+    Response::None,    Response::LowPass,  Response::HighPass, Response::BandPass,
+    Response::LowPass, Response::BandPass, Response::HighPass, Response::LowPass,
+    Response::LowPass, Response::HighPass, Response::LowPass,  Response::HighPass,
 };
 constexpr bool ladder(int type) { return type >= 4 && type <= 7; }
 
@@ -61,34 +61,40 @@ void filterMoves(const CatalogueState& state, Builder& builder) {
         return;
     }
 
-    builder.param(kCategory, 2.5, param_id::kFilterFreq, "Filter darker",
-                  [rig, e](const Genome&, Rng& rng, double old) {
-                      return stepNorm(*rig, param_id::kFilterFreq, old, -rng.uniform(0.04, 0.12) * e);
-                  },
-                  true);
-    builder.param(kCategory, 2.5, param_id::kFilterFreq, "Filter brighter",
-                  [rig, e](const Genome&, Rng& rng, double old) {
-                      return stepNorm(*rig, param_id::kFilterFreq, old, rng.uniform(0.04, 0.12) * e);
-                  },
-                  true);
-    builder.param(kCategory, 2.0, param_id::kFilterQ, "Resonance",
-                  [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 20.0) * e; }, true);
-    builder.param(kCategory, 2.0, param_id::kFilterDrive, "Filter drive",
-                  [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 25.0) * e; }, true);
+    builder.param(
+        kCategory, 2.5, param_id::kFilterFreq, "Filter darker",
+        [rig, e](const Genome&, Rng& rng, double old) {
+            return stepNorm(*rig, param_id::kFilterFreq, old, -rng.uniform(0.04, 0.12) * e);
+        },
+        true);
+    builder.param(
+        kCategory, 2.5, param_id::kFilterFreq, "Filter brighter",
+        [rig, e](const Genome&, Rng& rng, double old) {
+            return stepNorm(*rig, param_id::kFilterFreq, old, rng.uniform(0.04, 0.12) * e);
+        },
+        true);
+    builder.param(
+        kCategory, 2.0, param_id::kFilterQ, "Resonance",
+        [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 20.0) * e; }, true);
+    builder.param(
+        kCategory, 2.0, param_id::kFilterDrive, "Filter drive",
+        [e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, 10.0, 25.0) * e; }, true);
     if (!state.structural) return;
 
     std::vector<int> candidates = flavorCandidates(type);
     if (!candidates.empty() && g.value(param_id::kFilterQ, 0.0) < 80.0) {
-        builder.param(kCategory, 2.0, param_id::kFilterType, "Filter flavor",
-                      [candidates = std::move(candidates)](const Genome&, Rng& rng, double) {
-                          const std::int32_t last = static_cast<std::int32_t>(candidates.size()) - 1;
-                          return static_cast<double>(candidates[static_cast<std::size_t>(rng.pick(0, last))]);
-                      },
-                      true);
+        builder.param(
+            kCategory, 2.0, param_id::kFilterType, "Filter flavor",
+            [candidates = std::move(candidates)](const Genome&, Rng& rng, double) {
+                const std::int32_t last = static_cast<std::int32_t>(candidates.size()) - 1;
+                return static_cast<double>(candidates[static_cast<std::size_t>(rng.pick(0, last))]);
+            },
+            true);
     }
     if (normOf(*rig, param_id::kFilterFreq, g.value(param_id::kFilterFreq, 0.0)) >= 0.6)
-        builder.param(kCategory, 1.0, param_id::kFilterType, "Filter off",
-                      [](const Genome&, Rng&, double) { return 0.0; }, true, family::kFilterSwitch);
+        builder.param(
+            kCategory, 1.0, param_id::kFilterType, "Filter off", [](const Genome&, Rng&, double) { return 0.0; }, true,
+            family::kFilterSwitch);
 }
 
 }  // namespace tarnwick::genetics::detail

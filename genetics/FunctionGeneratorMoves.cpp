@@ -35,9 +35,12 @@ void offerGenerator(const CatalogueState& s, Builder& builder, int n) {
     };
     builder.param(cat, 2.0, base + kRise, prefix + " rise", time, true);
     builder.param(cat, 2.0, base + kFall, prefix + " fall", time, true);
-    builder.param(cat, 1.0, base + kResponse, prefix + " response", [e](const Genome&, Rng& rng, double old) {
-        return std::clamp(old + signedStep(rng, 20.0, 40.0) * e, -70.0, 70.0);
-    }, true);
+    builder.param(
+        cat, 1.0, base + kResponse, prefix + " response",
+        [e](const Genome&, Rng& rng, double old) {
+            return std::clamp(old + signedStep(rng, 20.0, 40.0) * e, -70.0, 70.0);
+        },
+        true);
 
     if (!s.structural) return;
     const auto write = [](double value) { return [value](const Genome&, Rng&, double) { return value; }; };

@@ -11,24 +11,24 @@ namespace {
 
 // Sorted, so that frozen() is a binary search.
 constexpr std::array<std::uint32_t, 18> kFrozenIds = {
-    param_id::kMasterLevel,   // master level
-    param_id::kTune,   // tune
+    param_id::kMasterLevel,  // master level
+    param_id::kTune,         // tune
     param_id::kPreFxLevel,   // pre-effects level
     param_id::envLevel(0),   // envelope 1 level
     param_id::kBrannockIn,   // multiband compressor input
-    param_id::kBrannockOut,   // multiband compressor output
-    param_id::kEchSync,   // delay sync
-    param_id::kEchLoop,   // delay loop
-    param_id::kKesIn,   // distortion input
-    param_id::kKesOut,   // distortion output
-    param_id::funcIn(0),   // function generator 1 parameters 8 to 10
+    param_id::kBrannockOut,  // multiband compressor output
+    param_id::kEchSync,      // delay sync
+    param_id::kEchLoop,      // delay loop
+    param_id::kKesIn,        // distortion input
+    param_id::kKesOut,       // distortion output
+    param_id::funcIn(0),     // function generator 1 parameters 8 to 10
     param_id::funcBoth(0),   //
     param_id::funcTrig(0),   //
-    param_id::funcIn(1),   // function generator 2 parameters 8 to 10
+    param_id::funcIn(1),     // function generator 2 parameters 8 to 10
     param_id::funcBoth(1),   //
     param_id::funcTrig(1),   //
-    param_id::kSeqClock,  // sequencer clock input
-    param_id::kSeqReset,  // sequencer reset input
+    param_id::kSeqClock,     // sequencer clock input
+    param_id::kSeqReset,     // sequencer reset input
 };
 static_assert(kFrozenIds.size() == 18);
 
@@ -39,19 +39,19 @@ struct CategoryRange {
     Category category;
 };
 constexpr std::array<CategoryRange, 13> kCategoryRanges = {{
-    {{param_id::kVoiceMode, param_id::kPortamento}, Category::Voice},            // voice mode and glide
-    {param_id::kGlobalIds, Category::None},                                      // global and device settings
-    {param_id::kOperatorIds, Category::Operators},                               // the four operators
-    {param_id::kSubNoiseIds, Category::SubNoise},                                // sub and noise
-    {param_id::kOscillatorIds, Category::Oscillator},                            // the rest of the oscillator
-    {{param_id::kOutputStage, param_id::kOutputStage}, Category::Voice},         // output stage
+    {{param_id::kVoiceMode, param_id::kPortamento}, Category::Voice},           // voice mode and glide
+    {param_id::kGlobalIds, Category::None},                                     // global and device settings
+    {param_id::kOperatorIds, Category::Operators},                              // the four operators
+    {param_id::kSubNoiseIds, Category::SubNoise},                               // sub and noise
+    {param_id::kOscillatorIds, Category::Oscillator},                           // the rest of the oscillator
+    {{param_id::kOutputStage, param_id::kOutputStage}, Category::Voice},        // output stage
     {{param_id::kOutputVelocity, param_id::kOutputResponse}, Category::Voice},  // velocity and LPG response
-    {param_id::kOutputIds, Category::Filter},                                    // the filter
-    {param_id::kEnvelopeIds, Category::Envelopes},                               // both envelopes
-    {param_id::kEffectIds, Category::Effects},                                   // the effect blocks
-    {param_id::kMacroIds, Category::None},                                       // macros are the player's
-    {param_id::kControllerIds, Category::None},                                  // CC numbers are device settings
-    {{param_id::kLfoIds.first, 0xFFFFFFFFu}, Category::Modulation},              // LFOs, generators, sequencer
+    {param_id::kOutputIds, Category::Filter},                                   // the filter
+    {param_id::kEnvelopeIds, Category::Envelopes},                              // both envelopes
+    {param_id::kEffectIds, Category::Effects},                                  // the effect blocks
+    {param_id::kMacroIds, Category::None},                                      // macros are the player's
+    {param_id::kControllerIds, Category::None},                                 // CC numbers are device settings
+    {{param_id::kLfoIds.first, 0xFFFFFFFFu}, Category::Modulation},             // LFOs, generators, sequencer
 }};
 static_assert(kCategoryRanges.size() == 13);
 
@@ -83,8 +83,9 @@ ModAssignment* Genome::row(dsp::ModSource source, std::uint32_t destination) {
 }
 
 std::int32_t Genome::rowsTo(std::uint32_t destination) const {
-    return static_cast<std::int32_t>(
-        std::count_if(rows.begin(), rows.end(), [destination](const ModAssignment& r) { return r.target == destination; }));
+    return static_cast<std::int32_t>(std::count_if(rows.begin(), rows.end(), [destination](const ModAssignment& r) {
+        return r.target == destination;
+    }));
 }
 
 std::int32_t Genome::rowsFrom(dsp::ModSource source) const {

@@ -64,12 +64,12 @@ inline constexpr std::uint32_t kRepair = 5;        // a guard rule repaired a va
 
 struct Change {
     std::uint32_t kind = change_kind::kValue;
-    std::uint32_t id = 0;          // parameter id; a row's destination; param_id::kAlgorithm for the graph
-    std::uint8_t source = 0;       // a row's modulation source, else 0
+    std::uint32_t id = 0;     // parameter id; a row's destination; param_id::kAlgorithm for the graph
+    std::uint8_t source = 0;  // a row's modulation source, else 0
     double before = 0.0;
     double after = 0.0;
-    bool byMove = false;           // made by a move's own apply function
-    std::string label;             // left empty by every writer of breeding
+    bool byMove = false;  // made by a move's own apply function
+    std::string label;    // left empty by every writer of breeding
 
     friend bool operator==(const Change&, const Change&) = default;
 };
@@ -84,14 +84,14 @@ struct Context {
 };
 
 struct Genome {
-    std::map<std::uint32_t, double> values;     // breedable plain values, ascending id
-    std::vector<ModAssignment> rows;            // modulation rows in the rig's order
-    dsp::AlgoGraph graph;                       // edge bits and carrier mask
-    std::array<std::int32_t, 6> fxOrder = {};   // effect id of each slot
-    std::string name;                           // set by the genetics page
-    std::string label;                          // the moves that made this Genome
-    std::vector<Change> changes;                // log of the breeding step that made it
-    std::set<std::uint32_t> touched;            // ids named by that step's moves
+    std::map<std::uint32_t, double> values;             // breedable plain values, ascending id
+    std::vector<ModAssignment> rows;                    // modulation rows in the rig's order
+    dsp::AlgoGraph graph;                               // edge bits and carrier mask
+    std::array<std::int32_t, 6> fxOrder = {};           // effect id of each slot
+    std::string name;                                   // set by the genetics page
+    std::string label;                                  // the moves that made this Genome
+    std::vector<Change> changes;                        // log of the breeding step that made it
+    std::set<std::uint32_t> touched;                    // ids named by that step's moves
     std::map<std::int32_t, std::int32_t> familyCounts;  // along the lineage
     std::int32_t generation = 0;
     std::uint64_t seed = 0;

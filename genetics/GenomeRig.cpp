@@ -55,8 +55,7 @@ void applyGenome(ParameterRig& rig, const Genome& genome) {
     // The custom graph first, so that the algorithm parameter never selects
     // the custom slot while it still holds the old graph.
     const double algorithm = genome.value(param_id::kAlgorithm, 0.0);
-    if (std::round(algorithm) == 10.0 && rig.customGraph.load() != genome.graph)
-        rig.customGraph.store(genome.graph);
+    if (std::round(algorithm) == 10.0 && rig.customGraph.load() != genome.graph) rig.customGraph.store(genome.graph);
     const auto algorithmValue = genome.values.find(param_id::kAlgorithm);
     if (algorithmValue != genome.values.end()) writeValue(rig, param_id::kAlgorithm, algorithmValue->second);
     for (const auto& [id, value] : genome.values)

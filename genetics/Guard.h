@@ -79,20 +79,20 @@ public:
     void effects();
 
     // Steps of run(), in order (carrier floor and effect limits above).
-    void frozenParams();       // frozen params
-    void portamento();         // portamento cap
-    void gateRelease();        // gate release
-    void pitch();              // pitch anchor: the root's anchor, operators gone Fixed
-    void fmIndex();            // fm index: the index, then fan-in, per operator
-    void regenFoldDetune();    // regen, fold and detune caps
-    void filter();             // cutoff band, filter caps (resonance and diode drive)
-    void envelope();           // envelope class: envelope 1 against the root's class
-    void rowLimits();          // row legality, row depth, zero rows, row count
-    void swings();             // carrier swing, cutoff swing, near-zero rows
-    void squareLfos();         // smooth lfo
-    void sequencer();          // sequencer limits
-    void functionGenerators(); // function limits
-    void loudness();           // loudness
+    void frozenParams();        // frozen params
+    void portamento();          // portamento cap
+    void gateRelease();         // gate release
+    void pitch();               // pitch anchor: the root's anchor, operators gone Fixed
+    void fmIndex();             // fm index: the index, then fan-in, per operator
+    void regenFoldDetune();     // regen, fold and detune caps
+    void filter();              // cutoff band, filter caps (resonance and diode drive)
+    void envelope();            // envelope class: envelope 1 against the root's class
+    void rowLimits();           // row legality, row depth, zero rows, row count
+    void swings();              // carrier swing, cutoff swing, near-zero rows
+    void squareLfos();          // smooth lfo
+    void sequencer();           // sequencer limits
+    void functionGenerators();  // function limits
+    void loudness();            // loudness
 
     // Appends ruleMessage(rule, what) when the guard collects messages.
     void report(Rule rule, std::string_view what);
@@ -103,7 +103,7 @@ public:
     const Genome* parent;
     const Genome* ancestor;  // "the root" of every rule
     const Context* context;
-    Scales scales;           // of the child's generation
+    Scales scales;  // of the child's generation
     bool fix;
     std::vector<std::string>* messages;
 };

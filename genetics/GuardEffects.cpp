@@ -165,7 +165,8 @@ void Guard::sequencer() {
     }
     if (hasRowFrom(*child, src::kSeq)) {
         int moving = 0;
-        for (int i = 0; i < param_id::kNumSeqSteps; ++i) moving += std::abs(childValue(param_id::seqStepValue(i))) > 1.0 ? 1 : 0;
+        for (int i = 0; i < param_id::kNumSeqSteps; ++i)
+            moving += std::abs(childValue(param_id::seqStepValue(i))) > 1.0 ? 1 : 0;
         if (moving <= 1 && !hasRowFrom(*parent, src::kSeq)) {
             report(Rule::SequencerLimits, "flat sequencer lane");
             if (fix) {

@@ -97,7 +97,8 @@ void Guard::rowLimits() {
         const double cap = depthCap(*child, roles, r.source, r.target);
         const double depth = std::abs(r.depth);
         if (!(depth > cap + kDepthTolerance)) continue;
-        if (const ModAssignment* p = parent->row(r.source, r.target); p && std::abs(p->depth) >= depth - kDepthTolerance)
+        if (const ModAssignment* p = parent->row(r.source, r.target);
+            p && std::abs(p->depth) >= depth - kDepthTolerance)
             continue;
         report(Rule::RowDepth, "row depth over its cap");
         if (fix) r.depth = cap <= 0.0 ? 0.0 : std::clamp(r.depth, -cap, cap);

@@ -89,7 +89,7 @@ void Guard::pitch() {
         if (!fix) return;
         for (int k = 0; k < 4; ++k)
             for (const std::uint32_t j : {param_id::osc::kRatio, param_id::osc::kFreqFree, param_id::osc::kFreqFixed,
-                                         param_id::osc::kFreqMode, param_id::osc::kPitch})
+                                          param_id::osc::kFreqMode, param_id::osc::kPitch})
                 set(param_id::oscParam(k, j), parent->value(param_id::oscParam(k, j), 0.0));
     }
     for (int k = 0; k < 4; ++k) {
@@ -234,8 +234,10 @@ void Guard::envelope() {
         report(Rule::EnvelopeClass, message);
         set(id, std::clamp(value, lo, hi));
     };
-    keepInClass(param_id::envAttack(0), attackBand(ancestor->value(param_id::envAttack(0), 0.0)), "attack outside the root's class");
-    keepInClass(param_id::envRelease(0), releaseBand(ancestor->value(param_id::envRelease(0), 0.0)), "release outside the root's class");
+    keepInClass(param_id::envAttack(0), attackBand(ancestor->value(param_id::envAttack(0), 0.0)),
+                "attack outside the root's class");
+    keepInClass(param_id::envRelease(0), releaseBand(ancestor->value(param_id::envRelease(0), 0.0)),
+                "release outside the root's class");
 
     // With no sustain the decay is the whole note: keep it audible.
     if (child->value(param_id::envSustain(0), 0.0) < 10.0) {

@@ -34,9 +34,9 @@ constexpr RateWindow kEffectWindow{0.05, 4.0};
 constexpr RateWindow kOtherWindow{0.1, 8.0};
 
 struct Targets {
-    bool pitch = false;     // an operator pitch
+    bool pitch = false;        // an operator pitch
     bool anyOperator = false;  // an operator pitch or level
-    bool effect = false;    // an effect parameter
+    bool effect = false;       // an effect parameter
 };
 
 Targets targetsOf(const Genome& g, dsp::ModSource source) {
@@ -82,20 +82,26 @@ void offerLfo(const CatalogueState& s, Builder& builder, int n) {
     const ParameterRig* rig = &s.rig;
 
     if (s.genome.value(base + kSync, 0.0) < 0.5) {
-        builder.param(cat, 3.0, base + kRate, prefix + " rate", [e, window](const Genome&, Rng& rng, double old) {
-            return std::clamp(old * stretchFactor(rng, 1.4, 2.8, e), window.lo, window.hi);
-        }, true);
+        builder.param(
+            cat, 3.0, base + kRate, prefix + " rate",
+            [e, window](const Genome&, Rng& rng, double old) {
+                return std::clamp(old * stretchFactor(rng, 1.4, 2.8, e), window.lo, window.hi);
+            },
+            true);
     } else if (s.structural) {
-        builder.param(cat, 2.0, base + kDivision, prefix + " division",
-                      [](const Genome&, Rng& rng, double old) { return divisionStep(rng, old, 3, 17); }, true);
+        builder.param(
+            cat, 2.0, base + kDivision, prefix + " division",
+            [](const Genome&, Rng& rng, double old) { return divisionStep(rng, old, 3, 17); }, true);
     }
 
     const bool capShape = targets.anyOperator;
-    builder.param(cat, 2.0, param_id::lfoShape(n), prefix + " shape",
-                  [e, capShape](const Genome&, Rng& rng, double old) {
-                      const double v = old + signedStep(rng, 15.0, 30.0) * e;
-                      return capShape ? std::min(v, 80.0) : v;
-                  }, true);
+    builder.param(
+        cat, 2.0, param_id::lfoShape(n), prefix + " shape",
+        [e, capShape](const Genome&, Rng& rng, double old) {
+            const double v = old + signedStep(rng, 15.0, 30.0) * e;
+            return capShape ? std::min(v, 80.0) : v;
+        },
+        true);
     const auto skewStep = [e](const Genome&, Rng& rng, double old) {
         return std::clamp(old + signedStep(rng, 15.0, 25.0) * e, 10.0, 90.0);
     };
@@ -103,14 +109,17 @@ void offerLfo(const CatalogueState& s, Builder& builder, int n) {
     builder.param(cat, 0.7, param_id::lfoWarp(n), prefix + " warp", skewStep, true);
 
     if (s.genome.value(base + kRetrigger, 0.0) >= 0.5) {
-        builder.param(cat, 1.0, param_id::lfoPhase(n), prefix + " phase", [](const Genome&, Rng& rng, double old) {
-            return std::fmod(old + rng.uniform(15.0, 50.0), 100.0);
-        }, false);
-        builder.param(cat, 1.5, base + kDelay, prefix + " delay", [](const Genome&, Rng& rng, double old) {
-            if (old < 50.0) return rng.uniform(200.0, 1500.0);
-            const double f = rng.uniform(1.5, 2.0);
-            return rng.uniform(0.0, 1.0) < 0.5 ? old * f : old / f;
-        }, false);
+        builder.param(
+            cat, 1.0, param_id::lfoPhase(n), prefix + " phase",
+            [](const Genome&, Rng& rng, double old) { return std::fmod(old + rng.uniform(15.0, 50.0), 100.0); }, false);
+        builder.param(
+            cat, 1.5, base + kDelay, prefix + " delay",
+            [](const Genome&, Rng& rng, double old) {
+                if (old < 50.0) return rng.uniform(200.0, 1500.0);
+                const double f = rng.uniform(1.5, 2.0);
+                return rng.uniform(0.0, 1.0) < 0.5 ? old * f : old / f;
+            },
+            false);
     }
 
     if (!s.structural) return;

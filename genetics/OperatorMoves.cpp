@@ -51,19 +51,21 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
 
     if (l >= 0.05 && l <= 0.82) {
         const double beta = betaFor(crossMod, l);
-        builder.param(Category::Operators, 4.0, level, opName(k) + " FM +",
-                      [beta, crossMod, e](const Genome&, Rng& rng, double) {
-                          return 100.0 * levelForBeta(beta * std::pow(rng.uniform(1.25, 1.6), e), crossMod);
-                      },
-                      true);
+        builder.param(
+            Category::Operators, 4.0, level, opName(k) + " FM +",
+            [beta, crossMod, e](const Genome&, Rng& rng, double) {
+                return 100.0 * levelForBeta(beta * std::pow(rng.uniform(1.25, 1.6), e), crossMod);
+            },
+            true);
     }
     if (l >= 0.2) {
         const double beta = betaFor(crossMod, l);
-        builder.param(Category::Operators, 3.0, level, opName(k) + " FM -",
-                      [beta, crossMod, e](const Genome&, Rng& rng, double) {
-                          return 100.0 * levelForBeta(beta / std::pow(rng.uniform(1.25, 1.6), e), crossMod);
-                      },
-                      true);
+        builder.param(
+            Category::Operators, 3.0, level, opName(k) + " FM -",
+            [beta, crossMod, e](const Genome&, Rng& rng, double) {
+                return 100.0 * levelForBeta(beta / std::pow(rng.uniform(1.25, 1.6), e), crossMod);
+            },
+            true);
     }
     if (l < 0.05) {
         std::vector<std::uint32_t> ids = {level};
@@ -85,15 +87,17 @@ void modulatorMoves(const CatalogueState& state, const OperatorView& op, Builder
         for (int j = 0; j < 4; ++j)
             if (j != k && roles.fmIndex[j] > 0.3) otherDeep = true;
         if (otherDeep)
-            builder.param(Category::Operators, 0.5 * state.boldness + 1.0, level, opName(k) + " FM out",
-                          [](const Genome&, Rng&, double) { return 0.0; }, true);
+            builder.param(
+                Category::Operators, 0.5 * state.boldness + 1.0, level, opName(k) + " FM out",
+                [](const Genome&, Rng&, double) { return 0.0; }, true);
     }
     if (l >= 0.15 && (op.fed < 0 || op.fedIncoming < 3.0) && !(roles.ratio[k] > 6.0)) {
-        builder.param(Category::Operators, 2.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
-                      [e](const Genome&, Rng& rng, double current) {
-                          return std::clamp(current + signedStep(rng, 10.0, 20.0) * e, -70.0, 70.0);
-                      },
-                      true);
+        builder.param(
+            Category::Operators, 2.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
+            [e](const Genome&, Rng& rng, double current) {
+                return std::clamp(current + signedStep(rng, 10.0, 20.0) * e, -70.0, 70.0);
+            },
+            true);
     }
     beatMove(state, op, builder);
 }
@@ -138,23 +142,26 @@ void carrierMoves(const CatalogueState& state, const OperatorView& op, Builder& 
 
     if (l >= 0.15) {
         const double e = state.stepExponent;
-        builder.param(Category::Operators, 3.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
-                      [e](const Genome&, Rng& rng, double current) { return carrierWarp(rng, current, e); }, true);
+        builder.param(
+            Category::Operators, 3.0, param_id::oscWarp(k), "Warp " + std::to_string(k + 1),
+            [e](const Genome&, Rng& rng, double current) { return carrierWarp(rng, current, e); }, true);
     }
     if (l < 0.05 && roles.ratioMode[k] && state.loudCarriers >= 1 && anchor >= 0 && anchor != k) {
-        builder.direct(Category::Operators, 3.0, {level, param_id::oscRatio(k), param_id::oscPitch(k)}, opName(k) + " in",
-                       [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
-                           bringIn(g, rng, *rig, k, mode, anchorRatio);
-                       },
-                       true);
+        builder.direct(
+            Category::Operators, 3.0, {level, param_id::oscRatio(k), param_id::oscPitch(k)}, opName(k) + " in",
+            [rig = &state.rig, k, mode = op.mode, anchorRatio = roles.ratio[anchor]](Genome& g, Rng& rng) {
+                bringIn(g, rng, *rig, k, mode, anchorRatio);
+            },
+            true);
     }
     if (l >= 0.15 && state.loudCarriers >= 2 && k != anchor) {
         bool otherLoud = false;
         for (int j = 0; j < 4; ++j)
             if (j != k && roles.isCarrier[j] && roles.level[j] >= 0.25) otherLoud = true;
         if (otherLoud)
-            builder.param(Category::Operators, 1.0, level, opName(k) + " out",
-                          [](const Genome&, Rng&, double) { return 0.0; }, true);
+            builder.param(
+                Category::Operators, 1.0, level, opName(k) + " out", [](const Genome&, Rng&, double) { return 0.0; },
+                true);
     }
 }
 
@@ -175,9 +182,10 @@ void levelTradeMoves(const CatalogueState& state, Builder& builder) {
     for (int a = 0; a < 4; ++a) {
         for (int b = 0; b < 4; ++b) {
             if (a == b || !tradable(a) || !tradable(b)) continue;
-            builder.direct(Category::Operators, 1.0, {param_id::oscLevel(a), param_id::oscLevel(b)},
-                           opName(a) + " up, " + opName(b) + " down",
-                           [rig = &state.rig, a, b](Genome& g, Rng& rng) { tradeLevels(g, rng, *rig, a, b); }, true);
+            builder.direct(
+                Category::Operators, 1.0, {param_id::oscLevel(a), param_id::oscLevel(b)},
+                opName(a) + " up, " + opName(b) + " down",
+                [rig = &state.rig, a, b](Genome& g, Rng& rng) { tradeLevels(g, rng, *rig, a, b); }, true);
         }
     }
 }

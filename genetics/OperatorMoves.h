@@ -18,11 +18,11 @@ std::int32_t carrierFedBy(const dsp::AlgoGraph& graph, int op, int depth);
 // What the operator moves read of operator k when the catalogue is built.
 struct OperatorView {
     int k = 0;
-    double level = 0.0;       // Roles level, 0..1
-    bool modulating = false;  // a modulator while the cross-mod amount is at least 0.1
-    int mode = 0;             // pitch mode rounded; -1 when it is not a number
-    int fed = -1;             // carrierFedBy(graph, k, 0)
-    double fedIncoming = 0.0; // incoming FM index of `fed`, 0 without one
+    double level = 0.0;        // Roles level, 0..1
+    bool modulating = false;   // a modulator while the cross-mod amount is at least 0.1
+    int mode = 0;              // pitch mode rounded; -1 when it is not a number
+    int fed = -1;              // carrierFedBy(graph, k, 0)
+    double fedIncoming = 0.0;  // incoming FM index of `fed`, 0 without one
 };
 
 OperatorView operatorView(const CatalogueState& state, int k);

@@ -37,27 +37,29 @@ bool nearOctave(double r) {
 
 void ratioMove(const OperatorView& op, double weight, std::int32_t idx, std::vector<RatioCandidate> candidates,
                Builder& builder) {
-    builder.param(Category::Operators, weight, param_id::oscRatio(op.k), opName(op.k) + " ratio",
-                  [candidates = std::move(candidates), idx](const Genome&, Rng& rng, double) {
-                      return drawRatioIndex(rng, candidates, idx);
-                  },
-                  true);
+    builder.param(
+        Category::Operators, weight, param_id::oscRatio(op.k), opName(op.k) + " ratio",
+        [candidates = std::move(candidates), idx](const Genome&, Rng& rng, double) {
+            return drawRatioIndex(rng, candidates, idx);
+        },
+        true);
 }
 
 void octaveMove(const CatalogueState& state, const OperatorView& op, Builder& builder) {
     const bool carrier = state.roles.isCarrier[op.k];
     const double high = carrier ? 5000.0 : 8000.0;
     const double low = carrier ? 30.0 : 8.0;
-    builder.param(Category::Operators, 0.5, param_id::oscFreqFixed(op.k), opName(op.k) + " octave",
-                  [high, low](const Genome&, Rng& rng, double current) {
-                      const bool up = 2.0 * current <= high;
-                      const bool down = current / 2.0 >= low;
-                      if (up && down) return rng.uniform(0.0, 1.0) < 0.5 ? 2.0 * current : current / 2.0;
-                      if (up) return 2.0 * current;
-                      if (down) return current / 2.0;
-                      return current;
-                  },
-                  true);
+    builder.param(
+        Category::Operators, 0.5, param_id::oscFreqFixed(op.k), opName(op.k) + " octave",
+        [high, low](const Genome&, Rng& rng, double current) {
+            const bool up = 2.0 * current <= high;
+            const bool down = current / 2.0 >= low;
+            if (up && down) return rng.uniform(0.0, 1.0) < 0.5 ? 2.0 * current : current / 2.0;
+            if (up) return 2.0 * current;
+            if (down) return current / 2.0;
+            return current;
+        },
+        true);
 }
 
 void freeRatioMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
@@ -67,20 +69,19 @@ void freeRatioMoves(const CatalogueState& state, const OperatorView& op, Builder
     const double v = state.genome.value(id, 1.0);
     const double n = std::max(std::round(v), 0.5);
     if (std::abs(v - n) < 0.02) {
-        builder.param(Category::Operators, 0.6, id, opName(k) + " fine",
-                      [e](const Genome&, Rng& rng, double current) {
-                          return current * std::exp2(signedStep(rng, 3.0, 10.0) * e / 1200.0);
-                      },
-                      true);
+        builder.param(
+            Category::Operators, 0.6, id, opName(k) + " fine",
+            [e](const Genome&, Rng& rng, double current) {
+                return current * std::exp2(signedStep(rng, 3.0, 10.0) * e / 1200.0);
+            },
+            true);
         return;
     }
-    builder.param(Category::Operators, 1.0, id, opName(k) + " fine",
-                  [e](const Genome&, Rng& rng, double current) {
-                      return current * stretchFactor(rng, 1.02, 1.08, e);
-                  },
-                  true);
-    builder.param(Category::Operators, 0.4, id, opName(k) + " harmonic",
-                  [n](const Genome&, Rng&, double) { return n; }, true);
+    builder.param(
+        Category::Operators, 1.0, id, opName(k) + " fine",
+        [e](const Genome&, Rng& rng, double current) { return current * stretchFactor(rng, 1.02, 1.08, e); }, true);
+    builder.param(
+        Category::Operators, 0.4, id, opName(k) + " harmonic", [n](const Genome&, Rng&, double) { return n; }, true);
 }
 
 void inharmonicMove(const CatalogueState& state, const OperatorView& op, Builder& builder) {
@@ -89,7 +90,8 @@ void inharmonicMove(const CatalogueState& state, const OperatorView& op, Builder
         !(op.fed < 0 || op.fedIncoming <= 3.0))
         return;
     builder.direct(
-        Category::Operators, state.boldness, {param_id::oscFreqMode(k), param_id::oscFreqFree(k)}, opName(k) + " inharmonic",
+        Category::Operators, state.boldness, {param_id::oscFreqMode(k), param_id::oscFreqFree(k)},
+        opName(k) + " inharmonic",
         [rig = &state.rig, k](Genome& g, Rng& rng) {
             static constexpr std::array<double, 6> kRatios = {1.41, 1.5, 2.76, 3.5, 5.19, 7.07};
             put(g, *rig, param_id::oscFreqMode(k), 1.0);
@@ -134,8 +136,9 @@ void beatMove(const CatalogueState& state, const OperatorView& op, Builder& buil
     if (!state.roles.ratioMode[k] || !(std::abs(state.genome.value(id, 0.0)) < 0.5) || (k == 0 && state.subActive))
         return;
     const double e = state.stepExponent;
-    builder.param(Category::Operators, 1.0, id, opName(k) + " beat",
-                  [e](const Genome&, Rng& rng, double) { return signedStep(rng, 0.05, 0.25) * e; }, true);
+    builder.param(
+        Category::Operators, 1.0, id, opName(k) + " beat",
+        [e](const Genome&, Rng& rng, double) { return signedStep(rng, 0.05, 0.25) * e; }, true);
 }
 
 void frequencyMoves(const CatalogueState& state, const OperatorView& op, Builder& builder) {
@@ -171,9 +174,11 @@ void unisonBeatMoves(const CatalogueState& state, Builder& builder) {
                 !(std::abs(roles.ratio[a] - roles.ratio[b]) <= 1e-6))
                 continue;
             const int t = b == roles.pitchAnchor ? a : b;
-            if (roundedInt(state.genome.value(param_id::oscFreqMode(t), 0.0), -1) != 0 || (t == 0 && state.subActive)) continue;
+            if (roundedInt(state.genome.value(param_id::oscFreqMode(t), 0.0), -1) != 0 || (t == 0 && state.subActive))
+                continue;
             builder.direct(
-                Category::Operators, 1.5, {param_id::oscFreqMode(t), param_id::oscFreqFree(t)}, opName(t) + " unison beat",
+                Category::Operators, 1.5, {param_id::oscFreqMode(t), param_id::oscFreqFree(t)},
+                opName(t) + " unison beat",
                 [rig = &state.rig, t, ratio = roles.ratio[t]](Genome& g, Rng& rng) {
                     put(g, *rig, param_id::oscFreqMode(t), 1.0);
                     const double beat = signedStep(rng, 0.002, 0.008);

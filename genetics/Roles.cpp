@@ -157,13 +157,9 @@ double ratioOfIndex(std::int32_t index) {
     return ratios[static_cast<std::size_t>(index)];
 }
 
-bool sourceIsPerformable(dsp::ModSource source) {
-    return (source >= 5 && source <= 22) || source == 29;
-}
+bool sourceIsPerformable(dsp::ModSource source) { return (source >= 5 && source <= 22) || source == 29; }
 
-bool sourceIsLatent(dsp::ModSource source) {
-    return (source >= 7 && source <= 22) || source == 29;
-}
+bool sourceIsLatent(dsp::ModSource source) { return (source >= 7 && source <= 22) || source == 29; }
 
 bool isInert(const Genome& g, const Roles& roles, std::uint32_t id) {
     const auto v = [&g](std::uint32_t i) { return g.value(i, 0.0); };

@@ -52,15 +52,15 @@ namespace detail {
 
 // Limits and counts of one generation; a = max(g, 1), b = a - 1.
 struct Scales {
-    std::int32_t generation = 1;    // a: the family cap
-    double stepExponent = 1.5;      // E = 1.5 + 0.5 b
-    std::int32_t minMoves = 9;      // 4a + 5
-    std::int32_t maxMoves = 11;     // 5a + 6
-    std::int32_t minDrifts = 4;     // 2a + 2
-    std::int32_t maxDrifts = 6;     // 3a + 3
-    double familyBoost = 1.8;       // 1.8 + 0.7 b
-    double boldness = 1.0;          // B = 1 + 0.5 b
-    std::int32_t maxRowsAdded = 3;  // 2a + 1
+    std::int32_t generation = 1;       // a: the family cap
+    double stepExponent = 1.5;         // E = 1.5 + 0.5 b
+    std::int32_t minMoves = 9;         // 4a + 5
+    std::int32_t maxMoves = 11;        // 5a + 6
+    std::int32_t minDrifts = 4;        // 2a + 2
+    std::int32_t maxDrifts = 6;        // 3a + 3
+    double familyBoost = 1.8;          // 1.8 + 0.7 b
+    double boldness = 1.0;             // B = 1 + 0.5 b
+    std::int32_t maxRowsAdded = 3;     // 2a + 1
     std::int32_t maxDepthChanges = 3;  // a + 2
     std::int32_t maxRowsRemoved = 2;   // a + 1
     bool structural = true;

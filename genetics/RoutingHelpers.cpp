@@ -22,7 +22,8 @@ constexpr double kUnheldLevel = 20.0;
 constexpr double kStepActive = 1.0;  // a step value whose magnitude counts as a note
 
 // Env 2's attack, decay, sustain and release.
-constexpr std::array<std::uint32_t, 4> kEnv2Shape = {param_id::envAttack(1), param_id::envDecay(1), param_id::envSustain(1), param_id::envRelease(1)};
+constexpr std::array<std::uint32_t, 4> kEnv2Shape = {param_id::envAttack(1), param_id::envDecay(1),
+                                                     param_id::envSustain(1), param_id::envRelease(1)};
 
 void write(Genome& genome, const ParameterRig& rig, std::uint32_t id, double x, std::vector<Change>& log) {
     const double before = genome.value(id, 0.0);

@@ -104,14 +104,15 @@ std::vector<Destination> destinations(const Genome& genome, const Roles& roles, 
     // The sub sits an octave under Op1, so it only fits while Op1 follows
     // the key at a power-of-two ratio.
     const double r = roles.ratio[0];
-    const bool octaveOp1 = roles.ratioMode[0] && std::isfinite(r) && r > 0.0 &&
-                           std::abs(std::log2(r) - std::round(std::log2(r))) < 0.02;
+    const bool octaveOp1 =
+        roles.ratioMode[0] && std::isfinite(r) && r > 0.0 && std::abs(std::log2(r) - std::round(std::log2(r))) < 0.02;
     if (v(param_id::kSubLevel) >= 10.0 || octaveOp1) offer(param_id::kSubLevel, 2.0);
     offer(param_id::kNoiseLevel, 1.5);
     for (int e = 0; e < param_id::kNumFx; ++e) {
         if (!(v(param_id::fxBypass(e)) < 0.5)) continue;
         offer(param_id::fxMix(e), 1.5);
-        for (std::uint32_t id = param_id::fxParam(e, 2); id <= param_id::blockRange(param_id::kFxBase, param_id::kFxStride, e).last; ++id) {
+        for (std::uint32_t id = param_id::fxParam(e, 2);
+             id <= param_id::blockRange(param_id::kFxBase, param_id::kFxStride, e).last; ++id) {
             const ParamDesc* d = descOf(rig, id);
             if (!d || d->stepped || !d->modulatable || frozen(id) || isInert(genome, roles, id)) continue;
             offer(id, 0.5);
@@ -205,13 +206,13 @@ enum class PairingTarget : std::uint8_t {
     Regen,
     FilterQ,
     FilterDrive,
-    Env2Time,     // Env 2 attack and decay
-    Env2Level,    // Env 2 sustain and level
-    Env1Time,     // Env 1 decay and release
+    Env2Time,   // Env 2 attack and decay
+    Env2Level,  // Env 2 sustain and level
+    Env1Time,   // Env 1 decay and release
     LfoLevel,
     LfoRate,
-    FuncTime,     // rise and fall of both generators
-    FuncBoth,     // the generators' "Both" inputs
+    FuncTime,  // rise and fall of both generators
+    FuncBoth,  // the generators' "Both" inputs
     SeqRate,
     SeqLevel,
     EffectMix,
@@ -347,97 +348,97 @@ constexpr DepthRule kRoom = DepthRule::Headroom;
 constexpr DepthRule kWarp = DepthRule::WarpScaled;
 constexpr DepthRule kAsIs = DepthRule::AsWritten;
 constexpr std::array<PairingRow, 91> kPairingRows{{
-    {T::FilterFreq, C::Envelope, W::CutoffLow, 0.15, 0.5, kPlus, kRoom, 0.2},     // a closed filter opens
-    {T::FilterFreq, C::Envelope, W::CutoffMid, 0.1, 0.4, kPlus, kRoom, 0.15},     // a half-open one opens less
-    {T::FilterFreq, C::Envelope, W::Always, 0.1, 0.4, kEither, kRoom, 0.15},      // an open one either way
-    {T::FilterFreq, C::Velocity, W::Always, 0.1, 0.3, kPlus},                     // brighter when harder
-    {T::FilterFreq, C::Note, W::Always, 0.1, 0.25, kEither},                      // key tracking
-    {T::FilterFreq, C::Performance, W::CutoffBelowTop, 0.2, 0.4, kPlus},          // a wheel opens it
-    {T::FilterFreq, C::Performance, W::Always, 0.2, 0.4, kEither},                // or moves a nearly open one
-    {T::FilterFreq, C::Lfo, W::Always, 0.03, 0.12, kEither},                      // gentle wobble
-    {T::FilterFreq, C::Function, W::Always, 0.1, 0.35, kPlus},                    // a second envelope
-    {T::FilterFreq, C::Sequencer, W::Always, 0.05, 0.15, kEither},                // stepped colour
-    {T::ModulatorLevel, C::Envelope, W::Always, 0.15, 0.35, kPlus},               // brightness over time
-    {T::ModulatorLevel, C::Velocity, W::Always, 0.15, 0.35, kPlus},               // brighter when harder
-    {T::ModulatorLevel, C::Performance, W::Always, 0.15, 0.35, kPlus},            // brightness by hand
-    {T::ModulatorLevel, C::Function, W::Always, 0.15, 0.35, kPlus},               // brightness by generator
-    {T::ModulatorLevel, C::Note, W::Always, 0.1, 0.2, kEither},                   // brightness by key
-    {T::ModulatorLevel, C::Lfo, W::Always, 0.05, 0.15, kEither},                  // timbre wobble
-    {T::ModulatorLevel, C::Sequencer, W::Always, 0.1, 0.25, kEither},             // stepped timbre
-    {T::CarrierLevel, C::Envelope, W::QuietCarrier, 0.2, 0.5, kPlus},             // swell a quiet carrier
+    {T::FilterFreq, C::Envelope, W::CutoffLow, 0.15, 0.5, kPlus, kRoom, 0.2},        // a closed filter opens
+    {T::FilterFreq, C::Envelope, W::CutoffMid, 0.1, 0.4, kPlus, kRoom, 0.15},        // a half-open one opens less
+    {T::FilterFreq, C::Envelope, W::Always, 0.1, 0.4, kEither, kRoom, 0.15},         // an open one either way
+    {T::FilterFreq, C::Velocity, W::Always, 0.1, 0.3, kPlus},                        // brighter when harder
+    {T::FilterFreq, C::Note, W::Always, 0.1, 0.25, kEither},                         // key tracking
+    {T::FilterFreq, C::Performance, W::CutoffBelowTop, 0.2, 0.4, kPlus},             // a wheel opens it
+    {T::FilterFreq, C::Performance, W::Always, 0.2, 0.4, kEither},                   // or moves a nearly open one
+    {T::FilterFreq, C::Lfo, W::Always, 0.03, 0.12, kEither},                         // gentle wobble
+    {T::FilterFreq, C::Function, W::Always, 0.1, 0.35, kPlus},                       // a second envelope
+    {T::FilterFreq, C::Sequencer, W::Always, 0.05, 0.15, kEither},                   // stepped colour
+    {T::ModulatorLevel, C::Envelope, W::Always, 0.15, 0.35, kPlus},                  // brightness over time
+    {T::ModulatorLevel, C::Velocity, W::Always, 0.15, 0.35, kPlus},                  // brighter when harder
+    {T::ModulatorLevel, C::Performance, W::Always, 0.15, 0.35, kPlus},               // brightness by hand
+    {T::ModulatorLevel, C::Function, W::Always, 0.15, 0.35, kPlus},                  // brightness by generator
+    {T::ModulatorLevel, C::Note, W::Always, 0.1, 0.2, kEither},                      // brightness by key
+    {T::ModulatorLevel, C::Lfo, W::Always, 0.05, 0.15, kEither},                     // timbre wobble
+    {T::ModulatorLevel, C::Sequencer, W::Always, 0.1, 0.25, kEither},                // stepped timbre
+    {T::CarrierLevel, C::Envelope, W::QuietCarrier, 0.2, 0.5, kPlus},                // swell a quiet carrier
     {T::CarrierLevel, C::Velocity, W::SoftCarrier, 0.15, 0.35, kPlus, kRoom, 0.16},  // louder when harder
-    {T::CarrierLevel, C::Note, W::Always, 0.1, 0.2, kEither},                     // level by key
-    {T::CarrierLevel, C::Performance, W::SilentCarrier, 0.2, 0.4, kPlus},         // fade a layer in
-    {T::CarrierLevel, C::Lfo, W::Always, 0.05, 0.12, kEither},                    // tremolo
-    {T::CarrierLevel, C::Function, W::Always, 0.15, 0.3, kPlus},                  // a level contour
-    {T::CarrierLevel, C::Sequencer, W::Always, 0.1, 0.2, kEither},                // stepped level
-    {T::OpWarp, C::Envelope, W::Always, 0.1, 0.3, kEither, kWarp},                // shape over time
-    {T::OpWarp, C::Performance, W::Always, 0.1, 0.3, kEither, kWarp},             // shape by hand
-    {T::OpWarp, C::Function, W::Always, 0.1, 0.3, kEither, kWarp},                // shape by generator
-    {T::OpWarp, C::Velocity, W::Always, 0.1, 0.25, kPlus, kWarp},                 // shape by touch
-    {T::OpWarp, C::Note, W::Always, 0.05, 0.15, kEither, kAsIs},                  // shape by key
-    {T::OpWarp, C::Sequencer, W::Always, 0.05, 0.15, kEither, kAsIs},             // stepped shape
-    {T::OpWarp, C::Lfo, W::Always, 0.05, 0.15, kEither, kWarp},                   // shape wobble
-    {T::CrossMod, C::Envelope, W::Always, 0.2, 0.5, kPlus},                       // cross-mod over time
-    {T::CrossMod, C::Velocity, W::Always, 0.15, 0.3, kPlus},                      // cross-mod by touch
-    {T::CrossMod, C::Note, W::Always, 0.05, 0.15, kEither},                       // cross-mod by key
-    {T::CrossMod, C::Lfo, W::Always, 0.05, 0.15, kEither},                        // cross-mod wobble
-    {T::CrossMod, C::Sequencer, W::Always, 0.05, 0.15, kEither},                  // stepped cross-mod
-    {T::CrossMod, C::Performance, W::LightCrossMod, 0.3, 0.6, kPlus},             // more grit by hand
-    {T::CrossMod, C::Function, W::Always, 0.2, 0.4, kPlus},                       // cross-mod contour
-    {T::Detune, C::Envelope, W::Always, 0.05, 0.12, kPlus},                       // spread over time
-    {T::Detune, C::Performance, W::Always, 0.05, 0.15, kPlus},                    // spread by hand
-    {T::Detune, C::Lfo, W::Always, 0.02, 0.05, kEither},                          // drifting spread
-    {T::Fold, C::Envelope, W::Always, 0.15, 0.3, kPlus},                          // fold over time
-    {T::Fold, C::Function, W::Always, 0.15, 0.3, kPlus},                          // fold contour
-    {T::Fold, C::Velocity, W::Always, 0.1, 0.25, kPlus},                          // fold by touch
-    {T::Fold, C::Note, W::Always, 0.05, 0.1, kEither},                            // fold by key
-    {T::Fold, C::Sequencer, W::Always, 0.05, 0.1, kEither},                       // stepped fold
-    {T::Fold, C::Performance, W::Always, 0.25, 0.45, kPlus},                      // fold by hand
-    {T::Fold, C::Lfo, W::Always, 0.05, 0.12, kEither},                            // fold wobble
-    {T::SubLevel, C::Envelope, W::Always, 0.2, 0.4, kPlus},                       // sub over time
-    {T::SubLevel, C::Velocity, W::Always, 0.2, 0.4, kPlus},                       // sub by touch
-    {T::SubLevel, C::Note, W::Always, 0.2, 0.4, kEither},                         // sub by key
-    {T::SubLevel, C::Performance, W::Always, 0.3, 0.6, kPlus},                    // sub by hand
-    {T::NoiseLevel, C::Envelope, W::Always, 0.1, 0.3, kPlus},                     // breath over time
-    {T::NoiseLevel, C::Function, W::Always, 0.1, 0.3, kPlus},                     // breath contour
-    {T::NoiseLevel, C::Velocity, W::Always, 0.1, 0.25, kPlus},                    // breath by touch
-    {T::NoiseLevel, C::Note, W::Always, 0.1, 0.2, kEither},                       // breath by key
-    {T::NoiseLevel, C::Performance, W::Always, 0.2, 0.5, kPlus},                  // breath by hand
-    {T::NoiseLevel, C::Lfo, W::Always, 0.05, 0.1, kEither},                       // breath wobble
-    {T::Regen, C::Envelope, W::Always, 0.1, 0.25, kPlus},                         // feedback over time
-    {T::Regen, C::Performance, W::Always, 0.1, 0.25, kPlus},                      // feedback by hand
-    {T::Regen, C::Velocity, W::Always, 0.1, 0.2, kPlus},                          // feedback by touch
-    {T::Regen, C::Function, W::Always, 0.1, 0.2, kPlus},                          // feedback contour
-    {T::Regen, C::Lfo, W::Always, 0.05, 0.1, kEither},                            // feedback wobble
-    {T::FilterQ, C::Envelope, W::Always, 0.1, 0.3, kPlus},                        // resonance over time
-    {T::FilterQ, C::Function, W::Always, 0.1, 0.3, kPlus},                        // resonance contour
-    {T::FilterQ, C::Velocity, W::Always, 0.1, 0.2, kPlus},                        // resonance by touch
-    {T::FilterQ, C::Performance, W::Always, 0.2, 0.4, kPlus},                     // resonance by hand
-    {T::FilterQ, C::Lfo, W::Always, 0.05, 0.15, kEither},                         // resonance wobble
-    {T::FilterDrive, C::Envelope, W::Always, 0.1, 0.3, kPlus},                    // drive over time
-    {T::FilterDrive, C::Velocity, W::Always, 0.15, 0.3, kPlus},                   // drive by touch
-    {T::FilterDrive, C::Performance, W::Always, 0.3, 0.5, kPlus},                 // drive by hand
-    {T::Env2Time, C::Velocity, W::Always, 0.005, 0.03, kPlus},                    // slower when harder
-    {T::Env2Time, C::Performance, W::Always, 0.005, 0.03, kEither},               // times by hand
-    {T::Env2Level, C::Velocity, W::Always, 0.2, 0.4, kPlus},                      // deeper when harder
-    {T::Env2Level, C::Performance, W::Always, 0.2, 0.4, kEither},                 // depth by hand
-    {T::Env1Time, C::Velocity, W::Always, 0.005, 0.02, kPlus},                    // longer when harder
-    {T::LfoLevel, C::Velocity, W::Always, 0.3, 0.6, kPlus},                       // more wobble when harder
-    {T::LfoLevel, C::Performance, W::Always, 0.5, 1.0, kPlus},                    // vibrato on the wheel
-    {T::LfoRate, C::Performance, W::Always, 0.02, 0.1, kPlus},                    // faster by hand
-    {T::FuncTime, C::Velocity, W::Always, 0.05, 0.15, kMinus},                    // snappier when harder
-    {T::FuncTime, C::Performance, W::Always, 0.1, 0.25, kEither},                 // times by hand
-    {T::FuncTime, C::Function, W::Always, 0.1, 0.25, kEither},                    // one generator bends the other
-    {T::FuncBoth, C::Performance, W::Always, 0.1, 0.3, kEither},                  // fire by hand
-    {T::SeqRate, C::Performance, W::Always, 0.1, 0.25, kPlus},                    // faster by hand
-    {T::SeqLevel, C::Performance, W::QuietSequencer, 0.4, 0.7, kPlus},            // bring a quiet lane in
-    {T::EffectMix, C::Performance, W::DryEffect, 0.3, 0.6, kPlus},                // open a dry effect
-    {T::EffectMix, C::Performance, W::Always, 0.3, 0.6, kMinus},                  // or close a wet one
-    {T::KessanKnob1, C::Performance, W::Always, 0.3, 0.6, kEither},               // distortion by hand
-    {T::KessanKnob1, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                // slow distortion sweep
-    {T::EffectSweep, C::Performance, W::Always, 0.15, 0.3, kEither},              // effect by hand
-    {T::EffectSweep, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                // slow effect sweep
+    {T::CarrierLevel, C::Note, W::Always, 0.1, 0.2, kEither},                        // level by key
+    {T::CarrierLevel, C::Performance, W::SilentCarrier, 0.2, 0.4, kPlus},            // fade a layer in
+    {T::CarrierLevel, C::Lfo, W::Always, 0.05, 0.12, kEither},                       // tremolo
+    {T::CarrierLevel, C::Function, W::Always, 0.15, 0.3, kPlus},                     // a level contour
+    {T::CarrierLevel, C::Sequencer, W::Always, 0.1, 0.2, kEither},                   // stepped level
+    {T::OpWarp, C::Envelope, W::Always, 0.1, 0.3, kEither, kWarp},                   // shape over time
+    {T::OpWarp, C::Performance, W::Always, 0.1, 0.3, kEither, kWarp},                // shape by hand
+    {T::OpWarp, C::Function, W::Always, 0.1, 0.3, kEither, kWarp},                   // shape by generator
+    {T::OpWarp, C::Velocity, W::Always, 0.1, 0.25, kPlus, kWarp},                    // shape by touch
+    {T::OpWarp, C::Note, W::Always, 0.05, 0.15, kEither, kAsIs},                     // shape by key
+    {T::OpWarp, C::Sequencer, W::Always, 0.05, 0.15, kEither, kAsIs},                // stepped shape
+    {T::OpWarp, C::Lfo, W::Always, 0.05, 0.15, kEither, kWarp},                      // shape wobble
+    {T::CrossMod, C::Envelope, W::Always, 0.2, 0.5, kPlus},                          // cross-mod over time
+    {T::CrossMod, C::Velocity, W::Always, 0.15, 0.3, kPlus},                         // cross-mod by touch
+    {T::CrossMod, C::Note, W::Always, 0.05, 0.15, kEither},                          // cross-mod by key
+    {T::CrossMod, C::Lfo, W::Always, 0.05, 0.15, kEither},                           // cross-mod wobble
+    {T::CrossMod, C::Sequencer, W::Always, 0.05, 0.15, kEither},                     // stepped cross-mod
+    {T::CrossMod, C::Performance, W::LightCrossMod, 0.3, 0.6, kPlus},                // more grit by hand
+    {T::CrossMod, C::Function, W::Always, 0.2, 0.4, kPlus},                          // cross-mod contour
+    {T::Detune, C::Envelope, W::Always, 0.05, 0.12, kPlus},                          // spread over time
+    {T::Detune, C::Performance, W::Always, 0.05, 0.15, kPlus},                       // spread by hand
+    {T::Detune, C::Lfo, W::Always, 0.02, 0.05, kEither},                             // drifting spread
+    {T::Fold, C::Envelope, W::Always, 0.15, 0.3, kPlus},                             // fold over time
+    {T::Fold, C::Function, W::Always, 0.15, 0.3, kPlus},                             // fold contour
+    {T::Fold, C::Velocity, W::Always, 0.1, 0.25, kPlus},                             // fold by touch
+    {T::Fold, C::Note, W::Always, 0.05, 0.1, kEither},                               // fold by key
+    {T::Fold, C::Sequencer, W::Always, 0.05, 0.1, kEither},                          // stepped fold
+    {T::Fold, C::Performance, W::Always, 0.25, 0.45, kPlus},                         // fold by hand
+    {T::Fold, C::Lfo, W::Always, 0.05, 0.12, kEither},                               // fold wobble
+    {T::SubLevel, C::Envelope, W::Always, 0.2, 0.4, kPlus},                          // sub over time
+    {T::SubLevel, C::Velocity, W::Always, 0.2, 0.4, kPlus},                          // sub by touch
+    {T::SubLevel, C::Note, W::Always, 0.2, 0.4, kEither},                            // sub by key
+    {T::SubLevel, C::Performance, W::Always, 0.3, 0.6, kPlus},                       // sub by hand
+    {T::NoiseLevel, C::Envelope, W::Always, 0.1, 0.3, kPlus},                        // breath over time
+    {T::NoiseLevel, C::Function, W::Always, 0.1, 0.3, kPlus},                        // breath contour
+    {T::NoiseLevel, C::Velocity, W::Always, 0.1, 0.25, kPlus},                       // breath by touch
+    {T::NoiseLevel, C::Note, W::Always, 0.1, 0.2, kEither},                          // breath by key
+    {T::NoiseLevel, C::Performance, W::Always, 0.2, 0.5, kPlus},                     // breath by hand
+    {T::NoiseLevel, C::Lfo, W::Always, 0.05, 0.1, kEither},                          // breath wobble
+    {T::Regen, C::Envelope, W::Always, 0.1, 0.25, kPlus},                            // feedback over time
+    {T::Regen, C::Performance, W::Always, 0.1, 0.25, kPlus},                         // feedback by hand
+    {T::Regen, C::Velocity, W::Always, 0.1, 0.2, kPlus},                             // feedback by touch
+    {T::Regen, C::Function, W::Always, 0.1, 0.2, kPlus},                             // feedback contour
+    {T::Regen, C::Lfo, W::Always, 0.05, 0.1, kEither},                               // feedback wobble
+    {T::FilterQ, C::Envelope, W::Always, 0.1, 0.3, kPlus},                           // resonance over time
+    {T::FilterQ, C::Function, W::Always, 0.1, 0.3, kPlus},                           // resonance contour
+    {T::FilterQ, C::Velocity, W::Always, 0.1, 0.2, kPlus},                           // resonance by touch
+    {T::FilterQ, C::Performance, W::Always, 0.2, 0.4, kPlus},                        // resonance by hand
+    {T::FilterQ, C::Lfo, W::Always, 0.05, 0.15, kEither},                            // resonance wobble
+    {T::FilterDrive, C::Envelope, W::Always, 0.1, 0.3, kPlus},                       // drive over time
+    {T::FilterDrive, C::Velocity, W::Always, 0.15, 0.3, kPlus},                      // drive by touch
+    {T::FilterDrive, C::Performance, W::Always, 0.3, 0.5, kPlus},                    // drive by hand
+    {T::Env2Time, C::Velocity, W::Always, 0.005, 0.03, kPlus},                       // slower when harder
+    {T::Env2Time, C::Performance, W::Always, 0.005, 0.03, kEither},                  // times by hand
+    {T::Env2Level, C::Velocity, W::Always, 0.2, 0.4, kPlus},                         // deeper when harder
+    {T::Env2Level, C::Performance, W::Always, 0.2, 0.4, kEither},                    // depth by hand
+    {T::Env1Time, C::Velocity, W::Always, 0.005, 0.02, kPlus},                       // longer when harder
+    {T::LfoLevel, C::Velocity, W::Always, 0.3, 0.6, kPlus},                          // more wobble when harder
+    {T::LfoLevel, C::Performance, W::Always, 0.5, 1.0, kPlus},                       // vibrato on the wheel
+    {T::LfoRate, C::Performance, W::Always, 0.02, 0.1, kPlus},                       // faster by hand
+    {T::FuncTime, C::Velocity, W::Always, 0.05, 0.15, kMinus},                       // snappier when harder
+    {T::FuncTime, C::Performance, W::Always, 0.1, 0.25, kEither},                    // times by hand
+    {T::FuncTime, C::Function, W::Always, 0.1, 0.25, kEither},                       // one generator bends the other
+    {T::FuncBoth, C::Performance, W::Always, 0.1, 0.3, kEither},                     // fire by hand
+    {T::SeqRate, C::Performance, W::Always, 0.1, 0.25, kPlus},                       // faster by hand
+    {T::SeqLevel, C::Performance, W::QuietSequencer, 0.4, 0.7, kPlus},               // bring a quiet lane in
+    {T::EffectMix, C::Performance, W::DryEffect, 0.3, 0.6, kPlus},                   // open a dry effect
+    {T::EffectMix, C::Performance, W::Always, 0.3, 0.6, kMinus},                     // or close a wet one
+    {T::KessanKnob1, C::Performance, W::Always, 0.3, 0.6, kEither},                  // distortion by hand
+    {T::KessanKnob1, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                   // slow distortion sweep
+    {T::EffectSweep, C::Performance, W::Always, 0.15, 0.3, kEither},                 // effect by hand
+    {T::EffectSweep, C::Lfo, W::SlowFreeLfo, 0.05, 0.15, kEither},                   // slow effect sweep
 }};
 static_assert(kPairingRows.size() == 91);
 }  // namespace pairing_rows
@@ -482,8 +483,8 @@ std::string rowLabel(const ParameterRig& rig, dsp::ModSource source, std::uint32
     return sourceName(rig, source) + " -> " + targetName(rig, destination);
 }
 
-std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const ParameterRig& rig,
-                               dsp::ModSource source, std::uint32_t destination) {
+std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const ParameterRig& rig, dsp::ModSource source,
+                               std::uint32_t destination) {
     const std::optional<PairingTarget> target = pairingTarget(roles, rig, destination);
     if (!target) return std::nullopt;
     PairingFacts facts{genome, roles, source, destination, 1.0, 0.0, 0.0};

@@ -22,14 +22,14 @@ namespace tarnwick::genetics::detail {
 
 // How a modulation source behaves, for depth caps and the pairing table.
 enum class SourceClass {
-    Envelope,     // Env 1, Env 2
+    Envelope,  // Env 1, Env 2
     Velocity,
     Note,
     Performance,  // wheel, macros, pressure, bend, controllers, slide
     Lfo,
-    Function,     // function generators 1 and 2
+    Function,  // function generators 1 and 2
     Sequencer,
-    Gate,         // end-of-rise gates, sequencer gate
+    Gate,  // end-of-rise gates, sequencer gate
     Other,
 };
 
@@ -68,8 +68,8 @@ struct Pairing {
 // The pairing table: whether a row from source may drive destination and
 // how deep, read from `genome` and its Roles; nothing for a pair without
 // an entry. Bipolar sources always get Sign::Either.
-std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const ParameterRig& rig,
-                               dsp::ModSource source, std::uint32_t destination);
+std::optional<Pairing> pairing(const Genome& genome, const Roles& roles, const ParameterRig& rig, dsp::ModSource source,
+                               std::uint32_t destination);
 
 // Appends the routing moves of `genome` to `out`; never clears or reorders
 // what `out` already holds. Nothing unless the Context enables modulation.
@@ -84,8 +84,8 @@ struct RoutingState {
     const Scales& scales;
     const Genome& parent;
     const ParameterRig& rig;
-    std::vector<std::int32_t> vibratoOps;   // ratio-mode operators that are not idle
-    std::vector<std::int32_t> tremoloOps;   // pure carriers at level 0.25 or more
+    std::vector<std::int32_t> vibratoOps;  // ratio-mode operators that are not idle
+    std::vector<std::int32_t> tremoloOps;  // pure carriers at level 0.25 or more
 };
 
 // "source -> target", the label of a row.

@@ -28,12 +28,12 @@ struct Pattern {
     std::size_t length;
 };
 constexpr std::array<Pattern, 6> kArpeggios = {{
-    {{0, 12, 0, 7}, 4},                 // octave and fifth
-    {{0, 3, 7, 10}, 4},                 // minor seventh
-    {{0, 0, 12, 0, 7, 0, 12, 0}, 8},    // pedal with octave and fifth
-    {{0, 7, 12, 7}, 4},                 // fifth up and back
-    {{0, 5, 7, 12}, 4},                 // fourth, fifth, octave
-    {{0, -12, 0, 12}, 4},               // octave down and up
+    {{0, 12, 0, 7}, 4},               // octave and fifth
+    {{0, 3, 7, 10}, 4},               // minor seventh
+    {{0, 0, 12, 0, 7, 0, 12, 0}, 8},  // pedal with octave and fifth
+    {{0, 7, 12, 7}, 4},               // fifth up and back
+    {{0, 5, 7, 12}, 4},               // fourth, fifth, octave
+    {{0, -12, 0, 12}, 4},             // octave down and up
 }};
 static_assert(kArpeggios.size() == 6);
 
@@ -43,7 +43,8 @@ struct LfoIds {
 };
 LfoIds lfoIds(std::int32_t j) {
     namespace id = param_id;
-    return {id::lfoRate(j), id::lfoSync(j), id::lfoShape(j), id::lfoPhase(j), id::lfoRetrigger(j), id::lfoLevel(j), id::lfoDelay(j)};
+    return {id::lfoRate(j),      id::lfoSync(j),  id::lfoShape(j), id::lfoPhase(j),
+            id::lfoRetrigger(j), id::lfoLevel(j), id::lfoDelay(j)};
 }
 
 std::uint32_t pitchOf(std::int32_t k) { return param_id::oscPitch(k); }
@@ -132,7 +133,7 @@ Move pitchBlip(const RoutingState& s) {
     for (const std::int32_t k : s.vibratoOps) ids.push_back(pitchOf(k));
     Move m = sceneMove("Env 2 pitch blip", 1.0, true, std::move(ids));
     m.apply = [ctx = &s.context, rig = &s.rig, ops = s.vibratoOps, e = s.scales.stepExponent, reshape](Genome& child,
-                                                                                                      Rng& rng) {
+                                                                                                       Rng& rng) {
         wakeSource(child, *ctx, src::kEnv2, rng, child.changes);
         if (reshape) {
             // A short percussive envelope: no sustain, a quick decay.
@@ -189,7 +190,8 @@ void vibratoBlipArpeggioMoves(const RoutingState& s, std::vector<Move>& out) {
         out.push_back(std::move(vibrato));
         if (!used) out.push_back(std::move(wheel));
     }
-    if (!s.genome.sourceHasRows(src::kEnv2) || s.genome.value(param_id::envSustain(1), 0.0) < 20.0) out.push_back(pitchBlip(s));
+    if (!s.genome.sourceHasRows(src::kEnv2) || s.genome.value(param_id::envSustain(1), 0.0) < 20.0)
+        out.push_back(pitchBlip(s));
     if (!s.genome.sourceHasRows(src::kSeq)) out.push_back(arpeggio(s));
 }
 

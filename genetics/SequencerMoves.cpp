@@ -88,30 +88,39 @@ void sequencerMoves(const CatalogueState& s, Builder& builder) {
     builder.add(std::move(steps));
 
     if (!synced)
-        builder.param(cat, 1.5, param_id::kSeqRate, "Seq rate",
-                      [](const Genome&, Rng& rng, double old) { return doubleOrHalve(rng, old); }, true);
+        builder.param(
+            cat, 1.5, param_id::kSeqRate, "Seq rate",
+            [](const Genome&, Rng& rng, double old) { return doubleOrHalve(rng, old); }, true);
     else if (s.structural)
-        builder.param(cat, 1.5, param_id::kSeqDivision, "Seq division",
-                      [](const Genome&, Rng& rng, double old) { return divisionStep(rng, old, 4, 17); }, true);
+        builder.param(
+            cat, 1.5, param_id::kSeqDivision, "Seq division",
+            [](const Genome&, Rng& rng, double old) { return divisionStep(rng, old, 4, 17); }, true);
 
     if (s.structural) {
-        builder.param(cat, 1.0, param_id::kSeqLength, "Seq length",
-                      [length](const Genome&, Rng& rng, double) { return newLength(rng, length); }, true);
-        builder.param(cat, 0.7, param_id::kSeqDirection, "Seq direction",
-                      [length, b](const Genome&, Rng& rng, double old) { return newDirection(rng, old, length, b); },
-                      true);
+        builder.param(
+            cat, 1.0, param_id::kSeqLength, "Seq length",
+            [length](const Genome&, Rng& rng, double) { return newLength(rng, length); }, true);
+        builder.param(
+            cat, 0.7, param_id::kSeqDirection, "Seq direction",
+            [length, b](const Genome&, Rng& rng, double old) { return newDirection(rng, old, length, b); }, true);
     }
 
-    builder.param(cat, 0.7, param_id::kSeqGateLength, "Seq gate", [e](const Genome&, Rng& rng, double old) {
-        return std::clamp(old + signedStep(rng, 10.0, 25.0) * e, 2.0, 98.0);
-    }, true);
+    builder.param(
+        cat, 0.7, param_id::kSeqGateLength, "Seq gate",
+        [e](const Genome&, Rng& rng, double old) {
+            return std::clamp(old + signedStep(rng, 10.0, 25.0) * e, 2.0, 98.0);
+        },
+        true);
     // A sequencer that steps an operator's pitch or level keeps a little
     // slew so that its steps do not click.
     const bool slewFloor = pitchTarget || levelTarget;
-    builder.param(cat, 0.5, param_id::kSeqSlew, "Seq slew", [slewFloor](const Genome&, Rng& rng, double old) {
-        const double v = doubleOrHalve(rng, old);
-        return slewFloor && v < 2.0 ? 2.0 : v;
-    }, true);
+    builder.param(
+        cat, 0.5, param_id::kSeqSlew, "Seq slew",
+        [slewFloor](const Genome&, Rng& rng, double old) {
+            const double v = doubleOrHalve(rng, old);
+            return slewFloor && v < 2.0 ? 2.0 : v;
+        },
+        true);
 }
 
 }  // namespace tarnwick::genetics::detail

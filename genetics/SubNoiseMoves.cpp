@@ -22,16 +22,16 @@ bool onOctave(double r) {
 
 // A level multiplied or divided by U(1.2, 1.5)^E.
 void levelMove(Builder& builder, double weight, std::uint32_t id, const char* label, double e) {
-    builder.param(kCategory, weight, id, label,
-                  [e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.2, 1.5, e); },
-                  true);
+    builder.param(
+        kCategory, weight, id, label,
+        [e](const Genome&, Rng& rng, double old) { return old * stretchFactor(rng, 1.2, 1.5, e); }, true);
 }
 
 void signedStepMove(Builder& builder, double weight, std::uint32_t id, const char* label, double lo, double hi,
                     double e) {
-    builder.param(kCategory, weight, id, label,
-                  [lo, hi, e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, lo, hi) * e; },
-                  true);
+    builder.param(
+        kCategory, weight, id, label,
+        [lo, hi, e](const Genome&, Rng& rng, double old) { return old + signedStep(rng, lo, hi) * e; }, true);
 }
 
 }  // namespace
@@ -58,22 +58,24 @@ void subNoiseMoves(const CatalogueState& state, Builder& builder) {
         levelMove(builder, 2.0, param_id::kSubLevel, "Sub", e);
         if (sub < 25.0) builder.param(kCategory, 0.6, param_id::kSubLevel, "Sub out", zero, true);
         if (state.structural)
-            builder.param(kCategory, 0.7, param_id::kSubType, "Sub type",
-                          [](const Genome&, Rng& rng, double old) {
-                              std::array<double, 3> weights = {1.0, 1.0, 0.5};
-                              const double current = std::round(old);
-                              for (std::size_t t = 0; t < weights.size(); ++t)
-                                  if (current == static_cast<double>(t)) weights[t] = 0.0;
-                              return static_cast<double>(weightedPick(rng, weights));
-                          },
-                          true);
+            builder.param(
+                kCategory, 0.7, param_id::kSubType, "Sub type",
+                [](const Genome&, Rng& rng, double old) {
+                    std::array<double, 3> weights = {1.0, 1.0, 0.5};
+                    const double current = std::round(old);
+                    for (std::size_t t = 0; t < weights.size(); ++t)
+                        if (current == static_cast<double>(t)) weights[t] = 0.0;
+                    return static_cast<double>(weightedPick(rng, weights));
+                },
+                true);
         signedStepMove(builder, 1.0, param_id::kSubWarp, "Sub warp", 20.0, 40.0, e);
     }
 
     const double noise = g.value(param_id::kNoiseLevel, 0.0);
     if (noise <= 0.0) {
-        builder.param(kCategory, 1.5, param_id::kNoiseLevel, "Noise in",
-                      [e](const Genome&, Rng& rng, double) { return rng.uniform(8.0, 20.0) * e; }, true);
+        builder.param(
+            kCategory, 1.5, param_id::kNoiseLevel, "Noise in",
+            [e](const Genome&, Rng& rng, double) { return rng.uniform(8.0, 20.0) * e; }, true);
     } else if (noise >= 5.0) {
         levelMove(builder, 1.5, param_id::kNoiseLevel, "Noise", e);
         if (noise < 15.0) builder.param(kCategory, 0.5, param_id::kNoiseLevel, "Noise out", zero, true);

@@ -34,10 +34,19 @@ CatalogueState catalogueState(const Genome& genome, const Roles& roles, const Co
     std::int32_t loud = 0;
     for (int k = 0; k < 4; ++k)
         if (roles.isCarrier[k] && roles.level[k] >= 0.15) ++loud;
-    const bool subActive =
-        genome.value(param_id::kSubLevel, 0.0) >= 10.0 || genome.rowsTo(param_id::kSubLevel) > 0;
-    return CatalogueState{genome,         roles,          context,          scales, parent, *context.rig,
-                          scales.stepExponent, scales.boldness, scales.structural, loud,  roles.crossMod, subActive};
+    const bool subActive = genome.value(param_id::kSubLevel, 0.0) >= 10.0 || genome.rowsTo(param_id::kSubLevel) > 0;
+    return CatalogueState{genome,
+                          roles,
+                          context,
+                          scales,
+                          parent,
+                          *context.rig,
+                          scales.stepExponent,
+                          scales.boldness,
+                          scales.structural,
+                          loud,
+                          roles.crossMod,
+                          subActive};
 }
 
 void collectValueMoves(const Genome& genome, const Roles& roles, const Context& context, const Scales& scales,

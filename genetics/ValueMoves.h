@@ -29,12 +29,12 @@ struct CatalogueState {
     const Scales& scales;  // of the child's generation
     const Genome& parent;  // the Genome the child is bred from (effect moves read it)
     const ParameterRig& rig;
-    double stepExponent;   // E
-    double boldness;       // B
-    bool structural;       // mode and type changes allowed
+    double stepExponent;        // E
+    double boldness;            // B
+    bool structural;            // mode and type changes allowed
     std::int32_t loudCarriers;  // carriers at level 0.15 or more
-    double crossMod;       // kCrossMod / 100
-    bool subActive;        // sub level at least 10, or a row into it
+    double crossMod;            // kCrossMod / 100
+    bool subActive;             // sub level at least 10, or a row into it
 };
 
 CatalogueState catalogueState(const Genome& genome, const Roles& roles, const Context& context, const Scales& scales,
@@ -53,8 +53,8 @@ public:
     // A direct move: `apply` (Genome&, Rng&) writes each of `ids` it changes
     // through put.
     template <class A>
-    void direct(Category category, double weight, std::vector<std::uint32_t> ids, std::string label, A apply,
-                bool flag, std::int32_t family = 0) {
+    void direct(Category category, double weight, std::vector<std::uint32_t> ids, std::string label, A apply, bool flag,
+                std::int32_t family = 0) {
         Move move;
         move.category = category;
         move.weight = weight;
@@ -84,7 +84,7 @@ void collectValueMoves(const Genome& genome, const Roles& roles, const Context& 
                        const Genome& parent, std::vector<Move>& out);
 
 // The sections, in catalogue order (each in its own file).
-void operatorMoves(const CatalogueState& state, Builder& builder);     // operators 1..4, then pairs
+void operatorMoves(const CatalogueState& state, Builder& builder);  // operators 1..4, then pairs
 void oscillatorMoves(const CatalogueState& state, Builder& builder);
 void algorithmMoves(const CatalogueState& state, Builder& builder);
 void subNoiseMoves(const CatalogueState& state, Builder& builder);

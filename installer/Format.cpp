@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <limits>
 
-namespace kvinstaller
-{
+namespace kvinstaller {
 
-std::vector<Format> platformFormats()
-{
+std::vector<Format> platformFormats() {
     const char* home = std::getenv("HOME");
     const std::filesystem::path h = home ? home : "";
     const bool perUser = h.is_absolute();
@@ -27,60 +25,48 @@ std::vector<Format> platformFormats()
     };
 }
 
-ProbeResult probeFormat(const Format& format, const std::filesystem::path& path, const std::string& current)
-{
+ProbeResult probeFormat(const Format& format, const std::filesystem::path& path, const std::string& current) {
     ProbeResult result;
     std::error_code ec;
-    if (format.extension.empty())
-    {
+    if (format.extension.empty()) {
         result.installed = std::filesystem::is_directory(std::filesystem::status(path / "Factory", ec));
         return result;
     }
     const auto st = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(st))
-        return result;
+    if (ec || !std::filesystem::exists(st)) return result;
     result.installed = true;
     result.version = platform::bundleVersion(path);
     result.needsUpdate = !result.version.empty() && compareVersions(result.version, current) < 0;
     return result;
 }
 
-namespace
-{
+namespace {
 
-std::int64_t component(const std::string& text, std::size_t& pos)
-{
+std::int64_t component(const std::string& text, std::size_t& pos) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
-    for (; pos < text.size() && text[pos] != '.'; ++pos)
-    {
+    for (; pos < text.size() && text[pos] != '.'; ++pos) {
         const char c = text[pos];
-        if (c < '0' || c > '9')
-            continue;
+        if (c < '0' || c > '9') continue;
         const int digit = c - '0';
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }
     return value;
 }
 
-} // namespace
+}  // namespace
 
-int compareVersions(const std::string& a, const std::string& b)
-{
+int compareVersions(const std::string& a, const std::string& b) {
     std::size_t i = 0;
     std::size_t j = 0;
-    while (i < a.size() || j < b.size())
-    {
+    while (i < a.size() || j < b.size()) {
         const std::int64_t x = component(a, i);
         const std::int64_t y = component(b, j);
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (i < a.size())
-            ++i;
-        if (j < b.size())
-            ++j;
+        if (x != y) return x < y ? -1 : 1;
+        if (i < a.size()) ++i;
+        if (j < b.size()) ++j;
     }
     return 0;
 }
 
-} // namespace kvinstaller
+}  // namespace kvinstaller

@@ -10,20 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace kvinstaller
-{
+namespace kvinstaller {
 
-struct Format
-{
-    std::string name;          // shown in the row and the destination settings
-    std::string zip;           // archive in the payload folder
-    std::string extension;     // appended to the product name; empty for the presets
-    std::string settingsKey;   // key in the destinations file; empty for the presets
-    std::string defaultFolder; // used when the destinations file has none
+struct Format {
+    std::string name;           // shown in the row and the destination settings
+    std::string zip;            // archive in the payload folder
+    std::string extension;      // appended to the product name; empty for the presets
+    std::string settingsKey;    // key in the destinations file; empty for the presets
+    std::string defaultFolder;  // used when the destinations file has none
 };
 
-struct ProbeResult
-{
+struct ProbeResult {
     bool installed = false;
     std::string version;
     bool needsUpdate = false;
@@ -44,4 +41,4 @@ ProbeResult probeFormat(const Format& format, const std::filesystem::path& path,
 // 64 bits stays at the largest one).
 int compareVersions(const std::string& a, const std::string& b);
 
-} // namespace kvinstaller
+}  // namespace kvinstaller

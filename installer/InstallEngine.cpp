@@ -6,37 +6,29 @@
 #include <chrono>
 #include <unistd.h>
 
-namespace kvinstaller
-{
-namespace
-{
+namespace kvinstaller {
+namespace {
 
 namespace fs = std::filesystem;
 
 // The staging folder lives exactly as long as this object: every way out of
 // runInstall removes it.
-struct StagingFolder
-{
+struct StagingFolder {
     fs::path path;
     ~StagingFolder() { remove(); }
-    void remove()
-    {
-        if (path.empty())
-            return;
+    void remove() {
+        if (path.empty()) return;
         std::error_code ec;
         fs::remove_all(path, ec);
         path.clear();
     }
 };
 
-bool nearestFolderWritable(const fs::path& folder)
-{
+bool nearestFolderWritable(const fs::path& folder) {
     fs::path p = folder;
     std::error_code ec;
-    while (!p.empty() && !fs::exists(fs::symlink_status(p, ec)))
-    {
-        if (p == p.root_path())
-            break;
+    while (!p.empty() && !fs::exists(fs::symlink_status(p, ec))) {
+        if (p == p.root_path()) break;
         p = p.parent_path();
     }
     return !p.empty() && ::access(p.c_str(), W_OK | X_OK) == 0;
@@ -128,11 +120,9 @@ main() {
 
 constexpr char kScriptTail[] = "printf '%s\\n' KV_INSTALL_OK\n}\nmain </dev/null\n";
 
-std::string withoutStartLine(const std::string& output)
-{
+std::string withoutStartLine(const std::string& output) {
     const std::string line = std::string(kStartMarker) + "\n";
-    if (output.compare(0, line.size(), line) == 0)
-        return output.substr(line.size());
+    if (output.compare(0, line.size(), line) == 0) return output.substr(line.size());
     return output;
 }
 
@@ -140,24 +130,19 @@ InstallResult fail(std::string message) { return {2, std::move(message)}; }
 
 // A destination must be a plain absolute path: it comes from a file the user
 // edits, and the script must not read it as anything else.
-bool acceptableTarget(const fs::path& target, bool bundle)
-{
+bool acceptableTarget(const fs::path& target, bool bundle) {
     const std::string s = target.string();
-    if (!target.is_absolute() || s.find('\0') != std::string::npos)
-        return false;
-    if (!bundle)
-        return true;
+    if (!target.is_absolute() || s.find('\0') != std::string::npos) return false;
+    if (!bundle) return true;
     const std::string name = target.filename().string();
     return !name.empty() && name != "." && name != "..";
 }
 
-} // namespace
+}  // namespace
 
-std::string shellQuote(const std::string& text)
-{
+std::string shellQuote(const std::string& text) {
     std::string out = "'";
-    for (char c : text)
-    {
+    for (char c : text) {
         if (c == '\'')
             out += "'\\''";
         else
@@ -167,51 +152,42 @@ std::string shellQuote(const std::string& text)
     return out;
 }
 
-std::string describeScriptFailure(const std::string& output)
-{
+std::string describeScriptFailure(const std::string& output) {
     const std::string marker = kFailureMarker;
-    for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
-    {
-        if (at != 0 && output[at - 1] != '\n')
-            continue;
+    for (std::size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1)) {
+        if (at != 0 && output[at - 1] != '\n') continue;
         const std::size_t begin = at + marker.size();
         const std::size_t end = output.find('\n', begin);
         return "Could not install to " + output.substr(begin, end == std::string::npos ? end : end - begin);
     }
-    if (!output.empty())
-        return "The install script failed: " + output;
+    if (!output.empty()) return "The install script failed: " + output;
     return "The install script did not run.";
 }
 
-std::string installScript(const std::vector<ScriptItem>& items)
-{
+std::string installScript(const std::vector<ScriptItem>& items) {
     std::string script = kScriptHead;
     for (const auto& item : items)
-        script += "install_item " + shellQuote(item.staged.string()) + " " + shellQuote(item.folder.string()) +
-                  " " + shellQuote(item.name) + " " + shellQuote(item.target.string()) + "\n";
+        script += "install_item " + shellQuote(item.staged.string()) + " " + shellQuote(item.folder.string()) + " " +
+                  shellQuote(item.name) + " " + shellQuote(item.target.string()) + "\n";
     script += kScriptTail;
     return script;
 }
 
 InstallResult runInstall(const std::vector<InstallItem>& items, const std::function<void()>& onAuthorised,
-                         const InstallOptions& options)
-{
+                         const InstallOptions& options) {
     std::vector<const InstallItem*> bundles;
     std::vector<const InstallItem*> presets;
-    for (const auto& item : items)
-        (item.bundleName.empty() ? presets : bundles).push_back(&item);
+    for (const auto& item : items) (item.bundleName.empty() ? presets : bundles).push_back(&item);
 
     const double steps = static_cast<double>(bundles.size() + presets.size()) + 2.0;
     double step = 0;
     auto report = [&](std::string text) {
-        if (options.onProgress)
-            options.onProgress({step / steps, std::move(text)});
+        if (options.onProgress) options.onProgress({step / steps, std::move(text)});
         step += 1;
     };
     bool authorisedCalled = false;
     auto authorise = [&] {
-        if (!authorisedCalled && onAuthorised)
-            onAuthorised();
+        if (!authorisedCalled && onAuthorised) onAuthorised();
         authorisedCalled = true;
     };
 
@@ -224,24 +200,20 @@ InstallResult runInstall(const std::vector<InstallItem>& items, const std::funct
 
     if (bundles.empty())
         authorise();
-    else
-    {
+    else {
         std::string reason;
         StagingFolder staging;
         staging.path = platform::makeStagingDirectory(reason);
-        if (staging.path.empty())
-            return fail("Could not create a staging folder: " + reason);
+        if (staging.path.empty()) return fail("Could not create a staging folder: " + reason);
 
         // Every archive is unpacked and checked before anything is moved.
         std::vector<ScriptItem> elevated;
         std::vector<ScriptItem> direct;
         const auto canWrite = options.userCanWrite ? options.userCanWrite : nearestFolderWritable;
-        for (const auto* item : bundles)
-        {
+        for (const auto* item : bundles) {
             report("Unpacking " + item->zip);
             const fs::path unpack = staging.path / fs::path(item->zip).stem();
-            if (!platform::extractZip(item->archivePath, unpack, reason))
-                return fail(reason);
+            if (!platform::extractZip(item->archivePath, unpack, reason)) return fail(reason);
             const fs::path staged = unpack / item->bundleName;
             std::error_code ec;
             const auto st = fs::symlink_status(staged, ec);
@@ -253,108 +225,84 @@ InstallResult runInstall(const std::vector<InstallItem>& items, const std::funct
 
         // Destinations that need rights go first, in one privileged run with
         // one prompt; a cancelled prompt leaves everything as it was.
-        struct Run
-        {
+        struct Run {
             bool elevated;
             const std::vector<ScriptItem>* items;
         };
         std::vector<Run> runs;
-        if (!elevated.empty())
-            runs.push_back({true, &elevated});
-        if (!direct.empty())
-            runs.push_back({false, &direct});
+        if (!elevated.empty()) runs.push_back({true, &elevated});
+        if (!direct.empty()) runs.push_back({false, &direct});
         const ScriptRunner runner = options.runScript
                                         ? options.runScript
                                         : [](const std::string& script, bool up, const std::function<void()>& started) {
                                               return platform::runElevatedScript(script, up, kStartMarker, started);
                                           };
-        for (std::size_t r = 0; r < runs.size(); ++r)
-        {
+        for (std::size_t r = 0; r < runs.size(); ++r) {
             const std::string script = installScript(*runs[r].items);
             if (!::platform::writeFileAtomic(staging.path / (r == 0 ? "install.sh" : "install-user.sh"), script))
                 return fail("Could not write the install script.");
             report(runs[r].elevated ? "Waiting for administrator rights" : "Installing");
             const auto outcome = runner(script, runs[r].elevated, authorise);
-            if (outcome.result == 1)
-                return {1, "Install cancelled."};
-            if (outcome.result != 0)
-                return fail("Could not get administrator rights to install.");
-            const bool success =
-                outcome.exitStatus == 0 && ::platform::hasWholeLine(outcome.output, kSuccessMarker);
-            if (!success)
-                return fail(describeScriptFailure(withoutStartLine(outcome.output)));
+            if (outcome.result == 1) return {1, "Install cancelled."};
+            if (outcome.result != 0) return fail("Could not get administrator rights to install.");
+            const bool success = outcome.exitStatus == 0 && ::platform::hasWholeLine(outcome.output, kSuccessMarker);
+            if (!success) return fail(describeScriptFailure(withoutStartLine(outcome.output)));
         }
         staging.remove();
     }
 
-    for (const auto* item : presets)
-    {
+    for (const auto* item : presets) {
         report("Installing presets");
         // The user's own files are renamed aside while the archive is
         // unpacked and renamed back over whatever it brought: they are on
         // disk at every moment. A copy left aside by an install that did not
         // finish is the user's and is the one put back.
-        struct Kept
-        {
+        struct Kept {
             fs::path full;
             fs::path aside;
         };
         std::vector<Kept> kept;
-        for (const auto& p : item->preserve)
-        {
+        for (const auto& p : item->preserve) {
             Kept k{item->target / p, item->target / p};
             k.aside += ".kvinstaller-kept";
             std::error_code ec;
-            if (fs::exists(fs::symlink_status(k.aside, ec)))
-            {
+            if (fs::exists(fs::symlink_status(k.aside, ec))) {
                 kept.push_back(k);
                 continue;
             }
             const auto st = fs::symlink_status(k.full, ec);
-            if (!fs::is_regular_file(st) && !fs::is_symlink(st))
-                continue;
+            if (!fs::is_regular_file(st) && !fs::is_symlink(st)) continue;
             fs::rename(k.full, k.aside, ec);
-            if (ec)
-                return fail("Could not set aside " + k.full.string() + ": " + ec.message());
+            if (ec) return fail("Could not set aside " + k.full.string() + ": " + ec.message());
             kept.push_back(k);
         }
         std::string reason;
         const bool unpacked = platform::extractZip(item->archivePath, item->target, reason);
-        for (const auto& k : kept)
-        {
+        for (const auto& k : kept) {
             std::error_code ec;
             fs::rename(k.aside, k.full, ec);
-            if (ec && unpacked)
-                return fail("Could not restore " + k.full.string());
+            if (ec && unpacked) return fail("Could not restore " + k.full.string());
         }
-        if (!unpacked)
-            return fail(reason);
+        if (!unpacked) return fail(reason);
     }
-    if (options.onProgress)
-        options.onProgress({1.0, "Done"});
+    if (options.onProgress) options.onProgress({1.0, "Done"});
     return {0, ""};
 }
 
-InstallTask::InstallTask(Clock c) : clock(std::move(c))
-{
+InstallTask::InstallTask(Clock c) : clock(std::move(c)) {
     if (!clock)
         clock = [] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         };
 }
 
-InstallTask::~InstallTask()
-{
-    if (worker.joinable())
-        worker.join();
+InstallTask::~InstallTask() {
+    if (worker.joinable()) worker.join();
 }
 
-bool InstallTask::start(std::vector<InstallItem> items, InstallOptions options)
-{
-    if (active)
-        return false;
-    if (worker.joinable())
-        worker.join();
+bool InstallTask::start(std::vector<InstallItem> items, InstallOptions options) {
+    if (active) return false;
+    if (worker.joinable()) worker.join();
     authorised.store(false);
     finished.store(false);
     pageShown = false;
@@ -371,10 +319,10 @@ bool InstallTask::start(std::vector<InstallItem> items, InstallOptions options)
                 std::lock_guard<std::mutex> hold(progressLock);
                 latest = p;
             }
-            if (forward)
-                forward(p);
+            if (forward) forward(p);
         };
-        InstallResult r = runInstall(items, [this] { authorised.store(true); }, options);
+        InstallResult r = runInstall(
+            items, [this] { authorised.store(true); }, options);
         workerStatus = r.status;
         workerMessage = std::move(r.message);
         finished.store(true, std::memory_order_release);
@@ -382,34 +330,27 @@ bool InstallTask::start(std::vector<InstallItem> items, InstallOptions options)
     return true;
 }
 
-InstallTask::Poll InstallTask::poll()
-{
+InstallTask::Poll InstallTask::poll() {
     Poll p;
-    if (!active)
-        return p;
+    if (!active) return p;
     const bool done = finished.load(std::memory_order_acquire);
-    if (!pageShown && authorised.load())
-    {
+    if (!pageShown && authorised.load()) {
         pageShown = true;
         pageShownAt = clock();
         p.showPage = true;
     }
-    if (!done)
-        return p;
-    if (worker.joinable())
-        worker.join();
-    if (pageShown && clock() - pageShownAt < kMinimumPageSeconds)
-        return p;
+    if (!done) return p;
+    if (worker.joinable()) worker.join();
+    if (pageShown && clock() - pageShownAt < kMinimumPageSeconds) return p;
     outcome = {workerStatus, std::move(workerMessage)};
     active = false;
     p.finished = true;
     return p;
 }
 
-InstallProgress InstallTask::progress() const
-{
+InstallProgress InstallTask::progress() const {
     std::lock_guard<std::mutex> hold(progressLock);
     return latest;
 }
 
-} // namespace kvinstaller
+}  // namespace kvinstaller

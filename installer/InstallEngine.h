@@ -20,27 +20,23 @@
 #include <thread>
 #include <vector>
 
-namespace kvinstaller
-{
+namespace kvinstaller {
 
-struct InstallItem
-{
-    std::string zip;                          // archive name, "clap.zip"
-    std::filesystem::path archivePath;        // payload folder / zip
-    std::filesystem::path target;             // installed path; the preset folder for the presets
-    std::string bundleName;                   // product + extension; empty marks the presets
-    std::vector<std::filesystem::path> preserve; // relative to target: files the presets must keep
+struct InstallItem {
+    std::string zip;                              // archive name, "clap.zip"
+    std::filesystem::path archivePath;            // payload folder / zip
+    std::filesystem::path target;                 // installed path; the preset folder for the presets
+    std::string bundleName;                       // product + extension; empty marks the presets
+    std::vector<std::filesystem::path> preserve;  // relative to target: files the presets must keep
 };
 
-struct InstallResult
-{
-    int status = 0; // 0 installed, 1 cancelled at the rights prompt, 2 failed
+struct InstallResult {
+    int status = 0;  // 0 installed, 1 cancelled at the rights prompt, 2 failed
     std::string message;
 };
 
-struct InstallProgress
-{
-    double fraction = 0; // 0 to 1
+struct InstallProgress {
+    double fraction = 0;  // 0 to 1
     std::string text;
 };
 
@@ -49,8 +45,7 @@ struct InstallProgress
 using ScriptRunner = std::function<::platform::ScriptOutcome(const std::string& script, bool elevated,
                                                              const std::function<void()>& onStarted)>;
 
-struct InstallOptions
-{
+struct InstallOptions {
     // Empty: the platform layer's runner (pkexec or a direct /bin/sh -s).
     ScriptRunner runScript;
     // Called on the worker thread before each step.
@@ -79,8 +74,7 @@ std::string describeScriptFailure(const std::string& output);
 
 // One bundle for the script: staged payload, destination folder as given,
 // the installed name, and the full target for messages.
-struct ScriptItem
-{
+struct ScriptItem {
     std::filesystem::path staged;
     std::filesystem::path folder;
     std::string name;
@@ -91,8 +85,7 @@ struct ScriptItem
 std::string installScript(const std::vector<ScriptItem>& items);
 
 // The install's worker thread and its hand-over to the window's 50 ms timer.
-class InstallTask
-{
+class InstallTask {
 public:
     // Seconds on a steady clock; empty: std::chrono::steady_clock.
     using Clock = std::function<double()>;
@@ -107,10 +100,9 @@ public:
     // Starts the worker; false (nothing started) while one is running.
     bool start(std::vector<InstallItem> items, InstallOptions options = {});
 
-    struct Poll
-    {
-        bool showPage = false; // once: the rights were granted, show the progress page now
-        bool finished = false; // once: the result is ready (the page has been up long enough)
+    struct Poll {
+        bool showPage = false;  // once: the rights were granted, show the progress page now
+        bool finished = false;  // once: the result is ready (the page has been up long enough)
     };
     // The window's timer: main thread only.
     Poll poll();
@@ -136,4 +128,4 @@ private:
     InstallProgress latest;
 };
 
-} // namespace kvinstaller
+}  // namespace kvinstaller

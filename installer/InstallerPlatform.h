@@ -11,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kvinstaller::platform
-{
+namespace kvinstaller::platform {
 
 // "Linux": the platform's name in the header's subtitle.
 const char* name();
@@ -68,4 +67,4 @@ bool pollChooser();
 // Operating system, device and CPU lines (platform/SystemInfo.h).
 std::string systemDescription();
 
-} // namespace kvinstaller::platform
+}  // namespace kvinstaller::platform

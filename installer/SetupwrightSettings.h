@@ -13,11 +13,9 @@
 #include <utility>
 #include <vector>
 
-namespace kvinstaller
-{
+namespace kvinstaller {
 
-class SetupwrightSettings
-{
+class SetupwrightSettings {
 public:
     // Largest file read; a larger one fails to load.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
@@ -54,8 +52,7 @@ public:
 extern const char kSettingsNote[];
 
 // The destination folders of the formats, as the window keeps them.
-struct Destinations
-{
+struct Destinations {
     // One per format: the folder of a packaging, the preset folder for the presets.
     std::vector<std::filesystem::path> folders;
     // The indices of the formats that have a destination setting, in table order.
@@ -68,4 +65,4 @@ struct Destinations
 Destinations loadDestinations(SetupwrightSettings& settings, const std::vector<Format>& formats,
                               const std::string& product);
 
-} // namespace kvinstaller
+}  // namespace kvinstaller

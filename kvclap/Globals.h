@@ -17,11 +17,9 @@
 #include <string>
 #include <string_view>
 
-namespace kvclap
-{
+namespace kvclap {
 
-class Globals
-{
+class Globals {
 public:
     // Largest settings file read; anything bigger is taken as foreign.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
@@ -59,8 +57,8 @@ private:
     std::string product;
     std::filesystem::path file;
     std::map<std::string, std::string> values;
-    std::set<std::string> unsaved; // keys changed since the last successful write
+    std::set<std::string> unsaved;  // keys changed since the last successful write
     std::string error;
 };
 
-} // namespace kvclap
+}  // namespace kvclap

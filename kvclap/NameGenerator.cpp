@@ -26,26 +26,22 @@ constexpr int kAttempts = 16;
 // A uniform index below n (n > 0): reject the top of the 32-bit range that would favour low
 // indices, then take the remainder.
 template <class Engine>
-std::uint32_t uniformIndex(Engine& engine, std::uint32_t n)
-{
+std::uint32_t uniformIndex(Engine& engine, std::uint32_t n) {
     const std::uint32_t limit = static_cast<std::uint32_t>(0x100000000ull - 0x100000000ull % n);
-    for (;;)
-    {
+    for (;;) {
         const std::uint64_t x = engine();
         if (limit == 0 || x < limit) return static_cast<std::uint32_t>(x % n);
     }
 }
 
 template <class Engine>
-const char* pick(Engine& engine, const WordList& list)
-{
+const char* pick(Engine& engine, const WordList& list) {
     return list.words[uniformIndex(engine, list.count)];
 }
 
 // 0 up to 1; rounding to float can reach 1, so weighted walks keep a fallback.
 template <class Engine>
-float fraction(Engine& engine)
-{
+float fraction(Engine& engine) {
     return static_cast<float>(engine()) * 0x1p-32f;
 }
 
@@ -55,13 +51,11 @@ struct Weighted {
 };
 
 template <class Engine, std::size_t N>
-const char* weightedPick(Engine& engine, const std::array<Weighted, N>& table, const WordList& fallback)
-{
+const char* weightedPick(Engine& engine, const std::array<Weighted, N>& table, const WordList& fallback) {
     float sum = 0.f;
     for (const Weighted& w : table) sum += w.weight;
     float r = fraction(engine) * sum;
-    for (const Weighted& w : table)
-    {
+    for (const Weighted& w : table) {
         if (r < w.weight) return pick(engine, *w.list);
         r -= w.weight;
     }
@@ -69,8 +63,7 @@ const char* weightedPick(Engine& engine, const std::array<Weighted, N>& table, c
 }
 
 template <class Engine>
-const char* adjective(Engine& engine, const NameHints& h)
-{
+const char* adjective(Engine& engine, const NameHints& h) {
     const std::array<Weighted, 7> table{{
         {&kAdjectives, 1.f},
         {&kBright, 4.f * std::max(h.brightness - 0.55f, 0.f)},
@@ -84,8 +77,7 @@ const char* adjective(Engine& engine, const NameHints& h)
 }
 
 template <class Engine>
-std::string category(Engine& engine, const NameHints& h)
-{
+std::string category(Engine& engine, const NameHints& h) {
     const float e = h.envelope;
     const std::array<Weighted, 8> table{{
         {&kBass, 4.f * std::max(h.low - 0.5f, 0.f)},
@@ -104,14 +96,11 @@ std::string category(Engine& engine, const NameHints& h)
 }
 
 template <class Engine>
-std::string invented(Engine& engine)
-{
-    for (;;)
-    {
+std::string invented(Engine& engine) {
+    for (;;) {
         std::string word = pick(engine, kOnsets);
         word += pick(engine, kVowels);
-        if (fraction(engine) < 0.6f)
-        {
+        if (fraction(engine) < 0.6f) {
             word += pick(engine, kInnerOnsets);
             if (fraction(engine) < 0.35f) word += pick(engine, kVowels);
         }
@@ -121,27 +110,23 @@ std::string invented(Engine& engine)
 }
 
 template <class Engine>
-std::string expand(Engine& engine, const std::string& tmpl, const NameHints& h)
-{
+std::string expand(Engine& engine, const std::string& tmpl, const NameHints& h) {
     std::string out;
-    for (std::size_t i = 0; i < tmpl.size(); ++i)
-    {
-        if (tmpl[i] != '{' || i + 2 >= tmpl.size() || tmpl[i + 2] != '}')
-        {
+    for (std::size_t i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] != '{' || i + 2 >= tmpl.size() || tmpl[i + 2] != '}') {
             out += tmpl[i];
             continue;
         }
-        switch (tmpl[i + 1])
-        {
-            case 'A': out += adjective(engine, h); break;
-            case 'C': out += category(engine, h); break;
-            case 'I': out += invented(engine); break;
-            case 'M': out += pick(engine, kMundane); break;
-            case 'N': out += pick(engine, kNouns); break;
-            case 'P': out += pick(engine, kPlaces); break;
-            case 'V': out += pick(engine, kVerbs); break;
-            case 'X': out += pick(engine, kAbstract); break;
-            default: out.append(tmpl, i, 3); break;
+        switch (tmpl[i + 1]) {
+        case 'A': out += adjective(engine, h); break;
+        case 'C': out += category(engine, h); break;
+        case 'I': out += invented(engine); break;
+        case 'M': out += pick(engine, kMundane); break;
+        case 'N': out += pick(engine, kNouns); break;
+        case 'P': out += pick(engine, kPlaces); break;
+        case 'V': out += pick(engine, kVerbs); break;
+        case 'X': out += pick(engine, kAbstract); break;
+        default: out.append(tmpl, i, 3); break;
         }
         i += 2;
     }
@@ -149,23 +134,20 @@ std::string expand(Engine& engine, const std::string& tmpl, const NameHints& h)
 }
 
 // At most 32 bytes, and no run of three or more letters twice in any letter case.
-bool acceptable(const std::string& name)
-{
+bool acceptable(const std::string& name) {
     if (name.size() > kMaxBytes) return false;
     std::vector<std::string> seen;
     std::string run;
     auto close = [&] {
         bool fresh = true;
-        if (run.size() > 2)
-        {
+        if (run.size() > 2) {
             fresh = std::find(seen.begin(), seen.end(), run) == seen.end();
             seen.push_back(run);
         }
         run.clear();
         return fresh;
     };
-    for (const char c : name)
-    {
+    for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (std::isalpha(u))
             run += static_cast<char>(std::tolower(u));
@@ -177,10 +159,8 @@ bool acceptable(const std::string& name)
 
 }  // namespace
 
-std::uint32_t NameGenerator::systemSeed()
-{
-    if (std::FILE* f = std::fopen("/dev/urandom", "rb"))
-    {
+std::uint32_t NameGenerator::systemSeed() {
+    if (std::FILE* f = std::fopen("/dev/urandom", "rb")) {
         std::uint32_t seed = 0;
         const bool ok = std::fread(&seed, sizeof seed, 1, f) == 1;
         std::fclose(f);
@@ -193,16 +173,34 @@ std::uint32_t NameGenerator::systemSeed()
     return static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
 }
 
-std::uint32_t NameGenerator::listSize(const std::string& name)
-{
+std::uint32_t NameGenerator::listSize(const std::string& name) {
     static const std::array<std::pair<const char*, const WordList*>, 26> kLists{{
-        {"kAdjectives", &kAdjectives}, {"kBright", &kBright}, {"kDark", &kDark}, {"kGritty", &kGritty},
-        {"kSoft", &kSoft}, {"kWet", &kWet}, {"kMoving", &kMoving}, {"kNouns", &kNouns},
-        {"kAbstract", &kAbstract}, {"kPlaces", &kPlaces}, {"kVerbs", &kVerbs}, {"kMundane", &kMundane},
-        {"kOnsets", &kOnsets}, {"kVowels", &kVowels}, {"kInnerOnsets", &kInnerOnsets}, {"kEndings", &kEndings},
-        {"kBass", &kBass}, {"kPluck", &kPluck}, {"kPad", &kPad}, {"kLead", &kLead},
-        {"kKeys", &kKeys}, {"kGrit", &kGrit}, {"kMotion", &kMotion}, {"kAir", &kAir},
-        {"kSillyTemplates", &kSillyTemplates}, {"kTemplates", &kTemplates},
+        {"kAdjectives", &kAdjectives},
+        {"kBright", &kBright},
+        {"kDark", &kDark},
+        {"kGritty", &kGritty},
+        {"kSoft", &kSoft},
+        {"kWet", &kWet},
+        {"kMoving", &kMoving},
+        {"kNouns", &kNouns},
+        {"kAbstract", &kAbstract},
+        {"kPlaces", &kPlaces},
+        {"kVerbs", &kVerbs},
+        {"kMundane", &kMundane},
+        {"kOnsets", &kOnsets},
+        {"kVowels", &kVowels},
+        {"kInnerOnsets", &kInnerOnsets},
+        {"kEndings", &kEndings},
+        {"kBass", &kBass},
+        {"kPluck", &kPluck},
+        {"kPad", &kPad},
+        {"kLead", &kLead},
+        {"kKeys", &kKeys},
+        {"kGrit", &kGrit},
+        {"kMotion", &kMotion},
+        {"kAir", &kAir},
+        {"kSillyTemplates", &kSillyTemplates},
+        {"kTemplates", &kTemplates},
     }};
     for (const auto& [n, list] : kLists)
         if (name == n) return list->count;
@@ -213,15 +211,10 @@ NameGenerator::NameGenerator() : NameGenerator(systemSeed()) {}
 
 NameGenerator::NameGenerator(std::uint32_t seed) : engine(seed) {}
 
-std::string NameGenerator::inventWord()
-{
-    return invented(engine);
-}
+std::string NameGenerator::inventWord() { return invented(engine); }
 
-std::string NameGenerator::generate(const NameHints& hints)
-{
-    for (int attempt = 0; attempt < kAttempts; ++attempt)
-    {
+std::string NameGenerator::generate(const NameHints& hints) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const WordList& templates = fraction(engine) < 0.125f ? kSillyTemplates : kTemplates;
         std::string name = expand(engine, pick(engine, templates), hints);
         if (acceptable(name)) return name;

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-namespace kvclap
-{
+namespace kvclap {
 
-struct PresetMeta
-{
+struct PresetMeta {
     std::string name;
     std::string author;
-    std::string notes;             // may hold line feeds
-    std::vector<std::string> tags; // file order, duplicates kept
+    std::string notes;              // may hold line feeds
+    std::vector<std::string> tags;  // file order, duplicates kept
 
     bool operator==(const PresetMeta&) const = default;
 };
 
-} // namespace kvclap
+}  // namespace kvclap

@@ -10,59 +10,44 @@
 #include <sys/stat.h>
 #include <unordered_set>
 
-namespace kvclap
-{
+namespace kvclap {
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 constexpr const char kPastedName[] = "Pasted Preset";
 constexpr int kMaxNumberedName = 999;
 constexpr int kSuggestTries = 8;
 
-bool fail(std::string* error, std::string text)
-{
-    if (error)
-        *error = std::move(text);
+bool fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
     return false;
 }
 
-fs::path failPath(std::string* error, std::string text)
-{
+fs::path failPath(std::string* error, std::string text) {
     fail(error, std::move(text));
     return {};
 }
 
-std::string quoted(const fs::path& p)
-{
-    return "\"" + p.filename().string() + "\"";
-}
+std::string quoted(const fs::path& p) { return "\"" + p.filename().string() + "\""; }
 
 // Only A to Z change: names sort the same whatever locale the host has set,
 // and the bytes of multi-byte UTF-8 characters stay as they are.
-std::string foldCase(std::string text)
-{
+std::string foldCase(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
 // std::string compares its bytes as unsigned char.
-bool nameLess(const std::string& a, const std::string& b)
-{
-    return foldCase(a) < foldCase(b);
-}
+bool nameLess(const std::string& a, const std::string& b) { return foldCase(a) < foldCase(b); }
 
 template <typename T>
-void sortByName(std::vector<T>& items)
-{
+void sortByName(std::vector<T>& items) {
     std::sort(items.begin(), items.end(), [](const T& a, const T& b) { return nameLess(a.name, b.name); });
 }
 
-struct FileId
-{
+struct FileId {
     dev_t device;
     ino_t inode;
     bool operator==(const FileId&) const = default;
@@ -70,31 +55,22 @@ struct FileId
 
 // Folders met through links may lead back to one of their own ancestors: a
 // folder already on the current path is skipped, and the depth is capped.
-void scanFolder(FolderNode& node, const std::string& foldedExtension, int depth, std::vector<FileId>& onPath)
-{
+void scanFolder(FolderNode& node, const std::string& foldedExtension, int depth, std::vector<FileId>& onPath) {
     std::error_code ec;
     fs::directory_iterator it(node.path, fs::directory_options::skip_permission_denied, ec);
-    if (ec)
-        return;
-    for (; it != fs::directory_iterator(); it.increment(ec))
-    {
-        if (ec)
-            break;
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
         const auto& entryPath = it->path();
         const auto name = entryPath.filename().string();
-        if (name.empty() || name[0] == '.')
-            continue;
+        if (name.empty() || name[0] == '.') continue;
         std::error_code typeError;
-        if (it->is_directory(typeError))
-        {
-            if (name == "__MACOSX" || depth >= kMaxScanDepth)
-                continue;
-            struct stat st{};
-            if (::stat(entryPath.c_str(), &st) != 0)
-                continue;
+        if (it->is_directory(typeError)) {
+            if (name == "__MACOSX" || depth >= kMaxScanDepth) continue;
+            struct stat st {};
+            if (::stat(entryPath.c_str(), &st) != 0) continue;
             const FileId id{st.st_dev, st.st_ino};
-            if (std::find(onPath.begin(), onPath.end(), id) != onPath.end())
-                continue;
+            if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) continue;
             FolderNode child;
             child.name = name;
             child.path = entryPath;
@@ -113,45 +89,33 @@ void scanFolder(FolderNode& node, const std::string& foldedExtension, int depth,
     sortByName(node.presets);
 }
 
-void forEachPreset(const FolderNode& node, const std::function<void(const PresetEntry&)>& visit)
-{
-    for (const auto& preset : node.presets)
-        visit(preset);
+void forEachPreset(const FolderNode& node, const std::function<void(const PresetEntry&)>& visit) {
+    for (const auto& preset : node.presets) visit(preset);
     for (const auto& child : node.children)
-        if (!child.isVirtual)
-            forEachPreset(child, visit);
+        if (!child.isVirtual) forEachPreset(child, visit);
 }
 
 // A root-relative entry in its normal form: "/"-separated, no "." or empty
 // components, ".." applied. Empty when the text is absolute, names the root
 // itself or leaves it, or (when `extension` is given) does not end in it.
 // One pass over the text, so hostile favourites files cost linear time.
-std::string normalEntry(std::string_view text, std::string_view extension)
-{
-    if (text.empty() || text.front() == '/' || text.find('\0') != std::string_view::npos)
-        return {};
+std::string normalEntry(std::string_view text, std::string_view extension) {
+    if (text.empty() || text.front() == '/' || text.find('\0') != std::string_view::npos) return {};
     std::vector<std::string_view> parts;
     std::size_t start = 0;
-    while (start <= text.size())
-    {
+    while (start <= text.size()) {
         const auto end = std::min(text.find('/', start), text.size());
         const auto part = text.substr(start, end - start);
-        if (part == "..")
-        {
-            if (parts.empty())
-                return {};
+        if (part == "..") {
+            if (parts.empty()) return {};
             parts.pop_back();
-        }
-        else if (!part.empty() && part != ".")
-        {
+        } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         start = end + 1;
     }
-    if (parts.empty())
-        return {};
-    if (!extension.empty())
-    {
+    if (parts.empty()) return {};
+    if (!extension.empty()) {
         // As fs::path::extension: from the last dot, unless the name starts there.
         const auto leaf = parts.back();
         const auto dot = leaf.rfind('.');
@@ -161,35 +125,29 @@ std::string normalEntry(std::string_view text, std::string_view extension)
     }
     std::string out;
     out.reserve(text.size());
-    for (const auto part : parts)
-    {
-        if (!out.empty())
-            out += '/';
+    for (const auto part : parts) {
+        if (!out.empty()) out += '/';
         out += part;
     }
     return out;
 }
 
 // Lexically normal, without a trailing separator.
-fs::path normalPath(const fs::path& p)
-{
+fs::path normalPath(const fs::path& p) {
     auto n = p.lexically_normal();
-    if (!n.has_filename() && n.has_relative_path())
-        n = n.parent_path();
+    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
     return n;
 }
 
 // `folder` / `leaf`, refused unless the result is a direct child of the folder.
-fs::path childPath(const fs::path& folder, const std::string& leaf, std::string* error)
-{
+fs::path childPath(const fs::path& folder, const std::string& leaf, std::string* error) {
     auto p = folder / leaf;
     if (leaf.empty() || p.parent_path() != folder || p.filename() != leaf)
         return failPath(error, "This name is not allowed");
     return p;
 }
 
-bool isTaken(const fs::path& p)
-{
+bool isTaken(const fs::path& p) {
     std::error_code ec;
     // A dangling link still takes its name; an entry that cannot be looked
     // at counts as taken too.
@@ -198,63 +156,51 @@ bool isTaken(const fs::path& p)
 }
 
 // Strictly below `base`, both taken as they are spelled.
-bool below(const fs::path& p, const fs::path& base)
-{
+bool below(const fs::path& p, const fs::path& base) {
     const auto rel = p.lexically_relative(base);
     return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
 // Whether a folder link on the way from `base` to the entry leads nowhere
 // now: the entry may well come back with the drive or the share behind it.
-bool behindMissingLink(const fs::path& base, std::string_view entry)
-{
+bool behindMissingLink(const fs::path& base, std::string_view entry) {
     auto p = base.string();
     std::size_t start = 0;
-    for (auto slash = entry.find('/'); slash != std::string_view::npos; slash = entry.find('/', start))
-    {
+    for (auto slash = entry.find('/'); slash != std::string_view::npos; slash = entry.find('/', start)) {
         p += '/';
         p += entry.substr(start, slash - start);
         start = slash + 1;
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) != 0)
-            return false;
-        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0)
-            return true;
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return false;
+        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0) return true;
     }
     return false;
 }
 
-bool isFolder(const fs::path& p)
-{
+bool isFolder(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> parseFavorites(std::string_view text, std::string_view extension)
-{
+std::vector<std::string> parseFavorites(std::string_view text, std::string_view extension) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
     std::size_t start = 0;
-    while (start < text.size())
-    {
+    while (start < text.size()) {
         auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         auto line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto entry = normalEntry(line, extension);
-        if (!entry.empty() && seen.insert(entry).second)
-            out.push_back(std::move(entry));
+        if (!entry.empty() && seen.insert(entry).second) out.push_back(std::move(entry));
     }
     return out;
 }
 
-std::string cleanEntryName(std::string_view typed, std::string_view suffix, std::string* error)
-{
+std::string cleanEntryName(std::string_view typed, std::string_view suffix, std::string* error) {
     std::string name(typed);
     std::replace(name.begin(), name.end(), '/', '-');
     std::replace(name.begin(), name.end(), '\\', '-');
@@ -277,8 +223,7 @@ std::string cleanEntryName(std::string_view typed, std::string_view suffix, std:
         refused = "A name cannot hold control characters";
     else if (name.size() + suffix.size() > kMaxNameBytes)
         refused = "This name is too long";
-    if (refused.empty())
-        return name;
+    if (refused.empty()) return name;
     fail(error, std::move(refused));
     return {};
 }
@@ -286,119 +231,95 @@ std::string cleanEntryName(std::string_view typed, std::string_view suffix, std:
 // ---------------------------------------------------------------------------
 // Scan and favourites
 
-void PresetTree::scan(const std::string& productName, const std::string& presetExtension)
-{
+void PresetTree::scan(const std::string& productName, const std::string& presetExtension) {
     product = productName;
     extension = presetExtension;
     rescan();
 }
 
-void PresetTree::rescan()
-{
+void PresetTree::rescan() {
     root = FolderNode{};
     favorites.clear();
     tags.clear();
     tagPresets.clear();
     root.path = presetRoot(product);
     root.name = product;
-    if (root.path.empty())
-        return;
+    if (root.path.empty()) return;
     std::error_code ec;
     fs::create_directories(root.path, ec);
-    struct stat st{};
-    if (::stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
+    struct stat st {};
+    if (::stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     std::vector<FileId> onPath{{st.st_dev, st.st_ino}};
     scanFolder(root, foldCase(extension), 0, onPath);
     loadFavorites();
     buildFavorites();
 }
 
-void PresetTree::loadFavorites()
-{
+void PresetTree::loadFavorites() {
     favorites.clear();
-    if (root.path.empty())
-        return;
+    if (root.path.empty()) return;
     std::string text;
     if (platform::readRegularFile(favoritesFile(), kMaxFavoritesBytes, text))
         favorites = parseFavorites(text, extension);
 }
 
-void PresetTree::buildFavorites()
-{
+void PresetTree::buildFavorites() {
     FolderNode node;
     node.name = "Favorites";
     node.path = root.path / ".favorites";
     node.isVirtual = true;
 
     std::vector<std::string> kept;
-    for (auto& entry : favorites)
-    {
+    for (auto& entry : favorites) {
         const auto full = root.path / entry;
-        struct stat st{};
-        if (::stat(full.c_str(), &st) != 0)
-        {
+        struct stat st {};
+        if (::stat(full.c_str(), &st) != 0) {
             // Only a file that is plainly gone (or whose name no file can
             // have) loses its place: a permission error may pass, and so may
             // a drive reached through a link while it is not mounted.
             const int err = errno;
             const bool gone = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
-            if (!gone || (err != ENAMETOOLONG && behindMissingLink(root.path, entry)))
-                kept.push_back(std::move(entry));
+            if (!gone || (err != ENAMETOOLONG && behindMissingLink(root.path, entry))) kept.push_back(std::move(entry));
             continue;
         }
-        if (S_ISREG(st.st_mode))
-            node.presets.push_back({full.stem().string(), full});
+        if (S_ISREG(st.st_mode)) node.presets.push_back({full.stem().string(), full});
         kept.push_back(std::move(entry));
     }
     const bool dropped = kept.size() != favorites.size();
     favorites = std::move(kept);
-    if (dropped)
-        saveFavorites();
+    if (dropped) saveFavorites();
 
-    if (!node.presets.empty())
-    {
+    if (!node.presets.empty()) {
         sortByName(node.presets);
         root.children.insert(root.children.begin(), std::move(node));
     }
 }
 
-fs::path PresetTree::favoritesFile() const
-{
-    return root.path / "favorites.txt";
-}
+fs::path PresetTree::favoritesFile() const { return root.path / "favorites.txt"; }
 
-bool PresetTree::saveFavorites(std::string* error) const
-{
-    if (root.path.empty())
-        return fail(error, "No preset folder");
+bool PresetTree::saveFavorites(std::string* error) const {
+    if (root.path.empty()) return fail(error, "No preset folder");
     std::string text;
-    for (const auto& entry : favorites)
-        text += entry + '\n';
+    for (const auto& entry : favorites) text += entry + '\n';
     std::string osError;
     if (!platform::writeFileAtomic(favoritesFile(), text, &osError))
         return fail(error, "Cannot save the favourites: " + osError);
     return true;
 }
 
-std::string PresetTree::relativeEntry(const fs::path& path) const
-{
-    if (path.empty() || root.path.empty())
-        return {};
+std::string PresetTree::relativeEntry(const fs::path& path) const {
+    if (path.empty() || root.path.empty()) return {};
     return normalEntry(path.lexically_relative(root.path).generic_string(), extension);
 }
 
-bool PresetTree::isFavorite(const fs::path& path) const
-{
+bool PresetTree::isFavorite(const fs::path& path) const {
     const auto rel = relativeEntry(path);
     return !rel.empty() && std::find(favorites.begin(), favorites.end(), rel) != favorites.end();
 }
 
-bool PresetTree::toggleFavorite(const fs::path& path, std::string* error)
-{
+bool PresetTree::toggleFavorite(const fs::path& path, std::string* error) {
     const auto rel = relativeEntry(path);
-    if (rel.empty())
-        return fail(error, "Not a preset in the preset folder");
+    if (rel.empty()) return fail(error, "Not a preset in the preset folder");
     auto toggled = favorites;
     const auto it = std::find(toggled.begin(), toggled.end(), rel);
     if (it != toggled.end())
@@ -408,31 +329,23 @@ bool PresetTree::toggleFavorite(const fs::path& path, std::string* error)
     // The list in memory changes only with the file, so that the next
     // rescan shows what the star showed.
     std::swap(favorites, toggled);
-    if (saveFavorites(error))
-        return true;
+    if (saveFavorites(error)) return true;
     std::swap(favorites, toggled);
     return false;
 }
 
-bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::string* error)
-{
-    if (from.empty() || to.empty() || root.path.empty())
-        return true;
+bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::string* error) {
+    if (from.empty() || to.empty() || root.path.empty()) return true;
     const auto relFrom = normalEntry(from.lexically_relative(root.path).generic_string(), {});
     const auto relTo = normalEntry(to.lexically_relative(root.path).generic_string(), {});
-    if (relFrom.empty() || relTo.empty())
-        return true;
+    if (relFrom.empty() || relTo.empty()) return true;
     bool changed = false;
-    for (auto& entry : favorites)
-    {
-        if (entry == relFrom)
-        {
+    for (auto& entry : favorites) {
+        if (entry == relFrom) {
             entry = relTo;
             changed = true;
-        }
-        else if (entry.size() > relFrom.size() && entry.compare(0, relFrom.size(), relFrom) == 0 &&
-                 entry[relFrom.size()] == '/')
-        {
+        } else if (entry.size() > relFrom.size() && entry.compare(0, relFrom.size(), relFrom) == 0 &&
+                   entry[relFrom.size()] == '/') {
             entry = relTo + entry.substr(relFrom.size());
             changed = true;
         }
@@ -443,36 +356,30 @@ bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::strin
 // ---------------------------------------------------------------------------
 // Tags and authors
 
-void PresetTree::collectTags(const MetaReader& reader)
-{
+void PresetTree::collectTags(const MetaReader& reader) {
     tags.clear();
     tagPresets.clear();
     authors.clear();
     authorPresets.clear();
-    if (!reader)
-        return;
+    if (!reader) return;
 
     using Index = std::map<std::string, TaggedPresets>;
     Index tagIndex;
     Index authorIndex;
     const auto add = [](Index& index, const std::string& text, const PresetEntry& preset) {
         auto& slot = index[foldCase(text)];
-        if (slot.first.empty())
-            slot.first = text;
+        if (slot.first.empty()) slot.first = text;
         slot.second.push_back(preset);
     };
     forEachPreset(root, [&](const PresetEntry& preset) {
         const auto meta = reader(preset.path);
         for (const auto& tag : meta.tags)
-            if (!tag.empty())
-                add(tagIndex, tag, preset);
-        if (!meta.author.empty())
-            add(authorIndex, meta.author, preset);
+            if (!tag.empty()) add(tagIndex, tag, preset);
+        if (!meta.author.empty()) add(authorIndex, meta.author, preset);
     });
 
     const auto publish = [](Index& index, std::vector<TagCount>& counts, std::vector<TaggedPresets>& lists) {
-        for (auto& [key, slot] : index)
-        {
+        for (auto& [key, slot] : index) {
             counts.push_back({slot.first, static_cast<int32_t>(slot.second.size())});
             lists.push_back(std::move(slot));
         }
@@ -484,95 +391,73 @@ void PresetTree::collectTags(const MetaReader& reader)
     publish(authorIndex, authors, authorPresets);
 }
 
-namespace
-{
+namespace {
 
-std::vector<PresetEntry> presetsUnder(const std::vector<PresetTree::TaggedPresets>& lists, const std::string& text)
-{
+std::vector<PresetEntry> presetsUnder(const std::vector<PresetTree::TaggedPresets>& lists, const std::string& text) {
     const auto key = foldCase(text);
     for (const auto& [display, presets] : lists)
-        if (foldCase(display) == key)
-            return presets;
+        if (foldCase(display) == key) return presets;
     return {};
 }
 
-} // namespace
+}  // namespace
 
-std::vector<PresetEntry> PresetTree::presetsWithTag(const std::string& tag) const
-{
+std::vector<PresetEntry> PresetTree::presetsWithTag(const std::string& tag) const {
     return presetsUnder(tagPresets, tag);
 }
 
-std::vector<PresetEntry> PresetTree::presetsByAuthor(const std::string& author) const
-{
+std::vector<PresetEntry> PresetTree::presetsByAuthor(const std::string& author) const {
     return presetsUnder(authorPresets, author);
 }
 
 // ---------------------------------------------------------------------------
 // File operations
 
-bool PresetTree::isPresetName(const fs::path& fileName) const
-{
+bool PresetTree::isPresetName(const fs::path& fileName) const {
     const auto name = fileName.string();
     return !name.empty() && name[0] != '.' && foldCase(fileName.extension().string()) == foldCase(extension);
 }
 
-bool PresetTree::insideRoot(const fs::path& path, Reach reach, std::string* error) const
-{
+bool PresetTree::insideRoot(const fs::path& path, Reach reach, std::string* error) const {
     constexpr const char* kOutside = "Not inside the preset folder";
-    if (root.path.empty() || path.empty())
-        return fail(error, kOutside);
+    if (root.path.empty() || path.empty()) return fail(error, kOutside);
     const auto base = normalPath(root.path);
     const bool isRoot = path == base;
-    if (isRoot && reach != Reach::into)
-        return fail(error, "Not possible on the preset folder itself");
-    if (!isRoot && !below(path, base))
-        return fail(error, kOutside);
+    if (isRoot && reach != Reach::into) return fail(error, "Not possible on the preset folder itself");
+    if (!isRoot && !below(path, base)) return fail(error, kOutside);
 
     // Links among the folders may lead anywhere: resolve them and look
     // again. For an entry the last component stays as it is, so that a link
     // itself can be renamed or deleted without touching what it leads to.
     std::error_code ec;
-    const auto real = reach == Reach::entry ? fs::canonical(path.parent_path(), ec) / path.filename()
-                                            : fs::canonical(path, ec);
-    if (ec)
-        return fail(error, "Not found: " + quoted(path));
+    const auto real =
+        reach == Reach::entry ? fs::canonical(path.parent_path(), ec) / path.filename() : fs::canonical(path, ec);
+    if (ec) return fail(error, "Not found: " + quoted(path));
     const auto realBase = realRoot();
     if (!(below(real, realBase) || (reach == Reach::into && !realBase.empty() && real == realBase)))
         return fail(error, kOutside);
     return true;
 }
 
-fs::path PresetTree::realRoot() const
-{
+fs::path PresetTree::realRoot() const {
     std::error_code ec;
     auto real = fs::canonical(root.path, ec);
     return ec ? fs::path() : real;
 }
 
-fs::path PresetTree::moveEntry(const fs::path& from, const fs::path& toFolder, std::string* error) const
-{
-    if (from.empty() || toFolder.empty())
-        return failPath(error, "Nothing to move");
+fs::path PresetTree::moveEntry(const fs::path& from, const fs::path& toFolder, std::string* error) const {
+    if (from.empty() || toFolder.empty()) return failPath(error, "Nothing to move");
     const auto src = normalPath(from);
     const auto dst = normalPath(toFolder);
-    if (!insideRoot(src, Reach::entry, error) || !insideRoot(dst, Reach::into, error))
-        return {};
-    if (!isTaken(src))
-        return failPath(error, "Not found: " + quoted(src));
-    if (!isFolder(dst))
-        return failPath(error, "Not a folder: " + quoted(dst));
+    if (!insideRoot(src, Reach::entry, error) || !insideRoot(dst, Reach::into, error)) return {};
+    if (!isTaken(src)) return failPath(error, "Not found: " + quoted(src));
+    if (!isFolder(dst)) return failPath(error, "Not a folder: " + quoted(dst));
     const auto target = dst / src.filename();
-    if (target == src)
-        return failPath(error, "Already in that folder");
-    if (isFolder(src))
-    {
-        for (auto p = dst; !p.empty(); p = p.parent_path())
-        {
-            if (p == src)
-                return failPath(error, "A folder cannot go into itself");
-            if (p.parent_path() == p)
-                break;
+    if (target == src) return failPath(error, "Already in that folder");
+    if (isFolder(src)) {
+        for (auto p = dst; !p.empty(); p = p.parent_path()) {
+            if (p == src) return failPath(error, "A folder cannot go into itself");
+            if (p.parent_path() == p) break;
         }
     }
     std::string osError;
@@ -581,219 +466,161 @@ fs::path PresetTree::moveEntry(const fs::path& from, const fs::path& toFolder, s
     return target;
 }
 
-fs::path PresetTree::renameEntry(const fs::path& path, const std::string& newName, std::string* error) const
-{
-    if (path.empty())
-        return failPath(error, "Nothing to rename");
+fs::path PresetTree::renameEntry(const fs::path& path, const std::string& newName, std::string* error) const {
+    if (path.empty()) return failPath(error, "Nothing to rename");
     const auto src = normalPath(path);
-    if (!insideRoot(src, Reach::entry, error))
-        return {};
-    if (!isTaken(src))
-        return failPath(error, "Not found: " + quoted(src));
+    if (!insideRoot(src, Reach::entry, error)) return {};
+    if (!isTaken(src)) return failPath(error, "Not found: " + quoted(src));
     // A preset keeps its extension as spelled on disk.
     const auto suffix = isFolder(src) ? std::string() : src.extension().string();
     const auto name = cleanEntryName(newName, suffix, error);
-    if (name.empty())
-        return {};
+    if (name.empty()) return {};
     const auto target = childPath(src.parent_path(), name + suffix, error);
-    if (target.empty())
-        return {};
-    if (target == src)
-        return failPath(error, "The name is unchanged");
+    if (target.empty()) return {};
+    if (target == src) return failPath(error, "The name is unchanged");
     std::string osError;
     if (!platform::renameNoReplace(src, target, &osError))
         return failPath(error, isTaken(target) ? quoted(target) + " is already there" : "Cannot rename: " + osError);
     return target;
 }
 
-bool PresetTree::deleteEntry(const fs::path& path, std::string* error) const
-{
-    if (path.empty())
-        return fail(error, "Nothing to delete");
+bool PresetTree::deleteEntry(const fs::path& path, std::string* error) const {
+    if (path.empty()) return fail(error, "Nothing to delete");
     const auto p = normalPath(path);
-    if (!insideRoot(p, Reach::entry, error))
-        return false;
-    if (!isTaken(p))
-        return fail(error, "Not found: " + quoted(p));
+    if (!insideRoot(p, Reach::entry, error)) return false;
+    if (!isTaken(p)) return fail(error, "Not found: " + quoted(p));
     // remove_all takes a link away without following it.
     std::error_code ec;
     fs::remove_all(p, ec);
-    if (ec)
-        return fail(error, "Cannot delete " + quoted(p) + ": " + ec.message());
+    if (ec) return fail(error, "Cannot delete " + quoted(p) + ": " + ec.message());
     return true;
 }
 
-fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name, std::string* error) const
-{
-    if (parent.empty())
-        return failPath(error, "No folder chosen");
+fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name, std::string* error) const {
+    if (parent.empty()) return failPath(error, "No folder chosen");
     const auto folder = normalPath(parent);
-    if (!insideRoot(folder, Reach::into, error))
-        return {};
-    if (!isFolder(folder))
-        return failPath(error, "Not a folder: " + quoted(folder));
+    if (!insideRoot(folder, Reach::into, error)) return {};
+    if (!isFolder(folder)) return failPath(error, "Not a folder: " + quoted(folder));
     const auto leaf = cleanEntryName(name, {}, error);
-    if (leaf.empty())
-        return {};
+    if (leaf.empty()) return {};
     const auto target = childPath(folder, leaf, error);
-    if (target.empty())
-        return {};
-    if (::mkdir(target.c_str(), 0777) != 0)
-    {
-        if (errno == EEXIST)
-            return failPath(error, quoted(target) + " is already there");
+    if (target.empty()) return {};
+    if (::mkdir(target.c_str(), 0777) != 0) {
+        if (errno == EEXIST) return failPath(error, quoted(target) + " is already there");
         return failPath(error, "Cannot create " + quoted(target) + ": " + std::strerror(errno));
     }
     return target;
 }
 
-fs::path PresetTree::freePresetPath(const fs::path& folder, const std::string& name) const
-{
+fs::path PresetTree::freePresetPath(const fs::path& folder, const std::string& name) const {
     const auto base = cleanEntryName(name, extension);
-    if (base.empty())
-        return {};
+    if (base.empty()) return {};
     const auto dir = normalPath(folder);
-    for (int i = 1; i <= kMaxNumberedName; ++i)
-    {
+    for (int i = 1; i <= kMaxNumberedName; ++i) {
         const auto leaf = (i == 1 ? base : base + " " + std::to_string(i)) + extension;
-        if (leaf.size() > kMaxNameBytes)
-            break;
+        if (leaf.size() > kMaxNameBytes) break;
         const auto candidate = childPath(dir, leaf, nullptr);
-        if (candidate.empty())
-            break;
-        if (!isTaken(candidate))
-            return candidate;
+        if (candidate.empty()) break;
+        if (!isTaken(candidate)) return candidate;
     }
     return {};
 }
 
-std::string PresetTree::suggestName(const fs::path& folder, const std::function<std::string()>& generate) const
-{
-    if (!generate)
-        return {};
+std::string PresetTree::suggestName(const fs::path& folder, const std::function<std::string()>& generate) const {
+    if (!generate) return {};
     const auto dir = normalPath(folder);
     std::string name;
-    for (int i = 0; i < kSuggestTries; ++i)
-    {
+    for (int i = 0; i < kSuggestTries; ++i) {
         name = generate();
         const auto clean = cleanEntryName(name, extension);
-        if (!clean.empty() && !isTaken(childPath(dir, clean + extension, nullptr)))
-            return clean;
+        if (!clean.empty() && !isTaken(childPath(dir, clean + extension, nullptr))) return clean;
     }
     const auto free = freePresetPath(dir, name);
     return free.empty() ? name : free.stem().string();
 }
 
-bool PresetTree::copyPreset(const fs::path& path, std::string& text, std::string* error) const
-{
+bool PresetTree::copyPreset(const fs::path& path, std::string& text, std::string* error) const {
     const auto p = normalPath(path);
-    if (!insideRoot(p, Reach::through, error))
-        return false;
-    if (!isPresetName(p.filename()))
-        return fail(error, "Not a preset: " + quoted(p));
+    if (!insideRoot(p, Reach::through, error)) return false;
+    if (!isPresetName(p.filename())) return fail(error, "Not a preset: " + quoted(p));
     std::string read;
     std::string osError;
     if (!platform::readRegularFile(p, kMaxPresetTextBytes, read, &osError))
         return fail(error, "Cannot read " + quoted(p) + ": " + osError);
-    if (read.empty())
-        return fail(error, "The preset file is empty");
+    if (read.empty()) return fail(error, "The preset file is empty");
     text = std::move(read);
     return true;
 }
 
 fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text, const PresetCheck& check,
-                                 const MetaReader& reader, const MetaWriter& writer, std::string* error) const
-{
+                                 const MetaReader& reader, const MetaWriter& writer, std::string* error) const {
     const auto dir = normalPath(folder);
-    if (!insideRoot(dir, Reach::into, error))
-        return {};
-    if (!isFolder(dir))
-        return failPath(error, "Not a folder: " + quoted(dir));
-    if (text.empty())
-        return failPath(error, "The clipboard is empty");
-    if (text.size() > kMaxPresetTextBytes)
-        return failPath(error, "The clipboard text is too large for a preset");
+    if (!insideRoot(dir, Reach::into, error)) return {};
+    if (!isFolder(dir)) return failPath(error, "Not a folder: " + quoted(dir));
+    if (text.empty()) return failPath(error, "The clipboard is empty");
+    if (text.size() > kMaxPresetTextBytes) return failPath(error, "The clipboard text is too large for a preset");
     std::string stored;
-    if (check && !check(text, &stored))
-        return failPath(error, "The clipboard holds no preset");
+    if (check && !check(text, &stored)) return failPath(error, "The clipboard holds no preset");
     // The stored name is outside data like any typed name.
     auto name = cleanEntryName(stored, extension);
-    if (name.empty())
-        name = kPastedName;
+    if (name.empty()) name = kPastedName;
 
     // The file is created only where nothing is, so a name taken between the
     // look and the write is skipped, never replaced.
     fs::path file;
-    for (int i = 1; i <= kMaxNumberedName && file.empty(); ++i)
-    {
+    for (int i = 1; i <= kMaxNumberedName && file.empty(); ++i) {
         const auto leaf = (i == 1 ? name : name + " " + std::to_string(i)) + extension;
-        if (leaf.size() > kMaxNameBytes)
-            break;
+        if (leaf.size() > kMaxNameBytes) break;
         const auto candidate = childPath(dir, leaf, error);
-        if (candidate.empty())
-            return {};
-        if (isTaken(candidate))
-            continue;
+        if (candidate.empty()) return {};
+        if (isTaken(candidate)) continue;
         std::string osError;
         if (platform::writeFileAtomic(candidate, text, &osError, platform::Existing::keep))
             file = candidate;
         else if (!isTaken(candidate))
             return failPath(error, "Cannot write " + quoted(candidate) + ": " + osError);
     }
-    if (file.empty())
-        return failPath(error, "No free name left for \"" + name + "\"");
+    if (file.empty()) return failPath(error, "No free name left for \"" + name + "\"");
 
-    if (reader && writer)
-    {
+    if (reader && writer) {
         auto meta = reader(file);
         meta.name = file.stem().string();
-        if (!writer(file, meta))
-            fail(error, "Pasted, but the preset's stored name could not be updated");
+        if (!writer(file, meta)) fail(error, "Pasted, but the preset's stored name could not be updated");
     }
     return file;
 }
 
-PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const PresetSaver& saver) const
-{
+PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const PresetSaver& saver) const {
     SaveResult result;
-    if (!saver)
-    {
+    if (!saver) {
         result.error = "Saving is not available";
         return result;
     }
     const auto dir = normalPath(request.folder);
-    if (!insideRoot(dir, Reach::into, &result.error))
-        return result;
-    if (!isFolder(dir))
-    {
+    if (!insideRoot(dir, Reach::into, &result.error)) return result;
+    if (!isFolder(dir)) {
         result.error = "Not a folder: " + quoted(dir);
         return result;
     }
     const auto name = cleanEntryName(request.name, extension, &result.error);
-    if (name.empty())
-        return result;
+    if (name.empty()) return result;
     result.file = childPath(dir, name + extension, &result.error);
-    if (result.file.empty())
-        return result;
+    if (result.file.empty()) return result;
 
     std::error_code ec;
     const auto st = fs::symlink_status(result.file, ec);
-    if (st.type() != fs::file_type::not_found)
-    {
-        if (st.type() != fs::file_type::regular)
-        {
+    if (st.type() != fs::file_type::not_found) {
+        if (st.type() != fs::file_type::regular) {
             result.error = quoted(result.file) + " is not a preset file";
             return result;
         }
         if (!request.overwriteAgreed &&
-            (request.highlighted.empty() || normalPath(request.highlighted) != result.file))
-        {
+            (request.highlighted.empty() || normalPath(request.highlighted) != result.file)) {
             result.step = SaveStep::askOverwrite;
             return result;
         }
     }
-    if (!saver(result.file, name))
-    {
+    if (!saver(result.file, name)) {
         result.error = "Cannot save " + quoted(result.file);
         return result;
     }
@@ -802,21 +629,16 @@ PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const 
 }
 
 bool PresetTree::writeMeta(const fs::path& path, const PresetMeta& meta, const MetaWriter& writer,
-                           const PresetCheck& check, std::string* error) const
-{
-    if (!writer || !check)
-        return fail(error, "Editing is not available");
+                           const PresetCheck& check, std::string* error) const {
+    if (!writer || !check) return fail(error, "Editing is not available");
     const auto p = normalPath(path);
-    if (!insideRoot(p, Reach::through, error))
-        return false;
-    if (!isPresetName(p.filename()))
-        return fail(error, "Not a preset: " + quoted(p));
+    if (!insideRoot(p, Reach::through, error)) return false;
+    if (!isPresetName(p.filename())) return fail(error, "Not a preset: " + quoted(p));
     std::string text;
     if (!platform::readRegularFile(p, kMaxPresetTextBytes, text) || !check(text, nullptr))
         return fail(error, "Not a preset: " + quoted(p));
-    if (!writer(p, meta))
-        return fail(error, "Cannot store the details of " + quoted(p));
+    if (!writer(p, meta)) return fail(error, "Cannot store the details of " + quoted(p));
     return true;
 }
 
-} // namespace kvclap
+}  // namespace kvclap

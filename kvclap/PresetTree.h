@@ -24,13 +24,11 @@
 #include <utility>
 #include <vector>
 
-namespace kvclap
-{
+namespace kvclap {
 
 // One preset file: its stem (a.b.kvpreset is called a.b) and its path as the
 // scan found it.
-struct PresetEntry
-{
+struct PresetEntry {
     std::string name;
     std::filesystem::path path;
 
@@ -39,8 +37,7 @@ struct PresetEntry
 
 // One folder and everything under it. The root carries the product name; the
 // virtual Favorites folder has the path <root>/.favorites, which never exists.
-struct FolderNode
-{
+struct FolderNode {
     std::string name;
     std::filesystem::path path;
     std::vector<FolderNode> children;  // by name, case folded; Favorites first in the root
@@ -74,8 +71,7 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // name that with `suffix` (the extension it will carry) is longer than
 // kMaxNameBytes are refused. Returns the cleaned name, or empty with a short
 // reason in `error`.
-std::string cleanEntryName(std::string_view typed, std::string_view suffix = {},
-                           std::string* error = nullptr);
+std::string cleanEntryName(std::string_view typed, std::string_view suffix = {}, std::string* error = nullptr);
 
 // The favourites file's lines as entries: a line ends at a line feed, one
 // carriage return before it goes, empty and repeated lines are skipped, and
@@ -83,12 +79,10 @@ std::string cleanEntryName(std::string_view typed, std::string_view suffix = {},
 // Entries come out in their normal form ("a/./b" is "a/b"). Linear time.
 std::vector<std::string> parseFavorites(std::string_view text, std::string_view extension);
 
-class PresetTree
-{
+class PresetTree {
 public:
-    struct TagCount
-    {
-        std::string name; // the first spelling met
+    struct TagCount {
+        std::string name;  // the first spelling met
         int32_t count = 0;
 
         bool operator==(const TagCount&) const = default;
@@ -96,34 +90,31 @@ public:
     using TaggedPresets = std::pair<std::string, std::vector<PresetEntry>>;
 
     // Save requests: the save dialog's answer.
-    struct SaveRequest
-    {
-        std::filesystem::path folder;      // where to save
-        std::string name;                  // as typed
-        std::filesystem::path highlighted; // the preset the browser highlights, or empty
-        bool overwriteAgreed = false;      // the user has answered the overwrite question
+    struct SaveRequest {
+        std::filesystem::path folder;       // where to save
+        std::string name;                   // as typed
+        std::filesystem::path highlighted;  // the preset the browser highlights, or empty
+        bool overwriteAgreed = false;       // the user has answered the overwrite question
     };
-    enum class SaveStep
-    {
+    enum class SaveStep {
         saved,
-        askOverwrite, // another preset of that name exists: ask, then call again agreed
+        askOverwrite,  // another preset of that name exists: ask, then call again agreed
         failed,
     };
-    struct SaveResult
-    {
+    struct SaveResult {
         SaveStep step = SaveStep::failed;
-        std::filesystem::path file; // the file written (or that would be replaced)
+        std::filesystem::path file;  // the file written (or that would be replaced)
         std::string error;
     };
 
     FolderNode root;
-    std::vector<std::string> favorites; // root-relative, "/"-separated, unique, file order
-    std::vector<TagCount> tags;         // most used first, then by name
+    std::vector<std::string> favorites;  // root-relative, "/"-separated, unique, file order
+    std::vector<TagCount> tags;          // most used first, then by name
     std::vector<TaggedPresets> tagPresets;
     std::vector<TagCount> authors;
     std::vector<TaggedPresets> authorPresets;
     std::string product;
-    std::string extension; // with its dot
+    std::string extension;  // with its dot
 
     // Stores product and extension (".kvpreset"), then rescans.
     void scan(const std::string& productName, const std::string& presetExtension);
@@ -146,8 +137,7 @@ public:
     // extension, and when the file cannot be written.
     bool toggleFavorite(const std::filesystem::path& path, std::string* error = nullptr);
     // Favourites at `from`, or inside the folder `from`, follow it to `to`.
-    bool followMove(const std::filesystem::path& from, const std::filesystem::path& to,
-                    std::string* error = nullptr);
+    bool followMove(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
 
     // Rebuilds tags, tagPresets, authors and authorPresets, reading every
     // preset once through `reader`.
@@ -172,8 +162,7 @@ public:
     std::filesystem::path freePresetPath(const std::filesystem::path& folder, const std::string& name) const;
     // A generated name for the save dialog that is free in the folder: up to
     // eight draws, then the last draw with the first free number.
-    std::string suggestName(const std::filesystem::path& folder,
-                            const std::function<std::string()>& generate) const;
+    std::string suggestName(const std::filesystem::path& folder, const std::function<std::string()>& generate) const;
     // The preset file's whole text, for the clipboard.
     bool copyPreset(const std::filesystem::path& path, std::string& text, std::string* error = nullptr) const;
     // Writes clipboard text that `check` accepts as a new preset in the
@@ -182,8 +171,8 @@ public:
     // the metadata hooks when both are set. Returns the new file; should
     // only that last step fail, `error` says so beside the returned file.
     std::filesystem::path pastePreset(const std::filesystem::path& folder, const std::string& text,
-                                      const PresetCheck& check, const MetaReader& reader,
-                                      const MetaWriter& writer, std::string* error = nullptr) const;
+                                      const PresetCheck& check, const MetaReader& reader, const MetaWriter& writer,
+                                      std::string* error = nullptr) const;
     // Saves the current sound through `saver` into the folder under the typed
     // name. Replacing a preset other than the highlighted one asks first.
     SaveResult savePreset(const SaveRequest& request, const PresetSaver& saver) const;
@@ -199,12 +188,11 @@ private:
     std::string relativeEntry(const std::filesystem::path& path) const;
     // How an operation reaches a path, which decides what must lie inside
     // the root once links are resolved.
-    enum class Reach
-    {
-        entry,   // the entry itself is renamed, moved or deleted: its folder
-                 // must be inside (a link goes, not what it leads to)
-        into,    // something is put into this folder (the root included)
-        through, // the file's content is read or written, wherever it leads
+    enum class Reach {
+        entry,    // the entry itself is renamed, moved or deleted: its folder
+                  // must be inside (a link goes, not what it leads to)
+        into,     // something is put into this folder (the root included)
+        through,  // the file's content is read or written, wherever it leads
     };
     // Whether `path` (lexically normal) lies inside the root, both as spelled
     // and with links resolved as `reach` says.
@@ -214,4 +202,4 @@ private:
     bool isPresetName(const std::filesystem::path& fileName) const;
 };
 
-} // namespace kvclap
+}  // namespace kvclap

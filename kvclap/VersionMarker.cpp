@@ -5,9 +5,8 @@
 
 #include "kvclap/VersionMarker.h"
 
-namespace
-{
+namespace {
 
 [[gnu::used, gnu::retain]] const char kVersionMarker[] = KV_VERSION_MARKER_PREFIX KV_PRODUCT_VERSION;
 
-} // namespace
+}  // namespace

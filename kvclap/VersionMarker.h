@@ -8,11 +8,10 @@
 #define KV_VERSION_MARKER_PREFIX "com.korvane.version="
 #define KV_PRODUCT_VERSION "1.0.0"
 
-namespace kvclap
-{
+namespace kvclap {
 
 inline constexpr char kVersionMarkerPrefix[] = KV_VERSION_MARKER_PREFIX;
 // The version this build of the product carries.
 inline constexpr char kProductVersion[] = KV_PRODUCT_VERSION;
 
-} // namespace kvclap
+}  // namespace kvclap

@@ -14,36 +14,31 @@
 #include <string_view>
 #include <vector>
 
-namespace kvclap
-{
+namespace kvclap {
 
-struct XmlAttribute
-{
+struct XmlAttribute {
     std::string_view name;
-    std::size_t valueBegin = 0; // the value's bytes in the text, quotes excluded
+    std::size_t valueBegin = 0;  // the value's bytes in the text, quotes excluded
     std::size_t valueEnd = 0;
 };
 
-struct XmlTag
-{
-    enum class Kind
-    {
-        Start, // <name ...>
-        End,   // </name>
-        Empty, // <name .../>
+struct XmlTag {
+    enum class Kind {
+        Start,  // <name ...>
+        End,    // </name>
+        Empty,  // <name .../>
     };
     Kind kind = Kind::Start;
     std::string_view name;
-    std::size_t begin = 0; // the "<"
-    std::size_t end = 0;   // just after the ">"
-    std::vector<XmlAttribute> attributes; // in text order; valueless ones are left out
+    std::size_t begin = 0;                 // the "<"
+    std::size_t end = 0;                   // just after the ">"
+    std::vector<XmlAttribute> attributes;  // in text order; valueless ones are left out
 
     // The first attribute of that name, or null.
     const XmlAttribute* attribute(std::string_view attributeName) const;
 };
 
-class XmlTagReader
-{
+class XmlTagReader {
 public:
     explicit XmlTagReader(std::string_view text) : text(text) {}
 
@@ -53,8 +48,7 @@ public:
     bool next(XmlTag& tag);
 
     // An attribute's raw (still escaped) value.
-    std::string_view value(const XmlAttribute& attribute) const
-    {
+    std::string_view value(const XmlAttribute& attribute) const {
         return text.substr(attribute.valueBegin, attribute.valueEnd - attribute.valueBegin);
     }
 
@@ -68,4 +62,4 @@ private:
     std::size_t pos = 0;
 };
 
-} // namespace kvclap
+}  // namespace kvclap

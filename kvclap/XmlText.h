@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kvclap
-{
+namespace kvclap {
 
 std::string escapeXml(std::string_view text);
 
@@ -16,4 +15,4 @@ std::string escapeXml(std::string_view text);
 // "&lt;", never "<". Numeric references stay as they are.
 std::string unescapeXml(std::string_view text);
 
-} // namespace kvclap
+}  // namespace kvclap

@@ -2,38 +2,28 @@
 
 #include <cstdlib>
 
-namespace kvclap
-{
-namespace
-{
+namespace kvclap {
+namespace {
 
-std::filesystem::path& productRootOverride()
-{
+std::filesystem::path& productRootOverride() {
     static std::filesystem::path overridePath;
     return overridePath;
 }
 
-} // namespace
+}  // namespace
 
-std::filesystem::path productRoot(const std::string& product)
-{
-    if (!productRootOverride().empty())
-        return productRootOverride();
+std::filesystem::path productRoot(const std::string& product) {
+    if (!productRootOverride().empty()) return productRootOverride();
     const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return {};
+    if (!home || !*home) return {};
     return std::filesystem::path(home) / "Music" / "Korvane" / product;
 }
 
-std::filesystem::path presetRoot(const std::string& product)
-{
+std::filesystem::path presetRoot(const std::string& product) {
     auto root = productRoot(product);
     return root.empty() ? root : root / "Presets";
 }
 
-void setProductRootOverride(std::filesystem::path path)
-{
-    productRootOverride() = std::move(path);
-}
+void setProductRootOverride(std::filesystem::path path) { productRootOverride() = std::move(path); }
 
-} // namespace kvclap
+}  // namespace kvclap

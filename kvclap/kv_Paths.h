@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kvclap
-{
+namespace kvclap {
 
 // The product folder: the override when one is set, else
 // $HOME/Music/Korvane/<product>; empty when HOME is unset or empty.
@@ -20,4 +19,4 @@ std::filesystem::path presetRoot(const std::string& product);
 // an empty path switches it off.
 void setProductRootOverride(std::filesystem::path path);
 
-} // namespace kvclap
+}  // namespace kvclap

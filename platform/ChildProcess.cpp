@@ -15,81 +15,64 @@
 
 extern char** environ;
 
-namespace platform
-{
-namespace
-{
+namespace platform {
+namespace {
 
-std::mutex& detachedLock()
-{
+std::mutex& detachedLock() {
     static std::mutex lock;
     return lock;
 }
 
-std::vector<pid_t>& detachedList()
-{
+std::vector<pid_t>& detachedList() {
     static std::vector<pid_t> list;
     return list;
 }
 
 // A status someone else collected (a host reaping every child) counts as
 // ended, with no code.
-bool collect(pid_t pid, bool block, int& code)
-{
+bool collect(pid_t pid, bool block, int& code) {
     int status = 0;
-    for (;;)
-    {
+    for (;;) {
         const pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
-        if (r == pid)
-        {
+        if (r == pid) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return true;
         }
-        if (r == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
+        if (r == 0) return false;
+        if (errno == EINTR) continue;
         code = -1;
         return true;
     }
 }
 
-void closeFd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
     fd = -1;
 }
 
 // Owns the spawn attribute and file-action objects for one start.
-struct SpawnSetup
-{
+struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    SpawnSetup()
-    {
+    SpawnSetup() {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
     }
-    ~SpawnSetup()
-    {
+    ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::start(const SpawnOptions& options, std::string* error)
-{
+std::unique_ptr<ChildProcess> ChildProcess::start(const SpawnOptions& options, std::string* error) {
     reapDetached();
     auto failWith = [&](const std::string& text) -> std::unique_ptr<ChildProcess> {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return nullptr;
     };
-    if (options.argv.empty() || options.argv[0].empty())
-        return failWith("no program given");
+    if (options.argv.empty() || options.argv[0].empty()) return failWith("no program given");
 
     std::unique_ptr<ChildProcess> process(new ChildProcess());
     process->maxOutput = options.maxOutput;
@@ -102,8 +85,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const SpawnOptions& options, s
 
     // A socket in place of a pipe for the input: send() with MSG_NOSIGNAL
     // cannot raise SIGPIPE in a host that did not ignore it.
-    if (options.sendInput)
-    {
+    if (options.sendInput) {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             return failWith(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -112,11 +94,9 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const SpawnOptions& options, s
         ::fcntl(process->inputFd, F_SETFL, ::fcntl(process->inputFd, F_GETFL) | O_NONBLOCK);
         process->pendingInput = options.input;
     }
-    if (options.captureOutput)
-    {
+    if (options.captureOutput) {
         int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        {
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
             closeChildEnds();
             return failWith(std::string("cannot make a pipe: ") + std::strerror(errno));
         }
@@ -156,41 +136,33 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const SpawnOptions& options, s
 
     std::vector<char*> argv;
     argv.reserve(options.argv.size() + 1);
-    for (const auto& a : options.argv)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     const bool searchPath = options.argv[0].find('/') == std::string::npos;
     pid_t pid = -1;
-    const int spawned = searchPath
-                            ? ::posix_spawnp(&pid, argv[0], &fa, &setup.attributes, argv.data(), environ)
-                            : ::posix_spawn(&pid, argv[0], &fa, &setup.attributes, argv.data(), environ);
+    const int spawned = searchPath ? ::posix_spawnp(&pid, argv[0], &fa, &setup.attributes, argv.data(), environ)
+                                   : ::posix_spawn(&pid, argv[0], &fa, &setup.attributes, argv.data(), environ);
     closeChildEnds();
-    if (spawned != 0)
-        return failWith("cannot start " + options.argv[0] + ": " + std::strerror(spawned));
+    if (spawned != 0) return failWith("cannot start " + options.argv[0] + ": " + std::strerror(spawned));
     process->child = pid;
-    if (process->inputFd >= 0 && process->pendingInput.empty())
-        process->closeInput();
+    if (process->inputFd >= 0 && process->pendingInput.empty()) process->closeInput();
     return process;
 }
 
-ChildProcess::~ChildProcess()
-{
+ChildProcess::~ChildProcess() {
     closeInput();
     closeOutput();
-    if (child > 0 && !reaped)
-    {
+    if (child > 0 && !reaped) {
         ::kill(child, SIGTERM);
-        if (!collect(child, false, code))
-        {
+        if (!collect(child, false, code)) {
             std::lock_guard<std::mutex> hold(detachedLock());
             detachedList().push_back(child);
         }
     }
 }
 
-void ChildProcess::closeInput()
-{
+void ChildProcess::closeInput() {
     closeFd(inputFd);
     pendingInput.clear();
     inputSent = 0;
@@ -198,43 +170,31 @@ void ChildProcess::closeInput()
 
 void ChildProcess::closeOutput() { closeFd(outputFd); }
 
-void ChildProcess::pumpInput()
-{
-    while (inputFd >= 0 && inputSent < pendingInput.size())
-    {
+void ChildProcess::pumpInput() {
+    while (inputFd >= 0 && inputSent < pendingInput.size()) {
         const ssize_t n = ::send(inputFd, pendingInput.data() + inputSent, pendingInput.size() - inputSent,
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            closeInput(); // the child stopped reading: nothing more to give it
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            closeInput();  // the child stopped reading: nothing more to give it
             return;
         }
         inputSent += static_cast<std::size_t>(n);
     }
-    if (inputFd >= 0)
-        closeInput();
+    if (inputFd >= 0) closeInput();
 }
 
-void ChildProcess::readOutput()
-{
+void ChildProcess::readOutput() {
     char buffer[4096];
-    while (outputFd >= 0)
-    {
+    while (outputFd >= 0) {
         const ssize_t n = ::read(outputFd, buffer, sizeof buffer);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                closeOutput();
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) closeOutput();
             return;
         }
-        if (n == 0)
-        {
+        if (n == 0) {
             closeOutput();
             return;
         }
@@ -243,22 +203,17 @@ void ChildProcess::readOutput()
     }
 }
 
-bool ChildProcess::reap(bool block)
-{
-    if (!reaped && child > 0)
-        reaped = collect(child, block, code);
+bool ChildProcess::reap(bool block) {
+    if (!reaped && child > 0) reaped = collect(child, block, code);
     return reaped;
 }
 
-bool ChildProcess::poll()
-{
+bool ChildProcess::poll() {
     reapDetached();
-    if (done)
-        return true;
+    if (done) return true;
     pumpInput();
     readOutput();
-    if (reap(false))
-    {
+    if (reap(false)) {
         // What the child wrote before it ended is still in the pipe; a
         // grandchild holding the pipe open must not keep us waiting.
         readOutput();
@@ -269,31 +224,23 @@ bool ChildProcess::poll()
     return done;
 }
 
-bool ChildProcess::wait(int timeoutMs)
-{
+bool ChildProcess::wait(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    while (!poll())
-    {
+    while (!poll()) {
         int slice = 50;
-        if (timeoutMs >= 0)
-        {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
             slice = static_cast<int>(std::min<long long>(slice, left.count()));
-        }
-        else if (inputFd < 0 && outputFd < 0)
-        {
+        } else if (inputFd < 0 && outputFd < 0) {
             reap(true);
             continue;
         }
         pollfd fds[2];
         nfds_t count = 0;
-        if (inputFd >= 0)
-            fds[count++] = {inputFd, POLLOUT, 0};
-        if (outputFd >= 0)
-            fds[count++] = {outputFd, POLLIN, 0};
+        if (inputFd >= 0) fds[count++] = {inputFd, POLLOUT, 0};
+        if (outputFd >= 0) fds[count++] = {outputFd, POLLIN, 0};
         // No SIGCHLD here (a host owns the signals): look at the child again
         // at least every 50 ms.
         if (count > 0)
@@ -304,12 +251,10 @@ bool ChildProcess::wait(int timeoutMs)
     return true;
 }
 
-void ChildProcess::detach()
-{
+void ChildProcess::detach() {
     closeInput();
     closeOutput();
-    if (child > 0 && !reaped && !collect(child, false, code))
-    {
+    if (child > 0 && !reaped && !collect(child, false, code)) {
         std::lock_guard<std::mutex> hold(detachedLock());
         detachedList().push_back(child);
     }
@@ -317,14 +262,11 @@ void ChildProcess::detach()
     done = true;
 }
 
-void ChildProcess::terminate()
-{
-    if (child > 0 && !reaped)
-        ::kill(child, SIGTERM);
+void ChildProcess::terminate() {
+    if (child > 0 && !reaped) ::kill(child, SIGTERM);
 }
 
-void reapDetached()
-{
+void reapDetached() {
     std::lock_guard<std::mutex> hold(detachedLock());
     auto& list = detachedList();
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -335,10 +277,9 @@ void reapDetached()
                list.end());
 }
 
-std::size_t detachedCount()
-{
+std::size_t detachedCount() {
     std::lock_guard<std::mutex> hold(detachedLock());
     return detachedList().size();
 }
 
-} // namespace platform
+}  // namespace platform

@@ -15,11 +15,9 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
-struct SpawnOptions
-{
+struct SpawnOptions {
     // argv[0] is searched on PATH unless it holds a '/'.
     std::vector<std::string> argv;
     // Sent to the child's standard input, which then reaches its end; without
@@ -34,8 +32,7 @@ struct SpawnOptions
     std::size_t maxOutput = 1u << 20;
 };
 
-class ChildProcess
-{
+class ChildProcess {
 public:
     // Starts the program; null (and the reason in `error`) when it cannot be
     // started: not found, not executable, no pipes.
@@ -92,4 +89,4 @@ void reapDetached();
 // How many detached children are still waiting to be collected (tests).
 std::size_t detachedCount();
 
-} // namespace platform
+}  // namespace platform

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
-struct FileChooserSpec
-{
+struct FileChooserSpec {
     std::string title;
     std::string filterName;    // e.g. "AnaMark tuning"
     std::string filterSuffix;  // the extension without its dot, e.g. "tun"
@@ -25,15 +23,9 @@ struct FileChooserSpec
 std::vector<std::string> zenityFileArguments(const FileChooserSpec& spec);
 std::vector<std::string> kdialogFileArguments(const FileChooserSpec& spec);
 
-class FileChooser
-{
+class FileChooser {
 public:
-    enum class Status
-    {
-        Running,
-        Chosen,
-        Cancelled
-    };
+    enum class Status { Running, Chosen, Cancelled };
 
     // Longest answer taken from the program; a longer one counts as cancelled.
     static constexpr std::size_t kMaxAnswer = 16384;
@@ -62,4 +54,4 @@ private:
     std::string answer;
 };
 
-} // namespace platform
+}  // namespace platform

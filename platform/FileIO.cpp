@@ -9,42 +9,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform
-{
-namespace
-{
+namespace platform {
+namespace {
 
-bool fail(std::string* error, std::string text)
-{
-    if (error)
-        *error = std::move(text);
+bool fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
     return false;
 }
 
-std::string describe(const std::filesystem::path& path, const char* what, int err)
-{
+std::string describe(const std::filesystem::path& path, const char* what, int err) {
     return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
 }
 
 // Reports an OS failure and leaves its errno in place for the caller.
-bool failWith(std::string* error, const std::filesystem::path& path, const char* what, int err)
-{
+bool failWith(std::string* error, const std::filesystem::path& path, const char* what, int err) {
     fail(error, describe(path, what, err));
     errno = err;
     return false;
 }
 
 // Closes a descriptor on every path out of a function.
-struct Fd
-{
+struct Fd {
     int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
-    int release()
-    {
+    int release() {
         const int r = ::close(fd);
         fd = -1;
         return r;
@@ -53,40 +43,31 @@ struct Fd
 
 // Temporary names must differ between instances and threads of one process
 // that write the same target at the same time; the pid separates processes.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target)
-{
+std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    auto name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                std::to_string(n);
+    auto name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
     return target.parent_path() / name;
 }
 
 std::atomic<void (*)(detail::AtomicWriteStep)> atomicWriteObserver{nullptr};
 
-void noteStep(detail::AtomicWriteStep step)
-{
-    if (const auto observer = atomicWriteObserver.load(std::memory_order_acquire))
-        observer(step);
+void noteStep(detail::AtomicWriteStep step) {
+    if (const auto observer = atomicWriteObserver.load(std::memory_order_acquire)) observer(step);
 }
 
-int flushToDisk(int fd, detail::AtomicWriteStep step)
-{
+int flushToDisk(int fd, detail::AtomicWriteStep step) {
     noteStep(step);
     return ::fsync(fd);
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
+bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
-    while (left > 0)
-    {
+    while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        if (n < 0) {
+            if (errno == EINTR) continue;
             return false;
         }
         p += n;
@@ -95,92 +76,69 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                     Existing whenExisting)
-{
-    if (target.empty() || !target.has_filename())
-        return fail(error, "cannot write: no file name given");
+                     Existing whenExisting) {
+    if (target.empty() || !target.has_filename()) return fail(error, "cannot write: no file name given");
 
     // Renaming over a device node, a FIFO or a socket would swap a plain file
     // in for it and report success: only a regular file (or a link to one)
     // is replaced.
-    struct stat existing{};
+    struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
         return fail(error, "cannot write '" + target.string() + "': not a regular file");
 
     const auto temp = temporaryBeside(target);
     Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (file.fd < 0)
-        return fail(error, describe(temp, "cannot create", errno));
+    if (file.fd < 0) return fail(error, describe(temp, "cannot create", errno));
 
     auto abandon = [&](const char* what) {
         const int err = errno;
-        if (file.fd >= 0)
-            file.release();
+        if (file.fd >= 0) file.release();
         ::unlink(temp.c_str());
         return fail(error, describe(target, what, err));
     };
 
     noteStep(detail::AtomicWriteStep::write);
-    if (!writeAll(file.fd, bytes))
-        return abandon("cannot write");
-    if (flushToDisk(file.fd, detail::AtomicWriteStep::flush) != 0)
-        return abandon("cannot flush");
-    if (file.release() != 0)
-        return abandon("cannot close");
+    if (!writeAll(file.fd, bytes)) return abandon("cannot write");
+    if (flushToDisk(file.fd, detail::AtomicWriteStep::flush) != 0) return abandon("cannot flush");
+    if (file.release() != 0) return abandon("cannot close");
     noteStep(detail::AtomicWriteStep::rename);
-    if (whenExisting == Existing::replace)
-    {
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            return abandon("cannot replace");
-    }
-    else if (!renameNoReplace(temp, target))
-    {
+    if (whenExisting == Existing::replace) {
+        if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace");
+    } else if (!renameNoReplace(temp, target)) {
         return abandon("cannot create");
     }
 
     // Make the rename itself durable; a failure here no longer risks the data.
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     Fd folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0)
-        flushToDisk(folder.fd, detail::AtomicWriteStep::syncFolder);
+    if (folder.fd >= 0) flushToDisk(folder.fd, detail::AtomicWriteStep::syncFolder);
     return true;
 }
 
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     // EINVAL also means "a folder into itself"; the stand-in fails on that
     // too, so trying it costs nothing.
-    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
-        return detail::renameNoReplaceByClaim(from, to, error);
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return detail::renameNoReplaceByClaim(from, to, error);
     return failWith(error, to, "cannot rename to", errno);
 }
 
-namespace detail
-{
+namespace detail {
 
-void setAtomicWriteObserver(void (*observer)(AtomicWriteStep))
-{
+void setAtomicWriteObserver(void (*observer)(AtomicWriteStep)) {
     atomicWriteObserver.store(observer, std::memory_order_release);
 }
 
-bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
-                            std::string* error)
-{
-    struct stat st{};
-    if (::lstat(from.c_str(), &st) != 0)
-        return failWith(error, from, "cannot rename", errno);
-    if (!S_ISDIR(st.st_mode))
-    {
+bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return failWith(error, from, "cannot rename", errno);
+    if (!S_ISDIR(st.st_mode)) {
         // link() never replaces; a link is linked as itself, not followed.
-        if (::link(from.c_str(), to.c_str()) != 0)
-            return failWith(error, to, "cannot rename to", errno);
-        if (::unlink(from.c_str()) != 0)
-        {
+        if (::link(from.c_str(), to.c_str()) != 0) return failWith(error, to, "cannot rename to", errno);
+        if (::unlink(from.c_str()) != 0) {
             const int err = errno;
             ::unlink(to.c_str());
             return failWith(error, from, "cannot rename", err);
@@ -189,10 +147,8 @@ bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesy
     }
     // rename() replaces a folder only when it is empty: whatever another
     // process puts into the claimed folder makes it fail instead.
-    if (::mkdir(to.c_str(), 0700) != 0)
-        return failWith(error, to, "cannot rename to", errno);
-    if (::rename(from.c_str(), to.c_str()) != 0)
-    {
+    if (::mkdir(to.c_str(), 0700) != 0) return failWith(error, to, "cannot rename to", errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         ::rmdir(to.c_str());
         return failWith(error, to, "cannot rename to", err);
@@ -200,55 +156,43 @@ bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesy
     return true;
 }
 
-} // namespace detail
+}  // namespace detail
 
-bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
-                     std::string* error)
-{
+bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out, std::string* error) {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat on
     // the open descriptor then decides, free of races with renames.
     Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
-        return fail(error, describe(path, "cannot open", errno));
+    if (file.fd < 0) return fail(error, describe(path, "cannot open", errno));
 
-    struct stat st{};
-    if (::fstat(file.fd, &st) != 0)
-        return fail(error, describe(path, "cannot inspect", errno));
-    if (!S_ISREG(st.st_mode))
-        return fail(error, "not a regular file: '" + path.string() + "'");
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return fail(error, describe(path, "cannot inspect", errno));
+    if (!S_ISREG(st.st_mode)) return fail(error, "not a regular file: '" + path.string() + "'");
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        return fail(error, "file too large: '" + path.string() + "' (" + std::to_string(st.st_size) +
-                               " bytes, limit " + std::to_string(maxBytes) + ")");
+        return fail(error, "file too large: '" + path.string() + "' (" + std::to_string(st.st_size) + " bytes, limit " +
+                               std::to_string(maxBytes) + ")");
 
     // The file may grow after fstat: read at most one byte over the cap to
     // notice that, and stop at end of file if it shrank.
     std::string staging;
     staging.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
-    for (;;)
-    {
-        if (got == staging.size())
-        {
-            if (staging.size() > maxBytes)
-                return fail(error, "file too large: '" + path.string() + "'");
+    for (;;) {
+        if (got == staging.size()) {
+            if (staging.size() > maxBytes) return fail(error, "file too large: '" + path.string() + "'");
             staging.resize(std::min(maxBytes + 1, staging.size() * 2));
         }
         const ssize_t n = ::read(file.fd, staging.data() + got, staging.size() - got);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        if (n < 0) {
+            if (errno == EINTR) continue;
             return fail(error, describe(path, "cannot read", errno));
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > maxBytes)
-        return fail(error, "file too large: '" + path.string() + "'");
+    if (got > maxBytes) return fail(error, "file too large: '" + path.string() + "'");
     staging.resize(got);
     out = std::move(staging);
     return true;
 }
 
-} // namespace platform
+}  // namespace platform

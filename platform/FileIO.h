@@ -12,15 +12,13 @@
 #include <string>
 #include <string_view>
 
-namespace platform
-{
+namespace platform {
 
 // What writeFileAtomic does when something is already at the target.
-enum class Existing
-{
-    replace, // the new content takes its place in one step
-    keep,    // the write fails and leaves it alone (a new file that must not
-             // destroy one made a moment earlier under the same name)
+enum class Existing {
+    replace,  // the new content takes its place in one step
+    keep,     // the write fails and leaves it alone (a new file that must not
+              // destroy one made a moment earlier under the same name)
 };
 
 // Writes `bytes` to a temporary file beside `target` (a hidden name, so that
@@ -28,37 +26,33 @@ enum class Existing
 // failure the temporary file is removed, an existing `target` is left whole,
 // and the reason goes to `error`. A target that exists and is not a regular
 // file (or a link to one) is refused.
-bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes,
-                     std::string* error = nullptr, Existing whenExisting = Existing::replace);
+bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr,
+                     Existing whenExisting = Existing::replace);
 
 // Renames a file, link or folder to `to` only while nothing is there, in one
 // step, so that an entry created at `to` after any check of the caller's is
 // never destroyed. On a file system without that rename, a file takes its new
 // name as a hard link before losing the old one, and a folder first claims
 // its new name as an empty folder, which only an empty folder can replace.
-bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
-                     std::string* error = nullptr);
+bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
 
-namespace detail
-{
+namespace detail {
 // The stand-in of renameNoReplace for file systems that lack the exclusive
 // rename; separate so that tests reach it on any file system.
-bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to,
-                            std::string* error);
+bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
 
 // The steps of writeFileAtomic whose order keeps a write safe: the data, its
 // flush to disk, the rename that puts it in place and the flush of the folder
 // that makes the rename durable. An observer, which only tests set, hears of
 // each step as its system call is made.
-enum class AtomicWriteStep
-{
+enum class AtomicWriteStep {
     write,
     flush,
     rename,
     syncFolder,
 };
 void setAtomicWriteObserver(void (*observer)(AtomicWriteStep));
-} // namespace detail
+}  // namespace detail
 
 // Reads a whole regular file of at most `maxBytes` bytes into `out`. Refuses,
 // without blocking, anything that is not a regular file (FIFO, folder,
@@ -66,4 +60,4 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep));
 bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                      std::string* error = nullptr);
 
-} // namespace platform
+}  // namespace platform

@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
-class FolderChooser
-{
+class FolderChooser {
 public:
     using Callback = std::function<void(std::filesystem::path)>;
     // Starts the chooser program; tests pass a fake one.
@@ -53,4 +51,4 @@ private:
     Callback callback;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
 // True for a non-empty address after "https://", "http://" or "mailto:", at
 // most 16 KiB long, without control characters (bytes below 0x20 and 0x7f).
@@ -31,4 +30,4 @@ bool launchDetached(const std::vector<std::string>& argv);
 // or the opener could not be started. What the handler does is not awaited.
 bool openUrl(const std::string& url, const Launcher& launch = launchDetached);
 
-} // namespace platform
+}  // namespace platform

@@ -56,8 +56,8 @@ private:
 
     std::shared_ptr<const Master> master;
     // Retuning received by system-exclusive messages, per channel and key.
-    std::array<std::array<double, 128>, 16> sysexOffset {};
-    std::atomic<bool> receivedSysex { false };
+    std::array<std::array<double, 128>, 16> sysexOffset{};
+    std::atomic<bool> receivedSysex{false};
 };
 
 // Registers a client with the process's master (loaded once, on first use).
@@ -69,4 +69,4 @@ void deregisterClient(Client* client);
 // system library. For tests only.
 void setMasterForTesting(std::shared_ptr<const Master> master);
 
-} // namespace platform::mts
+}  // namespace platform::mts

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace platform
-{
+namespace platform {
 
-struct ScriptOutcome
-{
+struct ScriptOutcome {
     // 0: the script started (it printed its start line) and has ended;
     // 1: the rights dialog was dismissed (pkexec's 126 before the start);
     // 2: anything else: rights refused (127), pkexec or the shell missing.
@@ -25,8 +23,7 @@ struct ScriptOutcome
     std::string output;
 };
 
-struct ScriptRequest
-{
+struct ScriptRequest {
     std::string script;
     bool elevated = false;
     // A whole line that the script prints before anything else: seeing it
@@ -46,4 +43,4 @@ ScriptOutcome runShellScript(const ScriptRequest& request, const std::function<v
 // line feed before it, a line feed or the end after it).
 bool hasWholeLine(const std::string& text, const std::string& line);
 
-} // namespace platform
+}  // namespace platform

@@ -9,12 +9,10 @@
 #include <filesystem>
 #include <string>
 
-namespace platform
-{
+namespace platform {
 
 // Where the values are read; tests point these at fixture files.
-struct SystemSources
-{
+struct SystemSources {
     std::filesystem::path osRelease = "/etc/os-release";
     std::filesystem::path osReleaseFallback = "/usr/lib/os-release";
     std::filesystem::path sysVendor = "/sys/class/dmi/id/sys_vendor";
@@ -35,4 +33,4 @@ std::string processorName(const SystemSources& sources = {});
 // an unknown value leaves its label standing.
 std::string systemDescription(const SystemSources& sources = {});
 
-} // namespace platform
+}  // namespace platform

@@ -49,8 +49,8 @@ private:
 
     std::string errorMessage;
     std::string scaleName;
-    std::array<double, kNoteCount> frequencyHz {};
-    std::array<int, kNoteCount> keyMap {};
+    std::array<double, kNoteCount> frequencyHz{};
+    std::array<int, kNoteCount> keyMap{};
 };
 
-} // namespace platform
+}  // namespace platform

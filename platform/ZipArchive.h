@@ -14,11 +14,9 @@
 #include <filesystem>
 #include <string>
 
-namespace platform
-{
+namespace platform {
 
-struct ZipLimits
-{
+struct ZipLimits {
     std::uint64_t maxArchiveBytes = 4ull << 30;
     std::uint64_t maxEntries = 65536;
     std::uint64_t maxEntryBytes = 512ull << 20;
@@ -34,4 +32,4 @@ struct ZipLimits
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination, std::string& error,
                 const ZipLimits& limits = {});
 
-} // namespace platform
+}  // namespace platform

@@ -2,8 +2,7 @@
 
 #include "plugin/Descriptor.h"
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 const clap_aax_stem_config_t kStereo = {
     "Stereo",
@@ -13,13 +12,13 @@ const clap_aax_stem_config_t kStereo = {
 };
 
 const clap_aax_info_t kInfo = {
-    0, // category derived from the CLAP features
+    0,  // category derived from the CLAP features
     fourCharCode("KoVa"),
     fourCharCode("Trnw"),
     0,
     "Note Input",
-    nullptr, // no MIDI output node
-    0xFFFF,  // all sixteen MIDI channels in
+    nullptr,  // no MIDI output node
+    0xFFFF,   // all sixteen MIDI channels in
     0,
     getAaxStemConfigCount,
     getAaxStemConfig,
@@ -32,19 +31,12 @@ const clap_plugin_factory_as_aax_t kAaxFactory = {
     getAaxInfo,
 };
 
-const clap_aax_info_t* getAaxInfo(const clap_plugin_factory_as_aax_t*, uint32_t index)
-{
+const clap_aax_info_t* getAaxInfo(const clap_plugin_factory_as_aax_t*, uint32_t index) {
     return index == 0 ? &kInfo : nullptr;
 }
 
-uint32_t getAaxStemConfigCount()
-{
-    return 1;
-}
+uint32_t getAaxStemConfigCount() { return 1; }
 
-const clap_aax_stem_config_t* getAaxStemConfig(uint32_t index)
-{
-    return index == 0 ? &kStereo : nullptr;
-}
+const clap_aax_stem_config_t* getAaxStemConfig(uint32_t index) { return index == 0 ? &kStereo : nullptr; }
 
-} // namespace tarnwick
+}  // namespace tarnwick

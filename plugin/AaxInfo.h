@@ -7,15 +7,13 @@
 
 #include <cstdint>
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 // A four-character code as AAX stores it: the first character in the most
 // significant byte.
-constexpr uint32_t fourCharCode(const char (&code)[5])
-{
-    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+constexpr uint32_t fourCharCode(const char (&code)[5]) {
+    return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
+           uint32_t(uint8_t(code[3]));
 }
 
 extern const clap_plugin_factory_as_aax_t kAaxFactory;
@@ -26,4 +24,4 @@ const clap_aax_info_t* getAaxInfo(const clap_plugin_factory_as_aax_t* factory, u
 uint32_t getAaxStemConfigCount();
 const clap_aax_stem_config_t* getAaxStemConfig(uint32_t index);
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -1,7 +1,6 @@
 #include "plugin/Descriptor.h"
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 const char* const kClapFeatures[4] = {
     CLAP_PLUGIN_FEATURE_INSTRUMENT,
@@ -11,16 +10,8 @@ const char* const kClapFeatures[4] = {
 };
 
 const clap_plugin_descriptor_t kDescriptor = {
-    CLAP_VERSION_1_2_10,
-    kPluginId,
-    kProductName,
-    kVendor,
-    kMakerUrl,
-    kMakerUrl,
-    kMakerUrl,
-    "1.0.0",
-    "Tarnwick Synthesizer",
-    kClapFeatures,
+    CLAP_VERSION_1_2_10, kPluginId, kProductName,           kVendor,       kMakerUrl, kMakerUrl,
+    kMakerUrl,           "1.0.0",   "Tarnwick Synthesizer", kClapFeatures,
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

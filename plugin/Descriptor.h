@@ -3,8 +3,7 @@
 
 #include "clap/ClapCore.h"
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 // Stable for ever: hosts' saved projects, the preset-discovery ids and the
 // AAX adapter refer to it.
@@ -16,4 +15,4 @@ inline constexpr const char kMakerUrl[] = "https://korvane.com";
 extern const char* const kClapFeatures[4];
 extern const clap_plugin_descriptor_t kDescriptor;
 
-} // namespace tarnwick
+}  // namespace tarnwick

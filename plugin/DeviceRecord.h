@@ -8,24 +8,21 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 // One menu row of the stand-alone host's device settings.
-struct DeviceRow
-{
+struct DeviceRow {
     std::string label;
-    std::vector<std::string> choices; // the texts shown
-    int32_t selected = -1;            // index into choices, -1 for none
-    std::string text;                 // shown when there are no choices
+    std::vector<std::string> choices;  // the texts shown
+    int32_t selected = -1;             // index into choices, -1 for none
+    std::string text;                  // shown when there are no choices
     bool wide = false;
 };
 
-struct DeviceSettings
-{
+struct DeviceSettings {
     std::function<std::vector<DeviceRow>()> rows;
     std::function<void(int row, int choice)> pick;
     std::function<std::string()> status;
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

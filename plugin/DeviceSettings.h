@@ -12,22 +12,19 @@
 #include <string>
 #include <vector>
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 void setDeviceSettings(const DeviceSettings* settings);
 const DeviceSettings* deviceSettings();
 
 // Turns the stand-alone host's features extension into device rows and
 // publishes them; without the extension it publishes nothing. Main thread only.
-class StandaloneFeatureDevices
-{
+class StandaloneFeatureDevices {
 public:
     static constexpr const char* kExtensionId = CLAP_EXT_STANDALONE_FEATURES;
     static constexpr const char* kAllMidiInputs = "All";
 
-    enum Kind : uint32_t
-    {
+    enum Kind : uint32_t {
         kDriver = 0,
         kOutput = 1,
         kChannels = 2,
@@ -37,8 +34,7 @@ public:
     };
 
     // The configuration as this code sees it.
-    struct Current
-    {
+    struct Current {
         std::string driverId;
         std::string outputId;
         uint32_t sampleRate = 0;
@@ -74,4 +70,4 @@ private:
     Current stored;
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

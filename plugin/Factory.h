@@ -14,8 +14,7 @@ void tarnwick_entry_deinit() noexcept;
 const void* tarnwick_entry_get_factory(const char* factoryId) noexcept;
 }
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 extern const clap_plugin_factory_t kFactory;
 
@@ -30,4 +29,4 @@ const clap_plugin_t* createPlugin(const clap_plugin_factory_t* factory, const cl
 // The preset-discovery factory this module offers (PresetDiscovery.cpp).
 const clap_preset_discovery_factory_t* presetDiscoveryFactory() noexcept;
 
-} // namespace tarnwick
+}  // namespace tarnwick

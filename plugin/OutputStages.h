@@ -7,42 +7,34 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 // Fades the output to silence before a patch swap and back in after it.
 // Gains move by a fixed step per frame, accumulated in 32-bit floats.
-struct PatchFade
-{
-    enum State : uint8_t
-    {
-        kNone = 0,   // gain 1, samples untouched
-        kOut = 1,    // falling towards 0
-        kSilent = 2, // held at 0: blocks are not rendered
-        kIn = 3,     // rising towards 1
+struct PatchFade {
+    enum State : uint8_t {
+        kNone = 0,    // gain 1, samples untouched
+        kOut = 1,     // falling towards 0
+        kSilent = 2,  // held at 0: blocks are not rendered
+        kIn = 3,      // rising towards 1
     };
 
     // 5 ms out, 20 ms in; `rate` must be usable (positive).
-    void prepare(double rate)
-    {
+    void prepare(double rate) {
         fadeOutStep = static_cast<float>(1.0 / std::max(0.005 * rate, 1.0));
         fadeInStep = static_cast<float>(1.0 / std::max(0.02 * rate, 1.0));
         cancel();
     }
-    void cancel()
-    {
+    void cancel() {
         fadeState = kNone;
         fadeGain = 1.f;
     }
     // A fade-out request: a fade-in turns round from its current gain; a fade
     // already on its way out, or silent, stays as it is.
-    void requestOut()
-    {
-        if (fadeState == kNone || fadeState == kIn)
-            fadeState = kOut;
+    void requestOut() {
+        if (fadeState == kNone || fadeState == kIn) fadeState = kOut;
     }
-    void startIn()
-    {
+    void startIn() {
         fadeGain = 0.f;
         fadeState = kIn;
     }
@@ -51,29 +43,22 @@ struct PatchFade
 
     // Applies the fade frame by frame; true when the output reached silence
     // in this call.
-    bool apply(float* left, float* right, uint32_t frames)
-    {
+    bool apply(float* left, float* right, uint32_t frames) {
         bool reachedSilence = false;
-        for (uint32_t i = 0; i < frames && fadeState != kNone; ++i)
-        {
-            if (fadeState == kOut)
-            {
+        for (uint32_t i = 0; i < frames && fadeState != kNone; ++i) {
+            if (fadeState == kOut) {
                 fadeGain -= fadeOutStep;
-                if (fadeGain <= 0.f)
-                {
+                if (fadeGain <= 0.f) {
                     fadeGain = 0.f;
                     fadeState = kSilent;
                     reachedSilence = true;
                 }
-            }
-            else if (fadeState == kIn)
-            {
+            } else if (fadeState == kIn) {
                 fadeGain += fadeInStep;
-                if (fadeGain >= 1.f)
-                {
+                if (fadeGain >= 1.f) {
                     fadeGain = 1.f;
                     fadeState = kNone;
-                    break; // this frame and the rest stay as rendered
+                    break;  // this frame and the rest stay as rendered
                 }
             }
             left[i] *= fadeGain;
@@ -84,38 +69,32 @@ struct PatchFade
 
     uint8_t fadeState = kNone;
     float fadeGain = 1.f;
-    float fadeOutStep = 1.f; // gain change per frame; 1 until prepared
+    float fadeOutStep = 1.f;  // gain change per frame; 1 until prepared
     float fadeInStep = 1.f;
 };
 
 // Holds the output under -1 dBFS with a smoothed gain (1 ms down, 100 ms
 // up) aimed at the louder channel, and soft-clips what still gets past, so
 // no sample ever exceeds ceiling + knee (-0.1 dBFS).
-struct OutputLimiter
-{
+struct OutputLimiter {
     static constexpr float kCeiling = 0.891251f;  // -1 dBFS
     static constexpr float kKnee = 0.09730196f;   // ceiling + knee = 0.988553, -0.1 dBFS
 
     // `rate` must be usable (positive).
-    void prepare(double rate)
-    {
+    void prepare(double rate) {
         limiterAttack = static_cast<float>(std::exp(-1.0 / (0.001 * rate)));
         limiterRelease = static_cast<float>(std::exp(-1.0 / (0.1 * rate)));
         limiterGain = 1.f;
     }
 
-    static float softClip(float x)
-    {
+    static float softClip(float x) {
         const float a = std::fabs(x);
-        if (a <= kCeiling)
-            return x;
+        if (a <= kCeiling) return x;
         return std::copysign(kCeiling + kKnee * std::tanh((a - kCeiling) / kKnee), x);
     }
 
-    void apply(float* left, float* right, uint32_t frames)
-    {
-        for (uint32_t i = 0; i < frames; ++i)
-        {
+    void apply(float* left, float* right, uint32_t frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
             const float a = std::max(std::fabs(left[i]), std::fabs(right[i]));
             const float target = a > kCeiling ? kCeiling / a : 1.f;
             const float coefficient = limiterGain > target ? limiterAttack : limiterRelease;
@@ -130,4 +109,4 @@ struct OutputLimiter
     float limiterGain = 1.f;
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -9,8 +9,7 @@
 
 #include "clap/ClapPresetDiscovery.h"
 
-namespace tarnwick
-{
+namespace tarnwick {
 
 inline constexpr const char kPresetProviderId[] = "com.korvane.tarnwick.presets";
 inline constexpr const char kFactorySoundPackId[] = "com.korvane.tarnwick.factory";
@@ -18,4 +17,4 @@ inline constexpr const char kArtistSoundPackId[] = "com.korvane.tarnwick.artist"
 
 extern const clap_preset_discovery_provider_descriptor_t kPresetProviderDescriptor;
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -7,18 +7,15 @@
 #include <cmath>
 #include <cstring>
 
-namespace tarnwick
-{
-namespace
-{
+namespace tarnwick {
+namespace {
 
 constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
 
 // Start-up defaults of device-like parameters, one settings key each. A
 // stored integer of 0 or more sets the parameter (clamped to its range);
 // anything else leaves the default.
-struct SavedParameter
-{
+struct SavedParameter {
     const char* key;
     std::uint32_t id;
 };
@@ -40,10 +37,9 @@ constexpr SavedParameter kSavedParameters[] = {
     {"cc5", param_id::ccNumber(4)},
 };
 
-} // namespace
+}  // namespace
 
-TarnwickPlugin::TarnwickPlugin(const clap_host_t* host) : clap::Plugin(&kDescriptor, host)
-{
+TarnwickPlugin::TarnwickPlugin(const clap_host_t* host) : clap::Plugin(&kDescriptor, host) {
     mpeTimbre.fill(-1.f);
     mpeWheel.fill(-1.f);
     settings.open(kProductName);
@@ -53,18 +49,15 @@ TarnwickPlugin::TarnwickPlugin(const clap_host_t* host) : clap::Plugin(&kDescrip
     installCallbacks();
 }
 
-TarnwickPlugin::~TarnwickPlugin()
-{
-    devices.reset(); // withdraws its device settings before anything else goes
+TarnwickPlugin::~TarnwickPlugin() {
+    devices.reset();  // withdraws its device settings before anything else goes
 }
 
-void TarnwickPlugin::applySavedSettings()
-{
+void TarnwickPlugin::applySavedSettings() {
     const int channel = settings.getInt("midiChannel", 0);
     midiFilter.channel.store(channel >= 0 && channel <= 16 ? channel : 0, std::memory_order_relaxed);
 
-    for (const auto& saved : kSavedParameters)
-    {
+    for (const auto& saved : kSavedParameters) {
         Parameter* p = rig.byId(saved.id);
         const int stored = settings.getInt(saved.key, -1);
         if (p && stored >= 0)
@@ -72,11 +65,9 @@ void TarnwickPlugin::applySavedSettings()
     }
 
     const std::string tunFile = settings.getString("tunFile", "");
-    if (!tunFile.empty())
-    {
+    if (!tunFile.empty()) {
         const TuningFileResult tuning = loadTuningFile(pathFromUtf8(tunFile));
-        if (tuning.ok)
-        {
+        if (tuning.ok) {
             ParameterRig::TunTuning installed;
             installed.name = tuning.name;
             installed.path = tunFile;
@@ -87,49 +78,39 @@ void TarnwickPlugin::applySavedSettings()
     }
 }
 
-void TarnwickPlugin::installCallbacks()
-{
+void TarnwickPlugin::installCallbacks() {
     rig.onNamesChanged = [this] {
-        if (!initialising)
-            host.paramsRescan(CLAP_PARAM_RESCAN_INFO);
+        if (!initialising) host.paramsRescan(CLAP_PARAM_RESCAN_INFO);
     };
     rig.onDirty = [this] { host.stateMarkDirty(); };
     rig.onBeforeReplace = [this] { requestFadeOut(); };
     rig.onAfterReplace = [this] {
         requestReset();
-        if (!initialising)
-            host.paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
+        if (!initialising) host.paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
     };
     uiNotes.wake = [this] { host.requestProcess(); };
     gestures.wake = [this] { host.requestProcess(); };
 }
 
-bool TarnwickPlugin::isStandalone() const
-{
+bool TarnwickPlugin::isStandalone() const {
     const clap_host_t* h = host.clapHost();
     return h && h->name && std::strcmp(h->name, kStandaloneHostName) == 0;
 }
 
-std::string TarnwickPlugin::hostDescription() const
-{
+std::string TarnwickPlugin::hostDescription() const {
     std::string text = host.name();
-    if (*host.version())
-        text += std::string(text.empty() ? "" : " ") + host.version();
+    if (*host.version()) text += std::string(text.empty() ? "" : " ") + host.version();
     return text;
 }
 
-bool TarnwickPlugin::init()
-{
+bool TarnwickPlugin::init() {
     initialising = true;
     const std::filesystem::path path = defaultPresetPath();
     std::error_code error;
-    if (!path.empty() && std::filesystem::is_regular_file(path, error) && loadPresetFile(rig, path, &gestures))
-    {
+    if (!path.empty() && std::filesystem::is_regular_file(path, error) && loadPresetFile(rig, path, &gestures)) {
         currentPreset.name = "Default";
         currentPreset.path = path;
-    }
-    else
-    {
+    } else {
         currentPreset.name = "Init";
         currentPreset.path.clear();
     }
@@ -138,13 +119,11 @@ bool TarnwickPlugin::init()
 
     skipFirstStateLoad = isStandalone();
     devices = std::make_unique<StandaloneFeatureDevices>(host);
-    if (!devices->foundFeatures())
-        devices.reset();
+    if (!devices->foundFeatures()) devices.reset();
     return true;
 }
 
-bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
-{
+bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames) {
     sampleRate = rate;
     // Every rate-derived coefficient uses a usable rate; the tail keeps the
     // rate exactly as the host gave it.
@@ -174,32 +153,27 @@ bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames)
     settleSignalPath();
     tailUsesGate = engine.config().outputStage != 0;
 
-    if (oversampling != previousOversampling)
-        host.latencyChanged();
+    if (oversampling != previousOversampling) host.latencyChanged();
     return true;
 }
 
-void TarnwickPlugin::deactivate()
-{
+void TarnwickPlugin::deactivate() {
     processing.store(false, std::memory_order_relaxed);
     silentAck.store(true, std::memory_order_relaxed);
 }
 
-bool TarnwickPlugin::startProcessing()
-{
+bool TarnwickPlugin::startProcessing() {
     asleep.store(false, std::memory_order_relaxed);
     processing.store(true, std::memory_order_relaxed);
     return true;
 }
 
-void TarnwickPlugin::stopProcessing()
-{
+void TarnwickPlugin::stopProcessing() {
     processing.store(false, std::memory_order_relaxed);
     silentAck.store(true, std::memory_order_relaxed);
 }
 
-void TarnwickPlugin::reset()
-{
+void TarnwickPlugin::reset() {
     engine.reset();
     engine.clearNoteEnds();
     meters.clearLevels();
@@ -211,8 +185,7 @@ void TarnwickPlugin::reset()
     silentAck.store(false, std::memory_order_relaxed);
 }
 
-void TarnwickPlugin::settleSignalPath()
-{
+void TarnwickPlugin::settleSignalPath() {
     bridge.invalidate();
     bridge.refresh(0, true);
     fx.invalidate();
@@ -223,12 +196,9 @@ void TarnwickPlugin::settleSignalPath()
     fx.reset();
 }
 
-void TarnwickPlugin::requestFadeOut()
-{
-    const bool audioRuns =
-        processing.load(std::memory_order_relaxed) && !asleep.load(std::memory_order_acquire);
-    if (!audioRuns)
-    {
+void TarnwickPlugin::requestFadeOut() {
+    const bool audioRuns = processing.load(std::memory_order_relaxed) && !asleep.load(std::memory_order_acquire);
+    if (!audioRuns) {
         fadeRequests.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
@@ -237,9 +207,6 @@ void TarnwickPlugin::requestFadeOut()
     silenceWait.wait(silentAck, asleep);
 }
 
-void TarnwickPlugin::requestReset()
-{
-    resetRequests.fetch_add(1, std::memory_order_acq_rel);
-}
+void TarnwickPlugin::requestReset() { resetRequests.fetch_add(1, std::memory_order_acq_rel); }
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -43,11 +43,9 @@
 #include <memory>
 #include <vector>
 
-namespace tarnwick
-{
+namespace tarnwick {
 
-class TarnwickPlugin final : public clap::Plugin
-{
+class TarnwickPlugin final : public clap::Plugin {
 public:
     explicit TarnwickPlugin(const clap_host_t* host);
     ~TarnwickPlugin() override;
@@ -152,8 +150,8 @@ private:
     // ---- audio thread: the block (TarnwickProcess.cpp) ----
     // Renders [from, to) of the block into left/right (indexed by absolute
     // frame), delivering the events that fall inside at their frames.
-    void renderFrames(const clap_process_t& process, uint32_t from, uint32_t to, uint32_t& nextEvent,
-                      float* left, float* right, bool silent, bool& firstSubBlock);
+    void renderFrames(const clap_process_t& process, uint32_t from, uint32_t to, uint32_t& nextEvent, float* left,
+                      float* right, bool silent, bool& firstSubBlock);
     void pushNoteEnds(const clap_output_events_t* out, uint32_t time);
     void resetAudioState();
     // Engine bridge and effects to the patch as it is now, with nothing
@@ -161,7 +159,7 @@ private:
     void settleSignalPath();
     void flushParameterEvents(const clap_output_events_t* out);
 
-    double sampleRate = 0.0; // as given to the last activate, even when not positive
+    double sampleRate = 0.0;  // as given to the last activate, even when not positive
     int32_t oversampling = 1;
     bool tailUsesGate = false;
     std::array<float, 16> mpeTimbre{};
@@ -190,7 +188,7 @@ private:
     // more blocks until an event arrives, so nobody would answer a fade
     // request. The output is silent meanwhile, so a swap needs no fade.
     std::atomic<bool> asleep{false};
-    SilenceWait silenceWait; // requestFadeOut's wait for the fade
+    SilenceWait silenceWait;  // requestFadeOut's wait for the fade
 
     OutputLimiter limiter;
     const Parameter* limiterSwitch = nullptr;
@@ -238,8 +236,7 @@ protected:
 private:
     // The editor's timer and X connection in the host's main loop; unregistered when
     // released or destroyed, before the editor closes its connection.
-    class HostLoop
-    {
+    class HostLoop {
     public:
         explicit HostLoop(const clap::HostProxy& host) : host(host) {}
         ~HostLoop() { release(); }
@@ -271,11 +268,11 @@ private:
     std::unique_ptr<TarnwickEditor> editor;
     HostLoop hostLoop{host};
     std::atomic<bool> resizePending{false};
-    std::atomic<uint32_t> pendingWidth{0}; // logical size waiting for the main-thread callback
+    std::atomic<uint32_t> pendingWidth{0};  // logical size waiting for the main-thread callback
     std::atomic<uint32_t> pendingHeight{0};
     bool inSetSize = false;
-    double hostScale = 0.0; // from the host's set_scale; 0 until it calls
+    double hostScale = 0.0;  // from the host's set_scale; 0 until it calls
     // ==== end of gui ====
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

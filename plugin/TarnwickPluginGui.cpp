@@ -15,10 +15,8 @@
 #include <cstring>
 #include <string>
 
-namespace tarnwick
-{
-namespace
-{
+namespace tarnwick {
+namespace {
 
 constexpr uint32_t kMinWidth = 500;
 constexpr uint32_t kMaxWidth = 2000;
@@ -32,23 +30,18 @@ constexpr double kMinScale = 0.25;
 constexpr double kMaxScale = 8.0;
 
 // A size the host gives in device pixels, in logical units (and back), at the window's scale.
-uint32_t toDevice(double logical, double scale)
-{
-    const double device = logical * scale + 1e-3; // 1e-3: 1000.0 * 1.5 must not truncate to 1499
+uint32_t toDevice(double logical, double scale) {
+    const double device = logical * scale + 1e-3;  // 1e-3: 1000.0 * 1.5 must not truncate to 1499
     return device <= 0.0 ? 0u : device >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(device);
 }
 
-uint32_t toLogical(uint32_t device, double scale)
-{
-    return toDevice(static_cast<double>(device) / scale, 1.0);
-}
+uint32_t toLogical(uint32_t device, double scale) { return toDevice(static_cast<double>(device) / scale, 1.0); }
 
-} // namespace
+}  // namespace
 
 // ---- size rules ----
 
-void TarnwickPlugin::fitPluginDimensions(uint32_t& width, uint32_t& height)
-{
+void TarnwickPlugin::fitPluginDimensions(uint32_t& width, uint32_t& height) {
     // The product is taken in single precision, as the rule says; a height so large that
     // it leaves the unsigned range is simply wider than the widest window.
     const float fromHeight = static_cast<float>(height) * kAspect;
@@ -59,47 +52,29 @@ void TarnwickPlugin::fitPluginDimensions(uint32_t& width, uint32_t& height)
     height = static_cast<uint32_t>(std::lround(static_cast<float>(w) / kAspect));
 }
 
-double TarnwickPlugin::guiScale() const
-{
-    if (editor && editor->isOpen())
-        return editor->nativeWindow()->dpiScale();
-    if (editor && editor->preferredDpiScale() > 0.f)
-        return editor->preferredDpiScale();
+double TarnwickPlugin::guiScale() const {
+    if (editor && editor->isOpen()) return editor->nativeWindow()->dpiScale();
+    if (editor && editor->preferredDpiScale() > 0.f) return editor->preferredDpiScale();
     return hostScale > 0.0 ? hostScale : 1.0;
 }
 
-uint32_t TarnwickPlugin::pluginWidth() const
-{
-    return editor ? toDevice(editor->width(), guiScale()) : 0;
-}
+uint32_t TarnwickPlugin::pluginWidth() const { return editor ? toDevice(editor->width(), guiScale()) : 0; }
 
-uint32_t TarnwickPlugin::pluginHeight() const
-{
-    return editor ? toDevice(editor->height(), guiScale()) : 0;
-}
+uint32_t TarnwickPlugin::pluginHeight() const { return editor ? toDevice(editor->height(), guiScale()) : 0; }
 
-void TarnwickPlugin::storeUiSize(int width, int height)
-{
-    settings.setUiSize(width, height);
-}
+void TarnwickPlugin::storeUiSize(int width, int height) { settings.setUiSize(width, height); }
 
-void TarnwickPlugin::setPluginDimensions(int width, int height)
-{
-    if (!editor)
-        return;
-    if (editor->isOpen())
-    {
+void TarnwickPlugin::setPluginDimensions(int width, int height) {
+    if (!editor) return;
+    if (editor->isOpen()) {
         const double s = editor->nativeWindow()->dpiScale();
         editor->setNativeSize(static_cast<int>(std::lround(width * s)), static_cast<int>(std::lround(height * s)));
-    }
-    else
-    {
+    } else {
         editor->setWindowDimensions(static_cast<float>(width), static_cast<float>(height));
     }
 }
 
-void TarnwickPlugin::requestResizeAndStore()
-{
+void TarnwickPlugin::requestResizeAndStore() {
     host.guiRequestResize(pluginWidth(), pluginHeight());
     if (editor)
         storeUiSize(static_cast<int>(editor->width()), static_cast<int>(editor->height()));
@@ -109,70 +84,58 @@ void TarnwickPlugin::requestResizeAndStore()
 
 // ---- the editor's own size changes ----
 
-void TarnwickPlugin::editorContentsResized()
-{
+void TarnwickPlugin::editorContentsResized() {
     // The host's own set_size, echoed back by the window: nothing to tell it.
-    if (inSetSize || !editor)
-        return;
+    if (inSetSize || !editor) return;
     if (host.canUseThreadCheck() && host.isMainThread())
         requestResizeAndStore();
     else
         postponeResize(editor->width(), editor->height());
 }
 
-void TarnwickPlugin::postponeResize(float width, float height)
-{
+void TarnwickPlugin::postponeResize(float width, float height) {
     // Off the main thread, or the host cannot tell: finish in the main-thread callback.
-    auto whole = [](float v) { return v > 0.f ? static_cast<uint32_t>(std::min(v, 1e6f)) : 0u; }; // NaN too
+    auto whole = [](float v) { return v > 0.f ? static_cast<uint32_t>(std::min(v, 1e6f)) : 0u; };  // NaN too
     pendingWidth.store(whole(width), std::memory_order_relaxed);
     pendingHeight.store(whole(height), std::memory_order_relaxed);
     resizePending.store(true, std::memory_order_release);
     host.requestCallback();
 }
 
-void TarnwickPlugin::editorAsksForSize(float width, float height)
-{
+void TarnwickPlugin::editorAsksForSize(float width, float height) {
     if (host.canUseThreadCheck() && host.isMainThread())
         askHostToResize(width, height);
     else
         postponeResize(width, height);
 }
 
-void TarnwickPlugin::askHostToResize(float width, float height)
-{
-    if (!editor || !host.canUseGui() || !(width > 0.f) || !(height > 0.f))
-        return;
+void TarnwickPlugin::askHostToResize(float width, float height) {
+    if (!editor || !host.canUseGui() || !(width > 0.f) || !(height > 0.f)) return;
     uint32_t w = width >= 4294967295.f ? UINT32_MAX : static_cast<uint32_t>(width);
     uint32_t h = height >= 4294967295.f ? UINT32_MAX : static_cast<uint32_t>(height);
     fitPluginDimensions(w, h);
     const double s = guiScale();
     if (!host.guiRequestResize(toDevice(w, s), toDevice(h, s)))
-        return; // the host keeps the window as it is, and so does the editor
+        return;  // the host keeps the window as it is, and so does the editor
     inSetSize = true;
     setPluginDimensions(static_cast<int>(w), static_cast<int>(h));
     inSetSize = false;
     storeUiSize(static_cast<int>(w), static_cast<int>(h));
 }
 
-void TarnwickPlugin::onMainThread()
-{
-    if (!resizePending.exchange(false, std::memory_order_acq_rel) || !editor)
-        return;
+void TarnwickPlugin::onMainThread() {
+    if (!resizePending.exchange(false, std::memory_order_acq_rel) || !editor) return;
     askHostToResize(static_cast<float>(pendingWidth.load(std::memory_order_relaxed)),
                     static_cast<float>(pendingHeight.load(std::memory_order_relaxed)));
 }
 
 // ---- the host's main loop ----
 
-bool TarnwickPlugin::HostLoop::attach(int descriptor)
-{
-    if (isAttached())
-        return true;
-    if (descriptor < 0 || !host.posixFdSupportRegister(descriptor, CLAP_POSIX_FD_READ))
-        return false;
+bool TarnwickPlugin::HostLoop::attach(int descriptor) {
+    if (isAttached()) return true;
+    if (descriptor < 0 || !host.posixFdSupportRegister(descriptor, CLAP_POSIX_FD_READ)) return false;
     fd = descriptor;
-    if (!host.timerSupportRegister(kFrameMs, &timerId))
-    {
+    if (!host.timerSupportRegister(kFrameMs, &timerId)) {
         timerId = CLAP_INVALID_ID;
         release();
         return false;
@@ -180,50 +143,38 @@ bool TarnwickPlugin::HostLoop::attach(int descriptor)
     return true;
 }
 
-void TarnwickPlugin::HostLoop::release()
-{
-    if (timerId != CLAP_INVALID_ID)
-        host.timerSupportUnregister(timerId);
-    if (fd >= 0)
-        host.posixFdSupportUnregister(fd);
+void TarnwickPlugin::HostLoop::release() {
+    if (timerId != CLAP_INVALID_ID) host.timerSupportUnregister(timerId);
+    if (fd >= 0) host.posixFdSupportUnregister(fd);
     timerId = CLAP_INVALID_ID;
     fd = -1;
 }
 
-void TarnwickPlugin::onTimer(clap_id timerId)
-{
-    if (!editor || !editor->isOpen() || timerId != hostLoop.timer())
-        return;
+void TarnwickPlugin::onTimer(clap_id timerId) {
+    if (!editor || !editor->isOpen() || timerId != hostLoop.timer()) return;
     ui::NativeWindow& window = *editor->nativeWindow();
-    window.processEvents(); // Xlib may hold events it read while answering a request
+    window.processEvents();  // Xlib may hold events it read while answering a request
     window.displayFrame();
 }
 
-void TarnwickPlugin::onPosixFd(int fd, clap_posix_fd_flags_t)
-{
-    if (!editor || !editor->isOpen() || fd != hostLoop.descriptor())
-        return;
+void TarnwickPlugin::onPosixFd(int fd, clap_posix_fd_flags_t) {
+    if (!editor || !editor->isOpen() || fd != hostLoop.descriptor()) return;
     editor->nativeWindow()->processEvents();
 }
 
 // ---- clap.gui ----
 
-bool TarnwickPlugin::guiIsApiSupported(const char* api, bool isFloating)
-{
+bool TarnwickPlugin::guiIsApiSupported(const char* api, bool isFloating) {
     return !isFloating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
 }
 
-bool TarnwickPlugin::guiCreate(const char* api, bool isFloating)
-{
-    if (!guiIsApiSupported(api, isFloating))
-        return false;
-    if (!host.canUseTimerSupport() || !host.canUsePosixFdSupport())
-    {
+bool TarnwickPlugin::guiCreate(const char* api, bool isFloating) {
+    if (!guiIsApiSupported(api, isFloating)) return false;
+    if (!host.canUseTimerSupport() || !host.canUsePosixFdSupport()) {
         host.log(CLAP_LOG_WARNING, "no editor: the host offers no timer or fd support to run it on its main thread");
         return false;
     }
-    if (editor)
-        return true;
+    if (editor) return true;
 
     EditorContext context;
     context.rig = &rig;
@@ -241,47 +192,37 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating)
     // The editor opens at the stored "uiWidth" x "uiHeight" when there is one, else at a
     // share of the display, clamped to the size rules either way.
     editor = createEditor(std::move(context));
-    editor->setPreferredDpiScale(static_cast<float>(hostScale > 0.0 ? hostScale : ui::ApplicationWindow::platformDpiScale()));
+    editor->setPreferredDpiScale(
+        static_cast<float>(hostScale > 0.0 ? hostScale : ui::ApplicationWindow::platformDpiScale()));
 
     editor->onContentsResized += [this] { editorContentsResized(); };
     editor->onResizeRequest = [this](float width, float height) { editorAsksForSize(width, height); };
     return true;
 }
 
-void TarnwickPlugin::guiDestroy()
-{
-    if (!editor)
-        return;
+void TarnwickPlugin::guiDestroy() {
+    if (!editor) return;
     hostLoop.release();
     editor->close();
     editor.reset();
 }
 
-bool TarnwickPlugin::guiSetParent(const clap_window_t* window)
-{
-    if (!editor)
-        return false;
-    if (!window->api || std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
-        return false;
-    if (!editor->show(static_cast<std::uintptr_t>(window->x11)))
-        return false;
-    if (!hostLoop.attach(editor->nativeWindow()->fileDescriptor()))
-    {
+bool TarnwickPlugin::guiSetParent(const clap_window_t* window) {
+    if (!editor) return false;
+    if (!window->api || std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0) return false;
+    if (!editor->show(static_cast<std::uintptr_t>(window->x11))) return false;
+    if (!hostLoop.attach(editor->nativeWindow()->fileDescriptor())) {
         editor->close();
         return false;
     }
     return true;
 }
 
-bool TarnwickPlugin::guiSetScale(double scale)
-{
-    if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale)
-        return false;
+bool TarnwickPlugin::guiSetScale(double scale) {
+    if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) return false;
     hostScale = scale;
-    if (!editor)
-        return true;
-    if (!editor->isOpen())
-    {
+    if (!editor) return true;
+    if (!editor->isOpen()) {
         editor->setPreferredDpiScale(static_cast<float>(scale));
         return true;
     }
@@ -291,19 +232,15 @@ bool TarnwickPlugin::guiSetScale(double scale)
     return true;
 }
 
-bool TarnwickPlugin::guiGetSize(uint32_t* width, uint32_t* height)
-{
-    if (!editor)
-        return false;
+bool TarnwickPlugin::guiGetSize(uint32_t* width, uint32_t* height) {
+    if (!editor) return false;
     *width = pluginWidth();
     *height = pluginHeight();
     return true;
 }
 
-bool TarnwickPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
-{
-    if (!editor)
-        return false;
+bool TarnwickPlugin::guiAdjustSize(uint32_t* width, uint32_t* height) {
+    if (!editor) return false;
     const double s = guiScale();
     uint32_t w = toLogical(*width, s), h = toLogical(*height, s);
     fitPluginDimensions(w, h);
@@ -312,10 +249,8 @@ bool TarnwickPlugin::guiAdjustSize(uint32_t* width, uint32_t* height)
     return true;
 }
 
-bool TarnwickPlugin::guiSetSize(uint32_t width, uint32_t height)
-{
-    if (!editor)
-        return false;
+bool TarnwickPlugin::guiSetSize(uint32_t width, uint32_t height) {
+    if (!editor) return false;
     const double s = guiScale();
     inSetSize = true;
     if (editor->isOpen())
@@ -328,35 +263,28 @@ bool TarnwickPlugin::guiSetSize(uint32_t width, uint32_t height)
     return true;
 }
 
-bool TarnwickPlugin::guiGetResizeHints(clap_gui_resize_hints_t* hints)
-{
-    if (!editor)
-        return false;
+bool TarnwickPlugin::guiGetResizeHints(clap_gui_resize_hints_t* hints) {
+    if (!editor) return false;
     hints->can_resize_horizontally = true;
     hints->can_resize_vertically = true;
     hints->preserve_aspect_ratio = editor->aspectRatio() != 0.f;
-    if (hints->preserve_aspect_ratio)
-    {
+    if (hints->preserve_aspect_ratio) {
         hints->aspect_ratio_width = kAspectWidth;
         hints->aspect_ratio_height = kAspectHeight;
     }
     return true;
 }
 
-bool TarnwickPlugin::guiShow()
-{
-    if (!editor || !editor->isOpen())
-        return false;
+bool TarnwickPlugin::guiShow() {
+    if (!editor || !editor->isOpen()) return false;
     editor->nativeWindow()->setVisible(true);
     return true;
 }
 
-bool TarnwickPlugin::guiHide()
-{
-    if (!editor || !editor->isOpen())
-        return false;
+bool TarnwickPlugin::guiHide() {
+    if (!editor || !editor->isOpen()) return false;
     editor->nativeWindow()->setVisible(false);
     return true;
 }
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -16,38 +16,30 @@
 #include <cfloat>
 #include <cmath>
 
-namespace tarnwick
-{
-namespace
-{
+namespace tarnwick {
+namespace {
 
 // Zero for anything that is not a normal finite number: whatever a voice or
 // an effect did, no NaN, infinity or subnormal reaches the limiter's state
 // or the host.
-float sanitise(float x)
-{
+float sanitise(float x) {
     const float a = std::fabs(x);
     return a >= FLT_MIN && a <= FLT_MAX ? x : 0.f;
 }
 
-float peakOf(const float* x, uint32_t frames)
-{
+float peakOf(const float* x, uint32_t frames) {
     float peak = 0.f;
-    for (uint32_t i = 0; i < frames; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(x[i]));
     return peak;
 }
 
 // Hands the rig's queued editor edits to the host as parameter events.
-class HostEventSink final : public ParameterRig::UiEventSink
-{
+class HostEventSink final : public ParameterRig::UiEventSink {
 public:
     explicit HostEventSink(const clap_output_events_t* out) : out(out) {}
 
-    bool tryPush(const ParameterRig::UiEvent& event) override
-    {
-        if (event.kind == ParameterRig::UiEvent::kValue)
-        {
+    bool tryPush(const ParameterRig::UiEvent& event) override {
+        if (event.kind == ParameterRig::UiEvent::kValue) {
             clap_event_param_value_t e{};
             e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
             e.param_id = event.id;
@@ -76,28 +68,22 @@ private:
 // Where the block is rendered: straight into the host's two 32-bit
 // channels, or into the scratch pair and copied out afterwards (64-bit
 // hosts, and outputs that are not two separate channels).
-struct OutputTarget
-{
+struct OutputTarget {
     clap_audio_buffer_t* buffer = nullptr;
     bool direct = false;
     bool has32 = false;
 };
 
-OutputTarget findOutput(const clap_process_t& process)
-{
+OutputTarget findOutput(const clap_process_t& process) {
     OutputTarget target;
-    if (process.audio_outputs_count == 0 || !process.audio_outputs)
-        return target;
+    if (process.audio_outputs_count == 0 || !process.audio_outputs) return target;
     clap_audio_buffer_t& out = process.audio_outputs[0];
-    if (out.channel_count == 0)
-        return target;
-    if (out.data32 && out.data32[0])
-    {
+    if (out.channel_count == 0) return target;
+    if (out.data32 && out.data32[0]) {
         target.buffer = &out;
         target.has32 = true;
         target.direct = out.channel_count >= 2 && out.data32[1] && out.data32[1] != out.data32[0];
-    }
-    else if (out.data64 && out.data64[0])
+    } else if (out.data64 && out.data64[0])
         target.buffer = &out;
     return target;
 }
@@ -105,43 +91,31 @@ OutputTarget findOutput(const clap_process_t& process)
 // Copies a rendered piece out: channel 0 gets left and every other channel
 // right; a single channel gets the mid of the two.
 void copyOut(const clap_audio_buffer_t& out, bool is32, uint32_t start, const float* left, const float* right,
-             uint32_t frames, uint32_t firstChannel)
-{
-    for (uint32_t c = firstChannel; c < out.channel_count; ++c)
-    {
+             uint32_t frames, uint32_t firstChannel) {
+    for (uint32_t c = firstChannel; c < out.channel_count; ++c) {
         const float* from = c == 0 ? left : right;
-        if (is32)
-        {
+        if (is32) {
             float* to = out.data32[c];
-            if (!to)
-                continue;
+            if (!to) continue;
             if (out.channel_count == 1)
-                for (uint32_t i = 0; i < frames; ++i)
-                    to[start + i] = 0.5f * (left[i] + right[i]);
+                for (uint32_t i = 0; i < frames; ++i) to[start + i] = 0.5f * (left[i] + right[i]);
             else
                 std::copy(from, from + frames, to + start);
-        }
-        else
-        {
+        } else {
             double* to = out.data64[c];
-            if (!to)
-                continue;
+            if (!to) continue;
             if (out.channel_count == 1)
-                for (uint32_t i = 0; i < frames; ++i)
-                    to[start + i] = 0.5 * (static_cast<double>(left[i]) + right[i]);
+                for (uint32_t i = 0; i < frames; ++i) to[start + i] = 0.5 * (static_cast<double>(left[i]) + right[i]);
             else
-                for (uint32_t i = 0; i < frames; ++i)
-                    to[start + i] = from[i];
+                for (uint32_t i = 0; i < frames; ++i) to[start + i] = from[i];
         }
     }
 }
 
-} // namespace
+}  // namespace
 
-void TarnwickPlugin::flushParameterEvents(const clap_output_events_t* out)
-{
-    if (!out)
-    {
+void TarnwickPlugin::flushParameterEvents(const clap_output_events_t* out) {
+    if (!out) {
         rig.flushToHost(nullptr);
         return;
     }
@@ -149,12 +123,9 @@ void TarnwickPlugin::flushParameterEvents(const clap_output_events_t* out)
     rig.flushToHost(&sink);
 }
 
-void TarnwickPlugin::pushNoteEnds(const clap_output_events_t* out, uint32_t time)
-{
-    if (out)
-    {
-        for (int i = 0; i < engine.noteEndCount(); ++i)
-        {
+void TarnwickPlugin::pushNoteEnds(const clap_output_events_t* out, uint32_t time) {
+    if (out) {
+        for (int i = 0; i < engine.noteEndCount(); ++i) {
             const dsp::NoteId& id = engine.noteEnd(i);
             clap_event_note_t e{};
             e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_END, 0};
@@ -169,8 +140,7 @@ void TarnwickPlugin::pushNoteEnds(const clap_output_events_t* out, uint32_t time
     engine.clearNoteEnds();
 }
 
-void TarnwickPlugin::resetAudioState()
-{
+void TarnwickPlugin::resetAudioState() {
     silentAck.store(false, std::memory_order_relaxed);
     fade.startIn();
     engine.silence();
@@ -179,22 +149,18 @@ void TarnwickPlugin::resetAudioState()
 }
 
 void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, uint32_t to, uint32_t& nextEvent,
-                                  float* left, float* right, bool silent, bool& firstSubBlock)
-{
+                                  float* left, float* right, bool silent, bool& firstSubBlock) {
     const clap_input_events_t* in = process.in_events;
     const uint32_t eventCount = in ? in->size(in) : 0;
     uint32_t p = from;
-    while (p < to)
-    {
+    while (p < to) {
         // Every event at or before this frame goes first, in queue order; a
         // note call's note ends are reported at once, at this frame, so no
         // burst of events can overflow the engine's queue.
         uint32_t target = to;
-        while (nextEvent < eventCount)
-        {
+        while (nextEvent < eventCount) {
             const clap_event_header_t* event = in->get(in, nextEvent);
-            if (event && event->time > p)
-            {
+            if (event && event->time > p) {
                 target = std::min(event->time, to);
                 break;
             }
@@ -203,18 +169,14 @@ void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, 
             ++nextEvent;
         }
 
-        while (p < target)
-        {
+        while (p < target) {
             const uint32_t m = std::min<uint32_t>(target - p, dsp::Engine::kMaxSubBlockFrames);
             float* l = left + (p - from);
             float* r = right + (p - from);
-            if (silent)
-            {
+            if (silent) {
                 std::fill(l, l + m, 0.f);
                 std::fill(r, r + m, 0.f);
-            }
-            else
-            {
+            } else {
                 bridge.refresh(m, firstSubBlock);
                 engine.render(l, r, m);
                 fx.refresh();
@@ -227,16 +189,14 @@ void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, 
     }
 }
 
-clap_process_status TarnwickPlugin::process(const clap_process_t* process)
-{
+clap_process_status TarnwickPlugin::process(const clap_process_t* process) {
     const dsp::ScopedFlushDenormals flushDenormals;
     asleep.store(false, std::memory_order_relaxed);
     drainUiNotes();
 
     const uint32_t n = process->frames_count;
     const OutputTarget output = findOutput(*process);
-    if (n == 0 || !output.buffer)
-    {
+    if (n == 0 || !output.buffer) {
         pushNoteEnds(process->out_events, 0);
         flushParameterEvents(process->out_events);
         return CLAP_PROCESS_CONTINUE;
@@ -246,14 +206,12 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
     // Patch-swap requests: a fade request, then a reset; both in one block
     // end in a fade-in.
     const uint64_t fades = fadeRequests.load(std::memory_order_acquire);
-    if (fades != seenFadeRequests)
-    {
+    if (fades != seenFadeRequests) {
         seenFadeRequests = fades;
         fade.requestOut();
     }
     const uint64_t resets = resetRequests.load(std::memory_order_acquire);
-    if (resets != seenResetRequests)
-    {
+    if (resets != seenResetRequests) {
         seenResetRequests = resets;
         resetAudioState();
     }
@@ -274,20 +232,17 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
     uint32_t nextEvent = 0;
     bool firstSubBlock = true;
     float peakLeft = 0.f, peakRight = 0.f;
-    for (uint32_t start = 0; start < n;)
-    {
+    for (uint32_t start = 0; start < n;) {
         const uint32_t frames = std::min(n - start, pieceFrames);
         float* left = output.direct ? out.data32[0] + start : scratchLeft.data();
         float* right = output.direct ? out.data32[1] + start : scratchRight.data();
 
         renderFrames(*process, start, start + frames, nextEvent, left, right, silent, firstSubBlock);
-        for (uint32_t i = 0; i < frames; ++i)
-        {
+        for (uint32_t i = 0; i < frames; ++i) {
             left[i] = sanitise(left[i]);
             right[i] = sanitise(right[i]);
         }
-        if (fade.apply(left, right, frames))
-            silentAck.store(true, std::memory_order_release);
+        if (fade.apply(left, right, frames)) silentAck.store(true, std::memory_order_release);
         if (limiterSwitch && limiterSwitch->plain() >= 0.5)
             limiter.apply(left, right, frames);
         else
@@ -307,17 +262,14 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
     meters.outputRight.store(std::max(meters.outputRight.load(std::memory_order_relaxed) * decay, peakRight),
                              std::memory_order_relaxed);
 
-    out.constant_mask =
-        peakLeft == 0.f && peakRight == 0.f
-            ? (out.channel_count >= 64 ? ~uint64_t{0} : (uint64_t{1} << out.channel_count) - 1)
-            : 0;
+    out.constant_mask = peakLeft == 0.f && peakRight == 0.f
+                            ? (out.channel_count >= 64 ? ~uint64_t{0} : (uint64_t{1} << out.channel_count) - 1)
+                            : 0;
 
     // A new oversampling factor needs a new activation: keep asking.
-    if (bridge.oversamplingFactor() != oversampling)
-        host.requestRestart();
+    if (bridge.oversamplingFactor() != oversampling) host.requestRestart();
     const bool usesGate = engine.config().outputStage != 0;
-    if (usesGate != tailUsesGate)
-    {
+    if (usesGate != tailUsesGate) {
         tailUsesGate = usesGate;
         host.tailChanged();
     }
@@ -325,10 +277,9 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process)
     flushParameterEvents(process->out_events);
 
     const bool busy = engine.isSounding() || fx.anyActive() || fade.active() || !gestures.isIdle();
-    if (busy)
-        return CLAP_PROCESS_CONTINUE;
+    if (busy) return CLAP_PROCESS_CONTINUE;
     asleep.store(true, std::memory_order_release);
     return CLAP_PROCESS_SLEEP;
 }
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -11,6 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNWICK_BUILD_DIR:-$root/build}"
 jobs="${TARNWICK_JOBS:-$(nproc)}"
 bash "$root/tools/build.sh"
+# The tree stays formatted (tools/format.sh rewrites what this lists).
+bash "$root/tools/format.sh" --check
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   echo "== AddressSanitizer and UndefinedBehaviorSanitizer"

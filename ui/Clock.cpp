@@ -10,8 +10,8 @@ Clock* installed = nullptr;
 }  // namespace
 
 std::int64_t SystemClock::nowMs() const {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 Clock& clock() { return installed ? *installed : systemClock; }

@@ -8,26 +8,26 @@ namespace ui {
 
 class Clock {
 public:
-  virtual ~Clock() = default;
-  virtual std::int64_t nowMs() const = 0;
+    virtual ~Clock() = default;
+    virtual std::int64_t nowMs() const = 0;
 };
 
 // The steady clock.
 class SystemClock final : public Clock {
 public:
-  std::int64_t nowMs() const override;
+    std::int64_t nowMs() const override;
 };
 
 // A clock that moves only when told to.
 class ManualClock final : public Clock {
 public:
-  explicit ManualClock(std::int64_t startMs = 0) : now(startMs) {}
-  std::int64_t nowMs() const override { return now; }
-  void advance(std::int64_t ms) { now += ms; }
-  void set(std::int64_t ms) { now = ms; }
+    explicit ManualClock(std::int64_t startMs = 0) : now(startMs) {}
+    std::int64_t nowMs() const override { return now; }
+    void advance(std::int64_t ms) { now += ms; }
+    void set(std::int64_t ms) { now = ms; }
 
 private:
-  std::int64_t now;
+    std::int64_t now;
 };
 
 // The clock in use (the steady clock unless one is installed).
@@ -39,10 +39,10 @@ void setClock(Clock* c);
 // Installs a clock for the lifetime of the scope.
 class ScopedClock {
 public:
-  explicit ScopedClock(Clock& c) { setClock(&c); }
-  ~ScopedClock() { setClock(nullptr); }
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
+    explicit ScopedClock(Clock& c) { setClock(&c); }
+    ~ScopedClock() { setClock(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
 }  // namespace ui

@@ -13,30 +13,30 @@ namespace ui {
 // add to onTimer (assigning replaces the list). Destroying a timer stops it.
 class EventTimer {
 public:
-  EventTimer();
-  virtual ~EventTimer();
-  EventTimer(const EventTimer&) = delete;
-  EventTimer& operator=(const EventTimer&) = delete;
+    EventTimer();
+    virtual ~EventTimer();
+    EventTimer(const EventTimer&) = delete;
+    EventTimer& operator=(const EventTimer&) = delete;
 
-  // Starts the timer, or restarts the period from now when it is already running.
-  void startTimer(int periodMs);
-  void stopTimer();
-  bool isRunning() const { return running; }
-  int periodMs() const { return period; }
+    // Starts the timer, or restarts the period from now when it is already running.
+    void startTimer(int periodMs);
+    void stopTimer();
+    bool isRunning() const { return running; }
+    int periodMs() const { return period; }
 
-  virtual void timerCallback() {}
+    virtual void timerCallback() {}
 
-  CallbackList<void()> onTimer;
+    CallbackList<void()> onTimer;
 
-  // Fires every timer that is due at `nowMs`. The windows call this once per display frame.
-  static void serviceAll(std::int64_t nowMs);
+    // Fires every timer that is due at `nowMs`. The windows call this once per display frame.
+    static void serviceAll(std::int64_t nowMs);
 
 private:
-  friend class TimerRegistry;
-  bool running = false;
-  int period = 0;
-  std::int64_t lastMs = 0;
-  std::uint64_t startedInPass = 0;
+    friend class TimerRegistry;
+    bool running = false;
+    int period = 0;
+    std::int64_t lastMs = 0;
+    std::uint64_t startedInPass = 0;
 };
 
 }  // namespace ui

@@ -26,155 +26,155 @@ class Palette;
 // What a window offers the frames inside it. Any member may be empty (headless):
 // callers check before calling.
 struct FrameEventHandler {
-  std::function<void(Frame*)> requestRedraw;
-  std::function<void(Frame*)> requestKeyboardFocus;
-  std::function<void(Frame*)> frameDetached;  // the frame and its subtree leave the window
-  std::function<void(const Bounds&)> invalidateWindowRect;  // window logical rectangle to recomposite
-  std::function<void(CursorStyle)> setCursorStyle;
-  std::function<void(bool)> setCursorVisible;
-  std::function<bool(bool)> setMouseRelativeMode;  // answers whether the mode is now as asked
-  std::function<std::string()> readClipboardText;
-  std::function<void(const std::string&)> setClipboardText;
+    std::function<void(Frame*)> requestRedraw;
+    std::function<void(Frame*)> requestKeyboardFocus;
+    std::function<void(Frame*)> frameDetached;                // the frame and its subtree leave the window
+    std::function<void(const Bounds&)> invalidateWindowRect;  // window logical rectangle to recomposite
+    std::function<void(CursorStyle)> setCursorStyle;
+    std::function<void(bool)> setCursorVisible;
+    std::function<bool(bool)> setMouseRelativeMode;  // answers whether the mode is now as asked
+    std::function<std::string()> readClipboardText;
+    std::function<void(const std::string&)> setClipboardText;
 };
 
 class Frame {
 public:
-  explicit Frame(std::string name = {});
-  virtual ~Frame();
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
+    explicit Frame(std::string name = {});
+    virtual ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
 
-  const std::string& name() const { return frameName; }
+    const std::string& name() const { return frameName; }
 
-  // Tree.
-  void addChild(Frame* child, bool makeVisible = true);
-  void removeChild(Frame* child);
-  void removeAllChildren();
-  Frame* parent() const { return parentFrame; }
-  const std::vector<Frame*>& children() const { return childFrames; }
-  // Depth-first search of the subtree (this frame included) by name.
-  Frame* findByName(std::string_view name);
+    // Tree.
+    void addChild(Frame* child, bool makeVisible = true);
+    void removeChild(Frame* child);
+    void removeAllChildren();
+    Frame* parent() const { return parentFrame; }
+    const std::vector<Frame*>& children() const { return childFrames; }
+    // Depth-first search of the subtree (this frame included) by name.
+    Frame* findByName(std::string_view name);
 
-  // Geometry, logical pixels in the parent's coordinates.
-  void setBounds(float x, float y, float width, float height);
-  void setBounds(const Bounds& b) { setBounds(b.x, b.y, b.width, b.height); }
-  void setTopLeft(float x, float y) { setBounds(x, y, rect.width, rect.height); }
-  const Bounds& bounds() const { return rect; }
-  Bounds localBounds() const { return {0.f, 0.f, rect.width, rect.height}; }
-  float x() const { return rect.x; }
-  float y() const { return rect.y; }
-  float width() const { return rect.width; }
-  float height() const { return rect.height; }
-  Point positionInWindow() const;
+    // Geometry, logical pixels in the parent's coordinates.
+    void setBounds(float x, float y, float width, float height);
+    void setBounds(const Bounds& b) { setBounds(b.x, b.y, b.width, b.height); }
+    void setTopLeft(float x, float y) { setBounds(x, y, rect.width, rect.height); }
+    const Bounds& bounds() const { return rect; }
+    Bounds localBounds() const { return {0.f, 0.f, rect.width, rect.height}; }
+    float x() const { return rect.x; }
+    float y() const { return rect.y; }
+    float width() const { return rect.width; }
+    float height() const { return rect.height; }
+    Point positionInWindow() const;
 
-  // Display.
-  void setVisible(bool visible);
-  bool isVisible() const { return visibleFlag; }  // the frame's own flag
-  bool isShowingInWindow() const;                 // visible with every ancestor, inside a window
-  void setOnTop(bool onTop);
-  bool isOnTop() const { return onTopFlag; }
-  void redraw();
-  float dpiScale() const { return dpi; }
-  void setDpiScale(float scale);  // this frame and its subtree; windows call it
+    // Display.
+    void setVisible(bool visible);
+    bool isVisible() const { return visibleFlag; }  // the frame's own flag
+    bool isShowingInWindow() const;                 // visible with every ancestor, inside a window
+    void setOnTop(bool onTop);
+    bool isOnTop() const { return onTopFlag; }
+    void redraw();
+    float dpiScale() const { return dpi; }
+    void setDpiScale(float scale);  // this frame and its subtree; windows call it
 
-  // Palette: setting it reaches every current descendant; a child added later takes its parent's.
-  void setPalette(Palette* palette);
-  Palette* palette() const { return framePalette; }
-  Color paletteColor(int id) const;
-  float paletteValue(int id) const;
+    // Palette: setting it reaches every current descendant; a child added later takes its parent's.
+    void setPalette(Palette* palette);
+    Palette* palette() const { return framePalette; }
+    Color paletteColor(int id) const;
+    float paletteValue(int id) const;
 
-  // Mouse and keyboard settings.
-  // ignore: this frame is never the target. passToChildren: its children may still be.
-  void setIgnoresMouseEvents(bool ignore, bool passToChildren);
-  bool ignoresMouseEvents() const { return ignoreMouse; }
-  bool passesMouseToChildren() const { return passToChildren; }
-  // Receive the mouse events of all descendants after their own handlers ran.
-  void setReceiveChildMouseEvents(bool receive) { receiveChildEvents = receive; }
-  bool receivesChildMouseEvents() const { return receiveChildEvents; }
-  void setAcceptsKeystrokes(bool accepts) { acceptsKeys = accepts; }
-  bool acceptsKeystrokes() const { return acceptsKeys; }
-  void requestKeyboardFocus();
-  bool hasKeyboardFocus() const { return keyboardFocus && acceptsKeys; }
+    // Mouse and keyboard settings.
+    // ignore: this frame is never the target. passToChildren: its children may still be.
+    void setIgnoresMouseEvents(bool ignore, bool passToChildren);
+    bool ignoresMouseEvents() const { return ignoreMouse; }
+    bool passesMouseToChildren() const { return passToChildren; }
+    // Receive the mouse events of all descendants after their own handlers ran.
+    void setReceiveChildMouseEvents(bool receive) { receiveChildEvents = receive; }
+    bool receivesChildMouseEvents() const { return receiveChildEvents; }
+    void setAcceptsKeystrokes(bool accepts) { acceptsKeys = accepts; }
+    bool acceptsKeystrokes() const { return acceptsKeys; }
+    void requestKeyboardFocus();
+    bool hasKeyboardFocus() const { return keyboardFocus && acceptsKeys; }
 
-  // The deepest visible frame at a point in this frame's coordinates that takes the mouse, or null.
-  Frame* frameAtPoint(Point p);
+    // The deepest visible frame at a point in this frame's coordinates that takes the mouse, or null.
+    Frame* frameAtPoint(Point p);
 
-  FrameEventHandler* eventHandler() const { return handler; }
-  void setEventHandler(FrameEventHandler* h);  // this frame and its subtree; windows call it
+    FrameEventHandler* eventHandler() const { return handler; }
+    void setEventHandler(FrameEventHandler* h);  // this frame and its subtree; windows call it
 
-  // Hooks through the event handler; they do nothing when the window offers no such hook.
-  void setCursorStyle(CursorStyle style);
-  void setCursorVisible(bool visible);
-  // Whether the window is now in the asked mode: false outside a window or when the
-  // platform cannot hold the pointer, and then nothing changed.
-  bool setMouseRelativeMode(bool relative);
-  std::string readClipboardText();
-  void setClipboardText(const std::string& text);
+    // Hooks through the event handler; they do nothing when the window offers no such hook.
+    void setCursorStyle(CursorStyle style);
+    void setCursorVisible(bool visible);
+    // Whether the window is now in the asked mode: false outside a window or when the
+    // platform cannot hold the pointer, and then nothing changed.
+    bool setMouseRelativeMode(bool relative);
+    std::string readClipboardText();
+    void setClipboardText(const std::string& text);
 
-  // Virtual handlers.
-  virtual void draw(Canvas&) {}
-  virtual void resized() {}
-  virtual void dpiChanged() {}
-  virtual void visibilityChanged() {}
-  virtual void focusChanged(bool /*isFocused*/, bool /*wasClicked*/) {}
-  virtual void mouseEnter(const MouseEvent&) {}
-  virtual void mouseExit(const MouseEvent&) {}
-  virtual void mouseDown(const MouseEvent&) {}
-  virtual void mouseUp(const MouseEvent&) {}
-  virtual void mouseMove(const MouseEvent&) {}
-  virtual void mouseDrag(const MouseEvent&) {}
-  virtual bool mouseWheel(const MouseEvent&) { return false; }
-  virtual bool keyPress(const KeyEvent&) { return false; }
-  virtual bool keyRelease(const KeyEvent&) { return false; }
-  virtual bool textInput(const std::string& /*utf8*/) { return false; }
+    // Virtual handlers.
+    virtual void draw(Canvas&) {}
+    virtual void resized() {}
+    virtual void dpiChanged() {}
+    virtual void visibilityChanged() {}
+    virtual void focusChanged(bool /*isFocused*/, bool /*wasClicked*/) {}
+    virtual void mouseEnter(const MouseEvent&) {}
+    virtual void mouseExit(const MouseEvent&) {}
+    virtual void mouseDown(const MouseEvent&) {}
+    virtual void mouseUp(const MouseEvent&) {}
+    virtual void mouseMove(const MouseEvent&) {}
+    virtual void mouseDrag(const MouseEvent&) {}
+    virtual bool mouseWheel(const MouseEvent&) { return false; }
+    virtual bool keyPress(const KeyEvent&) { return false; }
+    virtual bool keyRelease(const KeyEvent&) { return false; }
+    virtual bool textInput(const std::string& /*utf8*/) { return false; }
 
-  CallbackList<void(Canvas&)> onDraw;
-  CallbackList<void()> onResize;
-  CallbackList<void(const MouseEvent&)> onMouseEnter;
-  CallbackList<void(const MouseEvent&)> onMouseExit;
-  CallbackList<void(const MouseEvent&)> onMouseDown;
-  CallbackList<void(const MouseEvent&)> onMouseUp;
-  CallbackList<void(const MouseEvent&)> onMouseMove;
-  CallbackList<void(const MouseEvent&)> onMouseDrag;
-  CallbackList<bool(const MouseEvent&)> onMouseWheel;
+    CallbackList<void(Canvas&)> onDraw;
+    CallbackList<void()> onResize;
+    CallbackList<void(const MouseEvent&)> onMouseEnter;
+    CallbackList<void(const MouseEvent&)> onMouseExit;
+    CallbackList<void(const MouseEvent&)> onMouseDown;
+    CallbackList<void(const MouseEvent&)> onMouseUp;
+    CallbackList<void(const MouseEvent&)> onMouseMove;
+    CallbackList<void(const MouseEvent&)> onMouseDrag;
+    CallbackList<bool(const MouseEvent&)> onMouseWheel;
 
-  // Window internals: drawing state kept per frame.
-  struct Layer {
-    cairo_surface_t* surface = nullptr;
-    int width = 0;  // device pixels
-    int height = 0;
-    bool drawPending = false;
-    std::uint64_t drawnInPass = 0;
-  };
-  Layer& layer() { return pixels; }
-  void setKeyboardFocusFlag(bool focused) { keyboardFocus = focused; }
-  void releaseLayer();
+    // Window internals: drawing state kept per frame.
+    struct Layer {
+        cairo_surface_t* surface = nullptr;
+        int width = 0;  // device pixels
+        int height = 0;
+        bool drawPending = false;
+        std::uint64_t drawnInPass = 0;
+    };
+    Layer& layer() { return pixels; }
+    void setKeyboardFocusFlag(bool focused) { keyboardFocus = focused; }
+    void releaseLayer();
 
 protected:
-  // A child's bounds changed, or a child was added or removed.
-  virtual void childBoundsChanged(Frame*) {}
-  virtual void childrenChanged() {}
+    // A child's bounds changed, or a child was added or removed.
+    virtual void childBoundsChanged(Frame*) {}
+    virtual void childrenChanged() {}
 
 private:
-  void showSubtree();  // a subtree that became visible draws again
-  void invalidateOwnRect();
-  Bounds windowClipRect() const;
+    void showSubtree();  // a subtree that became visible draws again
+    void invalidateOwnRect();
+    Bounds windowClipRect() const;
 
-  std::string frameName;
-  Frame* parentFrame = nullptr;
-  std::vector<Frame*> childFrames;
-  Bounds rect;
-  bool visibleFlag = true;
-  bool onTopFlag = false;
-  bool ignoreMouse = false;
-  bool passToChildren = false;
-  bool receiveChildEvents = false;
-  bool acceptsKeys = false;
-  bool keyboardFocus = false;
-  float dpi = 1.f;
-  Palette* framePalette = nullptr;
-  FrameEventHandler* handler = nullptr;
-  Layer pixels;
+    std::string frameName;
+    Frame* parentFrame = nullptr;
+    std::vector<Frame*> childFrames;
+    Bounds rect;
+    bool visibleFlag = true;
+    bool onTopFlag = false;
+    bool ignoreMouse = false;
+    bool passToChildren = false;
+    bool receiveChildEvents = false;
+    bool acceptsKeys = false;
+    bool keyboardFocus = false;
+    float dpi = 1.f;
+    Palette* framePalette = nullptr;
+    FrameEventHandler* handler = nullptr;
+    Layer pixels;
 };
 
 }  // namespace ui

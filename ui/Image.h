@@ -9,24 +9,24 @@ namespace ui {
 
 class Image {
 public:
-  Image() = default;
-  // Decodes PNG bytes with libpng under its own limits (sides, chunk sizes);
-  // larger than kMaxBytes or kMaxSide, a chunk longer than the bytes present,
-  // or malformed, gives an empty image.
-  static Image fromPng(const unsigned char* data, std::size_t size);
+    Image() = default;
+    // Decodes PNG bytes with libpng under its own limits (sides, chunk sizes);
+    // larger than kMaxBytes or kMaxSide, a chunk longer than the bytes present,
+    // or malformed, gives an empty image.
+    static Image fromPng(const unsigned char* data, std::size_t size);
 
-  static constexpr std::size_t kMaxBytes = 32u << 20;
-  static constexpr int kMaxSide = 8192;
-  // Chunks in one file; an encoder writes a few dozen, even with small IDATs.
-  static constexpr std::size_t kMaxChunks = 1u << 16;
+    static constexpr std::size_t kMaxBytes = 32u << 20;
+    static constexpr int kMaxSide = 8192;
+    // Chunks in one file; an encoder writes a few dozen, even with small IDATs.
+    static constexpr std::size_t kMaxChunks = 1u << 16;
 
-  bool isValid() const { return surface != nullptr; }
-  int width() const;
-  int height() const;
-  cairo_surface_t* pixels() const { return surface.get(); }
+    bool isValid() const { return surface != nullptr; }
+    int width() const;
+    int height() const;
+    cairo_surface_t* pixels() const { return surface.get(); }
 
 private:
-  std::shared_ptr<cairo_surface_t> surface;
+    std::shared_ptr<cairo_surface_t> surface;
 };
 
 }  // namespace ui

@@ -11,34 +11,34 @@ namespace ui {
 
 class PopupMenu {
 public:
-  PopupMenu() = default;
-  explicit PopupMenu(std::string name, int id = -1) : menuName(std::move(name)), menuId(id) {}
+    PopupMenu() = default;
+    explicit PopupMenu(std::string name, int id = -1) : menuName(std::move(name)), menuId(id) {}
 
-  PopupMenu& addOption(int id, std::string name);
-  PopupMenu& addSubMenu(PopupMenu menu);
-  // The key that chooses this option with the main modifier, for example "q".
-  void setNativeKeyEquivalent(std::string key) { keyEquivalent = std::move(key); }
+    PopupMenu& addOption(int id, std::string name);
+    PopupMenu& addSubMenu(PopupMenu menu);
+    // The key that chooses this option with the main modifier, for example "q".
+    void setNativeKeyEquivalent(std::string key) { keyEquivalent = std::move(key); }
 
-  const std::string& name() const { return menuName; }
-  int id() const { return menuId; }
-  const std::string& nativeKeyEquivalent() const { return keyEquivalent; }
-  const std::vector<PopupMenu>& options() const { return children; }
-  bool hasOptions() const { return !children.empty(); }
+    const std::string& name() const { return menuName; }
+    int id() const { return menuId; }
+    const std::string& nativeKeyEquivalent() const { return keyEquivalent; }
+    const std::vector<PopupMenu>& options() const { return children; }
+    bool hasOptions() const { return !children.empty(); }
 
-  // Chooses the option with `id` anywhere in the tree; runs onSelection with it. Answers whether it exists.
-  bool select(int id);
-  // The id of the option whose key equivalent is `key`, searching the whole tree; -1 when none.
-  int findKeyEquivalent(const std::string& key) const;
+    // Chooses the option with `id` anywhere in the tree; runs onSelection with it. Answers whether it exists.
+    bool select(int id);
+    // The id of the option whose key equivalent is `key`, searching the whole tree; -1 when none.
+    int findKeyEquivalent(const std::string& key) const;
 
-  CallbackList<void(int)> onSelection;
+    CallbackList<void(int)> onSelection;
 
 private:
-  bool contains(int id) const;
+    bool contains(int id) const;
 
-  std::string menuName;
-  int menuId = -1;
-  std::string keyEquivalent;
-  std::vector<PopupMenu> children;
+    std::string menuName;
+    int menuId = -1;
+    std::string keyEquivalent;
+    std::vector<PopupMenu> children;
 };
 
 // Installs the application's menu bar (kept for key equivalents; nothing is shown on Linux).

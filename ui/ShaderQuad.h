@@ -14,26 +14,26 @@ namespace ui {
 // 1 / `divisor` of the device resolution, and stretches the result in between.
 class ShaderQuad : public Frame {
 public:
-  explicit ShaderQuad(Shader shader, std::string name = "shader_quad");
-  ~ShaderQuad() override;
+    explicit ShaderQuad(Shader shader, std::string name = "shader_quad");
+    ~ShaderQuad() override;
 
-  void setShaderValues(const ShaderValues& v) { values = v; }
-  void setColor(Color c) { tint = c; }
-  void setBlendMode(BlendMode mode) { blend = mode; }
-  void setResolutionDivisor(int d) { divisor = d < 1 ? 1 : d; }
-  void setRenderIntervalMs(int ms) { intervalMs = ms; }
+    void setShaderValues(const ShaderValues& v) { values = v; }
+    void setColor(Color c) { tint = c; }
+    void setBlendMode(BlendMode mode) { blend = mode; }
+    void setResolutionDivisor(int d) { divisor = d < 1 ? 1 : d; }
+    void setRenderIntervalMs(int ms) { intervalMs = ms; }
 
-  void draw(Canvas& canvas) override;
+    void draw(Canvas& canvas) override;
 
 private:
-  Shader program;
-  ShaderValues values{};
-  Color tint = Color(0xffffffffu);
-  BlendMode blend = BlendMode::Alpha;
-  int divisor = 4;
-  int intervalMs = 33;
-  cairo_surface_t* cache = nullptr;
-  double cacheTime = -1.0;
+    Shader program;
+    ShaderValues values{};
+    Color tint = Color(0xffffffffu);
+    BlendMode blend = BlendMode::Alpha;
+    int divisor = 4;
+    int intervalMs = 33;
+    cairo_surface_t* cache = nullptr;
+    double cacheTime = -1.0;
 };
 
 }  // namespace ui

@@ -9,22 +9,22 @@ namespace ui {
 // since icons and logos sit inside zones that their owners hit-test.
 class SvgFrame : public Frame {
 public:
-  SvgFrame();
-  explicit SvgFrame(const EmbeddedFile& file);
-  SvgFrame(const unsigned char* data, std::size_t size);
+    SvgFrame();
+    explicit SvgFrame(const EmbeddedFile& file);
+    SvgFrame(const unsigned char* data, std::size_t size);
 
-  void load(const EmbeddedFile& file);
-  void setMargin(float margin);
-  // The tint replaces every fill and stroke; std::nullopt shows the document's own colours.
-  void setTint(std::optional<Brush> tint);
-  void setTint(Color c) { setTint(Brush::solid(c)); }
-  const Svg& svg() const { return document; }
+    void load(const EmbeddedFile& file);
+    void setMargin(float margin);
+    // The tint replaces every fill and stroke; std::nullopt shows the document's own colours.
+    void setTint(std::optional<Brush> tint);
+    void setTint(Color c) { setTint(Brush::solid(c)); }
+    const Svg& svg() const { return document; }
 
-  void draw(Canvas& canvas) override;
+    void draw(Canvas& canvas) override;
 
 private:
-  Svg document;
-  float margin = 0.f;
+    Svg document;
+    float margin = 0.f;
 };
 
 }  // namespace ui

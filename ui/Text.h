@@ -13,34 +13,34 @@ namespace ui {
 
 class Text {
 public:
-  Text() = default;
-  Text(std::u32string text, Font font, int justification = Font::kCenter, bool multiLine = false)
-      : characters(std::move(text)), textFont(std::move(font)), just(justification), isMultiLine(multiLine) {}
+    Text() = default;
+    Text(std::u32string text, Font font, int justification = Font::kCenter, bool multiLine = false)
+        : characters(std::move(text)), textFont(std::move(font)), just(justification), isMultiLine(multiLine) {}
 
-  void setText(std::u32string text) { characters = std::move(text); }
-  void setText(std::string_view utf8);
-  void setFont(Font font) { textFont = std::move(font); }
-  void setJustification(int justification) { just = justification; }
-  void setMultiLine(bool multiLine) { isMultiLine = multiLine; }
+    void setText(std::u32string text) { characters = std::move(text); }
+    void setText(std::string_view utf8);
+    void setFont(Font font) { textFont = std::move(font); }
+    void setJustification(int justification) { just = justification; }
+    void setMultiLine(bool multiLine) { isMultiLine = multiLine; }
 
-  const std::u32string& text() const { return characters; }
-  const Font& font() const { return textFont; }
-  int justification() const { return just; }
-  bool multiLine() const { return isMultiLine; }
+    const std::u32string& text() const { return characters; }
+    const Font& font() const { return textFont; }
+    int justification() const { return just; }
+    bool multiLine() const { return isMultiLine; }
 
 private:
-  std::u32string characters;
-  Font textFont;
-  int just = Font::kCenter;
-  bool isMultiLine = false;
+    std::u32string characters;
+    Font textFont;
+    int just = Font::kCenter;
+    bool isMultiLine = false;
 };
 
 // One laid-out line: characters [start, end) with its left edge and baseline, logical pixels.
 struct TextLine {
-  int start = 0;
-  int end = 0;
-  float x = 0.f;
-  float baseline = 0.f;
+    int start = 0;
+    int end = 0;
+    float x = 0.f;
+    float baseline = 0.f;
 };
 
 // Places text in a box. Single line: left, right or centred on its advance width;

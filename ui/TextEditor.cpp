@@ -18,239 +18,251 @@ bool isControl(char32_t c) { return c < 0x20 || c == 0x7f; }
 TextEditor::TextEditor(std::string name) : Frame(std::move(name)) { setAcceptsKeystrokes(true); }
 
 void TextEditor::setText(const std::string& utf8) {
-  characters = toUtf32(utf8);
-  if (maxCharacters > 0 && static_cast<int>(characters.size()) > maxCharacters)
-    characters.resize(static_cast<std::size_t>(maxCharacters));
-  caretIndex = anchor = static_cast<int>(characters.size());
-  redraw();
+    characters = toUtf32(utf8);
+    if (maxCharacters > 0 && static_cast<int>(characters.size()) > maxCharacters)
+        characters.resize(static_cast<std::size_t>(maxCharacters));
+    caretIndex = anchor = static_cast<int>(characters.size());
+    redraw();
 }
 
 std::string TextEditor::text() const { return toUtf8(characters); }
 
 void TextEditor::setDefaultText(const std::string& utf8) {
-  placeholder = toUtf32(utf8);
-  redraw();
+    placeholder = toUtf32(utf8);
+    redraw();
 }
 
 void TextEditor::setFont(const Font& f) {
-  font = f;
-  redraw();
+    font = f;
+    redraw();
 }
 
 void TextEditor::setJustification(int j) {
-  justification = j;
-  redraw();
+    justification = j;
+    redraw();
 }
 
 void TextEditor::setMultiLine(bool m) {
-  multiLine = m;
-  redraw();
+    multiLine = m;
+    redraw();
 }
 
 void TextEditor::setMaxCharacters(int count) { maxCharacters = std::max(count, 0); }
 
 void TextEditor::setNumberEntry() {
-  multiLine = false;
-  justification = Font::kCenter;
-  selectOnFocus = true;
-  redraw();
+    multiLine = false;
+    justification = Font::kCenter;
+    selectOnFocus = true;
+    redraw();
 }
 
-std::pair<int, int> TextEditor::selection() const { return {std::min(caretIndex, anchor), std::max(caretIndex, anchor)}; }
+std::pair<int, int> TextEditor::selection() const {
+    return {std::min(caretIndex, anchor), std::max(caretIndex, anchor)};
+}
 
 std::string TextEditor::selectedText() const {
-  const auto [start, end] = selection();
-  return toUtf8(std::u32string_view(characters).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    const auto [start, end] = selection();
+    return toUtf8(
+        std::u32string_view(characters).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 void TextEditor::pushUndo() {
-  undoStack.push_back({characters, caretIndex});
-  if (undoStack.size() > kMaxUndo) undoStack.erase(undoStack.begin());
-  redoStack.clear();
+    undoStack.push_back({characters, caretIndex});
+    if (undoStack.size() > kMaxUndo) undoStack.erase(undoStack.begin());
+    redoStack.clear();
 }
 
 void TextEditor::changed() {
-  redraw();
-  onTextChange.callback();
+    redraw();
+    onTextChange.callback();
 }
 
 void TextEditor::replaceSelection(std::u32string_view insert) {
-  const auto [start, end] = selection();
-  std::u32string piece(insert);
-  if (!multiLine) std::erase(piece, U'\n');
-  std::erase_if(piece, [](char32_t c) { return c != U'\n' && isControl(c); });
-  if (maxCharacters > 0) {
-    const int room = maxCharacters - (static_cast<int>(characters.size()) - (end - start));
-    piece.resize(static_cast<std::size_t>(std::clamp(room, 0, static_cast<int>(piece.size()))));
-  }
-  if (piece.empty() && start == end) return;
-  pushUndo();
-  characters.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), piece);
-  caretIndex = anchor = start + static_cast<int>(piece.size());
-  changed();
+    const auto [start, end] = selection();
+    std::u32string piece(insert);
+    if (!multiLine) std::erase(piece, U'\n');
+    std::erase_if(piece, [](char32_t c) { return c != U'\n' && isControl(c); });
+    if (maxCharacters > 0) {
+        const int room = maxCharacters - (static_cast<int>(characters.size()) - (end - start));
+        piece.resize(static_cast<std::size_t>(std::clamp(room, 0, static_cast<int>(piece.size()))));
+    }
+    if (piece.empty() && start == end) return;
+    pushUndo();
+    characters.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), piece);
+    caretIndex = anchor = start + static_cast<int>(piece.size());
+    changed();
 }
 
 void TextEditor::insertText(const std::string& utf8) { replaceSelection(toUtf32(utf8)); }
 
 void TextEditor::deleteBackward() {
-  if (caretIndex == anchor) {
-    if (caretIndex == 0) return;
-    anchor = caretIndex - 1;
-  }
-  replaceSelection({});
+    if (caretIndex == anchor) {
+        if (caretIndex == 0) return;
+        anchor = caretIndex - 1;
+    }
+    replaceSelection({});
 }
 
 void TextEditor::deleteForward() {
-  if (caretIndex == anchor) {
-    if (caretIndex >= static_cast<int>(characters.size())) return;
-    anchor = caretIndex + 1;
-  }
-  replaceSelection({});
+    if (caretIndex == anchor) {
+        if (caretIndex >= static_cast<int>(characters.size())) return;
+        anchor = caretIndex + 1;
+    }
+    replaceSelection({});
 }
 
 void TextEditor::selectAll() {
-  anchor = 0;
-  caretIndex = static_cast<int>(characters.size());
-  redraw();
+    anchor = 0;
+    caretIndex = static_cast<int>(characters.size());
+    redraw();
 }
 
 void TextEditor::deselect() {
-  anchor = caretIndex;
-  redraw();
+    anchor = caretIndex;
+    redraw();
 }
 
 void TextEditor::setCaret(int index, bool extendSelection) {
-  caretIndex = std::clamp(index, 0, static_cast<int>(characters.size()));
-  if (!extendSelection) anchor = caretIndex;
-  redraw();
+    caretIndex = std::clamp(index, 0, static_cast<int>(characters.size()));
+    if (!extendSelection) anchor = caretIndex;
+    redraw();
 }
 
 void TextEditor::copy() {
-  if (caretIndex != anchor) setClipboardText(selectedText());
+    if (caretIndex != anchor) setClipboardText(selectedText());
 }
 
 void TextEditor::cut() {
-  if (caretIndex == anchor) return;
-  copy();
-  replaceSelection({});
+    if (caretIndex == anchor) return;
+    copy();
+    replaceSelection({});
 }
 
 void TextEditor::paste() { insertText(readClipboardText()); }
 
 void TextEditor::undo() {
-  if (undoStack.empty()) return;
-  redoStack.push_back({characters, caretIndex});
-  characters = undoStack.back().text;
-  caretIndex = anchor = undoStack.back().caret;
-  undoStack.pop_back();
-  changed();
+    if (undoStack.empty()) return;
+    redoStack.push_back({characters, caretIndex});
+    characters = undoStack.back().text;
+    caretIndex = anchor = undoStack.back().caret;
+    undoStack.pop_back();
+    changed();
 }
 
 void TextEditor::redo() {
-  if (redoStack.empty()) return;
-  undoStack.push_back({characters, caretIndex});
-  characters = redoStack.back().text;
-  caretIndex = anchor = static_cast<int>(characters.size());
-  redoStack.pop_back();
-  changed();
+    if (redoStack.empty()) return;
+    undoStack.push_back({characters, caretIndex});
+    characters = redoStack.back().text;
+    caretIndex = anchor = static_cast<int>(characters.size());
+    redoStack.pop_back();
+    changed();
 }
 
 void TextEditor::focusChanged(bool isFocused, bool wasClicked) {
-  // The holder hears every press again; only a real gain of focus selects everything,
-  // and the press that brought it must not collapse that selection.
-  if (isFocused && !focusHeld && selectOnFocus) {
-    selectAll();
-    keepSelectionOnPress = wasClicked;
-  }
-  focusHeld = isFocused;
-  redraw();
+    // The holder hears every press again; only a real gain of focus selects everything,
+    // and the press that brought it must not collapse that selection.
+    if (isFocused && !focusHeld && selectOnFocus) {
+        selectAll();
+        keepSelectionOnPress = wasClicked;
+    }
+    focusHeld = isFocused;
+    redraw();
 }
 
 Font TextEditor::drawFont() const { return font.dpiScale() == dpiScale() ? font : font.withDpiScale(dpiScale()); }
 
 Bounds TextEditor::textBox() const {
-  const float marginX = (justification & (Font::kLeft | Font::kRight)) ? paletteValue(Palette::kTextEditorMarginX) : 0.f;
-  const float marginY = (justification & Font::kTop) ? paletteValue(Palette::kTextEditorMarginY) : 0.f;
-  return {marginX, marginY, std::max(0.f, width() - 2.f * marginX), std::max(0.f, height() - 2.f * marginY)};
+    const float marginX =
+        (justification & (Font::kLeft | Font::kRight)) ? paletteValue(Palette::kTextEditorMarginX) : 0.f;
+    const float marginY = (justification & Font::kTop) ? paletteValue(Palette::kTextEditorMarginY) : 0.f;
+    return {marginX, marginY, std::max(0.f, width() - 2.f * marginX), std::max(0.f, height() - 2.f * marginY)};
 }
 
 int TextEditor::indexAt(Point p) const {
-  const Font f = drawFont();
-  const auto lines = layoutText(characters, f, justification, multiLine, textBox());
-  if (lines.empty()) return 0;
-  const float lineHeight = f.lineHeight();
-  std::size_t row = 0;
-  while (row + 1 < lines.size() && p.y > lines[row].baseline + lineHeight / 2.f) ++row;
-  const TextLine& line = lines[row];
-  float x = line.x - scrollX;
-  for (int i = line.start; i < line.end; ++i) {
-    const char32_t c = characters[static_cast<std::size_t>(i)];
-    if (c == U'\n') return i;
-    const float w = f.advance(c);
-    if (p.x < x + w / 2.f) return i;
-    x += w;
-  }
-  return line.end;
+    const Font f = drawFont();
+    const auto lines = layoutText(characters, f, justification, multiLine, textBox());
+    if (lines.empty()) return 0;
+    const float lineHeight = f.lineHeight();
+    std::size_t row = 0;
+    while (row + 1 < lines.size() && p.y > lines[row].baseline + lineHeight / 2.f) ++row;
+    const TextLine& line = lines[row];
+    float x = line.x - scrollX;
+    for (int i = line.start; i < line.end; ++i) {
+        const char32_t c = characters[static_cast<std::size_t>(i)];
+        if (c == U'\n') return i;
+        const float w = f.advance(c);
+        if (p.x < x + w / 2.f) return i;
+        x += w;
+    }
+    return line.end;
 }
 
 void TextEditor::mouseDown(const MouseEvent& e) {
-  if (keepSelectionOnPress) {
-    keepSelectionOnPress = false;
-    return;
-  }
-  if (e.repeatClickCount >= 2) {
-    selectAll();
-    return;
-  }
-  setCaret(indexAt(e.position), e.isShiftDown());
+    if (keepSelectionOnPress) {
+        keepSelectionOnPress = false;
+        return;
+    }
+    if (e.repeatClickCount >= 2) {
+        selectAll();
+        return;
+    }
+    setCaret(indexAt(e.position), e.isShiftDown());
 }
 
 void TextEditor::mouseDrag(const MouseEvent& e) { setCaret(indexAt(e.position), true); }
 
 void TextEditor::moveVertically(int direction, bool extend) {
-  if (!multiLine) {
-    setCaret(direction < 0 ? 0 : static_cast<int>(characters.size()), extend);
-    return;
-  }
-  const Font f = drawFont();
-  const auto lines = layoutText(characters, f, justification, multiLine, textBox());
-  for (std::size_t row = 0; row < lines.size(); ++row) {
-    const bool last = row + 1 == lines.size();
-    if (caretIndex < lines[row].start || (caretIndex >= lines[row].end && !last)) continue;
-    const float x = lines[row].x + f.stringWidth(std::u32string_view(characters).substr(
-                                       static_cast<std::size_t>(lines[row].start),
-                                       static_cast<std::size_t>(caretIndex - lines[row].start)));
-    const auto target = static_cast<long>(row) + direction;
-    if (target < 0) setCaret(0, extend);
-    else if (target >= static_cast<long>(lines.size())) setCaret(static_cast<int>(characters.size()), extend);
-    else setCaret(indexAt({x, lines[static_cast<std::size_t>(target)].baseline}), extend);
-    return;
-  }
+    if (!multiLine) {
+        setCaret(direction < 0 ? 0 : static_cast<int>(characters.size()), extend);
+        return;
+    }
+    const Font f = drawFont();
+    const auto lines = layoutText(characters, f, justification, multiLine, textBox());
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const bool last = row + 1 == lines.size();
+        if (caretIndex < lines[row].start || (caretIndex >= lines[row].end && !last)) continue;
+        const float x =
+            lines[row].x + f.stringWidth(std::u32string_view(characters)
+                                             .substr(static_cast<std::size_t>(lines[row].start),
+                                                     static_cast<std::size_t>(caretIndex - lines[row].start)));
+        const auto target = static_cast<long>(row) + direction;
+        if (target < 0)
+            setCaret(0, extend);
+        else if (target >= static_cast<long>(lines.size()))
+            setCaret(static_cast<int>(characters.size()), extend);
+        else
+            setCaret(indexAt({x, lines[static_cast<std::size_t>(target)].baseline}), extend);
+        return;
+    }
 }
 
 bool TextEditor::keyPress(const KeyEvent& e) {
-  const bool shift = e.isShiftDown();
-  if (e.isMainModifier()) {
-    switch (e.keyCode) {
-      case KeyCode::A: selectAll(); return true;
-      case KeyCode::C: copy(); return true;
-      case KeyCode::X: cut(); return true;
-      case KeyCode::V: paste(); return true;
-      case KeyCode::Z: shift ? redo() : undo(); return true;
-      case KeyCode::Y: redo(); return true;
-      default: return false;
+    const bool shift = e.isShiftDown();
+    if (e.isMainModifier()) {
+        switch (e.keyCode) {
+        case KeyCode::A: selectAll(); return true;
+        case KeyCode::C: copy(); return true;
+        case KeyCode::X: cut(); return true;
+        case KeyCode::V: paste(); return true;
+        case KeyCode::Z: shift ? redo() : undo(); return true;
+        case KeyCode::Y: redo(); return true;
+        default: return false;
+        }
     }
-  }
-  const int end = static_cast<int>(characters.size());
-  switch (e.keyCode) {
+    const int end = static_cast<int>(characters.size());
+    switch (e.keyCode) {
     case KeyCode::Left:
-      if (caretIndex != anchor && !shift) setCaret(selection().first);
-      else setCaret(caretIndex - 1, shift);
-      return true;
+        if (caretIndex != anchor && !shift)
+            setCaret(selection().first);
+        else
+            setCaret(caretIndex - 1, shift);
+        return true;
     case KeyCode::Right:
-      if (caretIndex != anchor && !shift) setCaret(selection().second);
-      else setCaret(caretIndex + 1, shift);
-      return true;
+        if (caretIndex != anchor && !shift)
+            setCaret(selection().second);
+        else
+            setCaret(caretIndex + 1, shift);
+        return true;
     case KeyCode::Home: setCaret(0, shift); return true;
     case KeyCode::End: setCaret(end, shift); return true;
     case KeyCode::Up: moveVertically(-1, shift); return true;
@@ -258,93 +270,97 @@ bool TextEditor::keyPress(const KeyEvent& e) {
     case KeyCode::Backspace: deleteBackward(); return true;
     case KeyCode::Delete: deleteForward(); return true;
     case KeyCode::Return:
-      if (multiLine) replaceSelection(U"\n");
-      else onEnter.callback();
-      return true;
+        if (multiLine)
+            replaceSelection(U"\n");
+        else
+            onEnter.callback();
+        return true;
     case KeyCode::Escape:
-      deselect();
-      onEscape.callback();
-      return true;
+        deselect();
+        onEscape.callback();
+        return true;
     default: break;
-  }
-  // Plain and shifted keys belong to the field while it has the focus (typed text comes separately).
-  return (e.modifiers & ~kModifierShift) == 0;
+    }
+    // Plain and shifted keys belong to the field while it has the focus (typed text comes separately).
+    return (e.modifiers & ~kModifierShift) == 0;
 }
 
 bool TextEditor::textInput(const std::string& utf8) {
-  insertText(utf8);
-  return true;
+    insertText(utf8);
+    return true;
 }
 
 void TextEditor::draw(Canvas& canvas) {
-  canvas.setColor(paletteColor(Palette::kTextEditorBackground));
-  const float rounding = paletteValue(Palette::kTextEditorRounding);
-  canvas.roundedRectangle(0, 0, width(), height(), rounding);
-  const Color border = paletteColor(Palette::kTextEditorBorder);
-  if (border.alpha > 0.f) {
-    canvas.setColor(border);
-    canvas.roundedRectangleBorder(0, 0, width(), height(), rounding, 1.f);
-  }
-  const Font f = drawFont();
-  if (!f.isValid()) return;
-  const Bounds box = textBox();
-  const bool focused = hasKeyboardFocus();
-
-  if (characters.empty()) {
-    // A centred placeholder makes way for the caret; a left or right one stays.
-    const bool centred = (justification & (Font::kLeft | Font::kRight)) == 0;
-    if (!placeholder.empty() && !(centred && focused)) {
-      canvas.setColor(paletteColor(Palette::kTextEditorDefaultText));
-      canvas.text(Text(placeholder, f, justification, multiLine), box.x, box.y, box.width, box.height);
+    canvas.setColor(paletteColor(Palette::kTextEditorBackground));
+    const float rounding = paletteValue(Palette::kTextEditorRounding);
+    canvas.roundedRectangle(0, 0, width(), height(), rounding);
+    const Color border = paletteColor(Palette::kTextEditorBorder);
+    if (border.alpha > 0.f) {
+        canvas.setColor(border);
+        canvas.roundedRectangleBorder(0, 0, width(), height(), rounding, 1.f);
     }
-  }
+    const Font f = drawFont();
+    if (!f.isValid()) return;
+    const Bounds box = textBox();
+    const bool focused = hasKeyboardFocus();
 
-  // A single line longer than its box scrolls so that the caret stays in view.
-  auto lines = layoutText(characters, f, justification, multiLine, box);
-  const auto caretX = [&](const TextLine& line, int index) {
-    return line.x + f.stringWidth(std::u32string_view(characters).substr(static_cast<std::size_t>(line.start),
-                                                                         static_cast<std::size_t>(index - line.start)));
-  };
-  scrollX = 0.f;
-  if (!multiLine && !lines.empty() && f.stringWidth(characters) > box.width) {
-    lines[0].x = box.x;
-    const float x = caretX(lines[0], caretIndex);
-    if (x > box.right()) scrollX = x - box.right() + 1.f;
-  }
+    if (characters.empty()) {
+        // A centred placeholder makes way for the caret; a left or right one stays.
+        const bool centred = (justification & (Font::kLeft | Font::kRight)) == 0;
+        if (!placeholder.empty() && !(centred && focused)) {
+            canvas.setColor(paletteColor(Palette::kTextEditorDefaultText));
+            canvas.text(Text(placeholder, f, justification, multiLine), box.x, box.y, box.width, box.height);
+        }
+    }
 
-  const auto [selStart, selEnd] = selection();
-  const float lineHeight = f.lineHeight();
-  const float ascent = (lineHeight + f.capitalHeight()) / 2.f;
-  canvas.save();
-  canvas.setClip(0, 0, width(), height());
-  canvas.translate(-scrollX, 0.f);
-  for (const auto& line : lines) {
-    const float top = line.baseline - ascent;
-    if (selEnd > selStart && selStart < line.end && selEnd > line.start) {
-      const float x0 = caretX(line, std::max(selStart, line.start));
-      const float x1 = caretX(line, std::min(selEnd, line.end));
-      canvas.setColor(paletteColor(Palette::kTextEditorSelection));
-      canvas.fill(x0, top, x1 - x0, lineHeight);
+    // A single line longer than its box scrolls so that the caret stays in view.
+    auto lines = layoutText(characters, f, justification, multiLine, box);
+    const auto caretX = [&](const TextLine& line, int index) {
+        return line.x + f.stringWidth(std::u32string_view(characters)
+                                          .substr(static_cast<std::size_t>(line.start),
+                                                  static_cast<std::size_t>(index - line.start)));
+    };
+    scrollX = 0.f;
+    if (!multiLine && !lines.empty() && f.stringWidth(characters) > box.width) {
+        lines[0].x = box.x;
+        const float x = caretX(lines[0], caretIndex);
+        if (x > box.right()) scrollX = x - box.right() + 1.f;
     }
-  }
-  if (focused && !lines.empty()) {
-    // The caret sits on the last line that starts at or before it.
-    std::size_t row = 0;
-    for (std::size_t r = 0; r < lines.size(); ++r) {
-      if (lines[r].start <= caretIndex) row = r;
+
+    const auto [selStart, selEnd] = selection();
+    const float lineHeight = f.lineHeight();
+    const float ascent = (lineHeight + f.capitalHeight()) / 2.f;
+    canvas.save();
+    canvas.setClip(0, 0, width(), height());
+    canvas.translate(-scrollX, 0.f);
+    for (const auto& line : lines) {
+        const float top = line.baseline - ascent;
+        if (selEnd > selStart && selStart < line.end && selEnd > line.start) {
+            const float x0 = caretX(line, std::max(selStart, line.start));
+            const float x1 = caretX(line, std::min(selEnd, line.end));
+            canvas.setColor(paletteColor(Palette::kTextEditorSelection));
+            canvas.fill(x0, top, x1 - x0, lineHeight);
+        }
     }
-    canvas.setColor(paletteColor(Palette::kTextEditorCaret));
-    canvas.fill(caretX(lines[row], caretIndex), lines[row].baseline - ascent, 1.f, lineHeight);
-  }
-  canvas.setColor(paletteColor(Palette::kTextEditorText));
-  if (!characters.empty()) {
-    const Bounds textBounds = scrollX > 0.f || (!multiLine && f.stringWidth(characters) > box.width)
-                                  ? Bounds{box.x, box.y, std::max(box.width, f.stringWidth(characters) + 1.f), box.height}
-                                  : box;
-    const int j = textBounds.width > box.width ? (justification & ~(Font::kRight)) | Font::kLeft : justification;
-    canvas.text(Text(characters, f, j, multiLine), textBounds.x, textBounds.y, textBounds.width, textBounds.height);
-  }
-  canvas.restore();
+    if (focused && !lines.empty()) {
+        // The caret sits on the last line that starts at or before it.
+        std::size_t row = 0;
+        for (std::size_t r = 0; r < lines.size(); ++r) {
+            if (lines[r].start <= caretIndex) row = r;
+        }
+        canvas.setColor(paletteColor(Palette::kTextEditorCaret));
+        canvas.fill(caretX(lines[row], caretIndex), lines[row].baseline - ascent, 1.f, lineHeight);
+    }
+    canvas.setColor(paletteColor(Palette::kTextEditorText));
+    if (!characters.empty()) {
+        const Bounds textBounds =
+            scrollX > 0.f || (!multiLine && f.stringWidth(characters) > box.width)
+                ? Bounds{box.x, box.y, std::max(box.width, f.stringWidth(characters) + 1.f), box.height}
+                : box;
+        const int j = textBounds.width > box.width ? (justification & ~(Font::kRight)) | Font::kLeft : justification;
+        canvas.text(Text(characters, f, j, multiLine), textBounds.x, textBounds.y, textBounds.width, textBounds.height);
+    }
+    canvas.restore();
 }
 
 }  // namespace ui

@@ -17,79 +17,79 @@ namespace ui {
 
 class TextEditor : public Frame {
 public:
-  explicit TextEditor(std::string name = {});
+    explicit TextEditor(std::string name = {});
 
-  // Replaces the text without running onTextChange; the caret goes to the end.
-  void setText(const std::string& utf8);
-  std::string text() const;
-  const std::u32string& text32() const { return characters; }
-  void setDefaultText(const std::string& utf8);  // the placeholder
-  void setFont(const Font& font);
-  void setJustification(int justification);
-  void setMultiLine(bool multiLine);
-  void setMaxCharacters(int count);  // 0: no limit
-  void setSelectAllOnFocus(bool select) { selectOnFocus = select; }
-  // Single line, centred, everything selected on focus. Input is not limited to digits:
-  // the owner checks the text when it commits.
-  void setNumberEntry();
+    // Replaces the text without running onTextChange; the caret goes to the end.
+    void setText(const std::string& utf8);
+    std::string text() const;
+    const std::u32string& text32() const { return characters; }
+    void setDefaultText(const std::string& utf8);  // the placeholder
+    void setFont(const Font& font);
+    void setJustification(int justification);
+    void setMultiLine(bool multiLine);
+    void setMaxCharacters(int count);  // 0: no limit
+    void setSelectAllOnFocus(bool select) { selectOnFocus = select; }
+    // Single line, centred, everything selected on focus. Input is not limited to digits:
+    // the owner checks the text when it commits.
+    void setNumberEntry();
 
-  // Editing, also used by the keys.
-  void insertText(const std::string& utf8);  // replaces the selection; cut to the character limit
-  void deleteBackward();
-  void deleteForward();
-  void selectAll();
-  void deselect();
-  void setCaret(int index, bool extendSelection = false);
-  int caret() const { return caretIndex; }
-  std::pair<int, int> selection() const;  // [start, end), empty when nothing is selected
-  std::string selectedText() const;
-  void copy();
-  void cut();
-  void paste();
-  void undo();
-  void redo();
+    // Editing, also used by the keys.
+    void insertText(const std::string& utf8);  // replaces the selection; cut to the character limit
+    void deleteBackward();
+    void deleteForward();
+    void selectAll();
+    void deselect();
+    void setCaret(int index, bool extendSelection = false);
+    int caret() const { return caretIndex; }
+    std::pair<int, int> selection() const;  // [start, end), empty when nothing is selected
+    std::string selectedText() const;
+    void copy();
+    void cut();
+    void paste();
+    void undo();
+    void redo();
 
-  CallbackList<void()> onEnter;
-  CallbackList<void()> onEscape;
-  CallbackList<void()> onTextChange;
+    CallbackList<void()> onEnter;
+    CallbackList<void()> onEscape;
+    CallbackList<void()> onTextChange;
 
-  void draw(Canvas& canvas) override;
-  void dpiChanged() override { redraw(); }
-  void focusChanged(bool isFocused, bool wasClicked) override;
-  void mouseDown(const MouseEvent& e) override;
-  void mouseDrag(const MouseEvent& e) override;
-  void mouseEnter(const MouseEvent&) override { setCursorStyle(CursorStyle::IBeam); }
-  void mouseExit(const MouseEvent&) override { setCursorStyle(CursorStyle::Arrow); }
-  bool keyPress(const KeyEvent& e) override;
-  bool textInput(const std::string& utf8) override;
+    void draw(Canvas& canvas) override;
+    void dpiChanged() override { redraw(); }
+    void focusChanged(bool isFocused, bool wasClicked) override;
+    void mouseDown(const MouseEvent& e) override;
+    void mouseDrag(const MouseEvent& e) override;
+    void mouseEnter(const MouseEvent&) override { setCursorStyle(CursorStyle::IBeam); }
+    void mouseExit(const MouseEvent&) override { setCursorStyle(CursorStyle::Arrow); }
+    bool keyPress(const KeyEvent& e) override;
+    bool textInput(const std::string& utf8) override;
 
 private:
-  struct Snapshot {
-    std::u32string text;
-    int caret;
-  };
-  Font drawFont() const;
-  Bounds textBox() const;
-  int indexAt(Point p) const;
-  void replaceSelection(std::u32string_view insert);
-  void pushUndo();
-  void changed();
-  void moveVertically(int lines, bool extend);
+    struct Snapshot {
+        std::u32string text;
+        int caret;
+    };
+    Font drawFont() const;
+    Bounds textBox() const;
+    int indexAt(Point p) const;
+    void replaceSelection(std::u32string_view insert);
+    void pushUndo();
+    void changed();
+    void moveVertically(int lines, bool extend);
 
-  std::u32string characters;
-  std::u32string placeholder;
-  Font font;
-  int justification = Font::kLeft;
-  bool multiLine = false;
-  int maxCharacters = 0;
-  bool selectOnFocus = false;
-  int caretIndex = 0;
-  int anchor = 0;
-  float scrollX = 0.f;
-  bool focusHeld = false;
-  bool keepSelectionOnPress = false;
-  std::vector<Snapshot> undoStack;
-  std::vector<Snapshot> redoStack;
+    std::u32string characters;
+    std::u32string placeholder;
+    Font font;
+    int justification = Font::kLeft;
+    bool multiLine = false;
+    int maxCharacters = 0;
+    bool selectOnFocus = false;
+    int caretIndex = 0;
+    int anchor = 0;
+    float scrollX = 0.f;
+    bool focusHeld = false;
+    bool keepSelectionOnPress = false;
+    std::vector<Snapshot> undoStack;
+    std::vector<Snapshot> redoStack;
 };
 
 }  // namespace ui

@@ -19,427 +19,432 @@ constexpr int kMaxDeviceSide = 16384;
 int toDevice(float logical, float dpi) { return static_cast<int>(std::lround(logical * dpi)); }
 
 bool isInSubtree(const Frame* f, const Frame* top) {
-  for (; f; f = f->parent()) {
-    if (f == top) return true;
-  }
-  return false;
+    for (; f; f = f->parent()) {
+        if (f == top) return true;
+    }
+    return false;
 }
 }  // namespace
 
 Window::Window(Frame& root, WindowBackend& b, float width, float height, float dpiScale)
     : rootFrame(&root), backend(b), logicalWidth(width), logicalHeight(height), dpi(dpiScale > 0.f ? dpiScale : 1.f) {
-  dirty = cairo_region_create();
-  startMs = nowMs();
-  handler.requestRedraw = [this](Frame* f) { requestRedraw(f); };
-  handler.requestKeyboardFocus = [this](Frame* f) { requestFocus(f); };
-  handler.frameDetached = [this](Frame* f) { frameDetached(f); };
-  handler.invalidateWindowRect = [this](const Bounds& r) { invalidate(r); };
-  handler.setCursorStyle = [this](CursorStyle s) { backend.setCursorStyle(s); };
-  handler.setCursorVisible = [this](bool v) { backend.setCursorVisible(v); };
-  handler.setMouseRelativeMode = [this](bool r) { return setRelativeMode(r); };
-  handler.readClipboardText = [this] { return backend.readClipboardText(); };
-  handler.setClipboardText = [this](const std::string& t) { backend.setClipboardText(t); };
-  resizeSurface();
-  root.setDpiScale(dpi);
-  root.setBounds(0.f, 0.f, width, height);
-  root.setEventHandler(&handler);
-  invalidateAll();
+    dirty = cairo_region_create();
+    startMs = nowMs();
+    handler.requestRedraw = [this](Frame* f) { requestRedraw(f); };
+    handler.requestKeyboardFocus = [this](Frame* f) { requestFocus(f); };
+    handler.frameDetached = [this](Frame* f) { frameDetached(f); };
+    handler.invalidateWindowRect = [this](const Bounds& r) { invalidate(r); };
+    handler.setCursorStyle = [this](CursorStyle s) { backend.setCursorStyle(s); };
+    handler.setCursorVisible = [this](bool v) { backend.setCursorVisible(v); };
+    handler.setMouseRelativeMode = [this](bool r) { return setRelativeMode(r); };
+    handler.readClipboardText = [this] { return backend.readClipboardText(); };
+    handler.setClipboardText = [this](const std::string& t) { backend.setClipboardText(t); };
+    resizeSurface();
+    root.setDpiScale(dpi);
+    root.setBounds(0.f, 0.f, width, height);
+    root.setEventHandler(&handler);
+    invalidateAll();
 }
 
 Window::~Window() {
-  if (rootFrame) rootFrame->setEventHandler(nullptr);
-  if (pixels) cairo_surface_destroy(pixels);
-  cairo_region_destroy(dirty);
+    if (rootFrame) rootFrame->setEventHandler(nullptr);
+    if (pixels) cairo_surface_destroy(pixels);
+    cairo_region_destroy(dirty);
 }
 
 void Window::resizeSurface() {
-  const int w = std::clamp(toDevice(logicalWidth, dpi), 1, kMaxDeviceSide);
-  const int h = std::clamp(toDevice(logicalHeight, dpi), 1, kMaxDeviceSide);
-  if (pixels && w == deviceW && h == deviceH) return;
-  if (pixels) cairo_surface_destroy(pixels);
-  pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  deviceW = w;
-  deviceH = h;
+    const int w = std::clamp(toDevice(logicalWidth, dpi), 1, kMaxDeviceSide);
+    const int h = std::clamp(toDevice(logicalHeight, dpi), 1, kMaxDeviceSide);
+    if (pixels && w == deviceW && h == deviceH) return;
+    if (pixels) cairo_surface_destroy(pixels);
+    pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    deviceW = w;
+    deviceH = h;
 }
 
 void Window::setSize(float width, float height) {
-  logicalWidth = width;
-  logicalHeight = height;
-  resizeSurface();
-  if (rootFrame) rootFrame->setBounds(0.f, 0.f, width, height);
-  invalidateAll();
+    logicalWidth = width;
+    logicalHeight = height;
+    resizeSurface();
+    if (rootFrame) rootFrame->setBounds(0.f, 0.f, width, height);
+    invalidateAll();
 }
 
 void Window::setDpiScale(float scale) {
-  if (!(scale > 0.f) || scale == dpi) return;
-  dpi = scale;
-  resizeSurface();
-  if (rootFrame) rootFrame->setDpiScale(scale);
-  invalidateAll();
+    if (!(scale > 0.f) || scale == dpi) return;
+    dpi = scale;
+    resizeSurface();
+    if (rootFrame) rootFrame->setDpiScale(scale);
+    invalidateAll();
 }
 
 // ---- Drawing ----
 
 void Window::invalidate(const Bounds& r) {
-  const int x0 = std::max(0, static_cast<int>(std::floor(r.x * dpi)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(r.y * dpi)));
-  const int x1 = std::min(deviceW, static_cast<int>(std::ceil(r.right() * dpi)));
-  const int y1 = std::min(deviceH, static_cast<int>(std::ceil(r.bottom() * dpi)));
-  if (x1 <= x0 || y1 <= y0) return;
-  const cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
-  cairo_region_union_rectangle(dirty, &rect);
+    const int x0 = std::max(0, static_cast<int>(std::floor(r.x * dpi)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(r.y * dpi)));
+    const int x1 = std::min(deviceW, static_cast<int>(std::ceil(r.right() * dpi)));
+    const int y1 = std::min(deviceH, static_cast<int>(std::ceil(r.bottom() * dpi)));
+    if (x1 <= x0 || y1 <= y0) return;
+    const cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
+    cairo_region_union_rectangle(dirty, &rect);
 }
 
 void Window::invalidateAll() { invalidate(Bounds{0.f, 0.f, logicalWidth, logicalHeight}); }
 
 void Window::requestRedraw(Frame* f) {
-  if (!f->isShowingInWindow() || f->width() <= 0.f || f->height() <= 0.f) return;
-  Frame::Layer& layer = f->layer();
-  if (layer.drawPending) return;
-  layer.drawPending = true;
-  // A frame asking again while it draws, or after it drew in this pass, waits for the next display frame.
-  if (inPass && (f == drawing || layer.drawnInPass == pass)) nextPending.push_back(f);
-  else pending.push_back(f);
+    if (!f->isShowingInWindow() || f->width() <= 0.f || f->height() <= 0.f) return;
+    Frame::Layer& layer = f->layer();
+    if (layer.drawPending) return;
+    layer.drawPending = true;
+    // A frame asking again while it draws, or after it drew in this pass, waits for the next display frame.
+    if (inPass && (f == drawing || layer.drawnInPass == pass))
+        nextPending.push_back(f);
+    else
+        pending.push_back(f);
 }
 
 void Window::drawFrame(Frame* f) {
-  if (!f->isShowingInWindow()) return;
-  const int w = toDevice(f->width(), dpi), h = toDevice(f->height(), dpi);
-  if (w <= 0 || h <= 0 || w > kMaxDeviceSide || h > kMaxDeviceSide) return;
-  Frame::Layer& layer = f->layer();
-  if (layer.surface && layer.width == w && layer.height == h) {
+    if (!f->isShowingInWindow()) return;
+    const int w = toDevice(f->width(), dpi), h = toDevice(f->height(), dpi);
+    if (w <= 0 || h <= 0 || w > kMaxDeviceSide || h > kMaxDeviceSide) return;
+    Frame::Layer& layer = f->layer();
+    if (layer.surface && layer.width == w && layer.height == h) {
+        cairo_surface_flush(layer.surface);
+        std::memset(cairo_image_surface_get_data(layer.surface), 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
+                        static_cast<std::size_t>(h));
+        cairo_surface_mark_dirty(layer.surface);
+    } else {
+        f->releaseLayer();
+        layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        layer.width = w;
+        layer.height = h;
+    }
+    layer.drawnInPass = pass;
+    bool drawn = false;
+    drawing = f;
+    {
+        Canvas canvas(layer.surface, dpi, time);
+        f->onDraw.callback(canvas);
+        drawn = canvas.hasDrawn();
+    }
+    drawing = nullptr;
     cairo_surface_flush(layer.surface);
-    std::memset(cairo_image_surface_get_data(layer.surface), 0,
-                static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) * static_cast<std::size_t>(h));
-    cairo_surface_mark_dirty(layer.surface);
-  } else {
-    f->releaseLayer();
-    layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    layer.width = w;
-    layer.height = h;
-  }
-  layer.drawnInPass = pass;
-  bool drawn = false;
-  drawing = f;
-  {
-    Canvas canvas(layer.surface, dpi, time);
-    f->onDraw.callback(canvas);
-    drawn = canvas.hasDrawn();
-  }
-  drawing = nullptr;
-  cairo_surface_flush(layer.surface);
-  if (!drawn) f->releaseLayer();  // containers that paint nothing keep no pixels
-  const Point p = f->positionInWindow();
-  Bounds clip{p.x, p.y, f->width(), f->height()};
-  for (const Frame* a = f->parent(); a; a = a->parent()) {
-    const Point ap = a->positionInWindow();
-    clip = clip.intersection(Bounds{ap.x, ap.y, a->width(), a->height()});
-  }
-  if (!clip.isEmpty()) invalidate(clip);
+    if (!drawn) f->releaseLayer();  // containers that paint nothing keep no pixels
+    const Point p = f->positionInWindow();
+    Bounds clip{p.x, p.y, f->width(), f->height()};
+    for (const Frame* a = f->parent(); a; a = a->parent()) {
+        const Point ap = a->positionInWindow();
+        clip = clip.intersection(Bounds{ap.x, ap.y, a->width(), a->height()});
+    }
+    if (!clip.isEmpty()) invalidate(clip);
 }
 
 void Window::displayFrame() {
-  const std::int64_t now = nowMs();
-  time = static_cast<double>(now - startMs) / 1000.0;
-  EventTimer::serviceAll(now);
+    const std::int64_t now = nowMs();
+    time = static_cast<double>(now - startMs) / 1000.0;
+    EventTimer::serviceAll(now);
 
-  ++pass;
-  inPass = true;
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    Frame* f = pending[i];
-    if (f == nullptr) continue;
-    f->layer().drawPending = false;
-    drawFrame(f);
-  }
-  inPass = false;
-  pending.swap(nextPending);
-  nextPending.clear();
+    ++pass;
+    inPass = true;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Frame* f = pending[i];
+        if (f == nullptr) continue;
+        f->layer().drawPending = false;
+        drawFrame(f);
+    }
+    inPass = false;
+    pending.swap(nextPending);
+    nextPending.clear();
 
-  composite();
+    composite();
 }
 
 void Window::composite() {
-  if (cairo_region_is_empty(dirty) || !rootFrame) return;
-  cairo_t* cr = cairo_create(pixels);
-  const int count = cairo_region_num_rectangles(dirty);
-  std::vector<DeviceRect> rects;
-  rects.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    cairo_rectangle_int_t r;
-    cairo_region_get_rectangle(dirty, i, &r);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    rects.push_back({r.x, r.y, r.width, r.height});
-  }
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
-  cairo_destroy(cr);
-  cairo_surface_flush(pixels);
-  cairo_region_destroy(dirty);
-  dirty = cairo_region_create();
-  backend.present(pixels, rects);
+    if (cairo_region_is_empty(dirty) || !rootFrame) return;
+    cairo_t* cr = cairo_create(pixels);
+    const int count = cairo_region_num_rectangles(dirty);
+    std::vector<DeviceRect> rects;
+    rects.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(dirty, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        rects.push_back({r.x, r.y, r.width, r.height});
+    }
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    cairo_destroy(cr);
+    cairo_surface_flush(pixels);
+    cairo_region_destroy(dirty);
+    dirty = cairo_region_create();
+    backend.present(pixels, rects);
 }
 
 void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
-  if (!f->isVisible()) return;
-  const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
-  const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
-  const int r = std::min(clipR, x + toDevice(f->width(), dpi));
-  const int b = std::min(clipB, y + toDevice(f->height(), dpi));
-  const int l = std::max(clipX, x), t = std::max(clipY, y);
-  if (r <= l || b <= t) return;
-  const cairo_rectangle_int_t area{l, t, r - l, b - t};
-  if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
-  const Frame::Layer& layer = f->layer();
-  if (layer.surface) {
-    cairo_save(cr);
-    cairo_rectangle(cr, l, t, r - l, b - t);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, layer.surface, x, y);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-  for (const bool topLayer : {false, true}) {
-    for (Frame* child : f->children()) {
-      if (child->isOnTop() == topLayer) compositeFrame(cr, child, p, l, t, r, b);
+    if (!f->isVisible()) return;
+    const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
+    const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
+    const int r = std::min(clipR, x + toDevice(f->width(), dpi));
+    const int b = std::min(clipB, y + toDevice(f->height(), dpi));
+    const int l = std::max(clipX, x), t = std::max(clipY, y);
+    if (r <= l || b <= t) return;
+    const cairo_rectangle_int_t area{l, t, r - l, b - t};
+    if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
+    const Frame::Layer& layer = f->layer();
+    if (layer.surface) {
+        cairo_save(cr);
+        cairo_rectangle(cr, l, t, r - l, b - t);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, layer.surface, x, y);
+        cairo_paint(cr);
+        cairo_restore(cr);
     }
-  }
+    for (const bool topLayer : {false, true}) {
+        for (Frame* child : f->children()) {
+            if (child->isOnTop() == topLayer) compositeFrame(cr, child, p, l, t, r, b);
+        }
+    }
 }
 
 // ---- Routing ----
 
 Frame* Window::hitTest(Point p) const {
-  if (!rootFrame) return nullptr;
-  if (Frame* hit = rootFrame->frameAtPoint(p - rootFrame->bounds().topLeft())) return hit;
-  return rootFrame;  // empty space reaches the root
+    if (!rootFrame) return nullptr;
+    if (Frame* hit = rootFrame->frameAtPoint(p - rootFrame->bounds().topLeft())) return hit;
+    return rootFrame;  // empty space reaches the root
 }
 
 MouseEvent Window::makeEvent(Point p, int modifiers) const {
-  MouseEvent e;
-  e.windowPosition = p;
-  e.modifiers = modifiers;
-  e.buttonState = buttonState;
-  e.repeatClickCount = clickCount;
-  e.isTouch = (buttonState & kMouseButtonTouch) != 0;
-  e.pointerId = pointer;
-  return e;
+    MouseEvent e;
+    e.windowPosition = p;
+    e.modifiers = modifiers;
+    e.buttonState = buttonState;
+    e.repeatClickCount = clickCount;
+    e.isTouch = (buttonState & kMouseButtonTouch) != 0;
+    e.pointerId = pointer;
+    return e;
 }
 
 void Window::deliver(Frame* target, MouseEvent e, MouseList list) {
-  if (!target) return;
-  e.frame = target;
-  e.position = e.windowPosition - target->positionInWindow();
-  // The hit frame first, then every ancestor that listens, the nearest first; all see the
-  // event as the hit frame got it. Frames detached meanwhile are skipped.
-  const std::size_t base = dispatchChain.size();
-  dispatchChain.push_back(target);
-  for (Frame* a = target->parent(); a; a = a->parent()) {
-    if (a->receivesChildMouseEvents()) dispatchChain.push_back(a);
-  }
-  const std::size_t end = dispatchChain.size();
-  for (std::size_t i = base; i < end; ++i) {
-    if (!dispatchChain[base]) e.frame = nullptr;  // the hit frame is gone: listeners still hear the event
-    if (Frame* f = dispatchChain[i]) (f->*list).callback(e);
-  }
-  dispatchChain.resize(base);
+    if (!target) return;
+    e.frame = target;
+    e.position = e.windowPosition - target->positionInWindow();
+    // The hit frame first, then every ancestor that listens, the nearest first; all see the
+    // event as the hit frame got it. Frames detached meanwhile are skipped.
+    const std::size_t base = dispatchChain.size();
+    dispatchChain.push_back(target);
+    for (Frame* a = target->parent(); a; a = a->parent()) {
+        if (a->receivesChildMouseEvents()) dispatchChain.push_back(a);
+    }
+    const std::size_t end = dispatchChain.size();
+    for (std::size_t i = base; i < end; ++i) {
+        if (!dispatchChain[base]) e.frame = nullptr;  // the hit frame is gone: listeners still hear the event
+        if (Frame* f = dispatchChain[i]) (f->*list).callback(e);
+    }
+    dispatchChain.resize(base);
 }
 
 void Window::setHovered(Frame* hit, const MouseEvent& e) {
-  if (hit == hovered) return;
-  Frame* old = hovered;
-  hovered = hit;
-  if (old) deliver(old, e, &Frame::onMouseExit);
-  if (hit && hovered == hit) deliver(hit, e, &Frame::onMouseEnter);
+    if (hit == hovered) return;
+    Frame* old = hovered;
+    hovered = hit;
+    if (old) deliver(old, e, &Frame::onMouseExit);
+    if (hit && hovered == hit) deliver(hit, e, &Frame::onMouseEnter);
 }
 
 void Window::mouseMove(Point p, int modifiers) {
-  if (p != lastPosition) movedSincePress = true;
-  lastPosition = p;
-  MouseEvent e = makeEvent(p, modifiers);
-  if (buttonState != 0) {
-    if (!captured) return;
-    // In relative mode the pointer is held at the press point; an event there carries no movement.
-    if (relativeMode && p == pressPosition) return;
-    deliver(captured, e, &Frame::onMouseDrag);
-    if (relativeMode) backend.warpPointer(pressPosition);
-    return;
-  }
-  Frame* hit = hitTest(p);
-  if (hit != hovered) setHovered(hit, e);
-  else deliver(hit, e, &Frame::onMouseMove);
+    if (p != lastPosition) movedSincePress = true;
+    lastPosition = p;
+    MouseEvent e = makeEvent(p, modifiers);
+    if (buttonState != 0) {
+        if (!captured) return;
+        // In relative mode the pointer is held at the press point; an event there carries no movement.
+        if (relativeMode && p == pressPosition) return;
+        deliver(captured, e, &Frame::onMouseDrag);
+        if (relativeMode) backend.warpPointer(pressPosition);
+        return;
+    }
+    Frame* hit = hitTest(p);
+    if (hit != hovered)
+        setHovered(hit, e);
+    else
+        deliver(hit, e, &Frame::onMouseMove);
 }
 
 void Window::mouseDown(MouseButton button, Point p, int modifiers, bool touch) {
-  if (relativeMode) setRelativeMode(false);
-  if (p != lastPosition) movedSincePress = true;
-  lastPosition = p;
-  const std::int64_t now = nowMs();
-  clickCount = (!movedSincePress && now - lastPressMs <= kDoubleClickMs) ? clickCount + 1 : 1;
-  lastPressMs = now;
-  movedSincePress = false;
+    if (relativeMode) setRelativeMode(false);
+    if (p != lastPosition) movedSincePress = true;
+    lastPosition = p;
+    const std::int64_t now = nowMs();
+    clickCount = (!movedSincePress && now - lastPressMs <= kDoubleClickMs) ? clickCount + 1 : 1;
+    lastPressMs = now;
+    movedSincePress = false;
 
-  if (buttonState != 0 && captured) {
-    // Another button while one is held goes to the frame that holds the capture.
-    buttonState |= button;
+    if (buttonState != 0 && captured) {
+        // Another button while one is held goes to the frame that holds the capture.
+        buttonState |= button;
+        MouseEvent e = makeEvent(p, modifiers);
+        e.button = button;
+        deliver(captured, e, &Frame::onMouseDown);
+        return;
+    }
+    buttonState = button | (touch ? kMouseButtonTouch : 0);
+    pointer = touch ? 1 : 0;
+    Frame* hit = hitTest(p);
     MouseEvent e = makeEvent(p, modifiers);
+    setHovered(hit, e);
+
+    // Focus moves before the press is delivered: to the nearest frame at or above the hit
+    // frame that accepts keystrokes, or to nobody.
+    Frame* next = hit;
+    while (next && !next->acceptsKeystrokes()) next = next->parent();
+    Frame* old = focused;
+    focused = next;
+    if (old && old != next) {
+        old->setKeyboardFocusFlag(false);
+        old->focusChanged(false, true);
+    }
+    if (next && focused == next) {
+        next->setKeyboardFocusFlag(true);
+        next->focusChanged(true, true);
+    }
+
+    if (hit && !isInSubtree(hit, rootFrame)) hit = nullptr;  // detached by a focus handler
+    captured = hit;
+    pressPosition = p;
     e.button = button;
     deliver(captured, e, &Frame::onMouseDown);
-    return;
-  }
-  buttonState = button | (touch ? kMouseButtonTouch : 0);
-  pointer = touch ? 1 : 0;
-  Frame* hit = hitTest(p);
-  MouseEvent e = makeEvent(p, modifiers);
-  setHovered(hit, e);
-
-  // Focus moves before the press is delivered: to the nearest frame at or above the hit
-  // frame that accepts keystrokes, or to nobody.
-  Frame* next = hit;
-  while (next && !next->acceptsKeystrokes()) next = next->parent();
-  Frame* old = focused;
-  focused = next;
-  if (old && old != next) {
-    old->setKeyboardFocusFlag(false);
-    old->focusChanged(false, true);
-  }
-  if (next && focused == next) {
-    next->setKeyboardFocusFlag(true);
-    next->focusChanged(true, true);
-  }
-
-  if (hit && !isInSubtree(hit, rootFrame)) hit = nullptr;  // detached by a focus handler
-  captured = hit;
-  pressPosition = p;
-  e.button = button;
-  deliver(captured, e, &Frame::onMouseDown);
 }
 
 void Window::mouseUp(MouseButton button, Point p, int modifiers) {
-  if (p != lastPosition) movedSincePress = true;
-  lastPosition = p;
-  if ((buttonState & button) == 0) return;
-  buttonState &= ~static_cast<int>(button);
-  if ((buttonState & ~kMouseButtonTouch) == 0) buttonState = 0;
-  MouseEvent e = makeEvent(p, modifiers);
-  e.button = button;
-  Frame* pressed = captured;
-  if (buttonState == 0) captured = nullptr;
-  deliver(pressed, e, &Frame::onMouseUp);
-  if (buttonState == 0) {
-    e.button = kMouseButtonNone;
-    setHovered(hitTest(p), e);
-  }
+    if (p != lastPosition) movedSincePress = true;
+    lastPosition = p;
+    if ((buttonState & button) == 0) return;
+    buttonState &= ~static_cast<int>(button);
+    if ((buttonState & ~kMouseButtonTouch) == 0) buttonState = 0;
+    MouseEvent e = makeEvent(p, modifiers);
+    e.button = button;
+    Frame* pressed = captured;
+    if (buttonState == 0) captured = nullptr;
+    deliver(pressed, e, &Frame::onMouseUp);
+    if (buttonState == 0) {
+        e.button = kMouseButtonNone;
+        setHovered(hitTest(p), e);
+    }
 }
 
 void Window::mouseWheel(Point p, float deltaX, float deltaY, float preciseX, float preciseY, bool reversed,
                         int modifiers) {
-  Frame* hit = hitTest(p);
-  if (!hit) return;
-  MouseEvent e = makeEvent(p, modifiers);
-  e.wheelDeltaX = deltaX;
-  e.wheelDeltaY = deltaY;
-  e.preciseWheelDeltaX = preciseX;
-  e.preciseWheelDeltaY = preciseY;
-  e.wheelReversed = reversed;
-  e.frame = hit;
-  // Offered to the hit frame, then up the ancestors that take the mouse, until one handles it.
-  const std::size_t base = dispatchChain.size();
-  for (Frame* f = hit; f; f = f->parent()) {
-    if (!f->ignoresMouseEvents()) dispatchChain.push_back(f);
-  }
-  const std::size_t end = dispatchChain.size();
-  for (std::size_t i = base; i < end; ++i) {
-    Frame* f = dispatchChain[i];
-    if (!f) continue;
-    e.position = p - f->positionInWindow();
-    if (f->onMouseWheel.callback(e)) break;
-  }
-  dispatchChain.resize(base);
+    Frame* hit = hitTest(p);
+    if (!hit) return;
+    MouseEvent e = makeEvent(p, modifiers);
+    e.wheelDeltaX = deltaX;
+    e.wheelDeltaY = deltaY;
+    e.preciseWheelDeltaX = preciseX;
+    e.preciseWheelDeltaY = preciseY;
+    e.wheelReversed = reversed;
+    e.frame = hit;
+    // Offered to the hit frame, then up the ancestors that take the mouse, until one handles it.
+    const std::size_t base = dispatchChain.size();
+    for (Frame* f = hit; f; f = f->parent()) {
+        if (!f->ignoresMouseEvents()) dispatchChain.push_back(f);
+    }
+    const std::size_t end = dispatchChain.size();
+    for (std::size_t i = base; i < end; ++i) {
+        Frame* f = dispatchChain[i];
+        if (!f) continue;
+        e.position = p - f->positionInWindow();
+        if (f->onMouseWheel.callback(e)) break;
+    }
+    dispatchChain.resize(base);
 }
 
 void Window::mouseLeave() {
-  if (buttonState != 0) return;
-  setHovered(nullptr, makeEvent(lastPosition, 0));
+    if (buttonState != 0) return;
+    setHovered(nullptr, makeEvent(lastPosition, 0));
 }
 
 bool Window::keyDown(KeyCode key, int modifiers, bool isRepeat) {
-  const KeyEvent e{key, modifiers, isRepeat};
-  for (Frame* f = focused; f; f = f->parent()) {
-    if ((f == focused || f->acceptsKeystrokes()) && f->keyPress(e)) return true;
-  }
-  return false;
+    const KeyEvent e{key, modifiers, isRepeat};
+    for (Frame* f = focused; f; f = f->parent()) {
+        if ((f == focused || f->acceptsKeystrokes()) && f->keyPress(e)) return true;
+    }
+    return false;
 }
 
 bool Window::keyUp(KeyCode key, int modifiers) {
-  const KeyEvent e{key, modifiers, false};
-  for (Frame* f = focused; f; f = f->parent()) {
-    if ((f == focused || f->acceptsKeystrokes()) && f->keyRelease(e)) return true;
-  }
-  return false;
+    const KeyEvent e{key, modifiers, false};
+    for (Frame* f = focused; f; f = f->parent()) {
+        if ((f == focused || f->acceptsKeystrokes()) && f->keyRelease(e)) return true;
+    }
+    return false;
 }
 
 bool Window::textInput(const std::string& utf8) {
-  return focused && focused->acceptsKeystrokes() && focused->textInput(utf8);
+    return focused && focused->acceptsKeystrokes() && focused->textInput(utf8);
 }
 
 void Window::requestFocus(Frame* f) {
-  Frame* old = focused;
-  focused = f;
-  if (old) {
-    old->setKeyboardFocusFlag(false);
-    old->focusChanged(false, false);
-  }
-  if (f && focused == f) {
-    f->setKeyboardFocusFlag(true);
-    f->focusChanged(true, false);
-  }
+    Frame* old = focused;
+    focused = f;
+    if (old) {
+        old->setKeyboardFocusFlag(false);
+        old->focusChanged(false, false);
+    }
+    if (f && focused == f) {
+        f->setKeyboardFocusFlag(true);
+        f->focusChanged(true, false);
+    }
 }
 
 void Window::focusLost() {
-  if (relativeMode) setRelativeMode(false);
-  MouseEvent e = makeEvent(lastPosition, 0);
-  if (buttonState != 0) {
-    // The press ends without a button: the pressed frame is told, and the capture ends.
-    Frame* pressed = captured;
-    captured = nullptr;
-    buttonState = 0;
-    e.buttonState = 0;
-    deliver(pressed, e, &Frame::onMouseUp);
-  }
-  setHovered(nullptr, e);
-  if (focused) focused->focusChanged(false, false);
+    if (relativeMode) setRelativeMode(false);
+    MouseEvent e = makeEvent(lastPosition, 0);
+    if (buttonState != 0) {
+        // The press ends without a button: the pressed frame is told, and the capture ends.
+        Frame* pressed = captured;
+        captured = nullptr;
+        buttonState = 0;
+        e.buttonState = 0;
+        deliver(pressed, e, &Frame::onMouseUp);
+    }
+    setHovered(nullptr, e);
+    if (focused) focused->focusChanged(false, false);
 }
 
 void Window::focusGained() {
-  if (focused) focused->focusChanged(true, false);
+    if (focused) focused->focusChanged(true, false);
 }
 
 bool Window::setRelativeMode(bool relative) {
-  if (relative == relativeMode) return true;
-  // Leaving relative mode always succeeds; entering it needs the platform's consent.
-  if (!backend.setMouseRelativeMode(relative) && relative) return false;
-  relativeMode = relative;
-  return true;
+    if (relative == relativeMode) return true;
+    // Leaving relative mode always succeeds; entering it needs the platform's consent.
+    if (!backend.setMouseRelativeMode(relative) && relative) return false;
+    relativeMode = relative;
+    return true;
 }
 
 void Window::frameDetached(Frame* f) {
-  if (f == rootFrame) rootFrame = nullptr;
-  if (isInSubtree(hovered, f)) hovered = nullptr;
-  if (isInSubtree(captured, f)) captured = nullptr;
-  if (isInSubtree(focused, f)) {
-    focused->setKeyboardFocusFlag(false);
-    focused = nullptr;
-  }
-  for (auto* list : {&pending, &nextPending, &dispatchChain}) {
-    for (Frame*& entry : *list) {
-      if (entry && isInSubtree(entry, f)) {
-        if (list != &dispatchChain) entry->layer().drawPending = false;
-        entry = nullptr;
-      }
+    if (f == rootFrame) rootFrame = nullptr;
+    if (isInSubtree(hovered, f)) hovered = nullptr;
+    if (isInSubtree(captured, f)) captured = nullptr;
+    if (isInSubtree(focused, f)) {
+        focused->setKeyboardFocusFlag(false);
+        focused = nullptr;
     }
-  }
+    for (auto* list : {&pending, &nextPending, &dispatchChain}) {
+        for (Frame*& entry : *list) {
+            if (entry && isInSubtree(entry, f)) {
+                if (list != &dispatchChain) entry->layer().drawPending = false;
+                entry = nullptr;
+            }
+        }
+    }
 }
 
 }  // namespace ui

@@ -19,97 +19,97 @@ namespace ui {
 
 class Window {
 public:
-  Window(Frame& root, WindowBackend& backend, float width, float height, float dpiScale = 1.f);
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
+    Window(Frame& root, WindowBackend& backend, float width, float height, float dpiScale = 1.f);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
-  Frame* root() const { return rootFrame; }
-  float width() const { return logicalWidth; }
-  float height() const { return logicalHeight; }
-  float dpiScale() const { return dpi; }
-  int deviceWidth() const { return deviceW; }
-  int deviceHeight() const { return deviceH; }
-  void setSize(float width, float height);
-  void setDpiScale(float scale);
+    Frame* root() const { return rootFrame; }
+    float width() const { return logicalWidth; }
+    float height() const { return logicalHeight; }
+    float dpiScale() const { return dpi; }
+    int deviceWidth() const { return deviceW; }
+    int deviceHeight() const { return deviceH; }
+    void setSize(float width, float height);
+    void setDpiScale(float scale);
 
-  // Events at window positions in logical pixels. A move with a button held is a drag.
-  void mouseMove(Point p, int modifiers = 0);
-  void mouseDown(MouseButton button, Point p, int modifiers = 0, bool touch = false);
-  void mouseUp(MouseButton button, Point p, int modifiers = 0);
-  void mouseWheel(Point p, float deltaX, float deltaY, float preciseX, float preciseY, bool reversed = false,
-                  int modifiers = 0);
-  void mouseLeave();
-  // Key events answer whether a frame took them, so a plug-in can pass the rest to its host.
-  bool keyDown(KeyCode key, int modifiers = 0, bool isRepeat = false);
-  bool keyUp(KeyCode key, int modifiers = 0);
-  bool textInput(const std::string& utf8);
-  void focusLost();
-  void focusGained();
+    // Events at window positions in logical pixels. A move with a button held is a drag.
+    void mouseMove(Point p, int modifiers = 0);
+    void mouseDown(MouseButton button, Point p, int modifiers = 0, bool touch = false);
+    void mouseUp(MouseButton button, Point p, int modifiers = 0);
+    void mouseWheel(Point p, float deltaX, float deltaY, float preciseX, float preciseY, bool reversed = false,
+                    int modifiers = 0);
+    void mouseLeave();
+    // Key events answer whether a frame took them, so a plug-in can pass the rest to its host.
+    bool keyDown(KeyCode key, int modifiers = 0, bool isRepeat = false);
+    bool keyUp(KeyCode key, int modifiers = 0);
+    bool textInput(const std::string& utf8);
+    void focusLost();
+    void focusGained();
 
-  // One display frame: due timers, then due draws, then composite and present.
-  void displayFrame();
-  // Seconds since the window's frame clock started, fixed for one display frame.
-  double canvasTime() const { return time; }
+    // One display frame: due timers, then due draws, then composite and present.
+    void displayFrame();
+    // Seconds since the window's frame clock started, fixed for one display frame.
+    double canvasTime() const { return time; }
 
-  cairo_surface_t* surface() const { return pixels; }
-  Frame* hoveredFrame() const { return hovered; }
-  Frame* capturedFrame() const { return captured; }
-  Frame* focusedFrame() const { return focused; }
-  bool isMouseRelativeMode() const { return relativeMode; }
-  bool hasPendingDraws() const { return !pending.empty(); }
+    cairo_surface_t* surface() const { return pixels; }
+    Frame* hoveredFrame() const { return hovered; }
+    Frame* capturedFrame() const { return captured; }
+    Frame* focusedFrame() const { return focused; }
+    bool isMouseRelativeMode() const { return relativeMode; }
+    bool hasPendingDraws() const { return !pending.empty(); }
 
 private:
-  using MouseList = CallbackList<void(const MouseEvent&)> Frame::*;
+    using MouseList = CallbackList<void(const MouseEvent&)> Frame::*;
 
-  Frame* hitTest(Point p) const;
-  MouseEvent makeEvent(Point p, int modifiers) const;
-  void deliver(Frame* target, MouseEvent e, MouseList list);
-  void setHovered(Frame* hit, const MouseEvent& e);
-  void requestRedraw(Frame* f);
-  void requestFocus(Frame* f);
-  void frameDetached(Frame* f);
-  void invalidate(const Bounds& logical);
-  void invalidateAll();
-  void drawFrame(Frame* f);
-  void composite();
-  void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
-  bool setRelativeMode(bool relative);
-  void resizeSurface();
+    Frame* hitTest(Point p) const;
+    MouseEvent makeEvent(Point p, int modifiers) const;
+    void deliver(Frame* target, MouseEvent e, MouseList list);
+    void setHovered(Frame* hit, const MouseEvent& e);
+    void requestRedraw(Frame* f);
+    void requestFocus(Frame* f);
+    void frameDetached(Frame* f);
+    void invalidate(const Bounds& logical);
+    void invalidateAll();
+    void drawFrame(Frame* f);
+    void composite();
+    void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
+    bool setRelativeMode(bool relative);
+    void resizeSurface();
 
-  Frame* rootFrame;
-  WindowBackend& backend;
-  FrameEventHandler handler;
-  float logicalWidth;
-  float logicalHeight;
-  float dpi;
-  int deviceW = 0;
-  int deviceH = 0;
-  cairo_surface_t* pixels = nullptr;
-  cairo_region_t* dirty = nullptr;
+    Frame* rootFrame;
+    WindowBackend& backend;
+    FrameEventHandler handler;
+    float logicalWidth;
+    float logicalHeight;
+    float dpi;
+    int deviceW = 0;
+    int deviceH = 0;
+    cairo_surface_t* pixels = nullptr;
+    cairo_region_t* dirty = nullptr;
 
-  // Drawing passes.
-  std::vector<Frame*> pending;
-  std::vector<Frame*> nextPending;
-  Frame* drawing = nullptr;
-  bool inPass = false;
-  std::uint64_t pass = 0;
-  std::int64_t startMs = 0;
-  double time = 0.0;
+    // Drawing passes.
+    std::vector<Frame*> pending;
+    std::vector<Frame*> nextPending;
+    Frame* drawing = nullptr;
+    bool inPass = false;
+    std::uint64_t pass = 0;
+    std::int64_t startMs = 0;
+    double time = 0.0;
 
-  // Routing.
-  Frame* hovered = nullptr;
-  Frame* captured = nullptr;
-  Frame* focused = nullptr;
-  std::vector<Frame*> dispatchChain;  // frames an event is being delivered to; detached ones become null
-  int buttonState = 0;
-  int pointer = 0;  // id of the pointer that pressed: 0 the mouse, 1 touch
-  int clickCount = 0;
-  std::int64_t lastPressMs = 0;
-  bool movedSincePress = true;
-  Point pressPosition;
-  Point lastPosition;
-  bool relativeMode = false;
+    // Routing.
+    Frame* hovered = nullptr;
+    Frame* captured = nullptr;
+    Frame* focused = nullptr;
+    std::vector<Frame*> dispatchChain;  // frames an event is being delivered to; detached ones become null
+    int buttonState = 0;
+    int pointer = 0;  // id of the pointer that pressed: 0 the mouse, 1 touch
+    int clickCount = 0;
+    std::int64_t lastPressMs = 0;
+    bool movedSincePress = true;
+    Point pressPosition;
+    Point lastPosition;
+    bool relativeMode = false;
 };
 
 }  // namespace ui

@@ -14,25 +14,25 @@ namespace ui {
 
 // A rectangle of device pixels.
 struct DeviceRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
 };
 
 class WindowBackend {
 public:
-  virtual ~WindowBackend() = default;
-  // The window's pixels (ARGB32, premultiplied) changed inside `rects`.
-  virtual void present(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects) = 0;
-  virtual void setCursorStyle(CursorStyle) {}
-  virtual void setCursorVisible(bool) {}
-  // Answers false when the platform cannot hold the pointer; the window then stays absolute.
-  virtual bool setMouseRelativeMode(bool) { return true; }
-  // Puts the pointer at a window position (relative mode holds it at the press point).
-  virtual void warpPointer(Point) {}
-  virtual std::string readClipboardText() { return {}; }
-  virtual void setClipboardText(const std::string&) {}
+    virtual ~WindowBackend() = default;
+    // The window's pixels (ARGB32, premultiplied) changed inside `rects`.
+    virtual void present(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects) = 0;
+    virtual void setCursorStyle(CursorStyle) {}
+    virtual void setCursorVisible(bool) {}
+    // Answers false when the platform cannot hold the pointer; the window then stays absolute.
+    virtual bool setMouseRelativeMode(bool) { return true; }
+    // Puts the pointer at a window position (relative mode holds it at the press point).
+    virtual void warpPointer(Point) {}
+    virtual std::string readClipboardText() { return {}; }
+    virtual void setClipboardText(const std::string&) {}
 };
 
 }  // namespace ui

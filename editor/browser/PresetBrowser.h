@@ -17,8 +17,7 @@
 
 namespace kvclap {
 
-enum class FontWeight : int
-{
+enum class FontWeight : int {
     Ultralight = 0,
     Light = 1,
     Regular = 2,

@@ -31,22 +31,19 @@ struct Segment {
 };
 
 // The quadratic control point of a sloped segment bent by c in [-1, 1].
-Segment bend(ui::Point a, ui::Point b, double c)
-{
+Segment bend(ui::Point a, ui::Point b, double c) {
     const float t = static_cast<float>((std::clamp(c, -1.0, 1.0) + 1.0) / 2.0);
     return {a, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * (1.f - t)}, b};
 }
 
-void cubicThrough(ui::Path& path, const Segment& s)
-{
+void cubicThrough(ui::Path& path, const Segment& s) {
     path.cubicTo(s.a.x + (s.q.x - s.a.x) * 2.f / 3.f, s.a.y + (s.q.y - s.a.y) * 2.f / 3.f,
                  s.b.x + (s.q.x - s.b.x) * 2.f / 3.f, s.b.y + (s.q.y - s.b.y) * 2.f / 3.f, s.b.x, s.b.y);
 }
 }  // namespace
 
 EnvelopeModule::EnvelopeModule(ParameterRig& rig, int number, dsp::ModSource source, unsigned int baseId)
-    : ModModule(Icon::kEnvelope, number, source, kWidth), rig(rig), base(baseId)
-{
+    : ModModule(Icon::kEnvelope, number, source, kWidth), rig(rig), base(baseId) {
     knobs[0] = makeKnob(0, "A", LedMode::FromMinimum);
     knobs[1] = makeKnob(1, "D", LedMode::FromMinimum);
     knobs[2] = makeKnob(2, "S", LedMode::FromMinimum);
@@ -55,77 +52,63 @@ EnvelopeModule::EnvelopeModule(ParameterRig& rig, int number, dsp::ModSource sou
     knobs[5] = makeKnob(4, "", LedMode::FromMinimum);
     knobs[6] = makeKnob(5, "", LedMode::Bipolar);
     for (int m = 4; m < kKnobCount; ++m)
-        if (knobs[static_cast<std::size_t>(m)])
-        {
+        if (knobs[static_cast<std::size_t>(m)]) {
             knobs[static_cast<std::size_t>(m)]->setLedColor(kShapeLed);
             knobs[static_cast<std::size_t>(m)]->setHasLabels(false);
         }
 }
 
-EnvelopeModule::~EnvelopeModule()
-{
+EnvelopeModule::~EnvelopeModule() {
     // The editor is going away: close the gestures without calling back into it.
     closeGestures();
 }
 
-std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, LedMode mode)
-{
+std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, LedMode mode) {
     const unsigned int id = base + static_cast<unsigned int>(offset);
-    if (rig.byId(id) == nullptr)
-        return nullptr;
+    if (rig.byId(id) == nullptr) return nullptr;
     auto knob = std::make_unique<Knob>(rig, id);
     knob->setDesignWidth(kKnobWidth);
     knob->setLabel(label);
     knob->setLedMode(mode);
     // Each looks the module's callback up when it fires: the strip fills them later.
     knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup)
-            onModulationPopup(popupId, p);
+        if (onModulationPopup) onModulationPopup(popupId, p);
     };
     knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin)
-            onReadoutBegin(readoutId);
+        if (onReadoutBegin) onReadoutBegin(readoutId);
     };
     knob->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     addChild(knob.get());
     return knob;
 }
 
-Knob* EnvelopeModule::knobForOffset(int offset) const
-{
+Knob* EnvelopeModule::knobForOffset(int offset) const {
     for (int m = 0; m < kKnobCount; ++m)
-        if (kOffsetOf[static_cast<std::size_t>(m)] == offset)
-            return knobs[static_cast<std::size_t>(m)].get();
+        if (kOffsetOf[static_cast<std::size_t>(m)] == offset) return knobs[static_cast<std::size_t>(m)].get();
     return nullptr;
 }
 
-float EnvelopeModule::modulatedTravel(int offset) const
-{
+float EnvelopeModule::modulatedTravel(int offset) const {
     const Parameter* p = rig.byId(base + static_cast<unsigned int>(offset));
-    if (p == nullptr)
-        return 0.f;
+    if (p == nullptr) return 0.f;
     return static_cast<float>(p->descriptor->plainToNormalized(p->modulatedValue()));
 }
 
-double EnvelopeModule::curveAmount(int offset) const
-{
+double EnvelopeModule::curveAmount(int offset) const {
     const Parameter* p = rig.byId(base + static_cast<unsigned int>(offset));
     return p == nullptr ? 0.0 : p->modulatedValue() / 100.0;
 }
 
-void EnvelopeModule::contour(float& attackEnd, float& decayEnd, float& sustainEnd, float& releaseEnd) const
-{
+void EnvelopeModule::contour(float& attackEnd, float& decayEnd, float& sustainEnd, float& releaseEnd) const {
     attackEnd = kSegment * modulatedTravel(0);
     decayEnd = attackEnd + kSegment * modulatedTravel(1);
     sustainEnd = decayEnd + 0.1f;
     releaseEnd = sustainEnd + kSegment * modulatedTravel(3);
 }
 
-std::array<ui::Point, 3> EnvelopeModule::handleCentres(const ui::Bounds& d) const
-{
+std::array<ui::Point, 3> EnvelopeModule::handleCentres(const ui::Bounds& d) const {
     float a, dEnd, e, r;
     contour(a, dEnd, e, r);
     const float s = modulatedTravel(2);
@@ -133,38 +116,30 @@ std::array<ui::Point, 3> EnvelopeModule::handleCentres(const ui::Bounds& d) cons
             ui::Point{d.x + d.width * r, d.y + d.height}};
 }
 
-ui::Bounds EnvelopeModule::displayBounds() const
-{
+ui::Bounds EnvelopeModule::displayBounds() const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 10.75f, body.y + 22.f, 200.5f, 55.f};
 }
 
-ui::Bounds EnvelopeModule::knobRowBounds() const
-{
+ui::Bounds EnvelopeModule::knobRowBounds() const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 8.f, body.y + 77.f + (body.height - 131.f) / 2.f, 206.f, kKnobHeight};
 }
 
-int EnvelopeModule::handleAt(ui::Point point) const
-{
+int EnvelopeModule::handleAt(ui::Point point) const {
     const ui::Bounds d = displayBounds();
-    if (isMinimized() || !(d.height > 0.f))
-        return -1;
+    if (isMinimized() || !(d.height > 0.f)) return -1;
     const auto centres = handleCentres(d);
     float best = kHandleReach * kHandleReach;
     int found = -1;
-    for (int h = 0; h < 3; ++h)
-    {
+    for (int h = 0; h < 3; ++h) {
         const float dx = centres[static_cast<std::size_t>(h)].x - point.x;
         const float dy = centres[static_cast<std::size_t>(h)].y - point.y;
         const float d2 = dx * dx + dy * dy;
         // Ties go to the later handle, so coinciding handles give the decay over the attack.
-        if (d2 <= best)
-        {
+        if (d2 <= best) {
             best = d2;
             found = h;
         }
@@ -172,12 +147,10 @@ int EnvelopeModule::handleAt(ui::Point point) const
     return found;
 }
 
-void EnvelopeModule::setFromNormalized(int offset, double position)
-{
+void EnvelopeModule::setFromNormalized(int offset, double position) {
     const unsigned int id = base + static_cast<unsigned int>(offset);
     Parameter* p = rig.byId(id);
-    if (p == nullptr)
-        return;
+    if (p == nullptr) return;
     // The position is where the modulated value should sit: take the modulation out.
     const ParamDesc& desc = *p->descriptor;
     const double m = desc.plainToNormalized(p->modulatedValue()) - desc.plainToNormalized(p->plain());
@@ -185,41 +158,31 @@ void EnvelopeModule::setFromNormalized(int offset, double position)
     p->bumpChangeCount();
 }
 
-void EnvelopeModule::refreshControls()
-{
+void EnvelopeModule::refreshControls() {
     for (auto& knob : knobs)
-        if (knob)
-            knob->refreshFromParameter();
+        if (knob) knob->refreshFromParameter();
     bool changed = false;
-    for (int offset = 0; offset < kKnobCount; ++offset)
-    {
+    for (int offset = 0; offset < kKnobCount; ++offset) {
         const Parameter* p = rig.byId(base + static_cast<unsigned int>(offset));
         const double v = p == nullptr ? 0.0 : p->modulatedValue();
-        if (v != shown[static_cast<std::size_t>(offset)])
-        {
+        if (v != shown[static_cast<std::size_t>(offset)]) {
             shown[static_cast<std::size_t>(offset)] = v;
             changed = true;
         }
     }
-    if (changed)
-        redraw();
+    if (changed) redraw();
 }
 
-Knob* EnvelopeModule::knobAt(ui::Point windowPoint) const
-{
-    for (const auto& knob : knobs)
-    {
-        if (!knob || !knob->isVisible())
-            continue;
+Knob* EnvelopeModule::knobAt(ui::Point windowPoint) const {
+    for (const auto& knob : knobs) {
+        if (!knob || !knob->isVisible()) continue;
         const ui::Point o = knob->positionInWindow();
-        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint))
-            return knob.get();
+        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint)) return knob.get();
     }
     return nullptr;
 }
 
-void EnvelopeModule::resized()
-{
+void EnvelopeModule::resized() {
     ModModule::resized();
     const bool shows = bodyShows();
     const ui::Bounds body = bodyBounds();
@@ -227,25 +190,20 @@ void EnvelopeModule::resized()
     const float s = pixelScale();
     // Layout order: the row knobs left to right, then Level.
     static constexpr std::array<int, kKnobCount> kLayoutOrder = {0, 1, 2, 3, 4, 6, 5};
-    for (int m : kLayoutOrder)
-    {
+    for (int m : kLayoutOrder) {
         Knob* knob = knobs[static_cast<std::size_t>(m)].get();
-        if (knob == nullptr)
-            continue;
+        if (knob == nullptr) continue;
         knob->setVisible(shows);
-        if (!shows)
-            continue;
+        if (!shows) continue;
         const float y = m == kLevelMember ? body.y + 22.f : row.y;
         knob->setBounds((body.x + kKnobX[static_cast<std::size_t>(m)]) * s, y * s, kKnobWidth * s, kKnobHeight * s);
     }
 }
 
-void EnvelopeModule::draw(ui::Canvas& canvas)
-{
+void EnvelopeModule::draw(ui::Canvas& canvas) {
     ModModule::draw(canvas);
     const ui::Bounds d = displayBounds();
-    if (!(d.height > 0.f) || !(d.width > 0.f))
-        return;
+    if (!(d.height > 0.f) || !(d.width > 0.f)) return;
     const float s = pixelScale();
     auto P = [s](ui::Point p) { return ui::Point{p.x * s, p.y * s}; };
 
@@ -284,8 +242,7 @@ void EnvelopeModule::draw(ui::Canvas& canvas)
     canvas.quadratic(release.a.x, release.a.y, release.q.x, release.q.y, release.b.x, release.b.y, line);
 
     const auto centres = handleCentres(d);
-    for (int h = 0; h < 3; ++h)
-    {
+    for (int h = 0; h < 3; ++h) {
         const float radius = (h == dragged ? 5.4f : 4.f) * s;
         const ui::Point c = P(centres[static_cast<std::size_t>(h)]);
         canvas.setColor(kHandleFill);
@@ -297,11 +254,9 @@ void EnvelopeModule::draw(ui::Canvas& canvas)
     // Legends under the three unlabelled knobs, on a 24-unit grid scaled to 13 units.
     canvas.setColor(kLegendColour);
     const float k = 13.f / 24.f * s;
-    for (int m = 4; m < kKnobCount; ++m)
-    {
+    for (int m = 4; m < kKnobCount; ++m) {
         const Knob* knob = knobs[static_cast<std::size_t>(m)].get();
-        if (knob == nullptr || !knob->isVisible())
-            continue;
+        if (knob == nullptr || !knob->isVisible()) continue;
         const float ox = knob->x() + (knob->width() - 13.f * s) / 2.f;
         const float oy = knob->y() + knob->width() - 3.f * s;
         auto X = [&](float g) { return ox + g * k; };
@@ -311,8 +266,7 @@ void EnvelopeModule::draw(ui::Canvas& canvas)
             canvas.quadratic(X(3.5f), Y(19.f), X(16.25f), Y(15.625f), X(20.5f), Y(5.5f), stroke);
         else if (m == 6)
             canvas.quadratic(X(3.5f), Y(5.5f), X(16.25f), Y(8.875f), X(20.5f), Y(19.f), stroke);
-        else
-        {
+        else {
             // The level triangle, its corners rounded.
             const float rr = 1.6f;
             ui::Path tri;
@@ -335,39 +289,31 @@ void EnvelopeModule::draw(ui::Canvas& canvas)
                                           knob->height() + 10.f * s, 10.f * s, 1.f * s);
 }
 
-ui::Point EnvelopeModule::designPoint(const ui::MouseEvent& e) const
-{
+ui::Point EnvelopeModule::designPoint(const ui::MouseEvent& e) const {
     const float s = pixelScale();
     return s > 0.f ? ui::Point{e.position.x / s, e.position.y / s} : ui::Point{};
 }
 
-void EnvelopeModule::mouseMove(const ui::MouseEvent& e)
-{
+void EnvelopeModule::mouseMove(const ui::MouseEvent& e) {
     // A drag whose release never arrived (the button came up outside the window) ends here.
-    if (dragged >= 0 && e.buttonState == 0)
-        endHandleDrag();
+    if (dragged >= 0 && e.buttonState == 0) endHandleDrag();
     const bool over = handleAt(designPoint(e)) >= 0;
-    if (over != handleHovered)
-    {
+    if (over != handleHovered) {
         handleHovered = over;
         setCursorStyle(over ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     }
 }
 
-void EnvelopeModule::mouseExit(const ui::MouseEvent&)
-{
-    if (!handleHovered)
-        return;
+void EnvelopeModule::mouseExit(const ui::MouseEvent&) {
+    if (!handleHovered) return;
     handleHovered = false;
     setCursorStyle(ui::CursorStyle::Arrow);
 }
 
-void EnvelopeModule::mouseDown(const ui::MouseEvent& e)
-{
+void EnvelopeModule::mouseDown(const ui::MouseEvent& e) {
     const ui::Point p = designPoint(e);
     const int h = dragged >= 0 ? -1 : handleAt(p);
-    if (h < 0)
-    {
+    if (h < 0) {
         ModModule::mouseDown(e);
         return;
     }
@@ -376,18 +322,14 @@ void EnvelopeModule::mouseDown(const ui::MouseEvent& e)
     grab = {c.x - p.x, c.y - p.y};
     const unsigned int id = base + static_cast<unsigned int>(kGestureParam[static_cast<std::size_t>(h)]);
     rig.beginGesture(id);
-    if (h == 1)
-        rig.beginGesture(base + 2);
-    if (onReadoutBegin)
-        onReadoutBegin(id);
+    if (h == 1) rig.beginGesture(base + 2);
+    if (onReadoutBegin) onReadoutBegin(id);
     redraw();
 }
 
-void EnvelopeModule::mouseDrag(const ui::MouseEvent& e)
-{
+void EnvelopeModule::mouseDrag(const ui::MouseEvent& e) {
     const ui::Bounds d = displayBounds();
-    if (dragged < 0 || !(d.width > 0.f) || !(d.height > 0.f))
-        return;
+    if (dragged < 0 || !(d.width > 0.f) || !(d.height > 0.f)) return;
     const ui::Point p = designPoint(e);
     const float span = 0.9f * d.width / 3.f;
     const float px = p.x + grab.x;
@@ -397,36 +339,28 @@ void EnvelopeModule::mouseDrag(const ui::MouseEvent& e)
     auto limit = [](float v) { return static_cast<double>(std::clamp(v, 0.f, 1.f)); };
     if (dragged == 0)
         setFromNormalized(0, limit((px - d.x) / span));
-    else if (dragged == 1)
-    {
+    else if (dragged == 1) {
         setFromNormalized(1, limit((px - (d.x + d.width * a)) / span));
         setFromNormalized(2, limit((d.y + d.height - py) / d.height));
-    }
-    else
+    } else
         setFromNormalized(3, limit((px - (d.x + d.width * end)) / span));
     redraw();
 }
 
 void EnvelopeModule::mouseUp(const ui::MouseEvent&) { endHandleDrag(); }
 
-bool EnvelopeModule::closeGestures()
-{
-    if (dragged < 0)
-        return false;
+bool EnvelopeModule::closeGestures() {
+    if (dragged < 0) return false;
     const int h = dragged;
     dragged = -1;
     rig.endGesture(base + static_cast<unsigned int>(kGestureParam[static_cast<std::size_t>(h)]));
-    if (h == 1)
-        rig.endGesture(base + 2);
+    if (h == 1) rig.endGesture(base + 2);
     return true;
 }
 
-void EnvelopeModule::endHandleDrag()
-{
-    if (!closeGestures())
-        return;
-    if (onReadoutEnd)
-        onReadoutEnd();
+void EnvelopeModule::endHandleDrag() {
+    if (!closeGestures()) return;
+    if (onReadoutEnd) onReadoutEnd();
     redraw();
 }
 

@@ -22,7 +22,9 @@ public:
     // Every MIDI-held flag follows the activity's held masks; redraws on a change.
     void refreshMidiKeys(const MidiActivity& activity);
     void setComputerKeyHeld(int note, bool held);
-    bool isComputerKeyHeld(int note) const { return note >= 0 && note < 128 && computerHeld[static_cast<std::size_t>(note)]; }
+    bool isComputerKeyHeld(int note) const {
+        return note >= 0 && note < 128 && computerHeld[static_cast<std::size_t>(note)];
+    }
     bool isMidiKeyHeld(int note) const { return note >= 0 && note < 128 && midiHeld[static_cast<std::size_t>(note)]; }
     int releaseCount() const { return releases; }
 

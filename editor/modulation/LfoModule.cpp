@@ -30,8 +30,7 @@ constexpr std::array<int, 4> kShapeOffsets = {kShape, kSkew, kWarp, kPhase};
 }  // namespace
 
 LfoModule::LfoModule(ParameterRig& rig, int index, dsp::ModSource source)
-    : ModModule(Icon::kLfo, index + 1, source, kWidth), rig(rig), lfo(index)
-{
+    : ModModule(Icon::kLfo, index + 1, source, kWidth), rig(rig), lfo(index) {
     const Parameter* sync = rig.byId(paramId(kSync));
     const bool synced = sync != nullptr && sync->plain() >= 0.5;
     knobs[0] = synced ? makeKnob(paramId(kDivision), "Div", LedMode::FromMinimum)
@@ -42,15 +41,12 @@ LfoModule::LfoModule(ParameterRig& rig, int index, dsp::ModSource source)
     knobs[4] = makeKnob(paramId(kDelay), "Delay", LedMode::FromMinimum);
     knobs[5] = makeKnob(paramId(kPhase), "Phase", LedMode::FromMinimum);
     knobs[6] = makeKnob(paramId(kLevel), "", LedMode::FromMinimum);
-    if (knobs[6])
-        knobs[6]->setHasLabels(false);
+    if (knobs[6]) knobs[6]->setHasLabels(false);
 }
 
-std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, LedMode mode)
-{
+std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, LedMode mode) {
     const Parameter* parameter = rig.byId(id);
-    if (parameter == nullptr)
-        return nullptr;
+    if (parameter == nullptr) return nullptr;
     auto knob = std::make_unique<Knob>(rig, id);
     knob->setDesignWidth(kKnobWidth);
     knob->setLabel(label);
@@ -59,74 +55,57 @@ std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, Le
     knob->setCanModulate(parameter->descriptor->modulatable);
     // Each looks the module's callback up when it fires: the strip fills them later.
     knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup)
-            onModulationPopup(popupId, p);
+        if (onModulationPopup) onModulationPopup(popupId, p);
     };
     knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin)
-            onReadoutBegin(readoutId);
+        if (onReadoutBegin) onReadoutBegin(readoutId);
     };
     knob->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     addChild(knob.get());
     return knob;
 }
 
-double LfoModule::modulated(int offset) const
-{
+double LfoModule::modulated(int offset) const {
     const Parameter* p = rig.byId(paramId(offset));
     return p == nullptr ? 0.0 : p->modulatedValue();
 }
 
-ui::Bounds LfoModule::displayBounds() const
-{
+ui::Bounds LfoModule::displayBounds() const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 64.75f, body.y + 22.f, 92.5f, 55.f};
 }
 
-ui::Bounds LfoModule::knobRowBounds() const
-{
+ui::Bounds LfoModule::knobRowBounds() const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 8.f, body.y + 77.f + (body.height - 131.f) / 2.f, 260.f, kKnobHeight};
 }
 
-ui::Bounds LfoModule::toggleIconBounds(int k) const
-{
+ui::Bounds LfoModule::toggleIconBounds(int k) const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 19.f, body.y + 24.75f + 27.5f * static_cast<float>(k), 22.f, 22.f};
 }
 
-ui::Bounds LfoModule::toggleHitBounds(int k) const
-{
+ui::Bounds LfoModule::toggleHitBounds(int k) const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     return {body.x + 17.f, body.y + 22.75f + 27.5f * static_cast<float>(k), 26.f, 26.f};
 }
 
-int LfoModule::toggleAt(ui::Point point) const
-{
-    if (!bodyShows())
-        return -1;
+int LfoModule::toggleAt(ui::Point point) const {
+    if (!bodyShows()) return -1;
     for (int k = 0; k < 2; ++k)
-        if (toggleHitBounds(k).contains(point))
-            return k;
+        if (toggleHitBounds(k).contains(point)) return k;
     return -1;
 }
 
-void LfoModule::toggle(unsigned int id)
-{
+void LfoModule::toggle(unsigned int id) {
     Parameter* p = rig.byId(id);
-    if (p == nullptr)
-        return;
+    if (p == nullptr) return;
     const double state = p->plain() >= 0.5 ? 0.0 : 1.0;
     const double value = p->descriptor->clamp(state + p->descriptor->minValue);
     rig.beginGesture(id);
@@ -136,16 +115,12 @@ void LfoModule::toggle(unsigned int id)
     redraw();
 }
 
-void LfoModule::refreshControls()
-{
-    if (const Parameter* sync = rig.byId(paramId(kSync)))
-    {
+void LfoModule::refreshControls() {
+    if (const Parameter* sync = rig.byId(paramId(kSync))) {
         const int value = static_cast<int>(std::lround(sync->plain()));
-        if (value != shownSync)
-        {
+        if (value != shownSync) {
             // Rebinding ends a drag running on the knob and its gesture; the knob itself stays.
-            if (knobs[0])
-            {
+            if (knobs[0]) {
                 knobs[0]->setParameter(paramId(value != 0 ? kDivision : kRate));
                 knobs[0]->setLabel(value != 0 ? "Div" : "Rate");
             }
@@ -153,58 +128,44 @@ void LfoModule::refreshControls()
             redraw();
         }
     }
-    if (const Parameter* retrigger = rig.byId(paramId(kRetrigger)))
-    {
+    if (const Parameter* retrigger = rig.byId(paramId(kRetrigger))) {
         const int value = static_cast<int>(std::lround(retrigger->plain()));
-        if (value != shownRetrigger)
-        {
+        if (value != shownRetrigger) {
             shownRetrigger = value;
             redraw();
         }
     }
     for (auto& knob : knobs)
-        if (knob)
-            knob->refreshFromParameter();
+        if (knob) knob->refreshFromParameter();
     bool changed = false;
-    for (std::size_t i = 0; i < kShapeOffsets.size(); ++i)
-    {
+    for (std::size_t i = 0; i < kShapeOffsets.size(); ++i) {
         const double v = modulated(kShapeOffsets[i]);
-        if (v != shownShape[i])
-        {
+        if (v != shownShape[i]) {
             shownShape[i] = v;
             changed = true;
         }
     }
-    if (changed)
-        redraw();
+    if (changed) redraw();
 }
 
-Knob* LfoModule::knobAt(ui::Point windowPoint) const
-{
-    for (const auto& knob : knobs)
-    {
-        if (!knob || !knob->isVisible())
-            continue;
+Knob* LfoModule::knobAt(ui::Point windowPoint) const {
+    for (const auto& knob : knobs) {
+        if (!knob || !knob->isVisible()) continue;
         const ui::Point o = knob->positionInWindow();
-        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint))
-            return knob.get();
+        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint)) return knob.get();
     }
     return nullptr;
 }
 
-TooltipText LfoModule::tooltipAt(ui::Point point) const
-{
+TooltipText LfoModule::tooltipAt(ui::Point point) const {
     const float s = pixelScale();
     const int k = s > 0.f ? toggleAt({point.x / s, point.y / s}) : -1;
-    if (k == 1)
-        return tooltips::forParameter(paramId(kRetrigger));
-    if (k == 0)
-        return tooltips::forParameter(paramId(kSync));
+    if (k == 1) return tooltips::forParameter(paramId(kRetrigger));
+    if (k == 0) return tooltips::forParameter(paramId(kSync));
     return ModModule::tooltipAt(point);
 }
 
-void LfoModule::resized()
-{
+void LfoModule::resized() {
     ModModule::resized();
     const bool shows = bodyShows();
     const ui::Bounds body = bodyBounds();
@@ -212,44 +173,38 @@ void LfoModule::resized()
     const float s = pixelScale();
     // Member order: Rate or Division, Shape, Skew, Warp, Delay on the row; Phase and Level beside the display.
     static constexpr std::array<float, kKnobCount> kX = {8.f, 62.f, 116.f, 170.f, 224.f, 170.f, 224.f};
-    for (int m = 0; m < kKnobCount; ++m)
-    {
+    for (int m = 0; m < kKnobCount; ++m) {
         Knob* k = knobs[static_cast<std::size_t>(m)].get();
-        if (k == nullptr)
-            continue;
+        if (k == nullptr) continue;
         k->setVisible(shows);
-        if (!shows)
-            continue;
+        if (!shows) continue;
         const float y = m >= 5 ? body.y + 22.5f : row.y;
         k->setBounds((body.x + kX[static_cast<std::size_t>(m)]) * s, y * s, kKnobWidth * s, kKnobHeight * s);
     }
 }
 
-void LfoModule::draw(ui::Canvas& canvas)
-{
+void LfoModule::draw(ui::Canvas& canvas) {
     ModModule::draw(canvas);
     const float s = pixelScale();
     // The level legend under the Level knob: a rounded ramp on a 24-unit grid scaled to 13 units.
-    if (const Knob* level = knobs[6].get(); level != nullptr && level->isVisible())
-    {
+    if (const Knob* level = knobs[6].get(); level != nullptr && level->isVisible()) {
         canvas.setColor(0xFFDCDCDC);
         const float k = 13.f / 24.f * s;
         const float ox = level->x() + (level->width() - 13.f * s) / 2.f;
         const float oy = level->y() + level->width() - 3.f * s;
-        canvas.polyline({{ox + 3.5f * k, oy + 19.f * k}, {ox + 20.5f * k, oy + 19.f * k}, {ox + 20.5f * k, oy + 5.5f * k},
+        canvas.polyline({{ox + 3.5f * k, oy + 19.f * k},
+                         {ox + 20.5f * k, oy + 19.f * k},
+                         {ox + 20.5f * k, oy + 5.5f * k},
                          {ox + 3.5f * k, oy + 19.f * k}},
                         1.2f * s, true);
     }
-    if (!bodyShows())
-        return;
+    if (!bodyShows()) return;
     const ui::Bounds d = displayBounds();
-    if (!(d.height > 0.f))
-        return;
+    if (!(d.height > 0.f)) return;
 
     auto toggleColour = [this](int k, int offset) -> std::uint32_t {
         const Parameter* p = rig.byId(paramId(offset));
-        if (p != nullptr && p->plain() >= 0.5)
-            return kLfoColour;
+        if (p != nullptr && p->plain() >= 0.5) return kLfoColour;
         return hoveredToggle == k ? kHoverColour : kIdleColour;
     };
     {
@@ -276,24 +231,21 @@ void LfoModule::draw(ui::Canvas& canvas)
     displayLfo.setWarp(static_cast<float>(std::clamp(modulated(kWarp) / 100.0, 0.0, 1.0)));
     const float phaseOffset = static_cast<float>(modulated(kPhase) / 100.0);
     std::vector<ui::Point> curve(kPoints);
-    for (int k = 0; k < kPoints; ++k)
-    {
+    for (int k = 0; k < kPoints; ++k) {
         float p = static_cast<float>(k) / 96.f + phaseOffset;
-        if (p >= 1.f)
-            p -= 1.f;
+        if (p >= 1.f) p -= 1.f;
         const float v = displayLfo.getOutputForPhase(p);
         curve[static_cast<std::size_t>(k)] = {(d.x + d.width * static_cast<float>(k) / 96.f) * s,
                                               (d.y + d.height - d.height * v) * s};
     }
     ui::Path area;
     area.moveTo(d.x * s, (d.y + d.height) * s);
-    for (const ui::Point& p : curve)
-        area.lineTo(p.x, p.y);
+    for (const ui::Point& p : curve) area.lineTo(p.x, p.y);
     area.lineTo((d.x + d.width) * s, (d.y + d.height) * s);
     area.close();
     const ui::Color colour(kLfoColour);
-    canvas.setBrush(ui::Brush::linear({0.f, d.y * s}, {0.f, (d.y + d.height) * s}, colour.withAlpha(0.4f),
-                                      colour.withAlpha(0.f)));
+    canvas.setBrush(
+        ui::Brush::linear({0.f, d.y * s}, {0.f, (d.y + d.height) * s}, colour.withAlpha(0.4f), colour.withAlpha(0.f)));
     canvas.fill(area);
     canvas.setColor(kBaselineColour);
     canvas.fill(d.x * s, (d.y + d.height) * s, d.width * s, 1.f * s);
@@ -307,14 +259,12 @@ void LfoModule::draw(ui::Canvas& canvas)
                                           knob->height() + 10.f * s, 10.f * s, 1.f * s);
 }
 
-ui::Point LfoModule::designPoint(const ui::MouseEvent& e) const
-{
+ui::Point LfoModule::designPoint(const ui::MouseEvent& e) const {
     const float s = pixelScale();
     return s > 0.f ? ui::Point{e.position.x / s, e.position.y / s} : ui::Point{};
 }
 
-void LfoModule::mouseDown(const ui::MouseEvent& e)
-{
+void LfoModule::mouseDown(const ui::MouseEvent& e) {
     const int k = toggleAt(designPoint(e));
     if (k == 0)
         toggle(paramId(kSync));
@@ -324,20 +274,16 @@ void LfoModule::mouseDown(const ui::MouseEvent& e)
         ModModule::mouseDown(e);
 }
 
-void LfoModule::mouseMove(const ui::MouseEvent& e)
-{
+void LfoModule::mouseMove(const ui::MouseEvent& e) {
     const int k = toggleAt(designPoint(e));
-    if (k == hoveredToggle)
-        return;
+    if (k == hoveredToggle) return;
     hoveredToggle = k;
     setCursorStyle(k >= 0 ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void LfoModule::mouseExit(const ui::MouseEvent&)
-{
-    if (hoveredToggle < 0)
-        return;
+void LfoModule::mouseExit(const ui::MouseEvent&) {
+    if (hoveredToggle < 0) return;
     hoveredToggle = -1;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();

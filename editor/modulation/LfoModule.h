@@ -42,7 +42,9 @@ public:
 
 private:
     std::unique_ptr<Knob> makeKnob(unsigned int id, const char* label, LedMode mode);
-    unsigned int paramId(int offset) const { return 7000u + 16u * static_cast<unsigned int>(lfo) + static_cast<unsigned int>(offset); }
+    unsigned int paramId(int offset) const {
+        return 7000u + 16u * static_cast<unsigned int>(lfo) + static_cast<unsigned int>(offset);
+    }
     double modulated(int offset) const;
     ui::Point designPoint(const ui::MouseEvent& e) const;
 

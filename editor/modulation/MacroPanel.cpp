@@ -32,8 +32,7 @@ int roundedPlain(const Parameter& p) { return static_cast<int>(std::lround(p.pla
 
 MacroControl::MacroControl(ParameterRig& rig, int index)
     : ScaledFrame("macro_control"), rig(rig), macro(index), knobWidget(std::make_unique<Knob>(rig, kMacroBase + index)),
-      dot(std::make_unique<MacroDot>()), field(std::make_unique<ui::TextEditor>())
-{
+      dot(std::make_unique<MacroDot>()), field(std::make_unique<ui::TextEditor>()) {
     tooltip = {"Macro Name", "Click, type a name and press return. The names are saved in the preset."};
     // The control takes the focus from its name field when Enter ends the edit.
     setAcceptsKeystrokes(true);
@@ -43,33 +42,26 @@ MacroControl::MacroControl(ParameterRig& rig, int index)
     knobWidget->setCanModulate(false);
     knobWidget->setLedColor(ui::Color(kLedOrange));
     knobWidget->onReadoutBegin = [this](unsigned int id) {
-        if (onReadoutBegin)
-            onReadoutBegin(id);
+        if (onReadoutBegin) onReadoutBegin(id);
     };
     knobWidget->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
 
     dot->onDragStart = [this](ui::Point p) {
-        if (onDragStart)
-            onDragStart(macro, p);
+        if (onDragStart) onDragStart(macro, p);
     };
     dot->onDragMove = [this](ui::Point p) {
-        if (onDragMove)
-            onDragMove(macro, p);
+        if (onDragMove) onDragMove(macro, p);
     };
     dot->onDrop = [this](ui::Point p) {
-        if (onDrop)
-            onDrop(macro, p);
+        if (onDrop) onDrop(macro, p);
     };
     dot->onDragCancel = [this] {
-        if (onDragCancel)
-            onDragCancel();
+        if (onDragCancel) onDragCancel();
     };
     dot->onOpenPopup = [this] {
-        if (onOpenPopup)
-            onOpenPopup(macro);
+        if (onOpenPopup) onOpenPopup(macro);
     };
 
     field->setMultiLine(false);
@@ -93,71 +85,55 @@ std::uint32_t MacroControl::paramId() const { return kMacroBase + static_cast<st
 
 std::string MacroControl::defaultName() const { return "Macro " + std::to_string(macro + 1); }
 
-void MacroControl::commitName()
-{
+void MacroControl::commitName() {
     const std::string text = field->text();
     const std::string name = text == defaultName() ? std::string() : text;
     // Committing what the rig already holds would only make the host rescan its names.
     const auto& stored = rig.userNames();
     const auto it = stored.find(paramId());
     const std::string current = it != stored.end() ? it->second : std::string();
-    if (name == current)
-        return;
+    if (name == current) return;
     rig.rename(paramId(), name);
     // A name is part of the patch but no parameter gesture: tell the host the state changed.
-    if (rig.onDirty)
-        rig.onDirty();
+    if (rig.onDirty) rig.onDirty();
 }
 
-void MacroControl::cancelNameEdit()
-{
-    if (!editingName && !field->hasKeyboardFocus())
-        return;
+void MacroControl::cancelNameEdit() {
+    if (!editingName && !field->hasKeyboardFocus()) return;
     editingName = false;
-    if (field->hasKeyboardFocus())
-        requestKeyboardFocus();
+    if (field->hasKeyboardFocus()) requestKeyboardFocus();
     field->setText(rig.displayName(paramId()));
 }
 
-void MacroControl::refreshFromParameter()
-{
+void MacroControl::refreshFromParameter() {
     knobWidget->refreshFromParameter();
     const bool focused = field->hasKeyboardFocus();
-    if (editingName && !focused)
-    {
+    if (editingName && !focused) {
         commitName();
         editingName = false;
-    }
-    else
-    {
-        if (focused && !editingName)
-            nameAtEditStart = rig.displayName(paramId());
+    } else {
+        if (focused && !editingName) nameAtEditStart = rig.displayName(paramId());
         editingName = focused;
-        if (focused)
-        {
+        if (focused) {
             // A preset or state load replaced the name under the edit: the edit is void.
-            if (rig.displayName(paramId()) != nameAtEditStart)
-                cancelNameEdit();
+            if (rig.displayName(paramId()) != nameAtEditStart) cancelNameEdit();
             return;
         }
     }
     const std::string name = rig.displayName(paramId());
-    if (name != field->text())
-        field->setText(name);
+    if (name != field->text()) field->setText(name);
 }
 
 void MacroControl::setDotVisible(bool visible) { dot->setVisible(visible); }
 
 void MacroControl::setDotAssigned(bool assigned) { dot->setAssigned(assigned); }
 
-ui::Point MacroControl::dotCentreInWindow() const
-{
+ui::Point MacroControl::dotCentreInWindow() const {
     const ui::Point at = dot->positionInWindow();
     return {at.x + dot->width() / 2.f, at.y + dot->height() / 2.f};
 }
 
-void MacroControl::resized()
-{
+void MacroControl::resized() {
     const float s = pixelScale();
     knobWidget->setBounds(8.f * s, 4.f * s, 60.f * s, 60.f * s);
     dot->setBounds(62.f * s, 0.f, 12.f * s, 12.f * s);
@@ -167,38 +143,29 @@ void MacroControl::resized()
 
 // ---- the panel ----
 
-MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig)
-{
-    for (int i = 0; i < 4; ++i)
-    {
+MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig) {
+    for (int i = 0; i < 4; ++i) {
         auto c = std::make_unique<MacroControl>(rig, i);
         c->onDragStart = [this](int m, ui::Point p) {
-            if (onDragStart)
-                onDragStart(m, p);
+            if (onDragStart) onDragStart(m, p);
         };
         c->onDragMove = [this](int m, ui::Point p) {
-            if (onDragMove)
-                onDragMove(m, p);
+            if (onDragMove) onDragMove(m, p);
         };
         c->onDrop = [this](int m, ui::Point p) {
-            if (onDrop)
-                onDrop(m, p);
+            if (onDrop) onDrop(m, p);
         };
         c->onDragCancel = [this] {
-            if (onDragCancel)
-                onDragCancel();
+            if (onDragCancel) onDragCancel();
         };
         c->onOpenPopup = [this](int m) {
-            if (onOpenPopup)
-                onOpenPopup(m);
+            if (onOpenPopup) onOpenPopup(m);
         };
         c->onReadoutBegin = [this](unsigned int id) {
-            if (onReadoutBegin)
-                onReadoutBegin(id);
+            if (onReadoutBegin) onReadoutBegin(id);
         };
         c->onReadoutEnd = [this] {
-            if (onReadoutEnd)
-                onReadoutEnd();
+            if (onReadoutEnd) onReadoutEnd();
         };
         addChild(c.get());
         controls[i] = std::move(c);
@@ -215,8 +182,7 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig)
     rangeDots->tooltip = tooltips::forParameter(param_id::kRange);
     rangeDots->onSelect = [this](int option) { setSteppedParameter(param_id::kRange, option); };
     rangeDots->onHover = [this](int option) {
-        if (onChoiceReadout)
-            onChoiceReadout(param_id::kRange, option);
+        if (onChoiceReadout) onChoiceReadout(param_id::kRange, option);
     };
     addChild(rangeDots.get());
 
@@ -224,8 +190,7 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig)
     voiceModeDots->tooltip = tooltips::forParameter(param_id::kVoiceMode);
     voiceModeDots->onSelect = [this](int option) { setSteppedParameter(param_id::kVoiceMode, option); };
     voiceModeDots->onHover = [this](int option) {
-        if (onChoiceReadout)
-            onChoiceReadout(param_id::kVoiceMode, option);
+        if (onChoiceReadout) onChoiceReadout(param_id::kVoiceMode, option);
     };
     addChild(voiceModeDots.get());
 
@@ -233,12 +198,11 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig)
     addChild(meter.get());
 
     using Icon = ModModule::Icon;
-    for (Icon icon : {Icon::kKeyboard, Icon::kMidiInput, Icon::kEnvelope, Icon::kFunction, Icon::kLfo, Icon::kSequencer})
-    {
+    for (Icon icon :
+         {Icon::kKeyboard, Icon::kMidiInput, Icon::kEnvelope, Icon::kFunction, Icon::kLfo, Icon::kSequencer}) {
         auto b = std::make_unique<ModIconButton>(icon);
         b->onClick = [this, icon] {
-            if (onRevealModule)
-                onRevealModule(icon);
+            if (onRevealModule) onRevealModule(icon);
         };
         addChild(b.get());
         buttons.push_back(std::move(b));
@@ -247,17 +211,14 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig(rig)
 
 MacroPanel::~MacroPanel() { removeAllChildren(); }
 
-std::unique_ptr<Knob> MacroPanel::makeKnob(unsigned int id, int ledMode)
-{
+std::unique_ptr<Knob> MacroPanel::makeKnob(unsigned int id, int ledMode) {
     auto k = std::make_unique<Knob>(rig, id);
     k->setLedMode(static_cast<LedMode>(ledMode));
     k->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin)
-            onReadoutBegin(readoutId);
+        if (onReadoutBegin) onReadoutBegin(readoutId);
     };
     k->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     addChild(k.get());
     return k;
@@ -265,11 +226,9 @@ std::unique_ptr<Knob> MacroPanel::makeKnob(unsigned int id, int ledMode)
 
 void MacroPanel::setMeterSource(const MeterSource* source) { meter->source = source; }
 
-void MacroPanel::setSteppedParameter(unsigned int id, int index)
-{
+void MacroPanel::setSteppedParameter(unsigned int id, int index) {
     Parameter* p = rig.byId(id);
-    if (!p)
-        return;
+    if (!p) return;
     const double value = p->descriptor->clamp(index + p->descriptor->minValue);
     rig.beginGesture(id);
     rig.setFromUi(id, value);
@@ -277,46 +236,35 @@ void MacroPanel::setSteppedParameter(unsigned int id, int index)
     p->bumpChangeCount();
 }
 
-void MacroPanel::setDotsVisible(bool visible)
-{
+void MacroPanel::setDotsVisible(bool visible) {
     dots = visible;
-    for (auto& c : controls)
-        c->setDotVisible(visible);
-    for (auto& b : buttons)
-        b->setVisible(visible);
+    for (auto& c : controls) c->setDotVisible(visible);
+    for (auto& b : buttons) b->setVisible(visible);
 }
 
-ui::Point MacroPanel::dotCentreInWindow(int macro) const
-{
-    if (macro < 0 || macro > 3)
-        return {};
+ui::Point MacroPanel::dotCentreInWindow(int macro) const {
+    if (macro < 0 || macro > 3) return {};
     return controls[macro]->dotCentreInWindow();
 }
 
-void MacroPanel::refreshAssignments(const std::vector<ModAssignment>& rows)
-{
+void MacroPanel::refreshAssignments(const std::vector<ModAssignment>& rows) {
     for (int i = 0; i < 4; ++i)
         controls[i]->setDotAssigned(
             std::any_of(rows.begin(), rows.end(), [i](const ModAssignment& m) { return m.source == 8 + i; }));
 }
 
-void MacroPanel::refreshDots(unsigned int id, DotGroup& group, int& shown)
-{
+void MacroPanel::refreshDots(unsigned int id, DotGroup& group, int& shown) {
     const Parameter* p = rig.byId(id);
-    if (!p)
-        return;
+    if (!p) return;
     const int n = roundedPlain(*p);
-    if (n == shown)
-        return;
+    if (n == shown) return;
     group.setSelected(n);
     shown = n;
     redraw();  // the selected voice mode's label brightens
 }
 
-void MacroPanel::refreshControls()
-{
-    for (auto& c : controls)
-        c->refreshFromParameter();
+void MacroPanel::refreshControls() {
+    for (auto& c : controls) c->refreshFromParameter();
     masterKnob->refreshFromParameter();
     tuneKnob->refreshFromParameter();
     meter->refresh();
@@ -325,19 +273,15 @@ void MacroPanel::refreshControls()
     refreshDots(param_id::kRange, *rangeDots, shownRange);
 }
 
-void MacroPanel::cancelNameEdits()
-{
-    for (auto& c : controls)
-        c->cancelNameEdit();
+void MacroPanel::cancelNameEdits() {
+    for (auto& c : controls) c->cancelNameEdit();
 }
 
-void MacroPanel::resized()
-{
+void MacroPanel::resized() {
     const float s = pixelScale();
     const float w = s > 0.f ? width() / s : 0.f;
     auto place = [s](ui::Frame& f, float x, float y, float fw, float fh) { f.setBounds(x * s, y * s, fw * s, fh * s); };
-    for (int i = 0; i < 4; ++i)
-        place(*controls[i], 52.f + kColumn * static_cast<float>(i), 19.f, 76.f, 85.f);
+    for (int i = 0; i < 4; ++i) place(*controls[i], 52.f + kColumn * static_cast<float>(i), 19.f, 76.f, 85.f);
     const float mw = LedMeter::designWidth(), mh = LedMeter::designHeight();
     const float xM = w - 60.f - mw;
     place(*meter, xM, 23.f + (60.f - mh) / 2.f, mw, mh);
@@ -358,8 +302,7 @@ void MacroPanel::resized()
         place(*buttons[j], x0 + kButtonWidth * static_cast<float>(j), 15.5f, kButtonWidth, 19.f);
 }
 
-void MacroPanel::draw(ui::Canvas& canvas)
-{
+void MacroPanel::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     canvas.setColor(kSeparator);
     canvas.fill(0.f, 0.f, width(), 1.f * s);
@@ -369,16 +312,14 @@ void MacroPanel::draw(ui::Canvas& canvas)
     canvas.text("Range", font, ui::Font::kCenter, r.x, r.bottom() + 4.f * s, r.width, 19.2f * s);
     const ui::Bounds v = voiceModeDots->bounds();
     const char* modes[] = {"Poly", "Mono", "Retrig"};
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         canvas.setColor(i == voiceModeDots->selected() ? kText : kDimText);
         canvas.text(modes[i], font, ui::Font::kLeft, v.right() - 42.f * s, v.y + v.height * static_cast<float>(i) / 3.f,
                     42.f * s, v.height / 3.f);
     }
 }
 
-TooltipText MacroPanel::tooltipAt(ui::Point point) const
-{
+TooltipText MacroPanel::tooltipAt(ui::Point point) const {
     if (meter->bounds().contains(point))
         return {"Output Meters", "The peak level of the left and right channels leaving Tarnwick, after the effects."};
     return {};

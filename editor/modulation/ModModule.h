@@ -28,8 +28,7 @@ class Knob;
 
 class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
-    enum class Icon : std::int32_t
-    {
+    enum class Icon : std::int32_t {
         kMidiInput = 0,
         kEnvelope = 1,
         kLfo = 2,

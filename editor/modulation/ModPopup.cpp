@@ -31,17 +31,13 @@ constexpr unsigned kDepthBar = 0xFFFFC44D;
 constexpr unsigned kThumb = 0x50FFFFFF;
 }  // namespace
 
-void CommitField::focusChanged(bool isFocused, bool wasClicked)
-{
+void CommitField::focusChanged(bool isFocused, bool wasClicked) {
     ui::TextEditor::focusChanged(isFocused, wasClicked);
-    if (!isFocused && onBlur)
-        onBlur();
+    if (!isFocused && onBlur) onBlur();
 }
 
-std::string modSourceName(const ParameterRig& rig, dsp::ModSource source)
-{
-    switch (source)
-    {
+std::string modSourceName(const ParameterRig& rig, dsp::ModSource source) {
+    switch (source) {
     case 1:
     case 2: return "Env " + std::to_string(source);
     case 3:
@@ -60,19 +56,15 @@ std::string modSourceName(const ParameterRig& rig, dsp::ModSource source)
     case 29: return "Slide";
     default: break;
     }
-    if (source >= 8 && source <= 15)
-        return rig.displayName(6000u + (source - 8u));
-    if (source >= 18 && source <= 22)
-    {
-        if (const Parameter* p = rig.byId(8000u + (source - 18u)))
-            return "CC " + p->descriptor->toText(p->plain());
+    if (source >= 8 && source <= 15) return rig.displayName(6000u + (source - 8u));
+    if (source >= 18 && source <= 22) {
+        if (const Parameter* p = rig.byId(8000u + (source - 18u))) return "CC " + p->descriptor->toText(p->plain());
         return "CC " + std::to_string(source - 17);
     }
     return "?";
 }
 
-ModPopup::ModPopup(ParameterRig& rig) : ScaledFrame("mod_popup"), rig(rig), field(std::make_unique<CommitField>())
-{
+ModPopup::ModPopup(ParameterRig& rig) : ScaledFrame("mod_popup"), rig(rig), field(std::make_unique<CommitField>()) {
     // The popup takes the focus from its value field when Enter or Escape ends the edit.
     setAcceptsKeystrokes(true);
     field->setMultiLine(false);
@@ -83,8 +75,7 @@ ModPopup::ModPopup(ParameterRig& rig) : ScaledFrame("mod_popup"), rig(rig), fiel
         requestKeyboardFocus();
     };
     field->onBlur = [this] {
-        if (cancelling)
-        {
+        if (cancelling) {
             cancelling = false;
             syncValueField();
             return;
@@ -104,14 +95,12 @@ float ModPopup::designW() const { return pixelScale() > 0.f ? width() / pixelSca
 
 float ModPopup::designH() const { return pixelScale() > 0.f ? height() / pixelScale() : 0.f; }
 
-ui::Point ModPopup::toDesign(ui::Point p) const
-{
+ui::Point ModPopup::toDesign(ui::Point p) const {
     const float s = pixelScale() > 0.f ? pixelScale() : 1.f;
     return {p.x / s, p.y / s};
 }
 
-void ModPopup::resetView()
-{
+void ModPopup::resetView() {
     scroll = 0.f;
     hoveredRow = -1;
     hoveredZone = 0;
@@ -121,8 +110,7 @@ void ModPopup::resetView()
     redraw();
 }
 
-void ModPopup::attachTo(unsigned int destinationId, unsigned int valueId)
-{
+void ModPopup::attachTo(unsigned int destinationId, unsigned int valueId) {
     publishDepth();
     destinationParam = rig.byId(destinationId);
     valueParam = valueId != 0 ? rig.byId(valueId) : destinationParam;
@@ -130,8 +118,7 @@ void ModPopup::attachTo(unsigned int destinationId, unsigned int valueId)
     resetView();
 }
 
-void ModPopup::attachToSource(dsp::ModSource source)
-{
+void ModPopup::attachToSource(dsp::ModSource source) {
     publishDepth();
     destinationParam = nullptr;
     valueParam = nullptr;
@@ -139,8 +126,7 @@ void ModPopup::attachToSource(dsp::ModSource source)
     resetView();
 }
 
-std::vector<ModAssignment> ModPopup::rowsShown() const
-{
+std::vector<ModAssignment> ModPopup::rowsShown() const {
     std::vector<ModAssignment> out;
     for (const ModAssignment& r : rig.modAssignments())
         if (destinationParam ? r.target == destinationParam->descriptor->id : sourceId != 0 && r.source == sourceId)
@@ -148,49 +134,37 @@ std::vector<ModAssignment> ModPopup::rowsShown() const
     return out;
 }
 
-void ModPopup::publishDepth()
-{
+void ModPopup::publishDepth() {
     // Rows and depths are no parameters: the host hears of the change as a dirty state.
-    if (rig.publishStagedModMatrix() && rig.onDirty)
-        rig.onDirty();
+    if (rig.publishStagedModMatrix() && rig.onDirty) rig.onDirty();
 }
 
-void ModPopup::refreshFromParameter()
-{
+void ModPopup::refreshFromParameter() {
     publishDepth();
-    if (!valueParam)
-        return;
+    if (!valueParam) return;
     const std::int32_t changes = valueParam->changeCount.load();
-    if (changes == seenChanges)
-        return;
+    if (changes == seenChanges) return;
     seenChanges = changes;
-    if (!field->hasKeyboardFocus())
-        field->setText(valueParam->descriptor->toText(valueParam->plain()));
+    if (!field->hasKeyboardFocus()) field->setText(valueParam->descriptor->toText(valueParam->plain()));
     redraw();
 }
 
-void ModPopup::syncValueField()
-{
-    if (!valueParam)
-    {
+void ModPopup::syncValueField() {
+    if (!valueParam) {
         field->setVisible(false);
         return;
     }
     const bool show = !valueParam->descriptor->hidden;
     field->setVisible(show);
-    if (show)
-        field->setText(valueParam->descriptor->toText(valueParam->plain()));
+    if (show) field->setText(valueParam->descriptor->toText(valueParam->plain()));
 }
 
-void ModPopup::commitValue()
-{
-    if (!valueParam || valueParam->descriptor->hidden)
-        return;
+void ModPopup::commitValue() {
+    if (!valueParam || valueParam->descriptor->hidden) return;
     const std::uint32_t id = valueParam->descriptor->id;
     double value = valueParam->plain();
     // "nan" and "inf" read as numbers; neither is a value a control can hold.
-    if (valueParam->descriptor->fromText(field->text().c_str(), &value) && std::isfinite(value))
-    {
+    if (valueParam->descriptor->fromText(field->text().c_str(), &value) && std::isfinite(value)) {
         rig.beginGesture(id);
         rig.setFromUi(id, value);
         rig.endGesture(id);
@@ -201,18 +175,18 @@ void ModPopup::commitValue()
     redraw();
 }
 
-ui::Bounds ModPopup::panelBounds() const { return {kMargin, kMargin, designW() - 2.f * kMargin, designH() - 2.f * kMargin}; }
+ui::Bounds ModPopup::panelBounds() const {
+    return {kMargin, kMargin, designW() - 2.f * kMargin, designH() - 2.f * kMargin};
+}
 
-ui::Bounds ModPopup::valueBounds() const
-{
+ui::Bounds ModPopup::valueBounds() const {
     const float half = (designW() - 2.f * kInset) / 2.f;
     return {kInset + half, kInset, half, 24.f};
 }
 
 ui::Bounds ModPopup::bodyBounds() const { return {kInset, kBodyTop, designW() - 2.f * kInset, designH() - 77.f}; }
 
-ui::Bounds ModPopup::rowBounds(int row) const
-{
+ui::Bounds ModPopup::rowBounds(int row) const {
     return {kInset, kBodyTop + kPitch * static_cast<float>(row) - scroll, designW() - 2.f * kInset, kRowHeight};
 }
 
@@ -224,75 +198,57 @@ ui::Bounds ModPopup::sliderBounds(int row) const { return {kSliderX, rowBounds(r
 
 float ModPopup::valueSpanPx() const { return designW() - 128.f - 4.f; }
 
-float ModPopup::handleCentreX(int row, double depth) const
-{
+float ModPopup::handleCentreX(int row, double depth) const {
     const ui::Bounds b = sliderBounds(row);
     return b.x + 2.f + (b.width - 4.f) * static_cast<float>((depth + 1.0) / 2.0);
 }
 
-float ModPopup::contentHeight() const
-{
+float ModPopup::contentHeight() const {
     const std::size_t n = rowsShown().size();
     return n == 0 ? 0.f : kPitch * static_cast<float>(n) - 6.f;
 }
 
-void ModPopup::clampScroll()
-{
+void ModPopup::clampScroll() {
     const float most = contentHeight() - (designH() - 77.f);
     scroll = most > 0.f ? std::clamp(scroll, 0.f, most) : 0.f;
 }
 
-int ModPopup::rowAt(ui::Point p) const
-{
-    if (!bodyBounds().contains(p))
-        return -1;
+int ModPopup::rowAt(ui::Point p) const {
+    if (!bodyBounds().contains(p)) return -1;
     const int index = static_cast<int>((p.y - kBodyTop + scroll) / kPitch);
-    if (index < 0 || index >= static_cast<int>(rowsShown().size()))
-        return -1;
-    if (p.x < kInset || p.x >= designW() - kInset)
-        return -1;
+    if (index < 0 || index >= static_cast<int>(rowsShown().size())) return -1;
+    if (p.x < kInset || p.x >= designW() - kInset) return -1;
     const ui::Bounds r = rowBounds(index);
     return p.y >= r.y && p.y < r.bottom() ? index : -1;
 }
 
-int ModPopup::zoneAt(ui::Point p, int row) const
-{
-    if (row < 0)
-        return 0;
-    if (closeBounds(row).contains(p))
-        return 1;
+int ModPopup::zoneAt(ui::Point p, int row) const {
+    if (row < 0) return 0;
+    if (closeBounds(row).contains(p)) return 1;
     const ui::Bounds r = rowBounds(row);
-    if (p.x >= kSliderX && p.x < designW() - kInset && p.y >= r.y && p.y < r.bottom())
-        return 2;
+    if (p.x >= kSliderX && p.x < designW() - kInset && p.y >= r.y && p.y < r.bottom()) return 2;
     return 0;
 }
 
-void ModPopup::resized()
-{
+void ModPopup::resized() {
     const float s = pixelScale();
     const ui::Bounds v = valueBounds();
     field->setBounds(v.x * s, v.y * s, v.width * s, v.height * s);
     field->setFont(fonts::get(fonts::Weight::Regular, 13.f * s, field->dpiScale()));
 }
 
-void ModPopup::mouseDown(const ui::MouseEvent& e)
-{
+void ModPopup::mouseDown(const ui::MouseEvent& e) {
     const ui::Point p = toDesign(e.position);
-    if (p.x < kMargin || p.y < kMargin || p.x >= designW() - kMargin || p.y >= designH() - kMargin)
-    {
-        if (onClose)
-            onClose();
+    if (p.x < kMargin || p.y < kMargin || p.x >= designW() - kMargin || p.y >= designH() - kMargin) {
+        if (onClose) onClose();
         return;
     }
-    if (!destinationParam && sourceId == 0)
-        return;
+    if (!destinationParam && sourceId == 0) return;
     const int row = rowAt(p);
-    if (row < 0)
-        return;
+    if (row < 0) return;
     const std::vector<ModAssignment> rows = rowsShown();
     const ModAssignment& r = rows[static_cast<std::size_t>(row)];
-    switch (zoneAt(p, row))
-    {
+    switch (zoneAt(p, row)) {
     case 2:
         dragActive = true;
         dragSource = r.source;
@@ -304,8 +260,7 @@ void ModPopup::mouseDown(const ui::MouseEvent& e)
     case 1:
         publishDepth();
         rig.removeModAssignment(r.source, r.target);
-        if (rig.onDirty)
-            rig.onDirty();
+        if (rig.onDirty) rig.onDirty();
         clampScroll();
         hoveredRow = -1;
         hoveredZone = 0;
@@ -315,65 +270,52 @@ void ModPopup::mouseDown(const ui::MouseEvent& e)
     }
 }
 
-void ModPopup::mouseDrag(const ui::MouseEvent& e)
-{
-    if (!dragActive)
-        return;
+void ModPopup::mouseDrag(const ui::MouseEvent& e) {
+    if (!dragActive) return;
     const float span = designW() - 132.f;
-    if (span <= 0.f)
-        return;
+    if (span <= 0.f) return;
     const double depth =
         std::clamp(dragStartDepth + 2.0 * (toDesign(e.position).x - dragStartX) / static_cast<double>(span), -1.0, 1.0);
     rig.stageModDepth(dragSource, dragDestination, depth);
     redraw();
 }
 
-void ModPopup::mouseUp(const ui::MouseEvent&)
-{
-    if (!dragActive)
-        return;
+void ModPopup::mouseUp(const ui::MouseEvent&) {
+    if (!dragActive) return;
     dragActive = false;
     publishDepth();
     redraw();
 }
 
-void ModPopup::mouseMove(const ui::MouseEvent& e)
-{
+void ModPopup::mouseMove(const ui::MouseEvent& e) {
     const ui::Point p = toDesign(e.position);
     const int row = rowAt(p);
     const int zone = zoneAt(p, row);
-    if (row == hoveredRow && zone == hoveredZone)
-        return;
+    if (row == hoveredRow && zone == hoveredZone) return;
     hoveredRow = row;
     hoveredZone = zone;
     setCursorStyle(zone != 0 ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void ModPopup::mouseExit(const ui::MouseEvent&)
-{
-    if (hoveredRow < 0)
-        return;
+void ModPopup::mouseExit(const ui::MouseEvent&) {
+    if (hoveredRow < 0) return;
     hoveredRow = -1;
     hoveredZone = 0;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-bool ModPopup::mouseWheel(const ui::MouseEvent& e)
-{
+bool ModPopup::mouseWheel(const ui::MouseEvent& e) {
     const float overflow = contentHeight() - (designH() - 77.f);
-    if (overflow <= 0.f)
-        return false;
+    if (overflow <= 0.f) return false;
     scroll = std::clamp(scroll - kPitch * e.preciseWheelDeltaY, 0.f, overflow);
     redraw();
     return true;
 }
 
-void ModPopup::draw(ui::Canvas& canvas)
-{
-    if (!destinationParam && sourceId == 0)
-        return;
+void ModPopup::draw(ui::Canvas& canvas) {
+    if (!destinationParam && sourceId == 0) return;
     const float s = pixelScale();
     const float W = designW();
     const ui::Bounds panel = panelBounds();
@@ -385,26 +327,23 @@ void ModPopup::draw(ui::Canvas& canvas)
     canvas.roundedRectangleBorder(panel.x * s, panel.y * s, panel.width * s, panel.height * s, 5.f * s, 1.f * s);
 
     const ui::Font title = fonts::get(fonts::Weight::Semibold, 13.f * s, dpiScale());
-    const std::string name = destinationParam ? (valueParam ? rig.displayName(valueParam->descriptor->id)
-                                                            : modSourceName(rig, 0))
-                                              : modSourceName(rig, sourceId);
+    const std::string name = destinationParam
+                                 ? (valueParam ? rig.displayName(valueParam->descriptor->id) : modSourceName(rig, 0))
+                                 : modSourceName(rig, sourceId);
     canvas.setColor(kTextColour);
     canvas.text(name, title, ui::Font::kLeft, kInset * s, kInset * s, (W - 2.f * kInset) * s, 24.f * s);
     canvas.setColor(kOutlineColour);
     canvas.fill(kInset * s, 46.f * s, (W - 2.f * kInset) * s, 1.f * s);
 
     const std::vector<ModAssignment> rows = rowsShown();
-    if (rows.empty())
-        return;
+    if (rows.empty()) return;
     const ui::Font font = fonts::get(fonts::Weight::Regular, 10.f * s, dpiScale());
     const ui::Bounds body = bodyBounds();
     canvas.save();
     canvas.setClip(body.x * s, body.y * s, body.width * s, body.height * s);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-    {
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ui::Bounds r = rowBounds(i);
-        if (r.bottom() < body.y || r.y > body.bottom())
-            continue;
+        if (r.bottom() < body.y || r.y > body.bottom()) continue;
         const ModAssignment& row = rows[static_cast<std::size_t>(i)];
         const bool hovered = i == hoveredRow;
         const ui::Bounds pill = pillBounds(i);
@@ -441,8 +380,7 @@ void ModPopup::draw(ui::Canvas& canvas)
 
     const float content = contentHeight();
     const float overflow = content - body.height;
-    if (overflow > 0.f)
-    {
+    if (overflow > 0.f) {
         const float length = std::max(22.f, body.height * body.height / content);
         const float top = kBodyTop + scroll / overflow * (body.height - length);
         canvas.setColor(kThumb);

@@ -37,7 +37,7 @@ constexpr unsigned kCardColour = 0xb4000000;
 constexpr unsigned kVersionColour = 0xffdcdcdc;
 constexpr unsigned kLabelHover = 0xffe8e8e8;
 constexpr unsigned kLabelColour = 0xff8c8c8c;
-constexpr unsigned kIconHover = 0xffe8e8e8;  // grey 232
+constexpr unsigned kIconHover = 0xffe8e8e8;   // grey 232
 constexpr unsigned kIconColour = 0xff8c8c8c;  // grey 140
 constexpr unsigned kLogoColour = 0xffffc44d;
 
@@ -45,8 +45,7 @@ const std::string kProduct = std::string("Tarnwick ") + KV_PRODUCT_VERSION;
 
 }  // namespace
 
-std::string urlEncode(std::string_view text)
-{
+std::string urlEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
@@ -69,8 +68,7 @@ std::string systemDescription() { return platform::systemDescription(); }
 
 void openUrl(const std::string& url) { platform::openUrl(url); }
 
-std::string AboutPanel::mailBody(const std::string& hostDescription, const std::string& machineDescription)
-{
+std::string AboutPanel::mailBody(const std::string& hostDescription, const std::string& machineDescription) {
     const std::string host = hostDescription == kStandaloneHost ? std::string("Standalone") : hostDescription;
     return "Plugin: " + kProduct + "\nHost Name: " + host + "\n\n" + machineDescription +
            "\nYour problem, and the steps to recreate it, if possible:\n";
@@ -79,47 +77,39 @@ std::string AboutPanel::mailBody(const std::string& hostDescription, const std::
 AboutPanel::AboutPanel(const std::string& hostDescription) : AboutPanel(hostDescription, systemDescription()) {}
 
 AboutPanel::AboutPanel(const std::string& hostDescription, const std::string& machineDescription)
-    : Panel("About"),
-      links{{{"Product Page", kProductUrl},
-             {"Korvane Discord", kChatUrl},
-             {"Email Support", std::string("mailto:") + kSupportAddress + "?subject=" + urlEncode("Tarnwick help") +
-                                   "&body=" + urlEncode(mailBody(hostDescription, machineDescription))}}},
-      logo(resources::svg::logo_svg),
-      icons{ui::SvgFrame(resources::svg::link_web_svg), ui::SvgFrame(resources::svg::link_discord_svg),
-            ui::SvgFrame(resources::svg::link_email_svg)}
-{
+    : Panel("About"), links{{{"Product Page", kProductUrl},
+                             {"Korvane Discord", kChatUrl},
+                             {"Email Support",
+                              std::string("mailto:") + kSupportAddress + "?subject=" + urlEncode("Tarnwick help") +
+                                  "&body=" + urlEncode(mailBody(hostDescription, machineDescription))}}},
+      logo(resources::svg::logo_svg), icons{ui::SvgFrame(resources::svg::link_web_svg),
+                                            ui::SvgFrame(resources::svg::link_discord_svg),
+                                            ui::SvgFrame(resources::svg::link_email_svg)} {
     logo.setTint(ui::Color(kLogoColour));
     addChild(&logo);
-    for (auto& icon : icons)
-        addChild(&icon);
+    for (auto& icon : icons) addChild(&icon);
     tintIcons();
 }
 
-AboutPanel::~AboutPanel()
-{
-    for (auto& icon : icons)
-        removeChild(&icon);
+AboutPanel::~AboutPanel() {
+    for (auto& icon : icons) removeChild(&icon);
     removeChild(&logo);
 }
 
 float AboutPanel::blockTop() const { return (height() - px(kBlockHeight)) / 2.f; }
 
-ui::Bounds AboutPanel::linkBounds(int i) const
-{
+ui::Bounds AboutPanel::linkBounds(int i) const {
     return {(width() - px(kRowWidth)) / 2.f, blockTop() + px(kFirstRowY + kRowHeight * static_cast<float>(i)),
             px(kRowWidth), px(kRowHeight)};
 }
 
-int AboutPanel::linkAtPoint(ui::Point point) const
-{
+int AboutPanel::linkAtPoint(ui::Point point) const {
     for (int i = 0; i < kNumLinks; ++i)
-        if (linkBounds(i).contains(point))
-            return i;
+        if (linkBounds(i).contains(point)) return i;
     return -1;
 }
 
-void AboutPanel::resized()
-{
+void AboutPanel::resized() {
     const float s = pixelScale();
     logo.setBounds((width() - kLogoWidth * s) / 2.f, blockTop(), kLogoWidth * s, kLogoHeight * s);
     const ui::Font font = fonts::get(fonts::Weight::Regular, kTextSize * s, dpiScale());
@@ -133,14 +123,12 @@ void AboutPanel::resized()
     }
 }
 
-void AboutPanel::tintIcons()
-{
+void AboutPanel::tintIcons() {
     for (int i = 0; i < kNumLinks; ++i)
         icons[static_cast<std::size_t>(i)].setTint(ui::Color(i == hovered ? kIconHover : kIconColour));
 }
 
-void AboutPanel::draw(ui::Canvas& canvas)
-{
+void AboutPanel::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const float top = blockTop();
     canvas.setColor(kCardColour);
@@ -162,32 +150,26 @@ void AboutPanel::draw(ui::Canvas& canvas)
     }
 }
 
-void AboutPanel::mouseMove(const ui::MouseEvent& e)
-{
+void AboutPanel::mouseMove(const ui::MouseEvent& e) {
     const int over = linkAtPoint(e.position);
-    if (over == hovered)
-        return;
+    if (over == hovered) return;
     hovered = over;
     setCursorStyle(over >= 0 ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     tintIcons();
     redraw();
 }
 
-void AboutPanel::mouseExit(const ui::MouseEvent&)
-{
-    if (hovered < 0)
-        return;
+void AboutPanel::mouseExit(const ui::MouseEvent&) {
+    if (hovered < 0) return;
     hovered = -1;
     setCursorStyle(ui::CursorStyle::Arrow);
     tintIcons();
     redraw();
 }
 
-void AboutPanel::mouseDown(const ui::MouseEvent& e)
-{
+void AboutPanel::mouseDown(const ui::MouseEvent& e) {
     const int i = linkAtPoint(e.position);
-    if (i >= 0)
-        platform::openUrl(links[static_cast<std::size_t>(i)].target, launcher);
+    if (i >= 0) platform::openUrl(links[static_cast<std::size_t>(i)].target, launcher);
 }
 
 }  // namespace tarnwick

@@ -31,72 +31,56 @@ constexpr float kCellPitch = 22.f;
 constexpr float kButton = 20.f;
 constexpr float kButtonPitch = 24.f;
 
-ui::Bounds scaled(ui::Bounds b, float s)
-{
-    return {b.x * s, b.y * s, b.width * s, b.height * s};
-}
+ui::Bounds scaled(ui::Bounds b, float s) { return {b.x * s, b.y * s, b.width * s, b.height * s}; }
 }  // namespace
 
 AlgorithmPopup::AlgorithmPopup(ParameterRig& r) : ScaledFrame("algorithm_popup"), rig(r) {}
 
-ui::Bounds AlgorithmPopup::cellBounds(int row, int column)
-{
+ui::Bounds AlgorithmPopup::cellBounds(int row, int column) {
     return {115.f + kCellPitch * static_cast<float>(column - 1), 44.f + kCellPitch * static_cast<float>(row), kCell,
             kCell};
 }
 
-ui::Bounds AlgorithmPopup::outBounds(int op)
-{
+ui::Bounds AlgorithmPopup::outBounds(int op) {
     return {193.f, 44.f + kCellPitch * static_cast<float>(op), kCell, kCell};
 }
 
-ui::Bounds AlgorithmPopup::presetBounds(int index)
-{
+ui::Bounds AlgorithmPopup::presetBounds(int index) {
     return {35.f + kButtonPitch * static_cast<float>(index % 10), 160.f + kButtonPitch * static_cast<float>(index / 10),
             kButton, kButton};
 }
 
-int AlgorithmPopup::edgeOf(int row, int column)
-{
+int AlgorithmPopup::edgeOf(int row, int column) {
     for (int e = 0; e < dsp::kNumEdges; ++e) {
         const dsp::OpEdge edge = dsp::kEdges[static_cast<std::size_t>(e)];
-        if (edge.source == row && edge.dest == column)
-            return e;
+        if (edge.source == row && edge.dest == column) return e;
     }
     return -1;
 }
 
-AlgorithmPopup::Hit AlgorithmPopup::hitAt(ui::Point point) const
-{
+AlgorithmPopup::Hit AlgorithmPopup::hitAt(ui::Point point) const {
     const float s = pixelScale();
-    if (s <= 0.f)
-        return {};
+    if (s <= 0.f) return {};
     const ui::Point p{point.x / s, point.y / s};
-    if (closeBounds().contains(p))
-        return {kClose, 0};
+    if (closeBounds().contains(p)) return {kClose, 0};
     for (int r = 0; r < dsp::kNumOperators; ++r) {
         for (int c = 1; c < dsp::kNumOperators; ++c) {
             const int edge = edgeOf(r, c);
-            if (edge >= 0 && cellBounds(r, c).contains(p))
-                return {kConnection, edge};
+            if (edge >= 0 && cellBounds(r, c).contains(p)) return {kConnection, edge};
         }
-        if (outBounds(r).contains(p))
-            return {kAudible, r};
+        if (outBounds(r).contains(p)) return {kAudible, r};
     }
     for (int i = 0; i < dsp::kNumFactoryGraphs; ++i)
-        if (presetBounds(i).contains(p))
-            return {kFactory, i};
+        if (presetBounds(i).contains(p)) return {kFactory, i};
     return {};
 }
 
-int AlgorithmPopup::algorithmValue() const
-{
+int AlgorithmPopup::algorithmValue() const {
     const Parameter* algorithm = rig.byId(param_id::kAlgorithm);
     return algorithm != nullptr ? static_cast<int>(std::lround(algorithm->plain())) : kCustom;
 }
 
-void AlgorithmPopup::commitGraph(dsp::AlgoGraph graph)
-{
+void AlgorithmPopup::commitGraph(dsp::AlgoGraph graph) {
     // One atomic word: the audio thread never pairs this edge byte with another carrier byte.
     rig.customGraph.store(graph);
     Parameter* algorithm = rig.byId(param_id::kAlgorithm);
@@ -110,24 +94,18 @@ void AlgorithmPopup::commitGraph(dsp::AlgoGraph graph)
     }
     // An edit of the custom graph alone sends the host no parameter event: tell it the
     // state changed, or it would not offer to save the patch.
-    if (rig.onDirty)
-        rig.onDirty();
+    if (rig.onDirty) rig.onDirty();
 }
 
-void AlgorithmPopup::toggleEdge(int edge)
-{
-    if (edge >= 0 && edge < dsp::kNumEdges)
-        commitFlipped(static_cast<std::uint8_t>(1u << edge), 0);
+void AlgorithmPopup::toggleEdge(int edge) {
+    if (edge >= 0 && edge < dsp::kNumEdges) commitFlipped(static_cast<std::uint8_t>(1u << edge), 0);
 }
 
-void AlgorithmPopup::toggleAudible(int op)
-{
-    if (op >= 0 && op < dsp::kNumOperators)
-        commitFlipped(0, static_cast<std::uint8_t>(1u << op));
+void AlgorithmPopup::toggleAudible(int op) {
+    if (op >= 0 && op < dsp::kNumOperators) commitFlipped(0, static_cast<std::uint8_t>(1u << op));
 }
 
-void AlgorithmPopup::commitFlipped(std::uint8_t edgeBits, std::uint8_t carrierBits)
-{
+void AlgorithmPopup::commitFlipped(std::uint8_t edgeBits, std::uint8_t carrierBits) {
     // From the active graph: editing a factory algorithm starts a custom graph equal to it
     // but for the one switch.
     dsp::AlgoGraph graph = rig.activeGraph();
@@ -136,11 +114,9 @@ void AlgorithmPopup::commitFlipped(std::uint8_t edgeBits, std::uint8_t carrierBi
     commitGraph(graph);
 }
 
-void AlgorithmPopup::choosePreset(int index)
-{
+void AlgorithmPopup::choosePreset(int index) {
     Parameter* algorithm = rig.byId(param_id::kAlgorithm);
-    if (algorithm == nullptr || index < 0 || index >= dsp::kNumFactoryGraphs)
-        return;
+    if (algorithm == nullptr || index < 0 || index >= dsp::kNumFactoryGraphs) return;
     rig.customGraph.store(dsp::AlgoGraph::fromCode(dsp::factoryGraph(index)));
     rig.beginGesture(param_id::kAlgorithm);
     rig.setFromUi(param_id::kAlgorithm, index);
@@ -148,19 +124,16 @@ void AlgorithmPopup::choosePreset(int index)
     algorithm->bumpChangeCount();
 }
 
-void AlgorithmPopup::refreshControls()
-{
+void AlgorithmPopup::refreshControls() {
     const int value = algorithmValue();
     const dsp::AlgoGraph graph = rig.activeGraph();
-    if (value == shownAlgorithm && graph == shownGraph)
-        return;
+    if (value == shownAlgorithm && graph == shownGraph) return;
     shownAlgorithm = value;
     shownGraph = graph;
     redraw();
 }
 
-TooltipText AlgorithmPopup::tooltipAt(ui::Point point) const
-{
+TooltipText AlgorithmPopup::tooltipAt(ui::Point point) const {
     const float s = pixelScale();
     if (s > 0.f && panelBounds().contains({point.x / s, point.y / s}))
         return {"Algorithm",
@@ -170,8 +143,7 @@ TooltipText AlgorithmPopup::tooltipAt(ui::Point point) const
     return {};
 }
 
-void AlgorithmPopup::draw(ui::Canvas& canvas)
-{
+void AlgorithmPopup::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const ui::Bounds panel = scaled(panelBounds(), s);
     canvas.setColor(kShadow);
@@ -229,35 +201,29 @@ void AlgorithmPopup::draw(ui::Canvas& canvas)
     }
 }
 
-void AlgorithmPopup::mouseMove(const ui::MouseEvent& e)
-{
+void AlgorithmPopup::mouseMove(const ui::MouseEvent& e) {
     const Hit hit = hitAt(e.position);
-    if (hit == hovered)
-        return;
+    if (hit == hovered) return;
     hovered = hit;
     setCursorStyle(hit.kind != kNothing ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void AlgorithmPopup::mouseExit(const ui::MouseEvent&)
-{
-    if (hovered.kind == kNothing)
-        return;
+void AlgorithmPopup::mouseExit(const ui::MouseEvent&) {
+    if (hovered.kind == kNothing) return;
     hovered = {};
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-void AlgorithmPopup::mouseDown(const ui::MouseEvent& e)
-{
+void AlgorithmPopup::mouseDown(const ui::MouseEvent& e) {
     const Hit hit = hitAt(e.position);
     switch (hit.kind) {
     case kConnection: toggleEdge(hit.index); break;
     case kAudible: toggleAudible(hit.index); break;
     case kFactory: choosePreset(hit.index); break;
     case kClose:
-        if (onClose)
-            onClose();
+        if (onClose) onClose();
         return;
     default: return;
     }

@@ -32,39 +32,29 @@ constexpr float kLabelHeight = 15.f;
 
 AlgorithmSlot::AlgorithmSlot() : ScaledFrame("algorithm_slot") {}
 
-void AlgorithmSlot::setSlotScale(float slotScale)
-{
-    if (slotScale == slot)
-        return;
+void AlgorithmSlot::setSlotScale(float slotScale) {
+    if (slotScale == slot) return;
     slot = slotScale;
     redraw();
 }
 
-void AlgorithmSlot::setGraph(dsp::AlgoGraph graph)
-{
-    if (graph == shown)
-        return;
+void AlgorithmSlot::setGraph(dsp::AlgoGraph graph) {
+    if (graph == shown) return;
     shown = graph;
     redraw();
 }
 
-int AlgorithmSlot::zoneAt(ui::Point point) const
-{
+int AlgorithmSlot::zoneAt(ui::Point point) const {
     const float u = unit();
-    if (u <= 0.f)
-        return kNone;
+    if (u <= 0.f) return kNone;
     const ui::Point p{point.x / u, point.y / u};
-    if (graphicBounds().contains(p))
-        return kGraphic;
-    if (stepperBounds(false).contains(p))
-        return kLeft;
-    if (stepperBounds(true).contains(p))
-        return kRight;
+    if (graphicBounds().contains(p)) return kGraphic;
+    if (stepperBounds(false).contains(p)) return kLeft;
+    if (stepperBounds(true).contains(p)) return kRight;
     return kNone;
 }
 
-void AlgorithmSlot::computeLayout(dsp::AlgoGraph graph, int depth[4], int& levels)
-{
+void AlgorithmSlot::computeLayout(dsp::AlgoGraph graph, int depth[4], int& levels) {
     // Edges run from lower to higher operators only, so walking down from operator 4
     // meets every target before its modulators.
     int deepest = 0;
@@ -72,16 +62,14 @@ void AlgorithmSlot::computeLayout(dsp::AlgoGraph graph, int depth[4], int& level
         depth[k] = 0;
         for (int e = 0; e < dsp::kNumEdges; ++e) {
             const dsp::OpEdge edge = dsp::kEdges[static_cast<std::size_t>(e)];
-            if (graph.hasEdge(e) && edge.source == k)
-                depth[k] = std::max(depth[k], 1 + depth[edge.dest]);
+            if (graph.hasEdge(e) && edge.source == k) depth[k] = std::max(depth[k], 1 + depth[edge.dest]);
         }
         deepest = std::max(deepest, depth[k]);
     }
     levels = 1 + deepest;
 }
 
-std::array<ui::Point, 4> AlgorithmSlot::nodeCentres(dsp::AlgoGraph graph)
-{
+std::array<ui::Point, 4> AlgorithmSlot::nodeCentres(dsp::AlgoGraph graph) {
     int depth[4];
     int levels = 1;
     computeLayout(graph, depth, levels);
@@ -90,21 +78,18 @@ std::array<ui::Point, 4> AlgorithmSlot::nodeCentres(dsp::AlgoGraph graph)
     for (int k = 0; k < 4; ++k) {
         int j = 0, n = 0;
         for (int o = 0; o < 4; ++o) {
-            if (depth[o] != depth[k])
-                continue;
-            if (o < k)
-                ++j;
+            if (depth[o] != depth[k]) continue;
+            if (o < k) ++j;
             ++n;
         }
-        centres[static_cast<std::size_t>(k)] = {
-            kInnerX + (static_cast<float>(j) + 0.5f) * kInnerWidth / static_cast<float>(n),
-            kLowestCentreY - static_cast<float>(depth[k]) * step};
+        centres[static_cast<std::size_t>(k)] = {kInnerX + (static_cast<float>(j) + 0.5f) * kInnerWidth /
+                                                              static_cast<float>(n),
+                                                kLowestCentreY - static_cast<float>(depth[k]) * step};
     }
     return centres;
 }
 
-void AlgorithmSlot::draw(ui::Canvas& canvas)
-{
+void AlgorithmSlot::draw(ui::Canvas& canvas) {
     const float u = unit();
     const float s = pixelScale();
     const ui::Bounds g = graphicBounds();
@@ -117,8 +102,7 @@ void AlgorithmSlot::draw(ui::Canvas& canvas)
     const float half = kBoxHeight / 2.f;
     canvas.setColor(kLine);
     for (int e = 0; e < dsp::kNumEdges; ++e) {
-        if (!shown.hasEdge(e))
-            continue;
+        if (!shown.hasEdge(e)) continue;
         const dsp::OpEdge edge = dsp::kEdges[static_cast<std::size_t>(e)];
         const ui::Point a = c[edge.source];
         const ui::Point b = c[edge.dest];
@@ -126,16 +110,13 @@ void AlgorithmSlot::draw(ui::Canvas& canvas)
     }
     float firstX = -1.f, lastX = -1.f;
     for (int k = 0; k < 4; ++k) {
-        if (!shown.isCarrier(k))
-            continue;
+        if (!shown.isCarrier(k)) continue;
         const ui::Point p = c[static_cast<std::size_t>(k)];
         canvas.segment(p.x * u, (p.y + half) * u, p.x * u, kBaseY * u, 1.f * u, false);
-        if (firstX < 0.f)
-            firstX = p.x;
+        if (firstX < 0.f) firstX = p.x;
         lastX = p.x;
     }
-    if (shown.carrierCount() >= 2)
-        canvas.segment(firstX * u, kBaseY * u, lastX * u, kBaseY * u, 1.f * u, false);
+    if (shown.carrierCount() >= 2) canvas.segment(firstX * u, kBaseY * u, lastX * u, kBaseY * u, 1.f * u, false);
     for (int k = 0; k < 4; ++k) {
         const ui::Point p = c[static_cast<std::size_t>(k)];
         canvas.setColor(shown.isCarrier(k) ? kCarrier : kModulator);
@@ -155,42 +136,33 @@ void AlgorithmSlot::draw(ui::Canvas& canvas)
                 kLabelTop * u, width(), kLabelHeight * s);
 }
 
-void AlgorithmSlot::mouseMove(const ui::MouseEvent& e)
-{
+void AlgorithmSlot::mouseMove(const ui::MouseEvent& e) {
     const int z = zoneAt(e.position);
-    if (z == zone)
-        return;
+    if (z == zone) return;
     zone = z;
     setCursorStyle(z != kNone ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void AlgorithmSlot::mouseExit(const ui::MouseEvent&)
-{
-    if (zone == kNone)
-        return;
+void AlgorithmSlot::mouseExit(const ui::MouseEvent&) {
+    if (zone == kNone) return;
     zone = kNone;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-void AlgorithmSlot::mouseDown(const ui::MouseEvent& e)
-{
+void AlgorithmSlot::mouseDown(const ui::MouseEvent& e) {
     switch (zoneAt(e.position)) {
     case kGraphic:
-        if (onClick)
-            onClick();
+        if (onClick) onClick();
         break;
     case kLeft:
-        if (onStep)
-            onStep(-1);
+        if (onStep) onStep(-1);
         break;
     case kRight:
-        if (onStep)
-            onStep(+1);
+        if (onStep) onStep(+1);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -23,14 +23,12 @@ public:
     static constexpr int kFrameMs = 16;
 
     BackdropStandIn(std::string name, const MeterSource& meters, const MidiActivity& activity)
-        : ScaledFrame(std::move(name)), meterSource(meters), midiActivity(activity)
-    {
+        : ScaledFrame(std::move(name)), meterSource(meters), midiActivity(activity) {
         setIgnoresMouseEvents(true, false);
     }
 
     void visibilityChanged() override { updateTimer(); }
-    void timerCallback() override
-    {
+    void timerCallback() override {
         ++ticks;
         redraw();
     }
@@ -38,8 +36,7 @@ public:
     std::int64_t tickCount() const { return ticks; }
 
 protected:
-    void updateTimer(int tier)
-    {
+    void updateTimer(int tier) {
         const bool run = tier > 0 && isVisible();
         if (run && !isRunning())
             startTimer(kFrameMs);
@@ -60,8 +57,7 @@ public:
     SandWeb(const MeterSource& meters, const MidiActivity& activity) : BackdropStandIn("sand_web", meters, activity) {}
 
     // Limits the tier to 0..2, stores it and starts or stops the animation.
-    void setQuality(int tier)
-    {
+    void setQuality(int tier) {
         quality = std::clamp(tier, 0, 2);
         updateTimer();
     }
@@ -74,10 +70,10 @@ private:
 
 class StormView final : public BackdropStandIn {
 public:
-    StormView(const MeterSource& meters, const MidiActivity& activity) : BackdropStandIn("storm_view", meters, activity) {}
+    StormView(const MeterSource& meters, const MidiActivity& activity)
+        : BackdropStandIn("storm_view", meters, activity) {}
 
-    void setTier(int t)
-    {
+    void setTier(int t) {
         tier = t;
         motion.tier = t;
         updateTimer();
@@ -91,16 +87,13 @@ public:
     StormMotion::Values shaderValues() const { return motion.values(meterSource); }
     const StormMotion& stormMotion() const { return motion; }
 
-    void timerCallback() override
-    {
+    void timerCallback() override {
         motion.frame(ui::nowMs() * 1000, midiActivity);
         BackdropStandIn::timerCallback();
     }
-    void visibilityChanged() override
-    {
+    void visibilityChanged() override {
         // Shown again, the storm goes on from where it stood instead of jumping.
-        if (!isVisible())
-            motion.restartClock();
+        if (!isVisible()) motion.restartClock();
         BackdropStandIn::visibilityChanged();
     }
 

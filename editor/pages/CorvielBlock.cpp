@@ -78,20 +78,15 @@ constexpr std::array<Phasor, 2> kCvPhasors{{
     {param_id::kCvBActive, param_id::kCvBStages, 157.f, 108.f},
 }};
 
-std::vector<std::string> valueNamesOf(const ParameterRig& rig, std::uint32_t id)
-{
+std::vector<std::string> valueNamesOf(const ParameterRig& rig, std::uint32_t id) {
     const Parameter* p = rig.byId(id);
     return p != nullptr ? p->descriptor->valueNames : std::vector<std::string>{};
 }
 
-int roundedIndex(const Parameter& p)
-{
-    return static_cast<int>(std::lround(p.plain()));
-}
+int roundedIndex(const Parameter& p) { return static_cast<int>(std::lround(p.plain())); }
 
 // A square wave for option 0, a sine for the others, across the glyph cell.
-void drawWaveGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s)
-{
+void drawWaveGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s) {
     const float x = cell.x;
     const float w = cell.width;
     const float t = cell.y + (cell.height - 7.f * s) / 2.f;
@@ -110,8 +105,7 @@ void drawWaveGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s)
 }
 
 // A left arrow for option 0 ("Reverse"), a right arrow for the others.
-void drawArrowGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s)
-{
+void drawArrowGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s) {
     const float side = 17.f * s;
     const float left = cell.x + (cell.width - side) / 2.f;
     const float top = cell.y + (cell.height - side) / 2.f;
@@ -128,8 +122,7 @@ void drawArrowGlyph(ui::Canvas& canvas, int option, ui::Bounds cell, float s)
 
 }  // namespace
 
-CorvielBlock::CorvielBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth())
-{
+CorvielBlock::CorvielBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth()) {
     for (std::size_t i = 0; i < kCvDials.size(); ++i)
         if (auto knob = makeKnob(kCvDials[i].id, kCvDials[i].label, LedMode::FromMinimum)) {
             knobRows.push_back(static_cast<int>(i));
@@ -171,8 +164,9 @@ CorvielBlock::CorvielBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), de
     }
     direction = std::make_unique<FxInlineRadio>(valueNamesOf(rig, param_id::kCvBDirection));
     direction->tooltip = tooltips::forParameter(param_id::kCvBDirection);
-    direction->setGlyphDrawer(
-        [this](ui::Canvas& canvas, int option, ui::Bounds cell) { drawArrowGlyph(canvas, option, cell, pixelScale()); });
+    direction->setGlyphDrawer([this](ui::Canvas& canvas, int option, ui::Bounds cell) {
+        drawArrowGlyph(canvas, option, cell, pixelScale());
+    });
     direction->onSelect = [this](int i) { setSteppedParameter(param_id::kCvBDirection, i); };
     addChild(direction.get());
     tooltip = {"Vellith",
@@ -182,26 +176,20 @@ CorvielBlock::CorvielBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), de
 
 CorvielBlock::~CorvielBlock() = default;
 
-std::uint32_t CorvielBlock::sweepColor(float sweep)
-{
+std::uint32_t CorvielBlock::sweepColor(float sweep) {
     const float b = std::sqrt(std::clamp(sweep, 0.f, 1.f));
     const auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(v)); };
     return 0xFF000000u | channel(61.f + 194.f * b) << 16 | channel(56.f + 82.f * b) << 8 | channel(46.f - 4.f * b);
 }
 
-void CorvielBlock::refreshControls()
-{
+void CorvielBlock::refreshControls() {
     for (std::size_t i = 0; i < switches.size(); ++i)
-        if (const Parameter* p = rig.byId(kCvSwitches[i].id))
-            switches[i]->setSelected(roundedIndex(*p));
+        if (const Parameter* p = rig.byId(kCvSwitches[i].id)) switches[i]->setSelected(roundedIndex(*p));
     for (std::size_t p = 0; p < kCvPhasors.size(); ++p) {
-        if (const Parameter* active = rig.byId(kCvPhasors[p].active))
-            toggles[p]->setOn(active->plain() >= 0.5);
-        if (const Parameter* count = rig.byId(kCvPhasors[p].stages))
-            stages[p]->setSelected(roundedIndex(*count));
+        if (const Parameter* active = rig.byId(kCvPhasors[p].active)) toggles[p]->setOn(active->plain() >= 0.5);
+        if (const Parameter* count = rig.byId(kCvPhasors[p].stages)) stages[p]->setSelected(roundedIndex(*count));
     }
-    if (const Parameter* dir = rig.byId(param_id::kCvBDirection))
-        direction->setSelected(roundedIndex(*dir));
+    if (const Parameter* dir = rig.byId(param_id::kCvBDirection)) direction->setSelected(roundedIndex(*dir));
     if (meters != nullptr) {
         const std::array<float, 2> readings{meters->sweepA.load(std::memory_order_relaxed),
                                             meters->sweepB.load(std::memory_order_relaxed)};
@@ -212,14 +200,12 @@ void CorvielBlock::refreshControls()
                 moved = true;
             }
         }
-        if (moved)
-            redraw();
+        if (moved) redraw();
     }
     FxBlock::refreshControls();
 }
 
-void CorvielBlock::layoutBody()
-{
+void CorvielBlock::layoutBody() {
     for (std::size_t i = 0; i < knobs.size(); ++i) {
         const Dial& dial = kCvDials[static_cast<std::size_t>(knobRows[i])];
         placeControl(knobs[i].get(), kColumnPitch * static_cast<float>(dial.column), dial.y);
@@ -238,11 +224,9 @@ void CorvielBlock::layoutBody()
     placeControl(mix.get(), 162.f, 246.f);
 }
 
-void CorvielBlock::draw(ui::Canvas& canvas)
-{
+void CorvielBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     const float s = pixelScale();
     const ui::Point o = contentOrigin();
     const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
@@ -274,8 +258,8 @@ void CorvielBlock::draw(ui::Canvas& canvas)
     canvas.setColor(kPrimaryText);
     for (const auto& radio : stages)
         if (radio->isVisible())
-            canvas.text("Stages", font, ui::Font::kCenter, radio->x(), radio->y() + radio->height() + 2.f * s, radio->width(),
-                        15.f * s);
+            canvas.text("Stages", font, ui::Font::kCenter, radio->x(), radio->y() + radio->height() + 2.f * s,
+                        radio->width(), 15.f * s);
     if (direction->isVisible())
         canvas.text("Dir", font, ui::Font::kCenter, direction->x() + (direction->width() - 44.f * s) / 2.f,
                     direction->y() + direction->height() + 2.f * s, 44.f * s, 15.f * s);

@@ -5,28 +5,22 @@
 
 namespace tarnwick {
 
-EffectsPanel::EffectsPanel(ParameterRig& r) : Panel("Effects"), rig(r)
-{
+EffectsPanel::EffectsPanel(ParameterRig& r) : Panel("Effects"), rig(r) {
     fxRack.onOrderChanged = [this](const FxOrder& order) { rig.setFxOrder(order); };
     fxRack.onOpenMaskChanged = [this] {
-        if (onOpenMaskChanged)
-            onOpenMaskChanged();
+        if (onOpenMaskChanged) onOpenMaskChanged();
     };
     fxRack.onModPopup = [this](std::uint32_t id, ui::Point p) {
-        if (onModPopup)
-            onModPopup(id, p);
+        if (onModPopup) onModPopup(id, p);
     };
     fxRack.onReadoutBegin = [this](std::uint32_t id) {
-        if (onReadoutBegin)
-            onReadoutBegin(id);
+        if (onReadoutBegin) onReadoutBegin(id);
     };
     fxRack.onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     fxRack.onChoiceMenu = [this](std::uint32_t id, ui::Point p) {
-        if (onChoiceMenu)
-            onChoiceMenu(id, p);
+        if (onChoiceMenu) onChoiceMenu(id, p);
     };
     addChild(&fxRack);
     fxRack.addBlock(std::make_unique<BrannockBlock>(rig, 0));
@@ -40,28 +34,20 @@ EffectsPanel::EffectsPanel(ParameterRig& r) : Panel("Effects"), rig(r)
 
 EffectsPanel::~EffectsPanel() = default;
 
-void EffectsPanel::refreshControls()
-{
+void EffectsPanel::refreshControls() {
     fxRack.refreshControls();
     fxRack.setOrder(rig.fxOrder());
 }
 
-Knob* EffectsPanel::knobAt(ui::Point windowPoint) const
-{
-    return fxRack.knobAt(windowPoint);
-}
+Knob* EffectsPanel::knobAt(ui::Point windowPoint) const { return fxRack.knobAt(windowPoint); }
 
-void EffectsPanel::resized()
-{
-    if (fxRack.pixelScale() != pixelScale())
-        fxRack.setPixelScale(pixelScale());
+void EffectsPanel::resized() {
+    if (fxRack.pixelScale() != pixelScale()) fxRack.setPixelScale(pixelScale());
     fxRack.setBounds(0.f, 0.f, width(), FxRack::kHeight * pixelScale());
 }
 
-void EffectsPanel::visibilityChanged()
-{
-    if (!isVisible())
-        fxRack.finishMotion();
+void EffectsPanel::visibilityChanged() {
+    if (!isVisible()) fxRack.finishMotion();
 }
 
 }  // namespace tarnwick

@@ -98,8 +98,7 @@ public:
     ui::Point contentOrigin() const;
     // Places a control at (x, y) from the content origin (design units), or hides it when
     // the block is fully collapsed.
-    void placeControl(ui::Frame* frame, float x, float y, float width = kKnobWidth,
-                      float height = kKnobHeight) const;
+    void placeControl(ui::Frame* frame, float x, float y, float width = kKnobWidth, float height = kKnobHeight) const;
     void drawDropSurround(ui::Canvas& canvas, const Knob* knob) const;
 
     void draw(ui::Canvas& canvas) override;

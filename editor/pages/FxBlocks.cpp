@@ -58,8 +58,7 @@ constexpr std::array<KnobSpec, 7> kEchomireKnobs{{
 }};
 
 // Nine knobs on three rows of three, by list index; the mix knob under the third column.
-void layOutGrid(const FxBlock& block, const std::vector<std::unique_ptr<Knob>>& knobs, Knob* mix)
-{
+void layOutGrid(const FxBlock& block, const std::vector<std::unique_ptr<Knob>>& knobs, Knob* mix) {
     for (std::size_t i = 0; i < knobs.size(); ++i)
         block.placeControl(knobs[i].get(), FxBlock::kColumnPitch * static_cast<float>(i % 3),
                            66.f + 60.f * static_cast<float>(i / 3));
@@ -70,37 +69,28 @@ void layOutGrid(const FxBlock& block, const std::vector<std::unique_ptr<Knob>>& 
 
 // ---- BrannockBlock -----------------------------------------------------------------------
 
-BrannockBlock::BrannockBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth())
-{
+BrannockBlock::BrannockBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth()) {
     for (const KnobSpec& spec : kBrannockKnobs)
-        if (auto knob = makeKnob(spec.id, spec.label, spec.mode))
-            knobs.push_back(std::move(knob));
+        if (auto knob = makeKnob(spec.id, spec.label, spec.mode)) knobs.push_back(std::move(knob));
     tooltip = {"Evil Brannock",
                "A multiband upward-and-downward compressor of the sort that makes everything sound bigger and slightly "
                "dangerous. Drag the name to move it in the chain, or double-click to collapse it."};
 }
 
-void BrannockBlock::layoutBody()
-{
-    layOutGrid(*this, knobs, mix.get());
-}
+void BrannockBlock::layoutBody() { layOutGrid(*this, knobs, mix.get()); }
 
-ui::Bounds BrannockBlock::meterBounds(int band) const
-{
+ui::Bounds BrannockBlock::meterBounds(int band) const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     const ui::Point o = contentOrigin();
     return {body.x + px(18.f), o.y + px(15.f + 14.f * static_cast<float>(2 - band)), px(132.f), px(8.f)};
 }
 
-int BrannockBlock::litSegments(float smoothedDb, int segments)
-{
+int BrannockBlock::litSegments(float smoothedDb, int segments) {
     return static_cast<int>(std::fabs(smoothedDb / kMeterRange) * static_cast<float>(segments / 2));
 }
 
-void BrannockBlock::refreshControls()
-{
+void BrannockBlock::refreshControls() {
     if (meters != nullptr && !isFullyCollapsed()) {
         const std::array<float, 3> readings{meters->bandLow.load(std::memory_order_relaxed),
                                             meters->bandMid.load(std::memory_order_relaxed),
@@ -111,40 +101,33 @@ void BrannockBlock::refreshControls()
             smoothed[b] = 0.8f * smoothed[b] + 0.2f * std::clamp(readings[b], -kMeterRange, kMeterRange);
             moved = moved || std::fabs(smoothed[b] - before) > 0.01f;
         }
-        if (moved)
-            redraw();
+        if (moved) redraw();
     }
     FxBlock::refreshControls();
 }
 
-void BrannockBlock::draw(ui::Canvas& canvas)
-{
+void BrannockBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     const float s = pixelScale();
     const float pitch = 3.f * s;
     const ui::Font letterFont = fonts::get(fonts::Weight::Regular, 8.f * s, dpiScale());
     for (int b = 0; b < 3; ++b) {
         const ui::Bounds m = meterBounds(b);
-        if (!(m.height > 0.f))
-            continue;
+        if (!(m.height > 0.f)) continue;
         // The small bias keeps 132 / 3 at 44 segments whatever the rounding of the scale.
         const int n = static_cast<int>(m.width / pitch + 1e-3f);
         canvas.setColor(kSegmentOff);
-        for (int j = 0; j < n; ++j)
-            canvas.fill(m.x + pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
+        for (int j = 0; j < n; ++j) canvas.fill(m.x + pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
         const float c = m.x + static_cast<float>(n / 2) * pitch;
         const float reading = smoothed[static_cast<std::size_t>(b)];
         const int lit = litSegments(reading, n);
         if (reading < 0.f) {
             canvas.setColor(kPushedDown);
-            for (int j = 1; j <= lit; ++j)
-                canvas.fill(c - pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
+            for (int j = 1; j <= lit; ++j) canvas.fill(c - pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
         } else {
             canvas.setColor(kLifted);
-            for (int j = 0; j < lit; ++j)
-                canvas.fill(c + pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
+            for (int j = 0; j < lit; ++j) canvas.fill(c + pitch * static_cast<float>(j), m.y, 2.f * s, 8.f * s);
         }
         canvas.setColor(kCentreMark);
         canvas.fill(c - s, m.y, s, 8.f * s);
@@ -157,8 +140,7 @@ void BrannockBlock::draw(ui::Canvas& canvas)
 
 // ---- EchomireBlock -----------------------------------------------------------------------
 
-EchomireBlock::EchomireBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth())
-{
+EchomireBlock::EchomireBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), designWidth()) {
     const Parameter* sync = rig.byId(param_id::kEchSync);
     const bool synced = sync != nullptr && sync->plain() >= 0.5;
     if (auto knob = synced ? makeKnob(param_id::kEchDivL, "Div L", LedMode::FromMinimum)
@@ -172,67 +154,52 @@ EchomireBlock::EchomireBlock(ParameterRig& r, int k) : FxBlock(r, k, fxName(k), 
         knobs.push_back(std::move(knob));
     }
     for (const KnobSpec& spec : kEchomireKnobs)
-        if (auto knob = makeKnob(spec.id, spec.label, spec.mode))
-            knobs.push_back(std::move(knob));
+        if (auto knob = makeKnob(spec.id, spec.label, spec.mode)) knobs.push_back(std::move(knob));
     tooltip = {"Echomire",
                "Our modeled bucket-brigade delay, still wildly popular even though it's old enough to vote. Drag the "
                "name to move it in the chain, or double-click to collapse it."};
 }
 
-void EchomireBlock::layoutBody()
-{
-    layOutGrid(*this, knobs, mix.get());
-}
+void EchomireBlock::layoutBody() { layOutGrid(*this, knobs, mix.get()); }
 
-ui::Bounds EchomireBlock::toggleIconBounds(int index) const
-{
+ui::Bounds EchomireBlock::toggleIconBounds(int index) const {
     const ui::Bounds body = bodyBounds();
-    if (!(body.height > 0.f))
-        return {};
+    if (!(body.height > 0.f)) return {};
     const float side = px(22.f);
     const float centre = body.x + px(index == 0 ? 57.f : 138.f);
     return {centre - side / 2.f, contentOrigin().y + px(40.f), side, side};
 }
 
-ui::Bounds EchomireBlock::toggleHitBounds(int index) const
-{
+ui::Bounds EchomireBlock::toggleHitBounds(int index) const {
     const ui::Bounds icon = toggleIconBounds(index);
-    if (icon.isEmpty())
-        return {};
+    if (icon.isEmpty()) return {};
     const float side = px(26.f);
     return {icon.x + (icon.width - side) / 2.f, icon.y + (icon.height - side) / 2.f, side, side};
 }
 
-int EchomireBlock::toggleAt(ui::Point point) const
-{
-    if (isFullyCollapsed())
-        return -1;
+int EchomireBlock::toggleAt(ui::Point point) const {
+    if (isFullyCollapsed()) return -1;
     for (int i = 0; i < 2; ++i)
-        if (toggleHitBounds(i).contains(point))
-            return i;
+        if (toggleHitBounds(i).contains(point)) return i;
     return -1;
 }
 
-bool EchomireBlock::toggleOn(int index) const
-{
+bool EchomireBlock::toggleOn(int index) const {
     const Parameter* p = rig.byId(kToggleIds[static_cast<std::size_t>(index)]);
     return p != nullptr && p->plain() >= 0.5;
 }
 
-void EchomireBlock::mouseMove(const ui::MouseEvent& e)
-{
+void EchomireBlock::mouseMove(const ui::MouseEvent& e) {
     const int h = toggleAt(e.position);
     if (h != hovered) {
         hovered = h;
         setHoverCursor(h >= 0);
         redraw();
     }
-    if (h == -1)
-        FxBlock::mouseMove(e);
+    if (h == -1) FxBlock::mouseMove(e);
 }
 
-void EchomireBlock::mouseExit(const ui::MouseEvent& e)
-{
+void EchomireBlock::mouseExit(const ui::MouseEvent& e) {
     if (hovered != -1) {
         hovered = -1;
         setHoverCursor(false);
@@ -241,29 +208,24 @@ void EchomireBlock::mouseExit(const ui::MouseEvent& e)
     FxBlock::mouseExit(e);
 }
 
-void EchomireBlock::mouseDown(const ui::MouseEvent& e)
-{
+void EchomireBlock::mouseDown(const ui::MouseEvent& e) {
     const int h = toggleAt(e.position);
     if (h == -1) {
         FxBlock::mouseDown(e);
         return;
     }
     const std::uint32_t id = kToggleIds[static_cast<std::size_t>(h)];
-    if (rig.byId(id) != nullptr)
-        setSteppedParameter(id, toggleOn(h) ? 0 : 1);
+    if (rig.byId(id) != nullptr) setSteppedParameter(id, toggleOn(h) ? 0 : 1);
     redraw();
 }
 
-TooltipText EchomireBlock::tooltipAt(ui::Point point) const
-{
+TooltipText EchomireBlock::tooltipAt(ui::Point point) const {
     const int h = toggleAt(point);
-    if (h >= 0)
-        return tooltips::forParameter(kToggleIds[static_cast<std::size_t>(h)]);
+    if (h >= 0) return tooltips::forParameter(kToggleIds[static_cast<std::size_t>(h)]);
     return FxBlock::tooltipAt(point);
 }
 
-void EchomireBlock::refreshControls()
-{
+void EchomireBlock::refreshControls() {
     if (const Parameter* sync = rig.byId(param_id::kEchSync)) {
         const int a = static_cast<int>(std::lround(sync->plain()));
         if (a != cachedSync) {
@@ -289,16 +251,13 @@ void EchomireBlock::refreshControls()
     FxBlock::refreshControls();
 }
 
-void EchomireBlock::draw(ui::Canvas& canvas)
-{
+void EchomireBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     const float s = pixelScale();
     for (int i = 0; i < 2; ++i) {
         const ui::Bounds box = toggleIconBounds(i);
-        if (box.isEmpty())
-            continue;
+        if (box.isEmpty()) continue;
         canvas.setColor(toggleOn(i) ? kAmber : (hovered == i ? kHoverGrey : kIdleGrey));
         const float u = box.width / 24.f;
         auto X = [&](float v) { return box.x + v * u; };

@@ -18,8 +18,7 @@ constexpr float kTrackRadius = 7.f;
 
 }  // namespace
 
-FxRack::FxRack() : ScaledFrame("fx_rack")
-{
+FxRack::FxRack() : ScaledFrame("fx_rack") {
     // Presses on empty rack space fall through the viewport and the rail to the rack, and
     // the rack hears the blocks' events too, so that a drag on a block's body can scroll.
     viewport.setIgnoresMouseEvents(true, true);
@@ -29,45 +28,34 @@ FxRack::FxRack() : ScaledFrame("fx_rack")
     viewport.addChild(&rail);
 }
 
-FxRack::~FxRack()
-{
-    blocks.clear();
-}
+FxRack::~FxRack() { blocks.clear(); }
 
-FxBlock* FxRack::addBlock(std::unique_ptr<FxBlock> owned)
-{
-    if (!owned)
-        return nullptr;
+FxBlock* FxRack::addBlock(std::unique_ptr<FxBlock> owned) {
+    if (!owned) return nullptr;
     FxBlock* block = owned.get();
     block->onWidthChanged = [this] {
         clampOffset();
         layOutRail();
         redraw();
-        if (!applyingMask && onOpenMaskChanged)
-            onOpenMaskChanged();
+        if (!applyingMask && onOpenMaskChanged) onOpenMaskChanged();
     };
     block->onReorderBegin = [this, block](ui::Point p) { beginReorder(block, p); };
     block->onReorderMove = [this](ui::Point p) { moveReorder(p); };
     block->onReorderEnd = [this] { endReorder(); };
     block->onBodyPress = [this](const ui::MouseEvent& e) { beginRailDrag(e); };
     block->onModPopup = [this](std::uint32_t id, ui::Point p) {
-        if (onModPopup)
-            onModPopup(id, p);
+        if (onModPopup) onModPopup(id, p);
     };
     block->onReadoutBegin = [this](std::uint32_t id) {
-        if (onReadoutBegin)
-            onReadoutBegin(id);
+        if (onReadoutBegin) onReadoutBegin(id);
     };
     block->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     block->onChoiceMenu = [this](std::uint32_t id, ui::Point p) {
-        if (onChoiceMenu)
-            onChoiceMenu(id, p);
+        if (onChoiceMenu) onChoiceMenu(id, p);
     };
-    if (block->pixelScale() != pixelScale())
-        block->setPixelScale(pixelScale());
+    if (block->pixelScale() != pixelScale()) block->setPixelScale(pixelScale());
     rail.addChild(block);
     blocks.push_back(std::move(owned));
     slots.push_back(0.f);
@@ -77,26 +65,21 @@ FxBlock* FxRack::addBlock(std::unique_ptr<FxBlock> owned)
     return block;
 }
 
-int FxRack::indexOf(const FxBlock* block) const
-{
+int FxRack::indexOf(const FxBlock* block) const {
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].get() == block)
-            return static_cast<int>(i);
+        if (blocks[i].get() == block) return static_cast<int>(i);
     return -1;
 }
 
-FxOrder FxRack::currentOrder() const
-{
+FxOrder FxRack::currentOrder() const {
     FxOrder order{};
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = k < blocks.size() ? blocks[k]->effectId() : static_cast<std::int32_t>(k);
     return order;
 }
 
-void FxRack::setOrder(const FxOrder& order)
-{
-    if (dragged >= 0 || order == currentOrder())
-        return;
+void FxRack::setOrder(const FxOrder& order) {
+    if (dragged >= 0 || order == currentOrder()) return;
     std::vector<std::unique_ptr<FxBlock>> nextBlocks;
     std::vector<float> nextSlots;
     for (std::size_t k = 0; k < blocks.size() && k < order.size(); ++k) {
@@ -125,17 +108,14 @@ void FxRack::setOrder(const FxOrder& order)
     redraw();
 }
 
-std::uint32_t FxRack::openMask() const
-{
+std::uint32_t FxRack::openMask() const {
     std::uint32_t mask = 0;
     for (const auto& block : blocks)
-        if (!block->isMinimized() && block->effectId() >= 0 && block->effectId() <= 31)
-            mask |= 1u << block->effectId();
+        if (!block->isMinimized() && block->effectId() >= 0 && block->effectId() <= 31) mask |= 1u << block->effectId();
     return mask;
 }
 
-void FxRack::applyOpenMask(std::uint32_t mask)
-{
+void FxRack::applyOpenMask(std::uint32_t mask) {
     applyingMask = true;
     for (const auto& block : blocks)
         if (block->effectId() >= 0 && block->effectId() <= 31)
@@ -143,43 +123,33 @@ void FxRack::applyOpenMask(std::uint32_t mask)
     // The editor applies the stored mask while building, usually on another page: a
     // page that is not shown runs no animation timers, so its blocks start at their ends.
     if (!isShowingInWindow())
-        for (const auto& block : blocks)
-            block->finishAnimation();
+        for (const auto& block : blocks) block->finishAnimation();
     applyingMask = false;
     clampOffset();
     layOutRail();
     redraw();
 }
 
-void FxRack::setMeterSource(const MeterSource* source)
-{
-    for (const auto& block : blocks)
-        block->setMeterSource(source);
+void FxRack::setMeterSource(const MeterSource* source) {
+    for (const auto& block : blocks) block->setMeterSource(source);
 }
 
-void FxRack::refreshControls()
-{
-    for (const auto& block : blocks)
-        block->refreshControls();
+void FxRack::refreshControls() {
+    for (const auto& block : blocks) block->refreshControls();
 }
 
-Knob* FxRack::knobAt(ui::Point windowPoint) const
-{
-    if (!isVisible())
-        return nullptr;
+Knob* FxRack::knobAt(ui::Point windowPoint) const {
+    if (!isVisible()) return nullptr;
     for (const auto& block : blocks)
-        if (Knob* knob = block->knobAt(windowPoint))
-            return knob;
+        if (Knob* knob = block->knobAt(windowPoint)) return knob;
     return nullptr;
 }
 
-void FxRack::finishMotion()
-{
+void FxRack::finishMotion() {
     endReorder();
     railDrag = false;
     thumbDrag = false;
-    for (const auto& block : blocks)
-        block->finishAnimation();
+    for (const auto& block : blocks) block->finishAnimation();
     settling = false;
     stopTimer();
     layOutRail();
@@ -188,51 +158,37 @@ void FxRack::finishMotion()
 
 // ---- geometry ----------------------------------------------------------------------------
 
-ui::Bounds FxRack::viewportBounds() const
-{
+ui::Bounds FxRack::viewportBounds() const {
     return {px(kMargin), px(kMargin), width() - px(2.f * kMargin), px(FxBlock::kHeight)};
 }
 
-float FxRack::contentDesignWidth() const
-{
-    if (blocks.empty())
-        return 0.f;
+float FxRack::contentDesignWidth() const {
+    if (blocks.empty()) return 0.f;
     float sum = 0.f;
-    for (const auto& block : blocks)
-        sum += block->designWidth() + kGap;
+    for (const auto& block : blocks) sum += block->designWidth() + kGap;
     return sum - kGap;
 }
 
-float FxRack::viewportDesignWidth() const
-{
+float FxRack::viewportDesignWidth() const {
     const float s = pixelScale();
     return s > 0.f ? (width() - 2.f * kMargin * s) / s : 0.f;
 }
 
-float FxRack::maxOffset() const
-{
-    if (!(pixelScale() > 0.f))
-        return 0.f;
+float FxRack::maxOffset() const {
+    if (!(pixelScale() > 0.f)) return 0.f;
     return std::max(0.f, contentDesignWidth() - viewportDesignWidth());
 }
 
-bool FxRack::isScrollable() const
-{
-    return pixelScale() > 0.f && contentDesignWidth() > viewportDesignWidth();
-}
+bool FxRack::isScrollable() const { return pixelScale() > 0.f && contentDesignWidth() > viewportDesignWidth(); }
 
-ui::Bounds FxRack::scrollTrack() const
-{
-    if (!isScrollable())
-        return {};
+ui::Bounds FxRack::scrollTrack() const {
+    if (!isScrollable()) return {};
     return {px(kMargin), px(kTrackY), width() - px(2.f * kMargin), px(kTrackHeight)};
 }
 
-ui::Bounds FxRack::scrollThumb() const
-{
+ui::Bounds FxRack::scrollThumb() const {
     const ui::Bounds track = scrollTrack();
-    if (track.isEmpty())
-        return {};
+    if (track.isEmpty()) return {};
     const float content = contentDesignWidth();
     const float maximum = maxOffset();
     const float fraction = std::clamp((content - maximum) / std::max(content, 1.f), 0.1f, 1.f);
@@ -241,8 +197,7 @@ ui::Bounds FxRack::scrollThumb() const
     return {track.x + along * (track.width - thumbWidth), track.y, thumbWidth, track.height};
 }
 
-std::vector<float> FxRack::slotPositions() const
-{
+std::vector<float> FxRack::slotPositions() const {
     std::vector<float> targets;
     targets.reserve(blocks.size());
     float x = 0.f;
@@ -253,57 +208,43 @@ std::vector<float> FxRack::slotPositions() const
     return targets;
 }
 
-float FxRack::railXFromWindow(float windowX) const
-{
+float FxRack::railXFromWindow(float windowX) const {
     const float s = pixelScale();
-    if (!(s > 0.f))
-        return 0.f;
+    if (!(s > 0.f)) return 0.f;
     return (windowX - rail.positionInWindow().x) / s;
 }
 
-void FxRack::clampOffset()
-{
-    scrollOffset = std::clamp(scrollOffset, 0.f, maxOffset());
-}
+void FxRack::clampOffset() { scrollOffset = std::clamp(scrollOffset, 0.f, maxOffset()); }
 
-void FxRack::setOffset(float x)
-{
+void FxRack::setOffset(float x) {
     const float next = std::clamp(x, 0.f, maxOffset());
-    if (next == scrollOffset)
-        return;
+    if (next == scrollOffset) return;
     scrollOffset = next;
     layOutRail();
     redraw();
 }
 
-void FxRack::layOutRail()
-{
+void FxRack::layOutRail() {
     const float s = pixelScale();
-    if (!(s > 0.f))
-        return;
+    if (!(s > 0.f)) return;
     viewport.setBounds(viewportBounds());
     rail.setBounds(-scrollOffset * s, 0.f, contentDesignWidth() * s, FxBlock::kHeight * s);
-    if (dragged < 0 && !settling)
-        slots = slotPositions();
+    if (dragged < 0 && !settling) slots = slotPositions();
     placeBlocks();
 }
 
-void FxRack::placeBlocks()
-{
+void FxRack::placeBlocks() {
     const float s = pixelScale();
-    if (!(s > 0.f))
-        return;
+    if (!(s > 0.f)) return;
     for (std::size_t k = 0; k < blocks.size(); ++k)
         blocks[k]->setBounds(slots[k] * s, 0.f, blocks[k]->designWidth() * s, FxBlock::kHeight * s);
 }
 
 // ---- block drag --------------------------------------------------------------------------
 
-void FxRack::beginReorder(FxBlock* block, ui::Point p)
-{
+void FxRack::beginReorder(FxBlock* block, ui::Point p) {
     const int index = indexOf(block);
-    if (index < 0)
-        return;
+    if (index < 0) return;
     dragged = index;
     grabOffset = railXFromWindow(p.x) - slots[static_cast<std::size_t>(index)];
     lastPointer = p;
@@ -313,8 +254,7 @@ void FxRack::beginReorder(FxBlock* block, ui::Point p)
     startTimer(kTickMs);
 }
 
-void FxRack::trackHeading(float x)
-{
+void FxRack::trackHeading(float x) {
     const float h = px(kHeadingHysteresis);
     if (headingSign > 0) {
         if (x > headingAnchor)
@@ -332,16 +272,14 @@ void FxRack::trackHeading(float x)
     }
 }
 
-void FxRack::moveReorder(ui::Point p)
-{
-    if (dragged < 0)
-        return;
+void FxRack::moveReorder(ui::Point p) {
+    if (dragged < 0) return;
     trackHeading(p.x);
     lastPointer = p;
     const auto d = static_cast<std::size_t>(dragged);
     const float draggedWidth = blocks[d]->designWidth();
-    const float x = std::clamp(railXFromWindow(p.x) - grabOffset, 0.f,
-                               std::max(0.f, contentDesignWidth() - draggedWidth));
+    const float x =
+        std::clamp(railXFromWindow(p.x) - grabOffset, 0.f, std::max(0.f, contentDesignWidth() - draggedWidth));
     slots[d] = x;
 
     // The nearest of the places between the other blocks; the earlier one on a tie.
@@ -350,8 +288,7 @@ void FxRack::moveReorder(ui::Point p)
     float edge = 0.f;
     int others = 0;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (i == d)
-            continue;
+        if (i == d) continue;
         edge += blocks[i]->designWidth() + kGap;
         ++others;
         const float distance = std::fabs(x - edge);
@@ -373,17 +310,14 @@ void FxRack::moveReorder(ui::Point p)
             std::rotate(slotFrom, slotFrom + 1, slotTo + 1);
         }
         dragged = best;
-        if (onOrderChanged)
-            onOrderChanged(currentOrder());
+        if (onOrderChanged) onOrderChanged(currentOrder());
     }
     placeBlocks();
     redraw();
 }
 
-void FxRack::autoScroll()
-{
-    if (dragged < 0 || !isScrollable())
-        return;
+void FxRack::autoScroll() {
+    if (dragged < 0 || !isScrollable()) return;
     const auto d = static_cast<std::size_t>(dragged);
     const float x = slots[d];
     const float w = blocks[d]->designWidth();
@@ -392,36 +326,30 @@ void FxRack::autoScroll()
         overshoot = std::max(0.f, (x + w) - (scrollOffset + viewportDesignWidth() - kEdgeZone));
     else if (headingSign < 0)
         overshoot = std::min(0.f, x - (scrollOffset + kEdgeZone));
-    if (overshoot == 0.f)
-        return;
-    const float step = std::copysign(std::clamp(std::fabs(overshoot) * 0.25f, kMinScrollStep, kMaxScrollStep), overshoot);
+    if (overshoot == 0.f) return;
+    const float step =
+        std::copysign(std::clamp(std::fabs(overshoot) * 0.25f, kMinScrollStep, kMaxScrollStep), overshoot);
     const float next = std::clamp(scrollOffset + step, 0.f, maxOffset());
-    if (next == scrollOffset)
-        return;
+    if (next == scrollOffset) return;
     scrollOffset = next;
     layOutRail();
     redraw();
     moveReorder(lastPointer);  // keeps the block under the pointer and re-evaluates its place
 }
 
-void FxRack::endReorder()
-{
-    if (dragged < 0)
-        return;
+void FxRack::endReorder() {
+    if (dragged < 0) return;
     blocks[static_cast<std::size_t>(dragged)]->setOnTop(false);
     dragged = -1;
     settling = true;
 }
 
-void FxRack::timerCallback()
-{
-    if (dragged >= 0)
-        autoScroll();
+void FxRack::timerCallback() {
+    if (dragged >= 0) autoScroll();
     const std::vector<float> targets = slotPositions();
     bool settled = true;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
-        if (static_cast<int>(k) == dragged)
-            continue;
+        if (static_cast<int>(k) == dragged) continue;
         const float remaining = targets[k] - slots[k];
         if (std::fabs(remaining) < kSnap) {
             slots[k] = targets[k];
@@ -440,8 +368,7 @@ void FxRack::timerCallback()
 
 // ---- scrolling by the user ---------------------------------------------------------------
 
-void FxRack::startRailDrag(const ui::MouseEvent& e)
-{
+void FxRack::startRailDrag(const ui::MouseEvent& e) {
     railDrag = true;
     railPointer = e.pointerId;
     railButton = e.button;
@@ -449,35 +376,27 @@ void FxRack::startRailDrag(const ui::MouseEvent& e)
     railPressOffset = scrollOffset;
 }
 
-bool FxRack::isRailPointer(const ui::MouseEvent& e) const
-{
-    if (e.pointerId != railPointer)
-        return false;
+bool FxRack::isRailPointer(const ui::MouseEvent& e) const {
+    if (e.pointerId != railPointer) return false;
     // Drags carry no button of their own: the pressing one must still be held.
     if (e.button == ui::kMouseButtonNone)
         return railButton == ui::kMouseButtonNone || (e.buttonState & railButton) != 0;
     return e.button == railButton;
 }
 
-void FxRack::beginRailDrag(const ui::MouseEvent& e)
-{
-    if (isScrollable())
-        startRailDrag(e);
+void FxRack::beginRailDrag(const ui::MouseEvent& e) {
+    if (isScrollable()) startRailDrag(e);
 }
 
-void FxRack::mouseDown(const ui::MouseEvent& e)
-{
-    if (!(pixelScale() > 0.f))
-        return;
+void FxRack::mouseDown(const ui::MouseEvent& e) {
+    if (!(pixelScale() > 0.f)) return;
     if (e.frame != this) {
         // A press inside a block by another button or pointer ends a running rail drag;
         // the block's own press (its body) may just have started it.
-        if (railDrag && !isRailPointer(e))
-            railDrag = false;
+        if (railDrag && !isRailPointer(e)) railDrag = false;
         return;
     }
-    if (!isScrollable())
-        return;
+    if (!isScrollable()) return;
     const ui::Bounds track = scrollTrack();
     const ui::Bounds thumb = scrollThumb();
     if (track.contains(e.position)) {
@@ -492,29 +411,22 @@ void FxRack::mouseDown(const ui::MouseEvent& e)
         }
         return;
     }
-    if (viewportBounds().contains(e.position))
-        startRailDrag(e);
+    if (viewportBounds().contains(e.position)) startRailDrag(e);
 }
 
-void FxRack::mouseDrag(const ui::MouseEvent& e)
-{
+void FxRack::mouseDrag(const ui::MouseEvent& e) {
     const float s = pixelScale();
-    if (!(s > 0.f))
-        return;
+    if (!(s > 0.f)) return;
     if (e.frame == this && thumbDrag) {
         const float freeTravel = scrollTrack().width - scrollThumb().width;
-        if (freeTravel > 0.f)
-            setOffset(thumbPressOffset + (e.position.x - thumbPressX) / freeTravel * maxOffset());
+        if (freeTravel > 0.f) setOffset(thumbPressOffset + (e.position.x - thumbPressX) / freeTravel * maxOffset());
         return;
     }
-    if (railDrag && isRailPointer(e))
-        setOffset(railPressOffset - (e.windowPosition.x - railPressWindowX) / s);
+    if (railDrag && isRailPointer(e)) setOffset(railPressOffset - (e.windowPosition.x - railPressWindowX) / s);
 }
 
-void FxRack::mouseUp(const ui::MouseEvent& e)
-{
-    if (railDrag && isRailPointer(e))
-        railDrag = false;
+void FxRack::mouseUp(const ui::MouseEvent& e) {
+    if (railDrag && isRailPointer(e)) railDrag = false;
     if (e.frame == this) {
         thumbDrag = false;
         railDrag = false;
@@ -522,33 +434,25 @@ void FxRack::mouseUp(const ui::MouseEvent& e)
     }
 }
 
-bool FxRack::mouseWheel(const ui::MouseEvent& e)
-{
-    if (!isScrollable())
-        return false;
+bool FxRack::mouseWheel(const ui::MouseEvent& e) {
+    if (!isScrollable()) return false;
     const float delta = e.wheelDeltaX != 0.f ? e.wheelDeltaX : e.wheelDeltaY;
-    if (delta == 0.f)
-        return false;
+    if (delta == 0.f) return false;
     setOffset(scrollOffset - kWheelStep * delta);
     return true;
 }
 
-void FxRack::mouseMove(const ui::MouseEvent& e)
-{
-    if (e.frame != this)
-        return;
+void FxRack::mouseMove(const ui::MouseEvent& e) {
+    if (e.frame != this) return;
     const bool over = isScrollable() && scrollTrack().contains(e.position);
-    if (over == thumbHover)
-        return;
+    if (over == thumbHover) return;
     thumbHover = over;
     setCursorStyle(over ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void FxRack::mouseExit(const ui::MouseEvent& e)
-{
-    if (e.frame != this || !thumbHover)
-        return;
+void FxRack::mouseExit(const ui::MouseEvent& e) {
+    if (e.frame != this || !thumbHover) return;
     thumbHover = false;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
@@ -556,21 +460,15 @@ void FxRack::mouseExit(const ui::MouseEvent& e)
 
 // ---- frame -------------------------------------------------------------------------------
 
-void FxRack::resized()
-{
+void FxRack::resized() {
     clampOffset();
     layOutRail();
 }
 
-void FxRack::pixelScaleChanged()
-{
-    resized();
-}
+void FxRack::pixelScaleChanged() { resized(); }
 
-void FxRack::draw(ui::Canvas& canvas)
-{
-    if (!isScrollable())
-        return;
+void FxRack::draw(ui::Canvas& canvas) {
+    if (!isScrollable()) return;
     const ui::Bounds track = scrollTrack();
     const float radius = std::max(px(kTrackRadius), 1.f);
     canvas.setColor(kTrackColour);

@@ -122,8 +122,8 @@ private:
     bool railDrag = false;
     float railPressWindowX = 0.f;
     float railPressOffset = 0.f;
-    int railPointer = -1;   // pointer id of the rail drag's press
-    int railButton = 0;     // and its button (none for touch)
+    int railPointer = -1;  // pointer id of the rail drag's press
+    int railButton = 0;    // and its button (none for touch)
     int dragged = -1;
     float grabOffset = 0.f;
     bool settling = false;

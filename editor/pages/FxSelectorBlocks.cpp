@@ -21,26 +21,21 @@ constexpr std::uint32_t kDistortionLed = 0xFFC24444;
 constexpr float kPillWidth = 120.f;
 constexpr float kPillHeight = 24.f;
 
-int roundedIndex(const Parameter& p)
-{
-    return static_cast<int>(std::lround(p.plain()));
-}
+int roundedIndex(const Parameter& p) { return static_cast<int>(std::lround(p.plain())); }
 
 }  // namespace
 
 // ---- SelectorBlock -----------------------------------------------------------------------
 
 SelectorBlock::SelectorBlock(ParameterRig& r, int k, std::string title, float designWidth, std::uint32_t id)
-    : FxBlock(r, k, std::move(title), designWidth), selectorId(id), selector(std::make_unique<PillButton>(""))
-{
+    : FxBlock(r, k, std::move(title), designWidth), selectorId(id), selector(std::make_unique<PillButton>("")) {
     selector->setSteppers(true);
     selector->setDesignSize(kPillWidth, kPillHeight);
     selector->tooltip = tooltips::forParameter(id);
     selector->onPrevious = [this] { stepSelector(-1); };
     selector->onNext = [this] { stepSelector(1); };
     selector->onClick = [this] {
-        if (!onChoiceMenu)
-            return;
+        if (!onChoiceMenu) return;
         const ui::Point p = selector->positionInWindow();
         onChoiceMenu(selectorId, {p.x, p.y + selector->height()});
     };
@@ -49,32 +44,25 @@ SelectorBlock::SelectorBlock(ParameterRig& r, int k, std::string title, float de
 
 SelectorBlock::~SelectorBlock() = default;
 
-void SelectorBlock::stepSelector(int delta)
-{
+void SelectorBlock::stepSelector(int delta) {
     const Parameter* p = rig.byId(selectorId);
-    if (p == nullptr || delta == 0)
-        return;
+    if (p == nullptr || delta == 0) return;
     const int n = static_cast<int>(p->descriptor->valueNames.size());
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     setSteppedParameter(selectorId, ((roundedIndex(*p) + delta) % n + n) % n);
 }
 
-bool SelectorBlock::refreshPill()
-{
+bool SelectorBlock::refreshPill() {
     const Parameter* p = rig.byId(selectorId);
-    if (p == nullptr)
-        return false;
+    if (p == nullptr) return false;
     const int a = roundedIndex(*p);
-    if (a == cachedIndex)
-        return false;
+    if (a == cachedIndex) return false;
     selector->setText(p->descriptor->toText(p->plain()));
     cachedIndex = a;
     return true;
 }
 
-void SelectorBlock::placePill()
-{
+void SelectorBlock::placePill() {
     if (isFullyCollapsed()) {
         selector->setVisible(false);
         return;
@@ -106,12 +94,10 @@ constexpr std::array<HalcyraSwitch, 4> kHalcyraSwitches{{
 }  // namespace
 
 HalcyraBlock::HalcyraBlock(ParameterRig& r, int k)
-    : SelectorBlock(r, k, fxName(k), designWidth(), param_id::kHalAlgorithm)
-{
+    : SelectorBlock(r, k, fxName(k), designWidth(), param_id::kHalAlgorithm) {
     for (auto [id, label] : {std::pair{param_id::kHalPreDelay, "Pre-Dly"}, std::pair{param_id::kHalTime, "Time"},
                              std::pair{param_id::kHalSize, "Size"}})
-        if (auto knob = makeKnob(id, label, LedMode::FromMinimum))
-            knobs.push_back(std::move(knob));
+        if (auto knob = makeKnob(id, label, LedMode::FromMinimum)) knobs.push_back(std::move(knob));
     for (std::size_t j = 0; j < switches.size(); ++j) {
         auto group = std::make_unique<DotGroup>(3, DotGroup::Orientation::Vertical);
         group->tooltip = tooltips::forParameter(kSwitchIds[j]);
@@ -127,17 +113,14 @@ HalcyraBlock::HalcyraBlock(ParameterRig& r, int k)
 
 HalcyraBlock::~HalcyraBlock() = default;
 
-void HalcyraBlock::refreshControls()
-{
+void HalcyraBlock::refreshControls() {
     refreshPill();
     for (std::size_t j = 0; j < switches.size(); ++j)
-        if (const Parameter* p = rig.byId(kSwitchIds[j]))
-            switches[j]->setSelected(2 - roundedIndex(*p));
+        if (const Parameter* p = rig.byId(kSwitchIds[j])) switches[j]->setSelected(2 - roundedIndex(*p));
     FxBlock::refreshControls();
 }
 
-void HalcyraBlock::layoutBody()
-{
+void HalcyraBlock::layoutBody() {
     placePill();
     for (std::size_t j = 0; j < knobs.size(); ++j)
         placeControl(knobs[j].get(), kColumnPitch * static_cast<float>(j), 66.f);
@@ -147,11 +130,9 @@ void HalcyraBlock::layoutBody()
     placeControl(mix.get(), 108.f, 246.f);
 }
 
-void HalcyraBlock::draw(ui::Canvas& canvas)
-{
+void HalcyraBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     for (std::size_t j = 0; j < switches.size(); ++j)
         drawDotSwitchLabels(canvas, switches[j].get(), rig.byId(kSwitchIds[j]), kHalcyraSwitches[j].caption,
                             pixelScale(), dpiScale(), true);
@@ -176,12 +157,12 @@ const std::array<LunesseBlock::Switch, 4> LunesseBlock::kLunSwitches{{
 
 LunesseBlock::LunesseBlock(ParameterRig& r, int k)
     : SelectorBlock(r, k, fxName(k), designWidth(), param_id::kLunMode),
-      dotSwitch(std::make_unique<DotGroup>(2, DotGroup::Orientation::Vertical))
-{
+      dotSwitch(std::make_unique<DotGroup>(2, DotGroup::Orientation::Vertical)) {
     for (const Slot& slot : kLunSlots[0])
-        if (auto knob = makeKnob(slot.id, slot.label, LedMode::FromMinimum))
-            knobs.push_back(std::move(knob));
-    dotSwitch->onSelect = [this](int dot) { setSteppedParameter(kLunSwitches[static_cast<std::size_t>(mode())].id, dot); };
+        if (auto knob = makeKnob(slot.id, slot.label, LedMode::FromMinimum)) knobs.push_back(std::move(knob));
+    dotSwitch->onSelect = [this](int dot) {
+        setSteppedParameter(kLunSwitches[static_cast<std::size_t>(mode())].id, dot);
+    };
     addChild(dotSwitch.get());
     tooltip = {"Lunesse",
                "Four modulation effects in one panel. Drag the name to move it in the chain, or double-click to "
@@ -190,12 +171,10 @@ LunesseBlock::LunesseBlock(ParameterRig& r, int k)
 
 LunesseBlock::~LunesseBlock() = default;
 
-void LunesseBlock::applyMode(int m)
-{
+void LunesseBlock::applyMode(int m) {
     const auto& slots = kLunSlots[static_cast<std::size_t>(std::clamp(m, 0, 3))];
     for (std::size_t i = 0; i < slots.size() && i < knobs.size(); ++i) {
-        if (slots[i].label == nullptr)
-            continue;  // keeps its binding; the layout hides it
+        if (slots[i].label == nullptr) continue;  // keeps its binding; the layout hides it
         knobs[i]->setParameter(slots[i].id);
         knobs[i]->setLabel(slots[i].label);
     }
@@ -204,10 +183,8 @@ void LunesseBlock::applyMode(int m)
     redraw();
 }
 
-void LunesseBlock::refreshControls()
-{
-    if (refreshPill())
-        applyMode(cachedIndex);
+void LunesseBlock::refreshControls() {
+    if (refreshPill()) applyMode(cachedIndex);
     const Switch& current = kLunSwitches[static_cast<std::size_t>(mode())];
     if (const Parameter* p = rig.byId(current.id)) {
         const int b = roundedIndex(*p);
@@ -219,32 +196,27 @@ void LunesseBlock::refreshControls()
     FxBlock::refreshControls();
 }
 
-void LunesseBlock::layoutBody()
-{
+void LunesseBlock::layoutBody() {
     placePill();
     const auto& slots = kLunSlots[static_cast<std::size_t>(mode())];
     for (std::size_t i = 0; i < knobs.size() && i < slots.size(); ++i) {
         placeControl(knobs[i].get(), kColumnPitch * static_cast<float>(kLunSlotColumn[i]),
                      66.f + 60.f * static_cast<float>(kLunSlotRow[i]));
-        if (slots[i].label == nullptr)
-            knobs[i]->setVisible(false);
+        if (slots[i].label == nullptr) knobs[i]->setVisible(false);
     }
     placeControl(dotSwitch.get(), 0.f, 186.f, DotGroup::designThickness(), DotGroup::designLength(2, DotGroup::kPitch));
     placeControl(mix.get(), 108.f, 246.f);
 }
 
-TooltipText LunesseBlock::tooltipAt(ui::Point point) const
-{
+TooltipText LunesseBlock::tooltipAt(ui::Point point) const {
     if (dotSwitch->isVisible() && dotSwitch->bounds().contains(point))
         return tooltips::forParameter(kLunSwitches[static_cast<std::size_t>(mode())].id);
     return FxBlock::tooltipAt(point);
 }
 
-void LunesseBlock::draw(ui::Canvas& canvas)
-{
+void LunesseBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     const Switch& current = kLunSwitches[static_cast<std::size_t>(mode())];
     drawDotSwitchLabels(canvas, dotSwitch.get(), rig.byId(current.id), current.caption, pixelScale(), dpiScale(),
                         false);
@@ -254,13 +226,11 @@ void LunesseBlock::draw(ui::Canvas& canvas)
 // ---- KessanBlock -------------------------------------------------------------------------
 
 KessanBlock::KessanBlock(ParameterRig& r, int k)
-    : SelectorBlock(r, k, fxName(k), designWidth(), param_id::kKesAlgorithm)
-{
+    : SelectorBlock(r, k, fxName(k), designWidth(), param_id::kKesAlgorithm) {
     const std::array<std::uint32_t, 3> ids{param_id::kKesKnob1, param_id::kKesKnob2, param_id::kKesKnob3};
     for (std::size_t i = 0; i < ids.size(); ++i) {
         auto knob = makeKnob(ids[i], "", LedMode::FromMinimum);
-        if (!knob)
-            continue;
+        if (!knob) continue;
         knob->setHasLabels(false);
         knob->setLedColor(ui::Color(kDistortionLed));
         algorithmKnobs[i] = knob.get();
@@ -279,8 +249,7 @@ KessanBlock::KessanBlock(ParameterRig& r, int k)
                "double-click to collapse it."};
 }
 
-void KessanBlock::refreshControls()
-{
+void KessanBlock::refreshControls() {
     if (refreshPill()) {
         for (int i = 0; i < 3; ++i)
             names[static_cast<std::size_t>(i)] = titleCase(kvsp_Kessan::getKnobName(cachedIndex, i));
@@ -289,8 +258,7 @@ void KessanBlock::refreshControls()
     FxBlock::refreshControls();
 }
 
-void KessanBlock::layoutBody()
-{
+void KessanBlock::layoutBody() {
     placePill();
     for (std::size_t i = 0; i < algorithmKnobs.size(); ++i)
         placeControl(algorithmKnobs[i], 0.f, 36.f + 48.f * static_cast<float>(i), kKnobWidth, kKnobWidth);
@@ -300,19 +268,16 @@ void KessanBlock::layoutBody()
     placeControl(mix.get(), 0.f, 246.f);
 }
 
-void KessanBlock::draw(ui::Canvas& canvas)
-{
+void KessanBlock::draw(ui::Canvas& canvas) {
     FxBlock::draw(canvas);
-    if (isFullyCollapsed())
-        return;
+    if (isFullyCollapsed()) return;
     const float s = pixelScale();
     const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
     const ui::Bounds body = bodyBounds();
     canvas.setColor(kPrimaryText);
     for (std::size_t i = 0; i < algorithmKnobs.size(); ++i) {
         const Knob* knob = algorithmKnobs[i];
-        if (knob == nullptr || !knob->isVisible())
-            continue;
+        if (knob == nullptr || !knob->isVisible()) continue;
         const float left = knob->x() + knob->width() + 8.f * s;
         canvas.text(names[i], font, ui::Font::kLeft, left, knob->y(), body.right() - 8.f * s - left, knob->height());
     }

@@ -57,16 +57,12 @@ constexpr TooltipText kSaveTip{"Save",
                                "Every new instance of Tarnwick starts with the settings this saves. Instances that "
                                "already exist keep the settings they have."};
 
-int rounded(double v)
-{
-    return static_cast<int>(std::lround(v));
-}
+int rounded(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
 SettingsPanel::SettingsPanel(ParameterRig& r, const DeviceSettings* deviceRecord)
-    : Panel("Settings"), rig(r), devices(deviceRecord)
-{
+    : Panel("Settings"), rig(r), devices(deviceRecord) {
     addSwitch(kMpe, param_id::kMpeMode, 44.f);
     addSwitch(kBendOverride, param_id::kBendOverride, 44.f);
     addSwitch(kAtSmoothing, param_id::kAftertouchSmoothing, 44.f);
@@ -83,22 +79,18 @@ SettingsPanel::SettingsPanel(ParameterRig& r, const DeviceSettings* deviceRecord
     };
     eyeCandyChoice = choice({"Off", "Low", "High"}, 48.f, kEyeCandyTip);
     eyeCandyChoice->onSelect = [this](int i) {
-        if (onEyeCandy)
-            onEyeCandy(i);
+        if (onEyeCandy) onEyeCandy(i);
     };
     modOpenChoice = choice({"Right Click", "Long Press"}, 80.f, kModOpenTip);
     modOpenChoice->onSelect = [this](int i) {
-        if (onModOpen)
-            onModOpen(i);
+        if (onModOpen) onModOpen(i);
     };
     tooltipsChoice = choice({"Off", "On"}, 44.f, kTooltipsTip);
     tooltipsChoice->onSelect = [this](int i) {
-        if (onTooltips)
-            onTooltips(i == 1);
+        if (onTooltips) onTooltips(i == 1);
     };
 
-    for (int i = 0; i < 5; ++i)
-        addNumberField(i, param_id::kCcBase + static_cast<unsigned>(i), 3);
+    for (int i = 0; i < 5; ++i) addNumberField(i, param_id::kCcBase + static_cast<unsigned>(i), 3);
     addNumberField(5, param_id::kBendOverrideRange, 2);
 
     auto knob = [this](unsigned int id, const char* label) {
@@ -107,12 +99,10 @@ SettingsPanel::SettingsPanel(ParameterRig& r, const DeviceSettings* deviceRecord
         k->setLabel(label);
         k->setCanModulate(false);
         k->onReadoutBegin = [this](unsigned int pid) {
-            if (onReadoutBegin)
-                onReadoutBegin(pid);
+            if (onReadoutBegin) onReadoutBegin(pid);
         };
         k->onReadoutEnd = [this] {
-            if (onReadoutEnd)
-                onReadoutEnd();
+            if (onReadoutEnd) onReadoutEnd();
         };
         addChild(k.get());
         return k;
@@ -125,8 +115,7 @@ SettingsPanel::SettingsPanel(ParameterRig& r, const DeviceSettings* deviceRecord
         b->tooltip = tip;
         b->setDesignSize(72.f, 20.f);
         b->onClick = [target] {
-            if (*target)
-                (*target)();
+            if (*target) (*target)();
         };
         addChild(b.get());
         return b;
@@ -148,22 +137,21 @@ SettingsPanel::SettingsPanel(ParameterRig& r, const DeviceSettings* deviceRecord
 
 SettingsPanel::~SettingsPanel() = default;
 
-void SettingsPanel::addSwitch(SwitchId id, unsigned int parameterId, float segmentWidth)
-{
+void SettingsPanel::addSwitch(SwitchId id, unsigned int parameterId, float segmentWidth) {
     SwitchSlot& slot = switches[static_cast<std::size_t>(id)];
     slot.parameter = rig.byId(parameterId);
     slot.id = parameterId;
     std::vector<std::string> names;
-    if (slot.parameter)
-        names = slot.parameter->descriptor->valueNames;
+    if (slot.parameter) names = slot.parameter->descriptor->valueNames;
     slot.control = std::make_unique<SegmentSwitch>(std::move(names), segmentWidth);
     slot.control->tooltip = tooltips::forParameter(parameterId);
-    slot.control->onSelect = [this, id](int index) { setStepped(switches[static_cast<std::size_t>(id)].parameter, index); };
+    slot.control->onSelect = [this, id](int index) {
+        setStepped(switches[static_cast<std::size_t>(id)].parameter, index);
+    };
     addChild(slot.control.get());
 }
 
-void SettingsPanel::addNumberField(int index, unsigned int parameterId, int maxCharacters)
-{
+void SettingsPanel::addNumberField(int index, unsigned int parameterId, int maxCharacters) {
     FieldSlot& slot = fields[static_cast<std::size_t>(index)];
     slot.parameter = rig.byId(parameterId);
     slot.id = parameterId;
@@ -177,10 +165,8 @@ void SettingsPanel::addNumberField(int index, unsigned int parameterId, int maxC
     addChild(slot.control.get());
 }
 
-void SettingsPanel::setStepped(Parameter* parameter, int index)
-{
-    if (!parameter)
-        return;
+void SettingsPanel::setStepped(Parameter* parameter, int index) {
+    if (!parameter) return;
     const auto id = parameter->descriptor->id;
     rig.beginGesture(id);
     rig.setFromUi(id, static_cast<double>(index));
@@ -188,11 +174,9 @@ void SettingsPanel::setStepped(Parameter* parameter, int index)
     parameter->bumpChangeCount();
 }
 
-void SettingsPanel::commitNumber(int index)
-{
+void SettingsPanel::commitNumber(int index) {
     FieldSlot& slot = fields[static_cast<std::size_t>(index)];
-    if (!slot.parameter)
-        return;
+    if (!slot.parameter) return;
     double value = 0.0;
     const std::string text = slot.control->text();
     if (slot.parameter->descriptor->fromText(text.c_str(), &value)) {
@@ -205,11 +189,9 @@ void SettingsPanel::commitNumber(int index)
     refreshControls();
 }
 
-void SettingsPanel::refreshControls()
-{
+void SettingsPanel::refreshControls() {
     for (FieldSlot& f : fields) {
-        if (!f.parameter)
-            continue;
+        if (!f.parameter) continue;
         const double v = f.parameter->plain();
         if (!(v == f.shown)) {
             f.shown = v;
@@ -217,8 +199,7 @@ void SettingsPanel::refreshControls()
         }
     }
     for (SwitchSlot& s : switches) {
-        if (!s.parameter)
-            continue;
+        if (!s.parameter) continue;
         const int index = rounded(s.parameter->plain());
         if (index != s.shown) {
             s.shown = index;
@@ -245,12 +226,10 @@ void SettingsPanel::refreshControls()
             changed = true;
         }
     }
-    if (changed)
-        redraw();
+    if (changed) redraw();
 }
 
-std::string SettingsPanel::tuningStatus() const
-{
+std::string SettingsPanel::tuningStatus() const {
     const Parameter* mtsParam = rig.byId(param_id::kMtsEsp);
     const bool mtsOn = mtsParam && rounded(mtsParam->plain()) != 0;
     const bool master = tuning && tuning->hasMaster();
@@ -262,104 +241,68 @@ std::string SettingsPanel::tuningStatus() const
         }
         return "MTS SysEx";
     }
-    if (rig.tunTuning())
-        return rig.tunTuning()->name;
+    if (rig.tunTuning()) return rig.tunTuning()->name;
     return "12-TET";
 }
 
-std::string SettingsPanel::mtsState() const
-{
-    if (switches[kMtsEsp].control->selected() == 0)
-        return "";
-    if (!tuning)
-        return "No master";
-    if (tuning->hasMaster())
-        return "Connected";
-    if (tuning->receivedSysex.load(std::memory_order_relaxed))
-        return "SysEx";
+std::string SettingsPanel::mtsState() const {
+    if (switches[kMtsEsp].control->selected() == 0) return "";
+    if (!tuning) return "No master";
+    if (tuning->hasMaster()) return "Connected";
+    if (tuning->receivedSysex.load(std::memory_order_relaxed)) return "SysEx";
     return "No master";
 }
 
-void SettingsPanel::setEyeCandy(int tier)
-{
-    eyeCandyChoice->setSelected(tier);
-}
+void SettingsPanel::setEyeCandy(int tier) { eyeCandyChoice->setSelected(tier); }
 
-void SettingsPanel::setModOpen(int mode)
-{
-    modOpenChoice->setSelected(mode);
-}
+void SettingsPanel::setModOpen(int mode) { modOpenChoice->setSelected(mode); }
 
-void SettingsPanel::setTooltipsOn(bool on)
-{
-    tooltipsChoice->setSelected(on ? 1 : 0);
-}
+void SettingsPanel::setTooltipsOn(bool on) { tooltipsChoice->setSelected(on ? 1 : 0); }
 
-int SettingsPanel::eyeCandyShown() const
-{
-    return eyeCandyChoice->selected();
-}
+int SettingsPanel::eyeCandyShown() const { return eyeCandyChoice->selected(); }
 
-int SettingsPanel::modOpenShown() const
-{
-    return modOpenChoice->selected();
-}
+int SettingsPanel::modOpenShown() const { return modOpenChoice->selected(); }
 
-bool SettingsPanel::tooltipsShown() const
-{
-    return tooltipsChoice->selected() == 1;
-}
+bool SettingsPanel::tooltipsShown() const { return tooltipsChoice->selected() == 1; }
 
-void SettingsPanel::setTuningMessage(std::string text)
-{
-    if (text == message)
-        return;
+void SettingsPanel::setTuningMessage(std::string text) {
+    if (text == message) return;
     message = std::move(text);
     redraw();
 }
 
 // ---- device rows ----
 
-std::vector<std::string> SettingsPanel::channelChoices()
-{
+std::vector<std::string> SettingsPanel::channelChoices() {
     std::vector<std::string> out{"Omni"};
-    for (int c = 1; c <= 16; ++c)
-        out.push_back(std::to_string(c));
+    for (int c = 1; c <= 16; ++c) out.push_back(std::to_string(c));
     return out;
 }
 
-int SettingsPanel::deviceRowCount() const
-{
-    if (!devices)
-        return 0;
+int SettingsPanel::deviceRowCount() const {
+    if (!devices) return 0;
     return static_cast<int>(rows.size()) + (getMidiChannel ? 1 : 0);
 }
 
-const DeviceRow* SettingsPanel::deviceRow(int i) const
-{
+const DeviceRow* SettingsPanel::deviceRow(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < rows.size() ? &rows[static_cast<std::size_t>(i)] : nullptr;
 }
 
-float SettingsPanel::deviceMenuWidth(int i) const
-{
+float SettingsPanel::deviceMenuWidth(int i) const {
     const DeviceRow* row = deviceRow(i);
     return row && row->wide ? 300.f : 90.f;
 }
 
-float SettingsPanel::limiterY() const
-{
+float SettingsPanel::limiterY() const {
     const int n = deviceRowCount();
     return n > 0 ? 186.f + 26.f * static_cast<float>(n) : 140.f;
 }
 
-void SettingsPanel::refreshDeviceRows()
-{
+void SettingsPanel::refreshDeviceRows() {
     const int before = deviceRowCount();
     if (devices) {
-        if (devices->rows)
-            rows = devices->rows();
-        if (devices->status)
-            status = devices->status();
+        if (devices->rows) rows = devices->rows();
+        if (devices->status) status = devices->status();
     }
     midiChannel = getMidiChannel ? getMidiChannel() : -1;
     const int count = devices ? std::min(deviceRowCount(), kDeviceButtons) : 0;
@@ -388,10 +331,8 @@ void SettingsPanel::refreshDeviceRows()
     redraw();
 }
 
-void SettingsPanel::openDeviceMenu(int index)
-{
-    if (!onChoiceList || index < 0 || index >= kDeviceButtons)
-        return;
+void SettingsPanel::openDeviceMenu(int index) {
+    if (!onChoiceList || index < 0 || index >= kDeviceButtons) return;
     std::vector<std::string> items;
     int selected = -1;
     float menuWidth = 150.f;
@@ -403,58 +344,49 @@ void SettingsPanel::openDeviceMenu(int index)
         items = channelChoices();
         selected = std::clamp(getMidiChannel(), 0, 16);
     }
-    if (items.empty())
-        return;
+    if (items.empty()) return;
     const PillButton& b = *deviceButtons[static_cast<std::size_t>(index)];
     const ui::Point at = b.positionInWindow();
-    onChoiceList(std::move(items), selected, {at.x, at.y + b.height()},
-                 [this, index](int choice) { pickDeviceRow(index, choice); }, menuWidth);
+    onChoiceList(
+        std::move(items), selected, {at.x, at.y + b.height()},
+        [this, index](int choice) { pickDeviceRow(index, choice); }, menuWidth);
 }
 
-void SettingsPanel::pickDeviceRow(int index, int choice)
-{
+void SettingsPanel::pickDeviceRow(int index, int choice) {
     if (deviceRow(index)) {
-        if (devices && devices->pick)
-            devices->pick(index, choice);
+        if (devices && devices->pick) devices->pick(index, choice);
     } else if (index >= 0 && static_cast<std::size_t>(index) == rows.size()) {
-        if (setMidiChannel)
-            setMidiChannel(choice);
+        if (setMidiChannel) setMidiChannel(choice);
     }
     refreshDeviceRows();
 }
 
 // ---- layout ----
 
-ui::Bounds SettingsPanel::numberBoxBounds(int i) const
-{
-    if (i == 5)
-        return {452.f, 96.f, 44.f, 20.f};
+ui::Bounds SettingsPanel::numberBoxBounds(int i) const {
+    if (i == 5) return {452.f, 96.f, 44.f, 20.f};
     return {308.f + 45.f * static_cast<float>(i), 184.f, 36.f, 20.f};
 }
 
-void SettingsPanel::place(ui::Frame& frame, float x, float y, float w, float h)
-{
+void SettingsPanel::place(ui::Frame& frame, float x, float y, float w, float h) {
     frame.setBounds(px(x), px(y), px(w), px(h));
 }
 
-void SettingsPanel::layoutDeviceMenus()
-{
+void SettingsPanel::layoutDeviceMenus() {
     for (int i = 0; i < kDeviceButtons; ++i) {
         PillButton& b = *deviceButtons[static_cast<std::size_t>(i)];
-        if (b.isVisible())
-            place(b, 640.f, 168.f + 26.f * static_cast<float>(i), deviceMenuWidth(i), 20.f);
+        if (b.isVisible()) place(b, 640.f, 168.f + 26.f * static_cast<float>(i), deviceMenuWidth(i), 20.f);
     }
 }
 
-void SettingsPanel::resized()
-{
+void SettingsPanel::resized() {
     const float s = pixelScale();
     for (ui::Frame* child : children())
         if (auto* scaled = dynamic_cast<ScaledFrame*>(child); scaled && scaled->pixelScale() != s)
             scaled->setPixelScale(s);
     const float L = limiterY(), M = modOpenY(), T = tooltipsY();
-    const float switchSpots[kSwitchCount][3] = {{60.f, 96.f, 88.f},   {308.f, 96.f, 88.f},  {60.f, 180.f, 88.f},
-                                                {60.f, 274.f, 160.f}, {144.f, 398.f, 88.f}, {144.f, 424.f, 160.f},
+    const float switchSpots[kSwitchCount][3] = {{60.f, 96.f, 88.f},     {308.f, 96.f, 88.f},  {60.f, 180.f, 88.f},
+                                                {60.f, 274.f, 160.f},   {144.f, 398.f, 88.f}, {144.f, 424.f, 160.f},
                                                 {556.f, L + 28.f, 88.f}};
     for (int i = 0; i < kSwitchCount; ++i)
         place(*switches[static_cast<std::size_t>(i)].control, switchSpots[i][0], switchSpots[i][1], switchSpots[i][2],
@@ -479,11 +411,9 @@ void SettingsPanel::resized()
 
 // ---- tooltips ----
 
-TooltipText SettingsPanel::tooltipAt(ui::Point point) const
-{
+TooltipText SettingsPanel::tooltipAt(ui::Point point) const {
     for (const FieldSlot& f : fields)
-        if (f.parameter && f.control->bounds().contains(point))
-            return tooltips::forParameter(f.id);
+        if (f.parameter && f.control->bounds().contains(point)) return tooltips::forParameter(f.id);
     for (int i = 0; i < kDeviceButtons; ++i) {
         const PillButton& b = *deviceButtons[static_cast<std::size_t>(i)];
         if (b.isVisible() && b.bounds().contains(point)) {
@@ -496,21 +426,19 @@ TooltipText SettingsPanel::tooltipAt(ui::Point point) const
 
 // ---- drawing ----
 
-void SettingsPanel::draw(ui::Canvas& canvas)
-{
+void SettingsPanel::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const ui::Font regular = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
     const ui::Font heading = fonts::get(fonts::Weight::Regular, 15.f * s, dpiScale());
     auto text = [&](const std::string& t, const ui::Font& f, unsigned colour, float x, float y, float w, float h,
                     ui::Font::Justification j = ui::Font::kLeft) {
-        if (t.empty())
-            return;
+        if (t.empty()) return;
         canvas.setColor(colour);
         canvas.text(t, f, j, px(x), px(y), px(w), px(h));
     };
 
-    for (const auto& [title, x, w] : {std::tuple{"Per-Instance Settings", 60.f, 464.f},
-                                      std::tuple{"Global Settings", 556.f, 384.f}}) {
+    for (const auto& [title, x, w] :
+         {std::tuple{"Per-Instance Settings", 60.f, 464.f}, std::tuple{"Global Settings", 556.f, 384.f}}) {
         text(title, heading, kHeading, x, 26.f, w, 20.f);
         canvas.setColor(kHeadingRule);
         canvas.fill(px(x), px(49.f), px(w), px(1.5f));
@@ -560,8 +488,7 @@ void SettingsPanel::draw(ui::Canvas& canvas)
             const float y = 168.f + 26.f * static_cast<float>(i);
             const DeviceRow* row = deviceRow(i);
             text(row ? row->label : std::string("MIDI Channel"), regular, kLabel, 556.f, y, 84.f, 20.f);
-            if (row && row->choices.empty())
-                text(row->text, regular, kValue, 640.f, y, 300.f, 20.f);
+            if (row && row->choices.empty()) text(row->text, regular, kValue, 640.f, y, 300.f, 20.f);
         }
         text(status, regular, kLabel, 640.f, 168.f + 26.f * static_cast<float>(n), 300.f, 20.f);
     }

@@ -13,8 +13,7 @@ constexpr int kFlatRow = 3;
 constexpr float kCornerSegments = 12.f;
 }  // namespace
 
-double filterMagnitude(int type, double w, double q)
-{
+double filterMagnitude(int type, double w, double q) {
     using C = std::complex<double>;
     const C s(0.0, w);
     const C g = 1.0 / (1.0 + s);
@@ -42,17 +41,14 @@ double filterMagnitude(int type, double w, double q)
     return std::abs(H);
 }
 
-int filterRow(double magnitude)
-{
+int filterRow(double magnitude) {
     double m = std::max(magnitude, 1e-6);
-    if (std::isnan(m))
-        m = 1e-6;
+    if (std::isnan(m)) m = 1e-6;
     const double level = std::clamp((-20.0 * std::log10(m) + 24.0) / 60.0, 0.0, 1.0);
     return static_cast<int>(std::lround(8.0 * level));
 }
 
-std::array<int, kFilterColumns> filterRows(int type, double frequency, double q)
-{
+std::array<int, kFilterColumns> filterRows(int type, double frequency, double q) {
     std::array<int, kFilterColumns> rows{};
     if (type == 0) {
         rows.fill(kFlatRow);
@@ -66,8 +62,7 @@ std::array<int, kFilterColumns> filterRows(int type, double frequency, double q)
     return rows;
 }
 
-double subWaveValue(double t, int subType, double warp)
-{
+double subWaveValue(double t, int subType, double warp) {
     const double d = subType == 2 ? 0.25 : 0.5;
     const double c = std::clamp(std::isnan(warp) ? 0.0 : warp / 100.0, 0.0, 1.0);
     const double a = d / 2.0;
@@ -86,17 +81,14 @@ double subWaveValue(double t, int subType, double warp)
     return ((root3 * u - sigma) * c + sigma) / (1.0 + (root3 - 1.0) * c);
 }
 
-std::array<Span, kSubColumns> subSpans(int subType, double warp)
-{
+std::array<Span, kSubColumns> subSpans(int subType, double warp) {
     auto row = [&](double t) {
         const double v = subWaveValue(t, subType, warp);
-        if (v < -1.0)
-            return 8;
+        if (v < -1.0) return 8;
         return std::clamp(static_cast<int>(std::lround(4.0 * (1.0 - std::min(v, 1.0)))), 0, 8);
     };
     std::array<int, kSubColumns> rows{};
-    for (int i = 0; i < kSubColumns; ++i)
-        rows[static_cast<std::size_t>(i)] = row(static_cast<double>(i) / kSubColumns);
+    for (int i = 0; i < kSubColumns; ++i) rows[static_cast<std::size_t>(i)] = row(static_cast<double>(i) / kSubColumns);
     std::array<Span, kSubColumns> spans{};
     for (int i = 0; i < kSubColumns; ++i) {
         const int a = rows[static_cast<std::size_t>(i)];
@@ -106,8 +98,7 @@ std::array<Span, kSubColumns> subSpans(int subType, double warp)
     return spans;
 }
 
-bool PhosphorGrid::update(const Span* spans, int count, std::int64_t nowMs)
-{
+bool PhosphorGrid::update(const Span* spans, int count, std::int64_t nowMs) {
     double decay = 1.0;
     if (cells.empty() || columns != count) {
         columns = count;
@@ -121,8 +112,7 @@ bool PhosphorGrid::update(const Span* spans, int count, std::int64_t nowMs)
         for (int r = 0; r < kRows; ++r) {
             float& cell = cells[static_cast<std::size_t>(c * kRows + r)];
             float next = r >= spans[c].lo && r <= spans[c].hi ? 1.f : static_cast<float>(cell * decay);
-            if (next < 1.f / 255.f)
-                next = 0.f;
+            if (next < 1.f / 255.f) next = 0.f;
             if (next != cell) {
                 cell = next;
                 changed = true;
@@ -132,10 +122,8 @@ bool PhosphorGrid::update(const Span* spans, int count, std::int64_t nowMs)
     return changed;
 }
 
-std::uint32_t dotColor(float brightness, std::uint32_t full)
-{
-    if (!(brightness > 0.f))
-        return kDarkDot;
+std::uint32_t dotColor(float brightness, std::uint32_t full) {
+    if (!(brightness > 0.f)) return kDarkDot;
     const float t = std::min(brightness, 1.f);
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -146,17 +134,14 @@ std::uint32_t dotColor(float brightness, std::uint32_t full)
     return out;
 }
 
-ui::Point firstDotCentre(ui::Bounds area, int columns)
-{
+ui::Point firstDotCentre(ui::Bounds area, int columns) {
     return {area.x + (area.width - static_cast<float>(columns - 1) * kDotPitch) / 2.f,
             area.y + (area.height - static_cast<float>(kRows - 1) * kDotPitch) / 2.f};
 }
 
-std::vector<ui::Point> dottedPath(const std::vector<ui::Point>& points, float radius, float spacing)
-{
+std::vector<ui::Point> dottedPath(const std::vector<ui::Point>& points, float radius, float spacing) {
     std::vector<ui::Point> dots;
-    if (spacing < 0.001f || points.size() < 2)
-        return dots;
+    if (spacing < 0.001f || points.size() < 2) return dots;
     // The rounded path as a fine polyline: corners become arcs sampled in short chords.
     std::vector<ui::Point> line{points.front()};
     for (std::size_t i = 1; i + 1 < points.size(); ++i) {
@@ -183,8 +168,8 @@ std::vector<ui::Point> dottedPath(const std::vector<ui::Point>& points, float ra
         for (int k = 0; k <= static_cast<int>(kCornerSegments); ++k) {
             const float t = static_cast<float>(k) / kCornerSegments;
             const float m = 1.f - t;
-            line.push_back({m * m * p0.x + 2.f * m * t * b.x + t * t * p1.x,
-                            m * m * p0.y + 2.f * m * t * b.y + t * t * p1.y});
+            line.push_back(
+                {m * m * p0.x + 2.f * m * t * b.x + t * t * p1.x, m * m * p0.y + 2.f * m * t * b.y + t * t * p1.y});
         }
     }
     line.push_back(points.back());
@@ -194,8 +179,7 @@ std::vector<ui::Point> dottedPath(const std::vector<ui::Point>& points, float ra
     for (std::size_t i = 1; i < line.size(); ++i) {
         const ui::Point a = line[i - 1], b = line[i];
         const float len = std::hypot(b.x - a.x, b.y - a.y);
-        if (len <= 0.f)
-            continue;
+        if (len <= 0.f) continue;
         float along = spacing - carried;
         while (along <= len + 1e-4f) {
             const float t = along / len;
@@ -207,15 +191,13 @@ std::vector<ui::Point> dottedPath(const std::vector<ui::Point>& points, float ra
     return dots;
 }
 
-Bus outputBus(dsp::AlgoGraph graph)
-{
+Bus outputBus(dsp::AlgoGraph graph) {
     Bus bus;
     bus.busY = 111.5f;
     bus.endY = 125.f;
     bool first = true;
     for (int k = 0; k < dsp::kNumOperators; ++k) {
-        if (!graph.isCarrier(k))
-            continue;
+        if (!graph.isCarrier(k)) continue;
         bus.operators |= static_cast<std::uint8_t>(1u << k);
         if (first)
             bus.originX = operatorColumnX(k);
@@ -226,22 +208,19 @@ Bus outputBus(dsp::AlgoGraph graph)
     return bus;
 }
 
-std::vector<Bus> modulationBuses(dsp::AlgoGraph graph)
-{
+std::vector<Bus> modulationBuses(dsp::AlgoGraph graph) {
     std::vector<Bus> buses;
     for (int k = 0; k < dsp::kNumOperators; ++k) {
         Bus bus;
         bus.originX = operatorColumnX(k);
         bus.operators = static_cast<std::uint8_t>(1u << k);
         for (int e = 0; e < dsp::kNumEdges; ++e) {
-            if (!graph.hasEdge(e) || dsp::kEdges[static_cast<std::size_t>(e)].source != k)
-                continue;
+            if (!graph.hasEdge(e) || dsp::kEdges[static_cast<std::size_t>(e)].source != k) continue;
             const int to = dsp::kEdges[static_cast<std::size_t>(e)].dest;
             bus.targets.push_back(operatorColumnX(to));
             bus.operators |= static_cast<std::uint8_t>(1u << to);
         }
-        if (bus.targets.empty())
-            continue;
+        if (bus.targets.empty()) continue;
         bus.busY = 198.5f + 9.f * static_cast<float>(buses.size());
         bus.endY = 185.f;
         buses.push_back(std::move(bus));
@@ -249,25 +228,20 @@ std::vector<Bus> modulationBuses(dsp::AlgoGraph graph)
     return buses;
 }
 
-std::vector<std::vector<ui::Point>> busPaths(const Bus& bus, float spacing)
-{
+std::vector<std::vector<ui::Point>> busPaths(const Bus& bus, float spacing) {
     std::vector<std::vector<ui::Point>> paths;
-    if (bus.targets.empty())
-        return paths;
+    if (bus.targets.empty()) return paths;
     float far = bus.targets.front();
     for (float x : bus.targets)
-        if (std::abs(x - bus.originX) > std::abs(far - bus.originX))
-            far = x;
+        if (std::abs(x - bus.originX) > std::abs(far - bus.originX)) far = x;
     paths.push_back({{bus.originX, bus.endY}, {bus.originX, bus.busY}, {far, bus.busY}, {far, bus.endY}});
     const float towardsEnd = bus.endY >= bus.busY ? spacing : -spacing;
     for (float x : bus.targets)
-        if (x != far)
-            paths.push_back({{x, bus.busY + towardsEnd}, {x, bus.endY}});
+        if (x != far) paths.push_back({{x, bus.busY + towardsEnd}, {x, bus.endY}});
     return paths;
 }
 
-void fillRoundedTriangle(ui::Canvas& canvas, ui::Point a, ui::Point b, ui::Point c, float rounding)
-{
+void fillRoundedTriangle(ui::Canvas& canvas, ui::Point a, ui::Point b, ui::Point c, float rounding) {
     const ui::Point corners[3] = {a, b, c};
     // Each corner is cut back along both sides by `rounding` and bridged by a quadratic.
     auto towards = [rounding](ui::Point from, ui::Point to) {

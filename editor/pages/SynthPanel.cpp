@@ -30,20 +30,13 @@ constexpr double kSubWarpStep = 0.25;
 constexpr double kFilterFreqStep = 0.5;
 constexpr double kFilterQStep = 0.05;
 
-float operatorX(int k)
-{
-    return 60.f + 76.5f * static_cast<float>(k);
-}
+float operatorX(int k) { return 60.f + 76.5f * static_cast<float>(k); }
 
-int nearest(const Parameter* p)
-{
-    return static_cast<int>(std::lround(p->plain()));
-}
+int nearest(const Parameter* p) { return static_cast<int>(std::lround(p->plain())); }
 
 }  // namespace
 
-SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
-{
+SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r) {
     using namespace param_id;
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -59,14 +52,11 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
     for (int k = 0; k < 4; ++k)
         warpKnobs[static_cast<std::size_t>(k)] = addKnob(oscWarp(k), operatorX(k), 281.f, LedMode::Bipolar);
     for (Knob* k : levelKnobs)
-        if (k)
-            k->setHasLabels(false);
+        if (k) k->setHasLabels(false);
     for (Knob* k : frequencyKnobs)
-        if (k)
-            k->setHasLabels(false);
+        if (k) k->setHasLabels(false);
     for (Knob* k : warpKnobs)
-        if (k)
-            k->setHasLabels(false);
+        if (k) k->setHasLabels(false);
 
     for (int k = 0; k < 4; ++k) {
         const unsigned int id = oscFreqMode(k);
@@ -86,14 +76,13 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
         std::uint32_t led;
         const char* label;  // null: no label
     } mixer[] = {
-        {kNoiseWidth, 557.25f, 43.f, kNoiseLed, "Width"}, {kNoiseColor, 557.25f, 125.f, kNoiseLed, "Color"},
+        {kNoiseWidth, 557.25f, 43.f, kNoiseLed, "Width"},  {kNoiseColor, 557.25f, 125.f, kNoiseLed, "Color"},
         {kNoiseLevel, 557.25f, 281.f, kNoiseLed, nullptr}, {kSubWarp, 684.65f, 125.f, kSubLed, nullptr},
         {kSubLevel, 684.65f, 281.f, kSubLed, nullptr},
     };
     for (const auto& m : mixer) {
         Knob* k = addKnob(m.id, m.x, m.y, LedMode::FromMinimum);
-        if (!k)
-            continue;
+        if (!k) continue;
         k->setLedColor(ui::Color(m.led));
         if (m.label)
             k->setLabel(m.label);
@@ -129,8 +118,7 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
         // The second group covers types 3..5; a hover that leaves it still reports -1.
         noiseHigh->onSelect = [this](int option) { setSteppedParameter(kNoiseType, 3 + option); };
         noiseHigh->onHover = [this](int option) {
-            if (onChoiceReadout)
-                onChoiceReadout(kNoiseType, option < 0 ? -1 : 3 + option);
+            if (onChoiceReadout) onChoiceReadout(kNoiseType, option < 0 ? -1 : 3 + option);
         };
     }
 
@@ -142,8 +130,7 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
         filterType->onPrevious = [this] { stepParameterWrapped(param_id::kFilterType, -1); };
         filterType->onNext = [this] { stepParameterWrapped(param_id::kFilterType, +1); };
         filterType->onClick = [this] {
-            if (!onChoiceMenu)
-                return;
+            if (!onChoiceMenu) return;
             const ui::Point corner = filterType->positionInWindow();
             onChoiceMenu(param_id::kFilterType, {corner.x, corner.y + filterType->height()});
         };
@@ -156,8 +143,7 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
     slot->tooltip = tooltips::forParameter(kAlgorithm);
     slot->onStep = [this](int direction) { stepAlgorithm(direction); };
     slot->onClick = [this] {
-        if (onAlgorithmPopup)
-            onAlgorithmPopup(slot->positionInWindow());
+        if (onAlgorithmPopup) onAlgorithmPopup(slot->positionInWindow());
     };
     addChild(slot.get());
     const float slotWidth = AlgorithmSlot::designWidth(kSlotScale);
@@ -168,8 +154,7 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
     addKnob(kFilterQ, 892.175f, 125.f, LedMode::FromMinimum);
     addKnob(kFilterDrive, 968.675f, 125.f, LedMode::FromMinimum);
     preFxLevel = addKnob(kPreFxLevel, 968.675f, 203.f, LedMode::FromMinimum);
-    if (preFxLevel)
-        preFxLevel->setHasLabels(false);
+    if (preFxLevel) preFxLevel->setHasLabels(false);
 
     foldMode = addDots(kFoldMode, 455.9f, 287.f, DotGroup::designThicknessWithGlyphs());
     if (foldMode) {
@@ -188,8 +173,7 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
         });
     }
     addKnob(kOutputVelocity, 815.675f, 281.f, LedMode::FromMinimum);
-    if (Knob* response = addKnob(kOutputResponse, 968.675f, 281.f, LedMode::Bipolar))
-        response->setLabel("Response");
+    if (Knob* response = addKnob(kOutputResponse, 968.675f, 281.f, LedMode::Bipolar)) response->setLabel("Response");
 
     filterView = std::make_unique<DotMatrix>(filterGlow, synth_display::kFilterColumns, kAmber, false);
     subView = std::make_unique<DotMatrix>(subGlow, synth_display::kSubColumns, kSubLed, true);
@@ -216,37 +200,28 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r)
         place(rule.get(), {synth_parts::kRuleX[i] - 0.5f, 10.f, 1.f, 374.f});
     }
     for (int i = 0; i < 4; ++i) {
-        mixerIcons[static_cast<std::size_t>(i)] = std::make_unique<Overlay>([this, i](ui::Canvas& c) {
-            drawChannelLevelIcon(c, i);
-        });
+        mixerIcons[static_cast<std::size_t>(i)] =
+            std::make_unique<Overlay>([this, i](ui::Canvas& c) { drawChannelLevelIcon(c, i); });
         addChild(mixerIcons[static_cast<std::size_t>(i)].get());
     }
 }
 
-SynthPanel::~SynthPanel()
-{
-    removeAllChildren();
-}
+SynthPanel::~SynthPanel() { removeAllChildren(); }
 
-Knob* SynthPanel::addKnob(unsigned int id, float x, float y, LedMode mode)
-{
+Knob* SynthPanel::addKnob(unsigned int id, float x, float y, LedMode mode) {
     const Parameter* parameter = rig.byId(id);
-    if (!parameter)
-        return nullptr;
+    if (!parameter) return nullptr;
     auto knob = std::make_unique<Knob>(rig, id);
     knob->setLedMode(mode);
     knob->setCanModulate(parameter->descriptor->modulatable);
     knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup)
-            onModulationPopup(popupId, p);
+        if (onModulationPopup) onModulationPopup(popupId, p);
     };
     knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin)
-            onReadoutBegin(readoutId);
+        if (onReadoutBegin) onReadoutBegin(readoutId);
     };
     knob->onReadoutEnd = [this] {
-        if (onReadoutEnd)
-            onReadoutEnd();
+        if (onReadoutEnd) onReadoutEnd();
     };
     Knob* k = knob.get();
     addChild(k);
@@ -254,37 +229,28 @@ Knob* SynthPanel::addKnob(unsigned int id, float x, float y, LedMode mode)
     return k;
 }
 
-std::unique_ptr<DotGroup> SynthPanel::addDots(unsigned int id, float x, float y, float width)
-{
-    if (!rig.byId(id))
-        return nullptr;
+std::unique_ptr<DotGroup> SynthPanel::addDots(unsigned int id, float x, float y, float width) {
+    if (!rig.byId(id)) return nullptr;
     auto group = std::make_unique<DotGroup>(3, DotGroup::Orientation::Vertical);
     group->tooltip = tooltips::forParameter(id);
     group->onSelect = [this, id](int option) { setSteppedParameter(id, option); };
     group->onHover = [this, id](int option) {
-        if (onChoiceReadout)
-            onChoiceReadout(id, option);
+        if (onChoiceReadout) onChoiceReadout(id, option);
     };
     addChild(group.get());
     place(group.get(), {x, y, width, kDotsHeight});
     return group;
 }
 
-void SynthPanel::place(ui::Frame* frame, ui::Bounds design)
-{
-    placements.push_back({frame, design});
-}
+void SynthPanel::place(ui::Frame* frame, ui::Bounds design) { placements.push_back({frame, design}); }
 
-Knob* SynthPanel::knobFor(unsigned int id) const
-{
+Knob* SynthPanel::knobFor(unsigned int id) const {
     for (const KnobSlot& s : knobList)
-        if (const Parameter* p = s.knob->parameter(); p && p->descriptor->id == id)
-            return s.knob.get();
+        if (const Parameter* p = s.knob->parameter(); p && p->descriptor->id == id) return s.knob.get();
     return nullptr;
 }
 
-void SynthPanel::resized()
-{
+void SynthPanel::resized() {
     const float s = pixelScale();
     for (KnobSlot& k : knobList) {
         const float w = k.knob->designWidth();
@@ -296,8 +262,7 @@ void SynthPanel::resized()
     for (int i = 0; i < 4; ++i) {
         const Knob* k = mixerKnob(i);
         Overlay& icon = *mixerIcons[static_cast<std::size_t>(i)];
-        if (!k)
-            continue;
+        if (!k) continue;
         const float top = k->y() + k->height() - (i == 3 ? 8.f : 9.5f) * s;
         icon.setBounds(k->x() + (k->width() - 24.f * s) / 2.f, top, 24.f * s, 24.f * s);
     }
@@ -305,11 +270,9 @@ void SynthPanel::resized()
 
 // ---- edits ----
 
-void SynthPanel::setSteppedParameter(unsigned int id, int index)
-{
+void SynthPanel::setSteppedParameter(unsigned int id, int index) {
     Parameter* p = rig.byId(id);
-    if (!p)
-        return;
+    if (!p) return;
     const ParamDesc& d = *p->descriptor;
     const double value = d.clamp(static_cast<double>(index) + d.minValue);
     rig.beginGesture(id);
@@ -318,15 +281,12 @@ void SynthPanel::setSteppedParameter(unsigned int id, int index)
     p->bumpChangeCount();
 }
 
-void SynthPanel::stepParameterWrapped(unsigned int id, int direction)
-{
+void SynthPanel::stepParameterWrapped(unsigned int id, int direction) {
     Parameter* p = rig.byId(id);
-    if (!p || direction == 0)
-        return;
+    if (!p || direction == 0) return;
     const ParamDesc& d = *p->descriptor;
     const long range = std::lround(d.maxValue - d.minValue);
-    if (range < 1)
-        return;
+    if (range < 1) return;
     const long n = range + 1;
     const long i = std::lround(p->plain() - d.minValue);
     const long next = (((i + direction) % n) + n) % n;
@@ -336,37 +296,30 @@ void SynthPanel::stepParameterWrapped(unsigned int id, int direction)
     p->bumpChangeCount();
 }
 
-void SynthPanel::stepAlgorithm(int direction)
-{
+void SynthPanel::stepAlgorithm(int direction) {
     Parameter* p = rig.byId(param_id::kAlgorithm);
-    if (!p || direction == 0)
-        return;
+    if (!p || direction == 0) return;
     int current = nearest(p);
-    if (current < 0 || current >= dsp::kNumFactoryGraphs)
-        current = direction < 0 ? dsp::kNumFactoryGraphs : -1;
-    const int next = (((current + direction) % dsp::kNumFactoryGraphs) + dsp::kNumFactoryGraphs) %
-                     dsp::kNumFactoryGraphs;
+    if (current < 0 || current >= dsp::kNumFactoryGraphs) current = direction < 0 ? dsp::kNumFactoryGraphs : -1;
+    const int next =
+        (((current + direction) % dsp::kNumFactoryGraphs) + dsp::kNumFactoryGraphs) % dsp::kNumFactoryGraphs;
     // The custom graph starts from the factory algorithm last stepped to.
     rig.customGraph.store(dsp::AlgoGraph::fromCode(dsp::factoryGraph(next)));
     rig.beginGesture(param_id::kAlgorithm);
     rig.setFromUi(param_id::kAlgorithm, next);
     rig.endGesture(param_id::kAlgorithm);
     p->bumpChangeCount();
-    if (onSteppedValue)
-        onSteppedValue(param_id::kAlgorithm);
+    if (onSteppedValue) onSteppedValue(param_id::kAlgorithm);
 }
 
-std::uint32_t SynthPanel::levelRoleColor(dsp::AlgoGraph graph, int op)
-{
+std::uint32_t SynthPanel::levelRoleColor(dsp::AlgoGraph graph, int op) {
     const bool carrier = graph.isCarrier(op);
     const bool modulator = graph.isModulator(op);
-    if (carrier)
-        return modulator ? 0xFFC24444 : 0xFFFFC44D;
+    if (carrier) return modulator ? 0xFFC24444 : 0xFFFFC44D;
     return modulator ? 0xFFFF8A2A : 0xFF5A5A5A;
 }
 
-void SynthPanel::refreshLevelRoles()
-{
+void SynthPanel::refreshLevelRoles() {
     for (int k = 0; k < 4; ++k)
         if (Knob* level = levelKnobs[static_cast<std::size_t>(k)])
             level->setLedColor(ui::Color(levelRoleColor(shownGraph, k)));
@@ -374,11 +327,9 @@ void SynthPanel::refreshLevelRoles()
 
 // ---- drag targets ----
 
-Knob* SynthPanel::knobAt(ui::Point windowPoint) const
-{
+Knob* SynthPanel::knobAt(ui::Point windowPoint) const {
     for (const KnobSlot& s : knobList) {
-        if (!s.knob->isVisible())
-            continue;
+        if (!s.knob->isVisible()) continue;
         const ui::Point origin = s.knob->positionInWindow();
         if (ui::Bounds{origin.x, origin.y, s.knob->width(), s.knob->height()}.contains(windowPoint))
             return s.knob.get();
@@ -386,28 +337,23 @@ Knob* SynthPanel::knobAt(ui::Point windowPoint) const
     return nullptr;
 }
 
-unsigned int SynthPanel::shownParamFor(unsigned int id) const
-{
+unsigned int SynthPanel::shownParamFor(unsigned int id) const {
     for (const Knob* k : frequencyKnobs) {
-        if (!k)
-            continue;
+        if (!k) continue;
         const Parameter* effective = k->modParameter() ? k->modParameter() : k->parameter();
-        if (effective && effective->descriptor->id == id)
-            return k->parameter() ? k->parameter()->descriptor->id : 0u;
+        if (effective && effective->descriptor->id == id) return k->parameter() ? k->parameter()->descriptor->id : 0u;
     }
     return 0;
 }
 
 // ---- refresh ----
 
-SynthPanel::Engaged SynthPanel::readEngaged() const
-{
+SynthPanel::Engaged SynthPanel::readEngaged() const {
     auto on = [](const Knob* k) { return k != nullptr && (k->hovered || k->dragging); };
     Engaged e;
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        if (on(frequencyKnobs[i]))
-            e.frequency |= 1 << k;
+        if (on(frequencyKnobs[i])) e.frequency |= 1 << k;
         e.level = e.level || on(levelKnobs[i]);
         e.warp = e.warp || on(warpKnobs[i]);
     }
@@ -415,11 +361,9 @@ SynthPanel::Engaged SynthPanel::readEngaged() const
     return e;
 }
 
-void SynthPanel::refreshControls()
-{
+void SynthPanel::refreshControls() {
     using namespace param_id;
-    for (KnobSlot& s : knobList)
-        s.knob->refreshFromParameter();
+    for (KnobSlot& s : knobList) s.knob->refreshFromParameter();
 
     const dsp::AlgoGraph graph = rig.activeGraph();
     slot->setGraph(graph);
@@ -436,11 +380,9 @@ void SynthPanel::refreshControls()
 
     auto follow = [this](unsigned int id, DotGroup* group, std::int32_t& cache) {
         const Parameter* p = rig.byId(id);
-        if (!p || !group)
-            return false;
+        if (!p || !group) return false;
         const int v = nearest(p);
-        if (v == cache)
-            return false;
+        if (v == cache) return false;
         group->setSelected(v - static_cast<int>(std::lround(p->descriptor->minValue)));
         cache = v;
         return true;
@@ -476,8 +418,7 @@ void SynthPanel::refreshControls()
         const double r = q->modulatedValue();
         bool take = false;
         if (t != shownFilterType) {
-            if (filterType)
-                filterType->setText(type->descriptor->toText(t));
+            if (filterType) filterType->setText(type->descriptor->toText(t));
             take = true;
         } else {
             take = std::abs(f - shownFilterFreq) > kFilterFreqStep || std::abs(r - shownFilterQ) > kFilterQStep;
@@ -494,13 +435,10 @@ void SynthPanel::refreshControls()
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const Parameter* mode = rig.byId(oscFreqMode(k));
-        if (!mode)
-            continue;
+        if (!mode) continue;
         const int m = nearest(mode);
-        if (m == shownFrequencyModes[i])
-            continue;
-        if (frequencyModes[i])
-            frequencyModes[i]->setSelected(m);
+        if (m == shownFrequencyModes[i]) continue;
+        if (frequencyModes[i]) frequencyModes[i]->setSelected(m);
         if (Knob* f = frequencyKnobs[i]) {
             // Rebinding ends a drag in progress with its gesture (the knob's rule).
             f->setParameter(m == 1 ? oscFreqFree(k) : m == 2 ? oscFreqFixed(k) : oscRatio(k));
@@ -511,37 +449,29 @@ void SynthPanel::refreshControls()
     }
 
     if (!(now == engaged)) {
-        const bool operators = now.frequency != engaged.frequency || now.level != engaged.level ||
-                               now.warp != engaged.warp;
+        const bool operators =
+            now.frequency != engaged.frequency || now.level != engaged.level || now.warp != engaged.warp;
         const std::int32_t mixerChanged = now.mixer ^ engaged.mixer;
         engaged = now;
-        if (operators)
-            operatorArt->redraw();
+        if (operators) operatorArt->redraw();
         for (int i = 0; i < 4; ++i)
-            if ((mixerChanged & (1 << i)) != 0)
-                mixerIcons[static_cast<std::size_t>(i)]->redraw();
+            if ((mixerChanged & (1 << i)) != 0) mixerIcons[static_cast<std::size_t>(i)]->redraw();
     }
 }
 
-void SynthPanel::updateFilterGlow()
-{
+void SynthPanel::updateFilterGlow() {
     const auto rows = synth_display::filterRows(shownFilterType, shownFilterFreq, shownFilterQ);
     std::array<synth_display::Span, synth_display::kFilterColumns> spans{};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        spans[i] = {rows[i], rows[i]};
-    if (filterGlow.update(spans.data(), static_cast<int>(spans.size()), ui::nowMs()))
-        filterView->redraw();
+    for (std::size_t i = 0; i < rows.size(); ++i) spans[i] = {rows[i], rows[i]};
+    if (filterGlow.update(spans.data(), static_cast<int>(spans.size()), ui::nowMs())) filterView->redraw();
 }
 
-void SynthPanel::updateSubGlow()
-{
+void SynthPanel::updateSubGlow() {
     const auto spans = synth_display::subSpans(shownSubType, shownSubWarp);
-    if (subGlow.update(spans.data(), static_cast<int>(spans.size()), ui::nowMs()))
-        subView->redraw();
+    if (subGlow.update(spans.data(), static_cast<int>(spans.size()), ui::nowMs())) subView->redraw();
 }
 
-ui::Frame& SynthPanel::display(int which) const
-{
+ui::Frame& SynthPanel::display(int which) const {
     return which == 0 ? static_cast<ui::Frame&>(*filterView) : static_cast<ui::Frame&>(*subView);
 }
 

@@ -21,8 +21,7 @@ constexpr std::uint32_t kThumb = 0xFF4A4A4A;
 
 ChoiceMenu::ChoiceMenu() : ScaledFrame("choice_menu") {}
 
-void ChoiceMenu::attachTo(std::vector<std::string> items, int index, float width)
-{
+void ChoiceMenu::attachTo(std::vector<std::string> items, int index, float width) {
     rows = std::move(items);
     menuWidth = width;
     selectedRow = index;
@@ -30,92 +29,72 @@ void ChoiceMenu::attachTo(std::vector<std::string> items, int index, float width
     offset = 0.f;
     // The frame is sized after this; the selection is brought into view then.
     revealSelection = true;
-    if (!localBounds().isEmpty())
-        resized();
+    if (!localBounds().isEmpty()) resized();
     redraw();
 }
 
-float ChoiceMenu::designFrameWidth() const
-{
-    return menuWidth + 2.f * kMargin;
-}
+float ChoiceMenu::designFrameWidth() const { return menuWidth + 2.f * kMargin; }
 
-float ChoiceMenu::designFrameHeight() const
-{
+float ChoiceMenu::designFrameHeight() const {
     return kRowHeight * static_cast<float>(rows.size()) + 2.f * kInset + 2.f * kMargin;
 }
 
-float ChoiceMenu::designFrameHeightWithin(float available) const
-{
+float ChoiceMenu::designFrameHeightWithin(float available) const {
     // At least one row stays visible however small the window.
     const float least = kRowHeight + 2.f * kInset + 2.f * kMargin;
     return std::min(designFrameHeight(), std::max(available, least));
 }
 
-float ChoiceMenu::designWidth() const
-{
+float ChoiceMenu::designWidth() const {
     const float s = pixelScale();
     return s > 0.f ? width() / s : 0.f;
 }
 
-float ChoiceMenu::designHeight() const
-{
+float ChoiceMenu::designHeight() const {
     const float s = pixelScale();
     return s > 0.f ? height() / s : 0.f;
 }
 
-ui::Bounds ChoiceMenu::panelBounds() const
-{
+ui::Bounds ChoiceMenu::panelBounds() const {
     const float s = pixelScale();
     return {kMargin * s, kMargin * s, (designWidth() - 2.f * kMargin) * s, (designHeight() - 2.f * kMargin) * s};
 }
 
-ui::Bounds ChoiceMenu::rowBounds(int i) const
-{
+ui::Bounds ChoiceMenu::rowBounds(int i) const {
     const float s = pixelScale();
     const float top = kMargin + kInset + kRowHeight * static_cast<float>(i) - offset;
     return {kMargin * s, top * s, (designWidth() - 2.f * kMargin) * s, kRowHeight * s};
 }
 
-int ChoiceMenu::rowAt(ui::Point p) const
-{
-    if (rows.empty())
-        return -1;
+int ChoiceMenu::rowAt(ui::Point p) const {
+    if (rows.empty()) return -1;
     const float s = pixelScale();
     const float w = designWidth(), h = designHeight();
-    if (p.x < kMargin * s || p.x >= (w - kMargin) * s)
-        return -1;
+    if (p.x < kMargin * s || p.x >= (w - kMargin) * s) return -1;
     // Rows scrolled under the panel's edge cannot be hit there.
-    if (maxScrollOffset() > 0.f && (p.y < (kMargin + kInset) * s || p.y >= (h - kMargin - kInset) * s))
-        return -1;
+    if (maxScrollOffset() > 0.f && (p.y < (kMargin + kInset) * s || p.y >= (h - kMargin - kInset) * s)) return -1;
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const float top = kMargin + kInset + kRowHeight * static_cast<float>(i) - offset;
-        if (top * s <= p.y && p.y < (top + kRowHeight) * s)
-            return i;
+        if (top * s <= p.y && p.y < (top + kRowHeight) * s) return i;
     }
     return -1;
 }
 
-float ChoiceMenu::maxScrollOffset() const
-{
+float ChoiceMenu::maxScrollOffset() const {
     const float visible = designHeight() - 2.f * kMargin - 2.f * kInset;
     return std::max(0.f, kRowHeight * static_cast<float>(rows.size()) - visible);
 }
 
-void ChoiceMenu::scrollTo(float designOffset)
-{
+void ChoiceMenu::scrollTo(float designOffset) {
     const float next = std::clamp(designOffset, 0.f, maxScrollOffset());
-    if (next == offset)
-        return;
+    if (next == offset) return;
     offset = next;
     updateHover(lastPointer);
     redraw();
 }
 
-void ChoiceMenu::revealRow(int i)
-{
-    if (i < 0 || i >= static_cast<int>(rows.size()))
-        return;
+void ChoiceMenu::revealRow(int i) {
+    if (i < 0 || i >= static_cast<int>(rows.size())) return;
     const float visible = designHeight() - 2.f * kMargin - 2.f * kInset;
     const float top = kRowHeight * static_cast<float>(i);
     if (top < offset)
@@ -124,81 +103,65 @@ void ChoiceMenu::revealRow(int i)
         scrollTo(top + kRowHeight - visible);
 }
 
-void ChoiceMenu::resized()
-{
+void ChoiceMenu::resized() {
     offset = std::clamp(offset, 0.f, maxScrollOffset());
-    if (revealSelection)
-        revealRow(selectedRow);
+    if (revealSelection) revealRow(selectedRow);
 }
 
-void ChoiceMenu::updateHover(ui::Point p)
-{
+void ChoiceMenu::updateHover(ui::Point p) {
     const int row = p.x < 0.f ? -1 : rowAt(p);
-    if (row == hoveredRow)
-        return;
+    if (row == hoveredRow) return;
     hoveredRow = row;
     setCursorStyle(row >= 0 ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void ChoiceMenu::mouseMove(const ui::MouseEvent& e)
-{
+void ChoiceMenu::mouseMove(const ui::MouseEvent& e) {
     lastPointer = e.position;
     updateHover(e.position);
 }
 
-void ChoiceMenu::mouseExit(const ui::MouseEvent&)
-{
+void ChoiceMenu::mouseExit(const ui::MouseEvent&) {
     lastPointer = {-1.f, -1.f};
-    if (hoveredRow == -1)
-        return;
+    if (hoveredRow == -1) return;
     hoveredRow = -1;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-void ChoiceMenu::mouseDown(const ui::MouseEvent& e)
-{
+void ChoiceMenu::mouseDown(const ui::MouseEvent& e) {
     const float s = pixelScale();
     const float w = designWidth(), h = designHeight();
     const ui::Point p = e.position;
     if (p.x < kMargin * s || p.y < kMargin * s || p.x >= (w - kMargin) * s || p.y >= (h - kMargin) * s) {
-        if (onDismiss)
-            onDismiss();
+        if (onDismiss) onDismiss();
         return;
     }
     const int row = rowAt(p);
-    if (row >= 0 && onPick)
-        onPick(row);
+    if (row >= 0 && onPick) onPick(row);
 }
 
-bool ChoiceMenu::mouseWheel(const ui::MouseEvent& e)
-{
-    if (maxScrollOffset() <= 0.f)
-        return false;
+bool ChoiceMenu::mouseWheel(const ui::MouseEvent& e) {
+    if (maxScrollOffset() <= 0.f) return false;
     revealSelection = false;  // the user scrolls now
     float delta = e.wheelDeltaY;
-    if (e.wheelReversed)
-        delta = -delta;
+    if (e.wheelReversed) delta = -delta;
     scrollTo(offset - delta * kWheelRows * kRowHeight);
     return true;
 }
 
-void ChoiceMenu::draw(ui::Canvas& canvas)
-{
+void ChoiceMenu::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const ui::Bounds panel = panelBounds();
     drawPopupPanel(canvas, panel, s);
 
     const bool scrolls = maxScrollOffset() > 0.f;
     canvas.save();
-    if (scrolls)
-        canvas.setClip(panel.x, panel.y + kInset * s, panel.width, panel.height - 2.f * kInset * s);
+    if (scrolls) canvas.setClip(panel.x, panel.y + kInset * s, panel.width, panel.height - 2.f * kInset * s);
     const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const ui::Bounds row = rowBounds(i);
-        if (row.bottom() < panel.y || row.y > panel.bottom())
-            continue;
+        if (row.bottom() < panel.y || row.y > panel.bottom()) continue;
         if (i == hoveredRow) {
             canvas.setColor(kHoverFill);
             canvas.fill(row.x, row.y, row.width, row.height);

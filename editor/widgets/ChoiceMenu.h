@@ -16,8 +16,8 @@ namespace tarnwick {
 class ChoiceMenu : public ScaledFrame {
 public:
     static constexpr float kRowHeight = 22.f;
-    static constexpr float kMargin = 12.f;   // room for the shadow around the panel
-    static constexpr float kInset = 6.f;     // between the panel's edges and the rows
+    static constexpr float kMargin = 12.f;    // room for the shadow around the panel
+    static constexpr float kInset = 6.f;      // between the panel's edges and the rows
     static constexpr float kWheelRows = 3.f;  // rows scrolled per wheel notch
 
     ChoiceMenu();
@@ -54,7 +54,7 @@ public:
     bool mouseWheel(const ui::MouseEvent& e) override;
 
 private:
-    float designWidth() const;   // the frame's size in design units
+    float designWidth() const;  // the frame's size in design units
     float designHeight() const;
     void updateHover(ui::Point point);
 

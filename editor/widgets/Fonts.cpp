@@ -18,17 +18,12 @@ const std::array<const ui::EmbeddedFile*, 4> kFaces = {
 
 }  // namespace
 
-const ui::EmbeddedFile& file(Weight weight)
-{
+const ui::EmbeddedFile& file(Weight weight) {
     const int index = static_cast<int>(weight);
-    if (index < 0 || index >= static_cast<int>(kFaces.size()))
-        return *kFaces[static_cast<int>(Weight::Regular)];
+    if (index < 0 || index >= static_cast<int>(kFaces.size())) return *kFaces[static_cast<int>(Weight::Regular)];
     return *kFaces[static_cast<std::size_t>(index)];
 }
 
-ui::Font get(Weight weight, float size, float dpiScale)
-{
-    return ui::Font(size, file(weight), dpiScale);
-}
+ui::Font get(Weight weight, float size, float dpiScale) { return ui::Font(size, file(weight), dpiScale); }
 
 }  // namespace tarnwick::fonts

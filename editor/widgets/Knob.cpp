@@ -38,69 +38,48 @@ constexpr std::uint32_t kDefaultLed = 0xFF4DC4FF;
 
 // A ring position 0..1 to a screen angle: 0 at the lower left (135 degrees), 0.5 at the
 // top, 1 at the lower right (45 degrees), clockwise.
-float ringAngle(double t)
-{
-    return 1.5f * kPi + static_cast<float>(t - 0.5) * 1.5f * kPi;
-}
+float ringAngle(double t) { return 1.5f * kPi + static_cast<float>(t - 0.5) * 1.5f * kPi; }
 
-float towardsWhite(float x)
-{
-    return x + (1.f - x) * 0.45f;
-}
+float towardsWhite(float x) { return x + (1.f - x) * 0.45f; }
 
 }  // namespace
 
-Knob::Knob(ParameterRig& r, unsigned int id) : ScaledFrame("knob"), rig(r), param(r.byId(id))
-{
-    if (param != nullptr)
-        seenChangeCount = param->changeCount.load(std::memory_order_relaxed);
+Knob::Knob(ParameterRig& r, unsigned int id) : ScaledFrame("knob"), rig(r), param(r.byId(id)) {
+    if (param != nullptr) seenChangeCount = param->changeCount.load(std::memory_order_relaxed);
     readoutTimer.onTimer.add([this] { readoutExpired(); });
     setLedColor(ui::Color(kDefaultLed));
 }
 
-Knob::~Knob()
-{
+Knob::~Knob() {
     stopTimer();
     readoutTimer.stopTimer();
     endDragGesture();
     releasePointer();
 }
 
-unsigned int Knob::boundId() const
-{
-    return param != nullptr ? param->descriptor->id : 0u;
-}
+unsigned int Knob::boundId() const { return param != nullptr ? param->descriptor->id : 0u; }
 
-unsigned int Knob::popupId() const
-{
-    return modParam != nullptr ? modParam->descriptor->id : boundId();
-}
+unsigned int Knob::popupId() const { return modParam != nullptr ? modParam->descriptor->id : boundId(); }
 
-ui::Point Knob::popupPoint() const
-{
+ui::Point Knob::popupPoint() const {
     const ui::Point origin = positionInWindow();
     return {origin.x + width() * 0.5f, origin.y + width() * 0.5f};
 }
 
-double Knob::normalizedValue() const
-{
+double Knob::normalizedValue() const {
     return param != nullptr ? param->descriptor->plainToNormalized(param->plain()) : 0.0;
 }
 
-std::string Knob::valueText() const
-{
+std::string Knob::valueText() const {
     return param != nullptr ? param->descriptor->toText(param->plain()) : std::string();
 }
 
-void Knob::setParameter(unsigned int id)
-{
+void Knob::setParameter(unsigned int id) {
     Parameter* next = rig.byId(id);
-    if (next == param)
-        return;
+    if (next == param) return;
     // The drag in progress belonged to the old parameter: end it with its gesture, so
     // further movement cannot write the new parameter without a begin.
-    if (dragging)
-        stopDrag();
+    if (dragging) stopDrag();
     endDragGesture();
     param = next;
     seenChangeCount = param != nullptr ? param->changeCount.load(std::memory_order_relaxed) : 0;
@@ -108,46 +87,36 @@ void Knob::setParameter(unsigned int id)
     redraw();
 }
 
-void Knob::setModParameter(unsigned int id)
-{
+void Knob::setModParameter(unsigned int id) {
     modParam = rig.byId(id);
     redraw();
 }
 
-void Knob::setLedMode(LedMode m)
-{
-    if (m == mode)
-        return;
+void Knob::setLedMode(LedMode m) {
+    if (m == mode) return;
     mode = m;
     redraw();
 }
 
-void Knob::setDesignWidth(float w)
-{
-    if (w == knobSize)
-        return;
+void Knob::setDesignWidth(float w) {
+    if (w == knobSize) return;
     knobSize = w;
     redraw();
 }
 
-void Knob::setHasLabels(bool labels)
-{
-    if (labels == hasLabels)
-        return;
+void Knob::setHasLabels(bool labels) {
+    if (labels == hasLabels) return;
     hasLabels = labels;
     redraw();
 }
 
-void Knob::setLabel(std::string text)
-{
-    if (text == labelText)
-        return;
+void Knob::setLabel(std::string text) {
+    if (text == labelText) return;
     labelText = std::move(text);
     redraw();
 }
 
-void Knob::setLedColor(const ui::Color& c)
-{
+void Knob::setLedColor(const ui::Color& c) {
     led = c;
     ledGlow = c.withAlpha(c.alpha * 0.4f);
     activeLed = ui::Color(towardsWhite(c.alpha), towardsWhite(c.red), towardsWhite(c.green), towardsWhite(c.blue),
@@ -156,121 +125,88 @@ void Knob::setLedColor(const ui::Color& c)
     redraw();
 }
 
-void Knob::setDropHighlight(bool highlight)
-{
-    if (highlight == dropHighlight)
-        return;
+void Knob::setDropHighlight(bool highlight) {
+    if (highlight == dropHighlight) return;
     dropHighlight = highlight;
-    if (parent() != nullptr)
-        parent()->redraw();
+    if (parent() != nullptr) parent()->redraw();
 }
 
-bool Knob::ledLit(float p, double v) const
-{
+bool Knob::ledLit(float p, double v) const {
     switch (mode) {
-    case LedMode::Spread:
-        return std::abs(p - 0.5) <= 0.5 * v + 0.0001;
+    case LedMode::Spread: return std::abs(p - 0.5) <= 0.5 * v + 0.0001;
     case LedMode::Bipolar:
-        if (v >= 0.5)
-            return p >= 0.4999 && p <= v + 0.0001;
+        if (v >= 0.5) return p >= 0.4999 && p <= v + 0.0001;
         return p <= 0.5001 && p >= v - 0.0001;
     case LedMode::FromMinimum:
-    default:
-        return p <= v + 0.0001;
+    default: return p <= v + 0.0001;
     }
 }
 
-double Knob::currentOffset() const
-{
+double Knob::currentOffset() const {
     const Parameter* q = modParam != nullptr ? modParam : param;
-    if (q == nullptr)
-        return 0.0;
+    if (q == nullptr) return 0.0;
     const ParamDesc& d = *q->descriptor;
     const double v = q->plain();
     const double amount = q->hostModulation.load(std::memory_order_relaxed);
     double offset = amount;
     // Non-linear continuous parameters talk to the host in normalised units.
-    if (d.curve != Curve::Linear && !d.stepped)
-        offset = d.hostToPlain(d.plainToHost(v) + amount) - v;
+    if (d.curve != Curve::Linear && !d.stepped) offset = d.hostToPlain(d.plainToHost(v) + amount) - v;
     const float override = q->normalizedOverride.load(std::memory_order_relaxed);
-    if (!std::isnan(override))
-        offset += d.normalizedToPlain(override) - v;
+    if (!std::isnan(override)) offset += d.normalizedToPlain(override) - v;
     offset += q->modulationOffset.load(std::memory_order_relaxed);
     return offset;
 }
 
-void Knob::refreshFromParameter()
-{
-    if (param == nullptr)
-        return;
+void Knob::refreshFromParameter() {
+    if (param == nullptr) return;
     const std::int32_t count = param->changeCount.load(std::memory_order_relaxed);
     const double candidate = currentOffset();
-    const bool offsetMoved = std::isnan(candidate) || std::isnan(shownOffset) ||
-                             std::abs(candidate - shownOffset) >= 0.001;
-    if (count == seenChangeCount && !offsetMoved)
-        return;
+    const bool offsetMoved =
+        std::isnan(candidate) || std::isnan(shownOffset) || std::abs(candidate - shownOffset) >= 0.001;
+    if (count == seenChangeCount && !offsetMoved) return;
     seenChangeCount = count;
     shownOffset = candidate;
     redraw();
 }
 
-void Knob::requestPopup()
-{
-    if (param != nullptr && modulatable && onModulationPopup)
-        onModulationPopup(popupId(), popupPoint());
+void Knob::requestPopup() {
+    if (param != nullptr && modulatable && onModulationPopup) onModulationPopup(popupId(), popupPoint());
 }
 
-void Knob::openModulationPanel()
-{
-    requestPopup();
-}
+void Knob::openModulationPanel() { requestPopup(); }
 
-void Knob::endDragGesture()
-{
-    if (!gestureOpen || param == nullptr)
-        return;
+void Knob::endDragGesture() {
+    if (!gestureOpen || param == nullptr) return;
     rig.endGesture(boundId());
     gestureOpen = false;
 }
 
-void Knob::lockPointer()
-{
-    if (pointerLocked)
-        return;
+void Knob::lockPointer() {
+    if (pointerLocked) return;
     // Only a window that really holds the pointer gives relative movement; otherwise the
     // drag stays absolute and the cursor stays where the user can see it.
-    if (!setMouseRelativeMode(true))
-        return;
+    if (!setMouseRelativeMode(true)) return;
     setCursorVisible(false);
     pointerLocked = true;
 }
 
-void Knob::releasePointer()
-{
-    if (!pointerLocked)
-        return;
+void Knob::releasePointer() {
+    if (!pointerLocked) return;
     setMouseRelativeMode(false);
     setCursorVisible(true);
     pointerLocked = false;
 }
 
-void Knob::endWheelReadout()
-{
+void Knob::endWheelReadout() {
     readoutTimer.stopTimer();
-    if (!wheelReadout)
-        return;
+    if (!wheelReadout) return;
     wheelReadout = false;
-    if (onReadoutEnd)
-        onReadoutEnd();
+    if (onReadoutEnd) onReadoutEnd();
 }
 
-void Knob::readoutExpired()
-{
-    endWheelReadout();
-}
+void Knob::readoutExpired() { endWheelReadout(); }
 
-void Knob::stopDrag()
-{
+void Knob::stopDrag() {
     holdPending = false;
     stopTimer();
     releasePointer();
@@ -278,32 +214,24 @@ void Knob::stopDrag()
     endDragGesture();
 }
 
-TooltipText Knob::tooltipAt(ui::Point) const
-{
-    return tooltips::forParameter(boundId());
-}
+TooltipText Knob::tooltipAt(ui::Point) const { return tooltips::forParameter(boundId()); }
 
-void Knob::mouseEnter(const ui::MouseEvent&)
-{
+void Knob::mouseEnter(const ui::MouseEvent&) {
     hovered = true;
     redraw();
 }
 
-void Knob::mouseExit(const ui::MouseEvent&)
-{
+void Knob::mouseExit(const ui::MouseEvent&) {
     hovered = false;
     redraw();
 }
 
-void Knob::mouseDown(const ui::MouseEvent& e)
-{
-    if (param == nullptr)
-        return;
+void Knob::mouseDown(const ui::MouseEvent& e) {
+    if (param == nullptr) return;
     const unsigned int id = boundId();
     const bool secondary = e.isRightButton() || (e.isLeftButton() && modifiers::isCommand(e.modifiers));
     if (secondary) {
-        if (!mod_gesture::holdToOpen())
-            requestPopup();
+        if (!mod_gesture::holdToOpen()) requestPopup();
         return;
     }
     if (e.repeatClickCount == 2) {
@@ -315,32 +243,27 @@ void Knob::mouseDown(const ui::MouseEvent& e)
     }
     // A second button while a drag runs starts over: the first gesture closes before the
     // next opens, so the host sees each begin matched by one end.
-    if (dragging)
-        stopDrag();
+    if (dragging) stopDrag();
     wheelReadout = false;
     readoutTimer.stopTimer();
     dragging = true;
     redraw();
-    if (onReadoutBegin)
-        onReadoutBegin(id);
+    if (onReadoutBegin) onReadoutBegin(id);
     pressPoint = e.position;
     lastPoint = e.position;
     travel = {};
     dragValue = normalizedValue();
     rig.beginGesture(id);
     gestureOpen = true;
-    if ((e.buttonState & ui::kMouseButtonTouch) == 0 && !pointerLocked)
-        lockPointer();
+    if ((e.buttonState & ui::kMouseButtonTouch) == 0 && !pointerLocked) lockPointer();
     if (mod_gesture::holdToOpen() && modulatable) {
         holdPending = true;
         startTimer(kHoldMs);
     }
 }
 
-void Knob::mouseDrag(const ui::MouseEvent& e)
-{
-    if (!dragging || param == nullptr)
-        return;
+void Knob::mouseDrag(const ui::MouseEvent& e) {
+    if (!dragging || param == nullptr) return;
     const float s = pixelScale();
     const float range = s > 0.f ? kSweepDesignUnits * s : kSweepDesignUnits;
     // Held at the press point in relative mode, each event's offset from it is its own
@@ -350,8 +273,7 @@ void Knob::mouseDrag(const ui::MouseEvent& e)
     lastPoint = e.position;
     travel = {travel.x + d.x, travel.y + d.y};
     float step = (d.x + d.y) / range;
-    if (modifiers::isFine(e.modifiers))
-        step *= kFineFactor;
+    if (modifiers::isFine(e.modifiers)) step *= kFineFactor;
     if (holdPending && std::hypot(travel.x, travel.y) > kHoldSlopPixels) {
         holdPending = false;
         stopTimer();
@@ -362,47 +284,36 @@ void Knob::mouseDrag(const ui::MouseEvent& e)
     redraw();
 }
 
-void Knob::mouseUp(const ui::MouseEvent&)
-{
-    if (param == nullptr)
-        return;
+void Knob::mouseUp(const ui::MouseEvent&) {
+    if (param == nullptr) return;
     holdPending = false;
     stopTimer();
     releasePointer();
     dragging = false;
     redraw();
     endDragGesture();
-    if (onReadoutEnd)
-        onReadoutEnd();
+    if (onReadoutEnd) onReadoutEnd();
 }
 
-void Knob::timerCallback()
-{
+void Knob::timerCallback() {
     stopTimer();
-    if (!holdPending)
-        return;
+    if (!holdPending) return;
     holdPending = false;
     releasePointer();
     dragging = false;
     endDragGesture();
-    if (onReadoutEnd)
-        onReadoutEnd();
+    if (onReadoutEnd) onReadoutEnd();
     requestPopup();
 }
 
-bool Knob::mouseWheel(const ui::MouseEvent& e)
-{
-    if (param == nullptr)
-        return false;
+bool Knob::mouseWheel(const ui::MouseEvent& e) {
+    if (param == nullptr) return false;
     const bool fine = modifiers::isFine(e.modifiers);
     float delta = e.wheelDeltaY;
-    if (fine && delta == 0.f)
-        delta = e.wheelDeltaX;
-    if (e.wheelReversed)
-        delta = -delta;
+    if (fine && delta == 0.f) delta = e.wheelDeltaX;
+    if (e.wheelReversed) delta = -delta;
     float step = delta * kWheelStep;
-    if (fine)
-        step *= kFineFactor;
+    if (fine) step *= kFineFactor;
     const unsigned int id = boundId();
     // Not clamped here: the descriptor clamps.
     const double plain = param->descriptor->normalizedToPlain(normalizedValue() + static_cast<double>(step));
@@ -428,10 +339,8 @@ bool Knob::mouseWheel(const ui::MouseEvent& e)
     return true;
 }
 
-void Knob::draw(ui::Canvas& canvas)
-{
-    if (param == nullptr)
-        return;
+void Knob::draw(ui::Canvas& canvas) {
+    if (param == nullptr) return;
     const float s = pixelScale();
     const float size = knobSize * s;
     const float c = size * 0.5f;

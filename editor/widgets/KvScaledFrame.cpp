@@ -4,14 +4,8 @@
 
 namespace kvclap {
 
-void ScaledFrame::setPixelScale(float newScale)
-{
-    tarnwick::detail::setPixelScale(*this, newScale);
-}
+void ScaledFrame::setPixelScale(float newScale) { tarnwick::detail::setPixelScale(*this, newScale); }
 
-void ScaledFrame::propagatePixelScale()
-{
-    tarnwick::detail::propagatePixelScale(*this);
-}
+void ScaledFrame::propagatePixelScale() { tarnwick::detail::propagatePixelScale(*this); }
 
 }  // namespace kvclap

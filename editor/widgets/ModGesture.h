@@ -12,9 +12,6 @@ extern std::int32_t g_open;
 }  // namespace detail
 
 // Whether the effective setting is press and hold.
-inline bool holdToOpen()
-{
-    return detail::g_open == 1;
-}
+inline bool holdToOpen() { return detail::g_open == 1; }
 
 }  // namespace tarnwick::mod_gesture

@@ -7,13 +7,9 @@
 
 namespace tarnwick::modifiers {
 
-inline bool isFine(int mods)
-{
-    return (mods & ui::kModifierShift) != 0;
-}
+inline bool isFine(int mods) { return (mods & ui::kModifierShift) != 0; }
 
-inline bool isCommand(int mods)
-{
+inline bool isCommand(int mods) {
     return (mods & (ui::kModifierRegCtrl | ui::kModifierMacCtrl | ui::kModifierCmd)) != 0;
 }
 

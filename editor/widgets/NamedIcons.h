@@ -6,13 +6,13 @@
 
 namespace kvclap::icons {
 
-extern const char kStar[];         // five-point star, outline
-extern const char kStarFilled[];   // the same star, filled and outlined
-extern const char kDices[];        // two dice
-extern const char kFolderPlus[];   // folder with a plus
-extern const char kSave[];         // floppy disk
-extern const char kTrash[];        // waste bin
-extern const char kPencil[];       // pencil
+extern const char kStar[];        // five-point star, outline
+extern const char kStarFilled[];  // the same star, filled and outlined
+extern const char kDices[];       // two dice
+extern const char kFolderPlus[];  // folder with a plus
+extern const char kSave[];        // floppy disk
+extern const char kTrash[];       // waste bin
+extern const char kPencil[];      // pencil
 
 // Draws an SVG document into the square of side `size` at (x, y) in the canvas's current
 // colour (alpha included); a document that does not parse draws nothing.

@@ -12,12 +12,10 @@ namespace tarnwick::detail {
 // kind ends the walk along its branch. Each child updates its descendants first, then
 // hears of its own change, then redraws.
 template <typename Scaled>
-void propagatePixelScale(Scaled& frame)
-{
+void propagatePixelScale(Scaled& frame) {
     for (ui::Frame* child : frame.children()) {
         auto* scaled = dynamic_cast<Scaled*>(child);
-        if (scaled == nullptr || scaled->scale == frame.scale)
-            continue;
+        if (scaled == nullptr || scaled->scale == frame.scale) continue;
         scaled->scale = frame.scale;
         scaled->propagatePixelScale();
         scaled->pixelScaleChanged();
@@ -26,10 +24,8 @@ void propagatePixelScale(Scaled& frame)
 }
 
 template <typename Scaled>
-void setPixelScale(Scaled& frame, float newScale)
-{
-    if (newScale == frame.scale && !std::isnan(frame.scale))
-        return;
+void setPixelScale(Scaled& frame, float newScale) {
+    if (newScale == frame.scale && !std::isnan(frame.scale)) return;
     frame.scale = newScale;
     frame.propagatePixelScale();
     frame.pixelScaleChanged();

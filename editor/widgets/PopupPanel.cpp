@@ -14,13 +14,12 @@ constexpr float kCorner = 5.f;
 
 }  // namespace
 
-void drawPopupPanel(ui::Canvas& canvas, const ui::Bounds& panel, float s)
-{
+void drawPopupPanel(ui::Canvas& canvas, const ui::Bounds& panel, float s) {
     const float devicePixel = 1.f / canvas.dpiScale();
     const float blur = std::max(kBlur * s, devicePixel);
     canvas.setColor(kShadow);
-    canvas.roundedRectangleShadow(panel.x - blur * 0.5f, panel.y - blur * 0.5f, panel.width + blur,
-                                  panel.height + blur, kCorner * s + blur * 0.5f, blur);
+    canvas.roundedRectangleShadow(panel.x - blur * 0.5f, panel.y - blur * 0.5f, panel.width + blur, panel.height + blur,
+                                  kCorner * s + blur * 0.5f, blur);
     canvas.setColor(kPanel);
     canvas.roundedRectangle(panel.x, panel.y, panel.width, panel.height, std::max(kCorner * s, devicePixel));
     canvas.setColor(kOutline);

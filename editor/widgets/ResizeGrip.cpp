@@ -9,37 +9,26 @@ namespace tarnwick {
 
 ResizeGrip::ResizeGrip() : ScaledFrame("resize_grip") {}
 
-int ResizeGrip::proposal(int start, float dx, float dy)
-{
+int ResizeGrip::proposal(int start, float dx, float dy) {
     const int wanted = start + static_cast<int>(std::trunc(std::max(dx, dy * kAspect)));
     return wanted / 4 * 4;  // integer division truncates towards zero
 }
 
-void ResizeGrip::mouseEnter(const ui::MouseEvent&)
-{
-    setCursorStyle(ui::CursorStyle::Resize);
-}
+void ResizeGrip::mouseEnter(const ui::MouseEvent&) { setCursorStyle(ui::CursorStyle::Resize); }
 
-void ResizeGrip::mouseExit(const ui::MouseEvent&)
-{
-    setCursorStyle(ui::CursorStyle::Arrow);
-}
+void ResizeGrip::mouseExit(const ui::MouseEvent&) { setCursorStyle(ui::CursorStyle::Arrow); }
 
-void ResizeGrip::mouseDown(const ui::MouseEvent& e)
-{
+void ResizeGrip::mouseDown(const ui::MouseEvent& e) {
     pressPoint = e.windowPosition;
     startWidth = parent() != nullptr ? static_cast<int>(parent()->width()) : 0;
 }
 
-void ResizeGrip::mouseDrag(const ui::MouseEvent& e)
-{
-    if (startWidth < 1 || !onResize)
-        return;
+void ResizeGrip::mouseDrag(const ui::MouseEvent& e) {
+    if (startWidth < 1 || !onResize) return;
     onResize(proposal(startWidth, e.windowPosition.x - pressPoint.x, e.windowPosition.y - pressPoint.y));
 }
 
-void ResizeGrip::draw(ui::Canvas& canvas)
-{
+void ResizeGrip::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const float d = 5.f * s;
     const float w = width(), h = height();

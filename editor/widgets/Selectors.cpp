@@ -29,103 +29,78 @@ constexpr float kGlyphGap = 4.f;
 
 DotGroup::DotGroup(int count, Orientation o) : ScaledFrame("dot_group"), options(count), orientation(o) {}
 
-void DotGroup::setOnColor(std::uint32_t argb)
-{
-    if (argb == onColor)
-        return;
+void DotGroup::setOnColor(std::uint32_t argb) {
+    if (argb == onColor) return;
     onColor = argb;
     redraw();
 }
 
-void DotGroup::setGlyphOnColor(std::uint32_t argb)
-{
-    if (argb == glyphOnColor)
-        return;
+void DotGroup::setGlyphOnColor(std::uint32_t argb) {
+    if (argb == glyphOnColor) return;
     glyphOnColor = argb;
     redraw();
 }
 
-void DotGroup::setMirrored(bool m)
-{
-    if (m == mirrored)
-        return;
+void DotGroup::setMirrored(bool m) {
+    if (m == mirrored) return;
     mirrored = m;
     redraw();
 }
 
-void DotGroup::setSelected(int option)
-{
-    if (option == selectedOption)
-        return;
+void DotGroup::setSelected(int option) {
+    if (option == selectedOption) return;
     selectedOption = option;
     redraw();
 }
 
-void DotGroup::setGlyphDrawer(GlyphDrawer drawer)
-{
+void DotGroup::setGlyphDrawer(GlyphDrawer drawer) {
     glyphDrawer = std::move(drawer);
     redraw();
 }
 
-ui::Bounds DotGroup::rowBounds(int i) const
-{
+ui::Bounds DotGroup::rowBounds(int i) const {
     const float p = pitch * pixelScale();
     const float a = static_cast<float>(i) * p;
-    if (orientation == Orientation::Horizontal)
-        return {a, 0.f, p, height()};
+    if (orientation == Orientation::Horizontal) return {a, 0.f, p, height()};
     return {0.f, a, width(), p};
 }
 
-int DotGroup::rowAt(ui::Point point) const
-{
+int DotGroup::rowAt(ui::Point point) const {
     const float p = pitch * pixelScale();
-    if (p <= 0.f)
-        return -1;
+    if (p <= 0.f) return -1;
     const float along = orientation == Orientation::Horizontal ? point.x : point.y;
     const float cell = std::trunc(along / p);
-    if (cell < 0.f || cell >= static_cast<float>(options))
-        return -1;
+    if (cell < 0.f || cell >= static_cast<float>(options)) return -1;
     return static_cast<int>(cell);
 }
 
-void DotGroup::mouseMove(const ui::MouseEvent& e)
-{
+void DotGroup::mouseMove(const ui::MouseEvent& e) {
     const int option = rowAt(e.position);
-    if (option == hoveredOption)
-        return;
+    if (option == hoveredOption) return;
     hoveredOption = option;
     setCursorStyle(option >= 0 ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
-    if (onHover)
-        onHover(option);
+    if (onHover) onHover(option);
     redraw();
 }
 
-void DotGroup::mouseExit(const ui::MouseEvent&)
-{
-    if (hoveredOption == -1)
-        return;
+void DotGroup::mouseExit(const ui::MouseEvent&) {
+    if (hoveredOption == -1) return;
     hoveredOption = -1;
     setCursorStyle(ui::CursorStyle::Arrow);
-    if (onHover)
-        onHover(-1);
+    if (onHover) onHover(-1);
     redraw();
 }
 
-void DotGroup::mouseDown(const ui::MouseEvent& e)
-{
+void DotGroup::mouseDown(const ui::MouseEvent& e) {
     const int option = rowAt(e.position);
-    if (option < 0 || option == selectedOption)
-        return;
+    if (option < 0 || option == selectedOption) return;
     selectedOption = option;
     redraw();
-    if (onSelect)
-        onSelect(option);
+    if (onSelect) onSelect(option);
 }
 
-void DotGroup::draw(ui::Canvas& canvas)
-{
-    if (options < 1)
-        return;
+void DotGroup::draw(ui::Canvas& canvas) {
+    if (options < 1) return;
     const float s = pixelScale();
     const float p = pitch * s;
     const float t = kDotThickness * s;
@@ -146,8 +121,7 @@ void DotGroup::draw(ui::Canvas& canvas)
         else
             canvas.circle(dotAcross, dotAlong, d);
 
-        if (!glyphDrawer)
-            continue;
+        if (!glyphDrawer) continue;
         const float glyphAlong = a + (p - g) * 0.5f;
         float glyphAcross;
         if (horizontal)
@@ -155,8 +129,8 @@ void DotGroup::draw(ui::Canvas& canvas)
         else
             glyphAcross = mirrored ? c - kGlyphGap * s - g : t + kGlyphGap * s;
         canvas.setColor(i == selectedOption && glyphOnColor != 0 ? glyphOnColor : colour);
-        const ui::Bounds box = horizontal ? ui::Bounds(glyphAlong, glyphAcross, g, g)
-                                          : ui::Bounds(glyphAcross, glyphAlong, g, g);
+        const ui::Bounds box =
+            horizontal ? ui::Bounds(glyphAlong, glyphAcross, g, g) : ui::Bounds(glyphAcross, glyphAlong, g, g);
         glyphDrawer(canvas, i, box);
     }
 }
@@ -164,47 +138,31 @@ void DotGroup::draw(ui::Canvas& canvas)
 // ---- SegmentSwitch -----------------------------------------------------------------------
 
 SegmentSwitch::SegmentSwitch(std::vector<std::string> l, float w)
-    : ScaledFrame("segment_switch"), labels(std::move(l)), segmentWidth(w)
-{
-}
+    : ScaledFrame("segment_switch"), labels(std::move(l)), segmentWidth(w) {}
 
-void SegmentSwitch::setSelected(int segment)
-{
-    if (segment == selectedSegment)
-        return;
+void SegmentSwitch::setSelected(int segment) {
+    if (segment == selectedSegment) return;
     selectedSegment = segment;
     redraw();
 }
 
-void SegmentSwitch::mouseEnter(const ui::MouseEvent&)
-{
-    setCursorStyle(ui::CursorStyle::PointingHand);
-}
+void SegmentSwitch::mouseEnter(const ui::MouseEvent&) { setCursorStyle(ui::CursorStyle::PointingHand); }
 
-void SegmentSwitch::mouseExit(const ui::MouseEvent&)
-{
-    setCursorStyle(ui::CursorStyle::Arrow);
-}
+void SegmentSwitch::mouseExit(const ui::MouseEvent&) { setCursorStyle(ui::CursorStyle::Arrow); }
 
-void SegmentSwitch::mouseDown(const ui::MouseEvent& e)
-{
+void SegmentSwitch::mouseDown(const ui::MouseEvent& e) {
     const float w = segmentWidth * pixelScale();
-    if (labels.empty() || w <= 0.f)
-        return;
+    if (labels.empty() || w <= 0.f) return;
     const int last = static_cast<int>(labels.size()) - 1;
     const int segment = static_cast<int>(std::clamp(std::trunc(e.position.x / w), 0.f, static_cast<float>(last)));
-    if (segment == selectedSegment)
-        return;
+    if (segment == selectedSegment) return;
     selectedSegment = segment;
     redraw();
-    if (onSelect)
-        onSelect(segment);
+    if (onSelect) onSelect(segment);
 }
 
-void SegmentSwitch::draw(ui::Canvas& canvas)
-{
-    if (labels.empty())
-        return;
+void SegmentSwitch::draw(ui::Canvas& canvas) {
+    if (labels.empty()) return;
     const float s = pixelScale();
     const float w = segmentWidth * s;
     const int n = static_cast<int>(labels.size());
@@ -233,74 +191,57 @@ void SegmentSwitch::draw(ui::Canvas& canvas)
 
 PillButton::PillButton(std::string text) : ScaledFrame("pill_button"), caption(std::move(text)) {}
 
-void PillButton::setText(std::string text)
-{
-    if (text == caption)
-        return;
+void PillButton::setText(std::string text) {
+    if (text == caption) return;
     caption = std::move(text);
     redraw();
 }
 
-void PillButton::setDesignSize(float w, float h)
-{
-    if (w == designWidth && h == designHeight)
-        return;
+void PillButton::setDesignSize(float w, float h) {
+    if (w == designWidth && h == designHeight) return;
     designWidth = w;
     designHeight = h;
     redraw();
 }
 
-void PillButton::setActive(bool a)
-{
-    if (a == active)
-        return;
+void PillButton::setActive(bool a) {
+    if (a == active) return;
     active = a;
     redraw();
 }
 
-void PillButton::setSteppers(bool st)
-{
-    if (st == steppers)
-        return;
+void PillButton::setSteppers(bool st) {
+    if (st == steppers) return;
     steppers = st;
     redraw();
 }
 
-int PillButton::zoneAt(ui::Point p) const
-{
+int PillButton::zoneAt(ui::Point p) const {
     const float s = pixelScale();
     const float w = designWidth * s;
-    if (p.x < 0.f || p.y < 0.f || p.x >= w || p.y >= designHeight * s)
-        return kNone;
-    if (steppers && p.x < kStepperWidth * s)
-        return kPrevious;
-    if (steppers && p.x >= w - kStepperWidth * s)
-        return kNext;
+    if (p.x < 0.f || p.y < 0.f || p.x >= w || p.y >= designHeight * s) return kNone;
+    if (steppers && p.x < kStepperWidth * s) return kPrevious;
+    if (steppers && p.x >= w - kStepperWidth * s) return kNext;
     return kBody;
 }
 
-void PillButton::mouseMove(const ui::MouseEvent& e)
-{
+void PillButton::mouseMove(const ui::MouseEvent& e) {
     const int zone = zoneAt(e.position);
-    if (zone == hovered)
-        return;
+    if (zone == hovered) return;
     hovered = zone;
     setCursorStyle(zone != kNone ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
     redraw();
 }
 
-void PillButton::mouseExit(const ui::MouseEvent&)
-{
-    if (hovered == kNone && pressed == kNone)
-        return;
+void PillButton::mouseExit(const ui::MouseEvent&) {
+    if (hovered == kNone && pressed == kNone) return;
     hovered = kNone;
     pressed = kNone;
     setCursorStyle(ui::CursorStyle::Arrow);
     redraw();
 }
 
-void PillButton::mouseDown(const ui::MouseEvent& e)
-{
+void PillButton::mouseDown(const ui::MouseEvent& e) {
     pressed = zoneAt(e.position);
     redraw();
     if (pressed == kPrevious && onPrevious)
@@ -311,16 +252,13 @@ void PillButton::mouseDown(const ui::MouseEvent& e)
         onNext();
 }
 
-void PillButton::mouseUp(const ui::MouseEvent&)
-{
-    if (pressed == kNone)
-        return;
+void PillButton::mouseUp(const ui::MouseEvent&) {
+    if (pressed == kNone) return;
     pressed = kNone;
     redraw();
 }
 
-void PillButton::draw(ui::Canvas& canvas)
-{
+void PillButton::draw(ui::Canvas& canvas) {
     const float s = pixelScale();
     const float w = designWidth * s;
     const float h = designHeight * s;

@@ -16,15 +16,13 @@ constexpr float kChrome = 38.f;  // title line and margins above and below the b
 
 }  // namespace
 
-TooltipView::TooltipView() : ScaledFrame("tooltip")
-{
+TooltipView::TooltipView() : ScaledFrame("tooltip") {
     setIgnoresMouseEvents(true, false);
     body.setJustification(ui::Font::kTopLeft);
     body.setMultiLine(true);
 }
 
-void TooltipView::show(TooltipText text, ui::Point point, float editorWidth, float editorHeight)
-{
+void TooltipView::show(TooltipText text, ui::Point point, float editorWidth, float editorHeight) {
     const float s = pixelScale();
     titleText = text.title;
     bodyUtf8 = text.body;
@@ -41,8 +39,7 @@ void TooltipView::show(TooltipText text, ui::Point point, float editorWidth, flo
     x = std::min(x, std::max(editorWidth - kEdgeGap * s - bubbleWidth, kEdgeGap * s));
     x = std::max(x, kEdgeGap * s);
     float y = point.y + 20.f * s;
-    if (y + bubbleHeight > editorHeight - kEdgeGap * s)
-        y = point.y - 10.f * s - bubbleHeight;
+    if (y + bubbleHeight > editorHeight - kEdgeGap * s) y = point.y - 10.f * s - bubbleHeight;
     y = std::max(y, kEdgeGap * s);
 
     const float margin = kShadowMargin * s;
@@ -51,16 +48,13 @@ void TooltipView::show(TooltipText text, ui::Point point, float editorWidth, flo
     redraw();
 }
 
-ui::Bounds TooltipView::bubbleBounds() const
-{
+ui::Bounds TooltipView::bubbleBounds() const {
     const float margin = kShadowMargin * pixelScale();
     return {x() + margin, y() + margin, width() - 2.f * margin, height() - 2.f * margin};
 }
 
-void TooltipView::draw(ui::Canvas& canvas)
-{
-    if (bodyUtf8 == nullptr)
-        return;
+void TooltipView::draw(ui::Canvas& canvas) {
+    if (bodyUtf8 == nullptr) return;
     const float s = pixelScale();
     const float m = kShadowMargin * s;
     const float bw = width() - 2.f * m;

@@ -22,8 +22,7 @@
 // Owned by the phaser's effect slot. Construction and setAudioSamplingRate run
 // before processing starts; setParameter, clear, processStereoBlock and
 // getSweep run on the audio thread. Nothing allocates.
-class kvsp_Corviel : public kvsp_block
-{
+class kvsp_Corviel : public kvsp_block {
 public:
     // The rate every filter of the phaser is designed for.
     static constexpr float kDesignRate = 44100.f;
@@ -36,19 +35,17 @@ public:
 
     // Sweep position (-1 to +1) to centre frequency, 4000 steps plus the end;
     // a provider for kvsp_shared, built once for every phaser.
-    struct SweepTable
-    {
+    struct SweepTable {
         SweepTable();
         std::array<float, kTableSize> values;
     };
 
     // First-order low-pass by the bilinear transform with prewarping. The
     // coefficients are double; the state is float; the result is flushed.
-    struct ButterFirstLowPass
-    {
+    struct ButterFirstLowPass {
         kvsp_first_order_section<double> section;
-        double wc = 0.0; // 2 pi frequency
-        double k = 0.0;  // wc / tan(pi frequency / sampleRate)
+        double wc = 0.0;  // 2 pi frequency
+        double k = 0.0;   // wc / tan(pi frequency / sampleRate)
         float frequency = 0.f;
         float sampleRate = kDesignRate;
 
@@ -61,8 +58,7 @@ public:
 
     // Second-order low-pass or high-pass after the RBJ cookbook, with the
     // alternating denormal offset, which a clear restarts.
-    struct Rbj
-    {
+    struct Rbj {
         kvsp_biquad<> section;
         float frequency = 0.f;
         float q = 0.707f;
@@ -78,17 +74,15 @@ public:
 
     // Two-speed one-pole smoother: the attack coefficient while the target is
     // above the state, the decay coefficient otherwise.
-    struct Lag
-    {
-        float attackTime = 0.001f, decayTime = 0.001f; // seconds
+    struct Lag {
+        float attackTime = 0.001f, decayTime = 0.001f;  // seconds
         float attackCoefficient = 0.f, decayCoefficient = 0.f;
         float state = 0.f, target = 0.f;
 
         void init(float sampleRate);
         void setAttack(float seconds, float sampleRate);
         void setDecay(float seconds, float sampleRate);
-        float step()
-        {
+        float step() {
             const float c = target > state ? attackCoefficient : decayCoefficient;
             state = (state - target) * c + target;
             return state;
@@ -98,13 +92,12 @@ public:
     // Slow sweep generator stepped once per control tick. The triangle runs
     // from -1 at phase 0 up to 0 at phase 0.5 and back (never positive); the
     // square is +1 for the first half of each cycle and -1 for the second.
-    struct SweepLFO
-    {
-        float frequency = 0.01f; // Hz of the tick-rate clock
-        float phase = 0.f;       // 0 to 1
+    struct SweepLFO {
+        float frequency = 0.01f;  // Hz of the tick-rate clock
+        float phase = 0.f;        // 0 to 1
         float increment = 0.01f / kDesignRate;
         float value = 0.f;
-        int sineShape = 0; // non-zero: triangle; 0: square
+        int sineShape = 0;  // non-zero: triangle; 0: square
 
         void setFrequency(float hz, float reciprocalRate);
         float process();
@@ -113,10 +106,8 @@ public:
     // One phaser: all-pass chain, feedback low-pass, 18 kHz low-pass on the
     // chain output and a smoothed blend with the dry input. With mixTarget 0.5
     // the output is half dry plus half chain: the notches come from that sum.
-    struct Phasor
-    {
-        struct Stage
-        {
+    struct Phasor {
+        struct Stage {
             float coefficient = 0.f, x1 = 0.f, y1 = 0.f;
         };
 
@@ -124,12 +115,12 @@ public:
         ButterFirstLowPass outputLowPass{18000.f};
         Rbj feedbackFilter{11000.f, false};
         Lag mixSmoother;
-        float frequency = 500.f; // centre of the all-pass sections, Hz at 44100
-        float regen = 0.f;       // feedback, 0 to 0.9
+        float frequency = 500.f;  // centre of the all-pass sections, Hz at 44100
+        float regen = 0.f;        // feedback, 0 to 0.9
         float lastChainOutput = 0.f;
-        float mixTarget = 0.5f; // 0: off, 0.5: on
+        float mixTarget = 0.5f;  // 0: off, 0.5: on
         bool twelveStages = false;
-        bool needsReset = false; // set while off and faded
+        bool needsReset = false;  // set while off and faded
         // Sweep position (-1 to +1) to centre frequency: the shared SweepTable.
         std::span<const float, kTableSize> frequencyTable;
 
@@ -174,10 +165,8 @@ public:
     const SweepLFO& generator(int which) const { return which != 0 ? gen2 : gen1; }
 
 private:
-    void stepTick()
-    {
-        if (tickCounter == 0)
-            tick();
+    void stepTick() {
+        if (tickCounter == 0) tick();
         tickCounter = (tickCounter + 1) % kTickInterval;
     }
 
@@ -191,6 +180,6 @@ private:
     float depthA = 0.f, depthB = 0.f;
     float weightA1 = 0.f, weightAManual = 0.f;
     float weightB1 = 0.f, weightB2 = 0.f, weightBManual = 0.f;
-    std::int32_t routing = 0; // 0: B from left, 1: series, other: B from right
+    std::int32_t routing = 0;  // 0: B from left, 1: series, other: B from right
     std::int32_t tickCounter = 0;
 };

@@ -8,36 +8,29 @@
 
 namespace {
 
-float dbToGain(float db)
-{
-    return std::pow(10.f, db / 20.f);
-}
+float dbToGain(float db) { return std::pow(10.f, db / 20.f); }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- FADDelay
 
-void kvsp_Echomire::FADDelay::init(float maxTimeMs, float sampleRate)
-{
+void kvsp_Echomire::FADDelay::init(float maxTimeMs, float sampleRate) {
     maxMs = maxTimeMs;
     length = 0;
     updateSamplingRate(sampleRate);
 }
 
-void kvsp_Echomire::FADDelay::updateSamplingRate(float sampleRate)
-{
+void kvsp_Echomire::FADDelay::updateSamplingRate(float sampleRate) {
     samplesPerMs = sampleRate / 1000.f;
     const int newLength = static_cast<int>(maxMs * samplesPerMs) + 1;
     delayInSamples = std::clamp(delayMs * samplesPerMs, 1.f, static_cast<float>(newLength - 1));
-    if (newLength == length)
-        return;
+    if (newLength == length) return;
     length = newLength;
     buffer.assign(static_cast<std::size_t>(length), 0.f);
     clear();
 }
 
-void kvsp_Echomire::FADDelay::clear()
-{
+void kvsp_Echomire::FADDelay::clear() {
     std::fill(buffer.begin(), buffer.end(), 0.f);
     readPos = 0.f;
     writePos = static_cast<double>(delayInSamples) - 1.0;
@@ -46,57 +39,45 @@ void kvsp_Echomire::FADDelay::clear()
     jump = false;
 }
 
-void kvsp_Echomire::FADDelay::setDelayTime(float ms)
-{
+void kvsp_Echomire::FADDelay::setDelayTime(float ms) {
     delayMs = ms;
     delayInSamples = std::clamp(ms * samplesPerMs, 1.f, static_cast<float>(length - 1));
 }
 
-void kvsp_Echomire::FADDelay::setDelayTimeJump(float ms)
-{
+void kvsp_Echomire::FADDelay::setDelayTimeJump(float ms) {
     const float before = delayInSamples;
     setDelayTime(ms);
-    if (delayInSamples != before)
-        jump = true;
+    if (delayInSamples != before) jump = true;
 }
 
-double kvsp_Echomire::FADDelay::wrapFar(double p) const
-{
+double kvsp_Echomire::FADDelay::wrapFar(double p) const {
     // Fold once more, and give up on anything that still lands outside the buffer.
     const double n = length;
     p = std::fmod(p, n);
-    if (p < 0.0)
-        p += n;
-    if (!(p >= 0.0 && p < n))
-        p = 0.0;
+    if (p < 0.0) p += n;
+    if (!(p >= 0.0 && p < n)) p = 0.0;
     return p;
 }
 
-float kvsp_Echomire::FADDelay::distance() const
-{
+float kvsp_Echomire::FADDelay::distance() const {
     return static_cast<float>(wrap(playingReversed ? readPos - writePos + 1.0 : writePos - readPos + 1.0));
 }
 
-float kvsp_Echomire::FADDelay::process(float x)
-{
+float kvsp_Echomire::FADDelay::process(float x) {
     const double delay = delayInSamples;
     // 1. Speed: the read head moves by the distance over the wanted delay, so
     //    the distance shrinks when too long and grows when too short.
     double ratio = 1.0;
-    if (jump)
-    {
+    if (jump) {
         readPos = wrap(playingReversed ? writePos + delay - 1.0 : writePos - delay + 1.0);
         jump = false;
-    }
-    else
-    {
+    } else {
         const double d = wrap(playingReversed ? readPos - writePos + 1.0 : writePos - readPos + 1.0);
         ratio = d < 1.0 ? 1.0 : delay / d;
     }
 
     // 2. A change of direction swaps the heads' roles.
-    if (reverse != playingReversed)
-    {
+    if (reverse != playingReversed) {
         playingReversed = reverse;
         std::swap(readPos, writePos);
     }
@@ -118,24 +99,20 @@ float kvsp_Echomire::FADDelay::process(float x)
     return out;
 }
 
-void kvsp_Echomire::FADDelay::write(float x, float readSample)
-{
+void kvsp_Echomire::FADDelay::write(float x, float readSample) {
     const double from = writePos;
     const double to = playingReversed ? from - writeIncrement : from + writeIncrement;
     // Buffer indices crossed by the move: (from, to] forwards, [to, from) in reverse.
     const double first = playingReversed ? std::ceil(from) - 1.0 : std::floor(from) + 1.0;
     const double last = playingReversed ? std::ceil(to) : std::floor(to);
     const bool any = playingReversed ? last <= first : first <= last;
-    if (any)
-    {
+    if (any) {
         const int crossed = static_cast<int>(std::fabs(last - first)) + 1;
         const float stepShare = 1.f / static_cast<float>(crossed + 1);
-        for (int j = 1; j <= crossed; ++j)
-        {
+        for (int j = 1; j <= crossed; ++j) {
             const float t = std::min(1.f, static_cast<float>(j) * stepShare);
             float value = previousInput + (x - previousInput) * t;
-            if (looping)
-                value = std::clamp(value + readSample, -1.f, 1.f);
+            if (looping) value = std::clamp(value + readSample, -1.f, 1.f);
             const double index = playingReversed ? first - (j - 1) : first + (j - 1);
             buffer[static_cast<std::size_t>(wrap(index))] = value;
         }
@@ -145,32 +122,26 @@ void kvsp_Echomire::FADDelay::write(float x, float readSample)
 
 // ---------------------------------------------------------------- SimpleLFO
 
-void kvsp_Echomire::SimpleLFO::init(float rate)
-{
+void kvsp_Echomire::SimpleLFO::init(float rate) {
     sampleRate = rate;
     phase = 0.f;
     setFrequency(0.f);
 }
 
-void kvsp_Echomire::SimpleLFO::setFrequency(float hz)
-{
+void kvsp_Echomire::SimpleLFO::setFrequency(float hz) {
     frequencyHz = hz;
     increment = hz / sampleRate;
 }
 
-void kvsp_Echomire::SimpleLFO::updateSamplingRate(float rate)
-{
+void kvsp_Echomire::SimpleLFO::updateSamplingRate(float rate) {
     sampleRate = rate;
     increment = frequencyHz / sampleRate;
 }
 
-float kvsp_Echomire::SimpleLFO::process()
-{
+float kvsp_Echomire::SimpleLFO::process() {
     phase += increment;
-    if (phase >= 1.f)
-        phase -= std::floor(phase);
-    if (!(phase >= 0.f && phase < 1.f))
-        phase = 0.f;
+    if (phase >= 1.f) phase -= std::floor(phase);
+    if (!(phase >= 0.f && phase < 1.f)) phase = 0.f;
     const float position = phase * 512.f;
     const int i = std::min(static_cast<int>(position), 511);
     const float frac = position - static_cast<float>(i);
@@ -181,8 +152,7 @@ float kvsp_Echomire::SimpleLFO::process()
 
 // ---------------------------------------------------------------- filters
 
-void kvsp_Echomire::ButterworthLP::init(float rate)
-{
+void kvsp_Echomire::ButterworthLP::init(float rate) {
     sampleRate = rate;
     clear();
     setFrequency(1000.f, rate);
@@ -190,8 +160,7 @@ void kvsp_Echomire::ButterworthLP::init(float rate)
 
 // Bilinear transform with c = cot(pi f / fs) for the low-pass and
 // tan(pi f / fs) for the high-pass.
-void kvsp_Echomire::ButterworthLP::setFrequency(float hz, float rate)
-{
+void kvsp_Echomire::ButterworthLP::setFrequency(float hz, float rate) {
     frequencyHz = hz;
     sampleRate = rate;
     const float t = std::tan(std::numbers::pi_v<float> * hz / rate);
@@ -206,10 +175,8 @@ void kvsp_Echomire::ButterworthLP::setFrequency(float hz, float rate)
 
 // ---------------------------------------------------------------- processor
 
-kvsp_Echomire::kvsp_Echomire()
-{
-    for (FADDelay* d : {&delayL, &delayR})
-    {
+kvsp_Echomire::kvsp_Echomire() {
+    for (FADDelay* d : {&delayL, &delayR}) {
         d->init(kMaxDelayMs, sampleRate);
         d->setDelayTime(1000.f);
         d->clear();
@@ -223,8 +190,7 @@ kvsp_Echomire::kvsp_Echomire()
     recalcWidth();
 }
 
-void kvsp_Echomire::clear()
-{
+void kvsp_Echomire::clear() {
     delayL.clear();
     delayR.clear();
     lowCutL.clear();
@@ -235,33 +201,27 @@ void kvsp_Echomire::clear()
     lfoModulation = 0.f;
 }
 
-void kvsp_Echomire::setAudioSamplingRate(float rate)
-{
+void kvsp_Echomire::setAudioSamplingRate(float rate) {
     kvsp_block::setAudioSamplingRate(rate);
     delayL.updateSamplingRate(rate);
     delayR.updateSamplingRate(rate);
-    for (ButterworthHP* f : {&lowCutL, &lowCutR})
-    {
+    for (ButterworthHP* f : {&lowCutL, &lowCutR}) {
         f->setFrequency(lowCutHz, rate);
         f->clear();
     }
-    for (ButterworthLP* f : {&highCutL, &highCutR})
-    {
+    for (ButterworthLP* f : {&highCutL, &highCutR}) {
         f->setFrequency(highCutHzSetting, rate);
         f->clear();
     }
     lfo.updateSamplingRate(rate);
 }
 
-void kvsp_Echomire::setParameter(int index, float value)
-{
+void kvsp_Echomire::setParameter(int index, float value) {
     const bool on = value > 0.5f;
-    switch (index)
-    {
+    switch (index) {
     case kTimeLeft:
         timeLeft = value;
-        if (!independentRight)
-            timeRight = value;
+        if (!independentRight) timeRight = value;
         break;
     case kTimeRight: timeRight = value; break;
     case kTimeMultiplier: timeMultiplier = on ? 2.f : 1.f; break;
@@ -289,8 +249,7 @@ void kvsp_Echomire::setParameter(int index, float value)
     case kHighCutHz: highCutHzSetting = value; break;
     case kSaturation: saturation = value; break;
     case kLfoRateHz:
-        if (value != lfo.frequency())
-            lfo.setFrequency(value);
+        if (value != lfo.frequency()) lfo.setFrequency(value);
         break;
     case kLfoDepth: depth = value; break;
     case kMix:
@@ -308,8 +267,7 @@ void kvsp_Echomire::setParameter(int index, float value)
         recalcWidth();
         break;
     case kIndependentRight:
-        if (independentRight && !on)
-            timeRight = timeLeft;
+        if (independentRight && !on) timeRight = timeLeft;
         independentRight = on;
         break;
     case kSync: sync = on; break;
@@ -317,32 +275,27 @@ void kvsp_Echomire::setParameter(int index, float value)
     }
 }
 
-void kvsp_Echomire::setBPM(double bpm)
-{
+void kvsp_Echomire::setBPM(double bpm) {
     tempo = bpm;
     msPerBeat = 60000.0 / bpm;
 }
 
-void kvsp_Echomire::recalcMix()
-{
+void kvsp_Echomire::recalcMix() {
     dryGain = outputGain * (1.f - mix * mix);
     wetGain = outputGain * (1.f - (mix - 1.f) * (mix - 1.f));
 }
 
-void kvsp_Echomire::recalcWidth()
-{
+void kvsp_Echomire::recalcWidth() {
     widthGain1 = 0.5f + 0.5f * width;
     widthGain2 = 0.5f - 0.5f * width;
 }
 
-float kvsp_Echomire::limitDelayMs(float ms)
-{
+float kvsp_Echomire::limitDelayMs(float ms) {
     // Written so that a time that is not a number lands on the minimum.
     return ms >= kMinDelayMs ? std::min(ms, kMaxDelayMs) : kMinDelayMs;
 }
 
-void kvsp_Echomire::recalcDelayTimes()
-{
+void kvsp_Echomire::recalcDelayTimes() {
     const float beatMs = static_cast<float>(msPerBeat);
     const float scaledLeft = timeMultiplier * timeLeft;
     const float scaledRight = timeMultiplier * timeRight;
@@ -354,13 +307,10 @@ void kvsp_Echomire::recalcDelayTimes()
 
     // A new division while synced jumps; everything else glides.
     auto place = [this](FADDelay& line, float& lastSynced, float scaled, float ms) {
-        if (sync && scaled != lastSynced)
-        {
+        if (sync && scaled != lastSynced) {
             lastSynced = scaled;
             line.setDelayTimeJump(ms);
-        }
-        else
-        {
+        } else {
             line.setDelayTime(ms);
         }
     };
@@ -373,22 +323,19 @@ void kvsp_Echomire::recalcDelayTimes()
     highCutR.setFrequency(cut(modulatedRight), sampleRate);
 }
 
-float kvsp_Echomire::saturate(float x)
-{
+float kvsp_Echomire::saturate(float x) {
     x = std::clamp(x, -1.f, 1.f);
     return x * (3.f - x * x) / 2.f;
 }
 
-float kvsp_Echomire::feedbackTerm(float wet) const
-{
+float kvsp_Echomire::feedbackTerm(float wet) const {
     const float g = 0.98f * saturation;
     float f = std::min(1.f - g, wet * feedbackGain);
     f = std::max(g - 1.f, f);
     return f * (1.f + 10.f * g * g * g) * (1.f - 0.75f * saturation);
 }
 
-void kvsp_Echomire::processStereo(float inL, float inR, float& outL, float& outR)
-{
+void kvsp_Echomire::processStereo(float inL, float inR, float& outL, float& outR) {
     lfoValue = lfo.process();
     lfoModulation = lfoValue * depth;
 
@@ -407,18 +354,15 @@ void kvsp_Echomire::processStereo(float inL, float inR, float& outL, float& outR
     outR = widthGain1 * mixR + widthGain2 * mixL;
 }
 
-float kvsp_Echomire::process(float x)
-{
+float kvsp_Echomire::process(float x) {
     float l = 0.f, r = 0.f;
     processStereo(x, x, l, r);
     return (l + r) / 2.f;
 }
 
-void kvsp_Echomire::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames)
-{
+void kvsp_Echomire::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames) {
     recalcDelayTimes();
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
         const float l = inL[i];
         const float r = inR[i];
         processStereo(l, r, outL[i], outR[i]);

@@ -17,28 +17,26 @@
 // Owned by the delay's effect wrapper, which sets it up through setParameter
 // and setBPM between blocks. Buffers are allocated at construction and on a
 // sample-rate change only (main thread); processing never allocates.
-class kvsp_Echomire : public kvsp_block
-{
+class kvsp_Echomire : public kvsp_block {
 public:
     // Parameter indices of setParameter.
-    enum Param : int
-    {
-        kTimeLeft = 0,       // ms when free, beats when synced
-        kTimeRight = 1,      // ms when free, beats when synced
-        kTimeMultiplier = 2, // > 0.5 doubles the time
+    enum Param : int {
+        kTimeLeft = 0,        // ms when free, beats when synced
+        kTimeRight = 1,       // ms when free, beats when synced
+        kTimeMultiplier = 2,  // > 0.5 doubles the time
         kFeedbackDb = 3,
         kLoop = 4,
         kReverse = 5,
         kLowCutHz = 6,
         kHighCutHz = 7,
-        kSaturation = 8, // 0..1
+        kSaturation = 8,  // 0..1
         kLfoRateHz = 9,
-        kLfoDepth = 10, // 0..1, up to 50 ms of time swing
-        kMix = 11,      // 0 dry .. 1 wet
+        kLfoDepth = 10,  // 0..1, up to 50 ms of time swing
+        kMix = 11,       // 0 dry .. 1 wet
         kInputDb = 12,
         kOutputDb = 13,
         kPingPong = 14,
-        kWidth = 15, // 0 mono .. 1 full
+        kWidth = 15,  // 0 mono .. 1 full
         kIndependentRight = 16,
         kSync = 17,
         kParamCount = 18,
@@ -51,8 +49,7 @@ public:
     // sample it moves by the current distance over the wanted one, so the
     // distance converges geometrically instead of jumping. A jump places the
     // head at the new distance at once.
-    class FADDelay
-    {
+    class FADDelay {
     public:
         void init(float maxMs, float sampleRate);
         void clear();
@@ -73,13 +70,10 @@ public:
     private:
         // Inline: every head moves through it several times a sample; only a
         // position several lengths away (or not a number) leaves the fast path.
-        double wrap(double p) const
-        {
+        double wrap(double p) const {
             const double n = length;
-            if (p >= n)
-                p -= n;
-            if (p < 0.0)
-                p += n;
+            if (p >= n) p -= n;
+            if (p < 0.0) p += n;
             return p >= 0.0 && p < n ? p : wrapFar(p);
         }
         double wrapFar(double p) const;
@@ -106,8 +100,7 @@ public:
     };
 
     // Table sine LFO, phase 0..1, on the shared sine table.
-    class SimpleLFO
-    {
+    class SimpleLFO {
     public:
         void init(float sampleRate);
         void setFrequency(float hz);
@@ -125,8 +118,7 @@ public:
 
     // Second-order Butterworth sections for the repeats. Outputs that are
     // subnormal are stored and returned as 0 (a zero keeps its sign).
-    class ButterworthLP
-    {
+    class ButterworthLP {
     public:
         void init(float sampleRate);
         void clear() { section.clear(); }
@@ -141,8 +133,7 @@ public:
         float sampleRate = 44100.f;
     };
 
-    class ButterworthHP : public ButterworthLP
-    {
+    class ButterworthHP : public ButterworthLP {
     public:
         ButterworthHP() { highPass = true; }
     };
@@ -186,7 +177,7 @@ private:
     float timeLeft = 500.f, timeRight = 500.f;
     float timeMultiplier = 1.f;
     float feedbackGain = 0.f;
-    float feedbackSetting = 0.f; // the gain last asked for, restored when the loop ends
+    float feedbackSetting = 0.f;  // the gain last asked for, restored when the loop ends
     float lowCutHz = 100.f, highCutHzSetting = 8000.f;
     float saturation = 0.f;
     float depth = 0.f;

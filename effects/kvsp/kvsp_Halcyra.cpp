@@ -9,8 +9,7 @@ using tarnwick::dsp::halcyra::kIndexCeiling;
 using tarnwick::dsp::halcyra::rolloffCoefficient;
 using tarnwick::dsp::halcyra::truncateIndex;
 
-namespace
-{
+namespace {
 
 // Plate input all-passes, in series.
 constexpr std::array<float, 4> kPlateInputGains = {0.75f, 0.75f, 0.625f, 0.625f};
@@ -21,8 +20,7 @@ constexpr std::array<float, 4> kPlateInputMs = {4.77f, 3.595f, 12.735f, 9.307f};
 // where V runs from 0.7 to 6.1 with the size.
 constexpr float kTankAllpassAMs = 22.58f;
 constexpr float kTankAllpassBMs = 30.51f;
-struct TankLine
-{
+struct TankLine {
     float ms;
     std::array<float, 3> tapsMs;
 };
@@ -38,31 +36,23 @@ constexpr TankLine kTankDiffuserB = {89.2f, {11.3f, 64.3f, 0.f}};
 constexpr float kLargestW = 0.8f * 6.1f;
 constexpr float kTankDiffuserLongestMs = kTankDiffuserB.ms * kLargestW;
 
-int indexSetting(float value)
-{
-    return static_cast<int>(truncateIndex(value + 0.5f, 2));
-}
+int indexSetting(float value) { return static_cast<int>(truncateIndex(value + 0.5f, 2)); }
 
-void applyTankLine(kvsp_Halcyra::MultitapDelay& line, const TankLine& t, float w, int taps)
-{
+void applyTankLine(kvsp_Halcyra::MultitapDelay& line, const TankLine& t, float w, int taps) {
     line.setDelayTime(t.ms * w);
-    for (int k = 0; k < taps; ++k)
-        line.setDelayTime(k, t.tapsMs[static_cast<std::size_t>(k)] * w);
+    for (int k = 0; k < taps; ++k) line.setDelayTime(k, t.tapsMs[static_cast<std::size_t>(k)] * w);
 }
 
-void applyTankDiffuser(kvsp_Halcyra::Diffuser& d, const TankLine& t, float w)
-{
+void applyTankDiffuser(kvsp_Halcyra::Diffuser& d, const TankLine& t, float w) {
     d.setDelayTime(t.ms * w);
     d.setTap1Time(t.tapsMs[0] * w);
     d.setTap2Time(t.tapsMs[1] * w);
 }
 
-} // namespace
+}  // namespace
 
-kvsp_Halcyra::kvsp_Halcyra()
-{
-    for (std::size_t i = 0; i < plateInputs.size(); ++i)
-        plateInputs[i].setCoefficient(kPlateInputGains[i]);
+kvsp_Halcyra::kvsp_Halcyra() {
+    for (std::size_t i = 0; i < plateInputs.size(); ++i) plateInputs[i].setCoefficient(kPlateInputGains[i]);
     applyPlateInputTimes();
     tankAllpassA.setCoefficient(-0.7f);
     tankAllpassA.setModulationRate(1.f);
@@ -73,8 +63,7 @@ kvsp_Halcyra::kvsp_Halcyra()
     tankDiffuserA.setCoefficient(0.625f);
     tankDiffuserB.setCoefficient(0.625f);
     ensureTankDiffuserCapacity();
-    for (Lag* lag : {&dryLag, &wetLag, &gainLag})
-        lag->setTime(0.005f, sampleRate);
+    for (Lag* lag : {&dryLag, &wetLag, &gainLag}) lag->setTime(0.005f, sampleRate);
     inputLowPass.setFrequency(12000.f);
 
     setParameter(kPreDelay, 0.f);
@@ -94,16 +83,13 @@ kvsp_Halcyra::kvsp_Halcyra()
 
 kvsp_Halcyra::~kvsp_Halcyra() = default;
 
-const char* kvsp_Halcyra::getAlgorithmName(int i)
-{
+const char* kvsp_Halcyra::getAlgorithmName(int i) {
     const auto& names = kvsp_names::kHalcyraAlgorithms;
     return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)] : "";
 }
 
-void kvsp_Halcyra::setParameter(int index, float value)
-{
-    switch (index)
-    {
+void kvsp_Halcyra::setParameter(int index, float value) {
+    switch (index) {
     case kPreDelay: preDelay.setDelaySamples(truncateIndex(value * samplesPerMs, kIndexCeiling)); break;
     case kTime: {
         plateDecay = (value - 0.1f) / 9.799999f * 0.57f;
@@ -134,8 +120,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
     case kRolloff: {
         const int i = indexSetting(value);
         float c;
-        if (rolloffCoefficient(i, sampleRate, c))
-            dampingA.coefficient = dampingB.coefficient = c;
+        if (rolloffCoefficient(i, sampleRate, c)) dampingA.coefficient = dampingB.coefficient = c;
         ambience.setRolloff(i);
         hall.setRolloff(i);
         break;
@@ -169,8 +154,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
         break;
     case kAlgorithm: {
         const int i = indexSetting(value);
-        if (i != algorithm)
-        {
+        if (i != algorithm) {
             algorithm = i;
             flushPending = true;
         }
@@ -182,8 +166,7 @@ void kvsp_Halcyra::setParameter(int index, float value)
 
 // A muted path keeps a 1e-12 target rather than 0 so that the tail rings on
 // from a normal-range input.
-void kvsp_Halcyra::updateMixSmoothers()
-{
+void kvsp_Halcyra::updateMixSmoothers() {
     const float inputFactor = muteInput ? 1e-12f : 1.f;
     const float wetFactor = muteWet ? 1e-12f : 1.f;
     dryLag.target = dryLevel * inputFactor;
@@ -191,14 +174,11 @@ void kvsp_Halcyra::updateMixSmoothers()
     gainLag.target = inputGain * inputFactor;
 }
 
-void kvsp_Halcyra::applyPlateInputTimes()
-{
-    for (std::size_t i = 0; i < plateInputs.size(); ++i)
-        plateInputs[i].setDelayTime(kPlateInputMs[i]);
+void kvsp_Halcyra::applyPlateInputTimes() {
+    for (std::size_t i = 0; i < plateInputs.size(); ++i) plateInputs[i].setDelayTime(kPlateInputMs[i]);
 }
 
-void kvsp_Halcyra::applyPlateSize(float x)
-{
+void kvsp_Halcyra::applyPlateSize(float x) {
     plateSize = x;
     const float s = (x - 1.f) / 98.f;
     const float v = (2.25f * s + 0.25f) * 2.4f + 0.1f;
@@ -213,76 +193,58 @@ void kvsp_Halcyra::applyPlateSize(float x)
     applyTankLine(tankDelayB2, kTankDelayB2, w, 2);
 }
 
-void kvsp_Halcyra::ensureTankDiffuserCapacity()
-{
+void kvsp_Halcyra::ensureTankDiffuserCapacity() {
     const int needed = static_cast<int>(truncateIndex(kTankDiffuserLongestMs * samplesPerMs, kIndexCeiling)) + 2;
     for (Diffuser* d : {&tankDiffuserA, &tankDiffuserB})
-        if (d->getCapacity() < needed)
-            d->setMaxDelayLength(needed);
+        if (d->getCapacity() < needed) d->setMaxDelayLength(needed);
 }
 
-void kvsp_Halcyra::setAudioSamplingRate(float rate)
-{
+void kvsp_Halcyra::setAudioSamplingRate(float rate) {
     kvsp_block::setAudioSamplingRate(rate);
-    for (auto& d : plateInputs)
-        d.setAudioSamplingRate(rate);
+    for (auto& d : plateInputs) d.setAudioSamplingRate(rate);
     applyPlateInputTimes();
     tankAllpassA.setAudioSamplingRate(rate);
     tankAllpassB.setAudioSamplingRate(rate);
     tankDiffuserA.setAudioSamplingRate(rate);
     tankDiffuserB.setAudioSamplingRate(rate);
     ensureTankDiffuserCapacity();
-    for (MultitapDelay* d : {&tankDelayA1, &tankDelayA2, &tankDelayB1, &tankDelayB2})
-        d->setAudioSamplingRate(rate);
+    for (MultitapDelay* d : {&tankDelayA1, &tankDelayA2, &tankDelayB1, &tankDelayB2}) d->setAudioSamplingRate(rate);
     // Every plate length again from the size setting, so that the tank does
     // not depend on the rates and sizes it went through before.
     applyPlateSize(plateSize);
     preDelay.setAudioSamplingRate(rate);
-    for (Lag* lag : {&dryLag, &wetLag, &gainLag})
-        lag->setTime(lag->time, rate);
+    for (Lag* lag : {&dryLag, &wetLag, &gainLag}) lag->setTime(lag->time, rate);
     inputLowPass.setAudioSamplingRate(rate);
-    for (CmooreShelf* shelf : {&lowShelfL, &lowShelfR, &highShelfL, &highShelfR})
-        shelf->setAudioSamplingRate(rate);
+    for (CmooreShelf* shelf : {&lowShelfL, &lowShelfR, &highShelfL, &highShelfR}) shelf->setAudioSamplingRate(rate);
     ambience.setAudioSamplingRate(rate);
     hall.setAudioSamplingRate(rate);
 }
 
-void kvsp_Halcyra::flushAlgorithmState(int which)
-{
-    for (CmooreShelf* shelf : {&lowShelfL, &lowShelfR, &highShelfL, &highShelfR})
-        shelf->clear();
-    if (which == kHall)
-    {
+void kvsp_Halcyra::flushAlgorithmState(int which) {
+    for (CmooreShelf* shelf : {&lowShelfL, &lowShelfR, &highShelfL, &highShelfR}) shelf->clear();
+    if (which == kHall) {
         hall.clear();
-    }
-    else if (which == kAmbience)
-    {
+    } else if (which == kAmbience) {
         ambience.clear();
-    }
-    else
-    {
-        for (auto& d : plateInputs)
-            d.clear();
+    } else {
+        for (auto& d : plateInputs) d.clear();
         tankDiffuserA.clear();
         tankDiffuserB.clear();
         tankAllpassA.clear();
         tankAllpassB.clear();
         dampingA.state = dampingB.state = 0.f;
-        for (MultitapDelay* d : {&tankDelayA1, &tankDelayA2, &tankDelayB1, &tankDelayB2})
-            d->clear();
+        for (MultitapDelay* d : {&tankDelayA1, &tankDelayA2, &tankDelayB1, &tankDelayB2}) d->clear();
         feedbackToA = feedbackToB = 0.f;
     }
 }
 
-void kvsp_Halcyra::flushReverbState()
-{
+void kvsp_Halcyra::flushReverbState() {
     flushAlgorithmState(kPlate);
     flushAlgorithmState(kAmbience);
     flushAlgorithmState(kHall);
 }
 
-void kvsp_Halcyra::clear()
-{
+void kvsp_Halcyra::clear() {
     flushAlgorithmState(kPlate);
     ambience.clear();
     hall.clear();
@@ -293,8 +255,7 @@ void kvsp_Halcyra::clear()
     plateDither = 1e-12f;
 }
 
-void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR)
-{
+void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR) {
     const float d = plateInputs[3].process(plateInputs[2].process(plateInputs[1].process(plateInputs[0].process(x))));
     const float m = d + plateDither;
     plateDither = -plateDither;
@@ -322,10 +283,9 @@ void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR)
     wetR = 0.6f * (tapsA1[0] + tapsA1[2] + tapsA2[1] - tapsDA[1] - tapsB1[1] - tapsDB[0] - tapsB2[0]);
 }
 
-template <int Which> void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames)
-{
-    for (int i = 0; i < frames; ++i)
-    {
+template <int Which>
+void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames) {
+    for (int i = 0; i < frames; ++i) {
         const float l = inL[i];
         const float r = inR[i];
         const float g = gainLag.step();
@@ -334,13 +294,10 @@ template <int Which> void kvsp_Halcyra::render(const float* inL, const float* in
         x = preDelay.process(x);
 
         float wetL, wetR;
-        if constexpr (Which == kPlate)
-        {
+        if constexpr (Which == kPlate) {
             // The contour shelves sit inside the plate's tank.
             processPlate(x, wetL, wetR);
-        }
-        else
-        {
+        } else {
             float algoL, algoR;
             if constexpr (Which == kAmbience)
                 ambience.process(x, algoL, algoR);
@@ -357,15 +314,12 @@ template <int Which> void kvsp_Halcyra::render(const float* inL, const float* in
     }
 }
 
-void kvsp_Halcyra::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames)
-{
-    if (flushPending)
-    {
+void kvsp_Halcyra::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames) {
+    if (flushPending) {
         flushPending = false;
         flushAlgorithmState(algorithm);
     }
-    switch (algorithm)
-    {
+    switch (algorithm) {
     case kAmbience: render<kAmbience>(inL, inR, outL, outR, frames); break;
     case kHall: render<kHall>(inL, inR, outL, outR, frames); break;
     default: render<kPlate>(inL, inR, outL, outR, frames); break;
@@ -374,8 +328,7 @@ void kvsp_Halcyra::processStereoBlock(const float* inL, const float* inR, float*
     feedbackToB = kvsp_flushDenormal(feedbackToB);
 }
 
-float kvsp_Halcyra::process(float x)
-{
+float kvsp_Halcyra::process(float x) {
     float left, right;
     processStereoBlock(&x, &x, &left, &right, 1);
     return (left + right) * 0.5f;

@@ -18,8 +18,7 @@
 
 #include <array>
 
-class kvsp_Halcyra : public kvsp_block
-{
+class kvsp_Halcyra : public kvsp_block {
 public:
     using SineOsc = tarnwick::dsp::halcyra::SineOsc;
     using Delay = tarnwick::dsp::halcyra::Delay;
@@ -36,30 +35,28 @@ public:
 
     // setParameter indices. Index settings (contours, rolloff, diffusion,
     // algorithm) take truncate(value + 0.5) limited to 0..2.
-    enum Parameter : int
-    {
-        kPreDelay = 0,   // ms, 0 to 200
-        kTime = 1,       // seconds, 0.1 to 9.9
-        kSize = 2,       // 1 to 99
-        kContourLow = 3, // index into contourLowValues
+    enum Parameter : int {
+        kPreDelay = 0,    // ms, 0 to 200
+        kTime = 1,        // seconds, 0.1 to 9.9
+        kSize = 2,        // 1 to 99
+        kContourLow = 3,  // index into contourLowValues
         kContourHigh = 4,
         kRolloff = 5,
         kDiffusion = 6,
-        kGain = 7,      // dB
-        kMix = 8,       // 0 dry to 1 wet
-        kMuteInput = 9, // on above 0.5
+        kGain = 7,       // dB
+        kMix = 8,        // 0 dry to 1 wet
+        kMuteInput = 9,  // on above 0.5
         kMuteWet = 10,
-        kAlgorithm = 11, // 0 plate, 1 ambience, 2 hall
+        kAlgorithm = 11,  // 0 plate, 1 ambience, 2 hall
     };
-    enum Algorithm : int
-    {
+    enum Algorithm : int {
         kPlate = 0,
         kAmbience = 1,
         kHall = 2,
     };
 
-    static constexpr std::array<float, 3> contourLowValues = {-6.f, 0.f, 6.f};    // dB
-    static constexpr std::array<float, 3> contourHighValues = {-12.f, -6.f, 0.f}; // dB
+    static constexpr std::array<float, 3> contourLowValues = {-6.f, 0.f, 6.f};     // dB
+    static constexpr std::array<float, 3> contourHighValues = {-12.f, -6.f, 0.f};  // dB
     static constexpr auto& rolloffValues = tarnwick::dsp::halcyra::kRolloffValues;
     static constexpr auto& diffusionValues = tarnwick::dsp::halcyra::kDiffusionValues;
 
@@ -106,7 +103,8 @@ public:
     const HallVerb& getHall() const { return hall; }
 
 private:
-    template <int Which> void render(const float* inL, const float* inR, float* outL, float* outR, int frames);
+    template <int Which>
+    void render(const float* inL, const float* inR, float* outL, float* outR, int frames);
     void processPlate(float x, float& wetL, float& wetR);
     void applyPlateSize(float x);
     void applyPlateInputTimes();
@@ -120,12 +118,12 @@ private:
     Diffuser tankDiffuserB;
     tarnwick::dsp::halcyra::Damping dampingA;
     tarnwick::dsp::halcyra::Damping dampingB;
-    MultitapDelay tankDelayA1{88200, 3}; // 2 s at 44100 Hz, scaled with the rate
+    MultitapDelay tankDelayA1{88200, 3};  // 2 s at 44100 Hz, scaled with the rate
     MultitapDelay tankDelayA2{88200, 2};
     MultitapDelay tankDelayB1{88200, 3};
     MultitapDelay tankDelayB2{88200, 2};
 
-    Delay preDelay{8820}; // 200 ms at 44100 Hz
+    Delay preDelay{8820};  // 200 ms at 44100 Hz
     Lag dryLag;
     Lag wetLag;
     Lag gainLag;
@@ -140,7 +138,7 @@ private:
     AmbienceVerb ambience;
     HallVerb hall;
     float plateDecay = 0.5f;
-    float plateSize = 50.f; // the last size setting, re-applied after a rate change
+    float plateSize = 50.f;  // the last size setting, re-applied after a rate change
     float dryLevel = 0.f;
     float wetLevel = 1.f;
     float inputGain = 1.f;

@@ -9,11 +9,9 @@
 
 #include <array>
 
-namespace tarnwick::dsp::halcyra
-{
+namespace tarnwick::dsp::halcyra {
 
-class AmbienceVerb final : public NetworkVerb<4>
-{
+class AmbienceVerb final : public NetworkVerb<4> {
 public:
     static constexpr int kEarlyLines = 16;
 
@@ -46,4 +44,4 @@ private:
     int stages = 4;
 };
 
-} // namespace tarnwick::dsp::halcyra
+}  // namespace tarnwick::dsp::halcyra

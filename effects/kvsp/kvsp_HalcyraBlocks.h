@@ -20,27 +20,20 @@
 #include <memory>
 #include <utility>
 
-namespace tarnwick::dsp::halcyra
-{
+namespace tarnwick::dsp::halcyra {
 
 // Conversion toward zero for a value that will index a buffer: NaN and
 // negatives give 0 and anything at or above `ceiling` gives `ceiling`, so no
 // out-of-range float ever reaches the integer conversion.
-inline long truncateIndex(double x, long ceiling)
-{
-    if (!(x >= 1.0))
-        return 0;
-    if (x >= static_cast<double>(ceiling))
-        return ceiling;
+inline long truncateIndex(double x, long ceiling) {
+    if (!(x >= 1.0)) return 0;
+    if (x >= static_cast<double>(ceiling)) return ceiling;
     return static_cast<long>(x);
 }
 
 // Rounding of a non-negative position: truncation of x + 0.5, done in float
 // as the block arithmetic is.
-inline long roundIndex(float x, long ceiling)
-{
-    return truncateIndex(x + 0.5f, ceiling);
-}
+inline long roundIndex(float x, long ceiling) { return truncateIndex(x + 0.5f, ceiling); }
 
 // Lengths never need more than this; it only bounds the float conversions.
 inline constexpr long kIndexCeiling = 1L << 30;
@@ -58,8 +51,7 @@ bool tryReallocate(std::unique_ptr<float[]>& buffer, long& capacity, long n);
 
 // ---------------------------------------------------------------------------
 // Sine oscillator on the shared 512-entry table, linear interpolation.
-class SineOsc
-{
+class SineOsc {
 public:
     static constexpr int kTableSize = kvsp_sine_table::kSize;
 
@@ -68,8 +60,7 @@ public:
     void setFrequency(float hz);
     void updateSamplingRate(float rate);
 
-    float process()
-    {
+    float process() {
         phase += increment;
         if (phase >= static_cast<float>(kTableSize))
             phase -= static_cast<float>(kTableSize);
@@ -96,8 +87,7 @@ private:
 // ---------------------------------------------------------------------------
 // Plain integer delay line. The write comes before the read, so a delay of 0
 // returns the input itself and a delay of n the input of n samples ago.
-class Delay
-{
+class Delay {
 public:
     explicit Delay(long n);
     void clear();
@@ -106,14 +96,11 @@ public:
     void setDelayTime(float ms);
     void setAudioSamplingRate(float rate);
 
-    float process(float x)
-    {
+    float process(float x) {
         buffer[writeIndex] = x;
-        if (++writeIndex >= capacity)
-            writeIndex = 0;
+        if (++writeIndex >= capacity) writeIndex = 0;
         const float y = buffer[readIndex];
-        if (++readIndex >= capacity)
-            readIndex = 0;
+        if (++readIndex >= capacity) readIndex = 0;
         return y;
     }
 
@@ -138,8 +125,7 @@ private:
 // tapSamples[k] samples ago and the main output that of `length` samples ago.
 // A tap never sits beyond the length: such a request is refused (its time is
 // kept and tried again at the next length or rate change).
-class MultitapDelay
-{
+class MultitapDelay {
 public:
     static constexpr int kMaxTaps = 3;
 
@@ -152,18 +138,14 @@ public:
     void setDelaySamples(int tap, unsigned long s);
     void setAudioSamplingRate(float rate);
 
-    float process(float x, float* taps)
-    {
+    float process(float x, float* taps) {
         const float out = buffer[index];
-        for (int k = 0; k < tapCount; ++k)
-        {
+        for (int k = 0; k < tapCount; ++k) {
             taps[k] = buffer[tapIndex[k]];
-            if (++tapIndex[k] >= length)
-                tapIndex[k] = 0;
+            if (++tapIndex[k] >= length) tapIndex[k] = 0;
         }
         buffer[index] = x;
-        if (++index >= length)
-            index = 0;
+        if (++index >= length) index = 0;
         return out;
     }
 
@@ -194,42 +176,33 @@ private:
 // ---------------------------------------------------------------------------
 // Fractional delay line read through a first-order all-pass interpolator with
 // the simplified coefficient eta = 1 - frac(d); its delay is about d + 1.
-class AllpassDelay
-{
+class AllpassDelay {
 public:
     explicit AllpassDelay(long n);
     void clear();
     void setMaximumDelaySamples(long n);
-    void setDelaySamples(float d)
-    {
-        if (d < 1.f)
-            d += 1.f;
+    void setDelaySamples(float d) {
+        if (d < 1.f) d += 1.f;
         // The two samples read lie d + 1 and d + 2 behind the write, so d may
         // be at most capacity - 2 (also catches NaN and negative values).
         const float longest = static_cast<float>(capacity - 2 > 0 ? capacity - 2 : 0);
-        if (!(d >= 0.f))
-            d = 0.f;
-        if (d > longest)
-            d = longest;
+        if (!(d >= 0.f)) d = 0.f;
+        if (d > longest) d = longest;
         delayInteger = static_cast<long>(d);
         eta = static_cast<float>(delayInteger) - d + 1.f;
         readIndex = writeIndex - (delayInteger + 1);
-        if (readIndex < 0)
-            readIndex += capacity;
+        if (readIndex < 0) readIndex += capacity;
     }
     void setDelayTime(float ms);
     void setAudioSamplingRate(float rate);
 
-    float process(float x)
-    {
+    float process(float x) {
         const float older = buffer[readIndex == 0 ? lastIndex : readIndex - 1];
         const float y = eta * (buffer[readIndex] - lastOutput) + older;
         lastOutput = y;
-        if (++readIndex > lastIndex)
-            readIndex = 0;
+        if (++readIndex > lastIndex) readIndex = 0;
         buffer[writeIndex] = x;
-        if (++writeIndex >= capacity)
-            writeIndex = 0;
+        if (++writeIndex >= capacity) writeIndex = 0;
         return y;
     }
 
@@ -255,8 +228,7 @@ private:
 // Schroeder all-pass section on an integer delay, with two read taps on its
 // stored signal. Every index wraps at the length and stays below it, also
 // after the length shrinks.
-class Diffuser
-{
+class Diffuser {
 public:
     Diffuser();
     Diffuser(int n, float g);
@@ -276,24 +248,19 @@ public:
     void setTap2Length(int e) { setTapLength(tap2Index, tap2Time, e); }
     void setCoefficient(float g) { coefficient = g; }
 
-    float process(float x)
-    {
+    float process(float x) {
         const float a = buffer[writeIndex];
         const float v = kvsp_flushDenormal(x - coefficient * a);
         buffer[writeIndex] = v;
-        if (++writeIndex >= length)
-            writeIndex = 0;
+        if (++writeIndex >= length) writeIndex = 0;
         return a + coefficient * v;
     }
 
-    float process(float x, float* taps)
-    {
+    float process(float x, float* taps) {
         taps[0] = buffer[tap1Index];
         taps[1] = buffer[tap2Index];
-        if (++tap1Index >= length)
-            tap1Index = 0;
-        if (++tap2Index >= length)
-            tap2Index = 0;
+        if (++tap1Index >= length) tap1Index = 0;
+        if (++tap2Index >= length) tap2Index = 0;
         return process(x);
     }
 
@@ -331,8 +298,7 @@ protected:
 // AllpassDelay read at length + depth x sine (depth in samples, not rescaled
 // with the rate). With coefficient 0 it is a modulated delay of about
 // length + 1 samples. The inherited buffer is kept but not read.
-class ModulatedDiffuser : public Diffuser
-{
+class ModulatedDiffuser : public Diffuser {
 public:
     ModulatedDiffuser();
 
@@ -344,13 +310,11 @@ public:
     void setModulationRate(float hz);
     void setModulationDepth(float samples) { modulationDepth = samples; }
 
-    float process(float x)
-    {
+    float process(float x) {
         const float v = kvsp_flushDenormal(x - coefficient * lastDelayed);
         const float s = oscillator.process();
         float d = modulationDepth * s + static_cast<float>(length);
-        if (d < 1.f)
-            d += 1.f;
+        if (d < 1.f) d += 1.f;
         line.setDelaySamples(d);
         const float y = line.process(v);
         lastDelayed = y;
@@ -371,8 +335,7 @@ private:
 // ---------------------------------------------------------------------------
 // Biquad low-pass after the RBJ cookbook, with the alternating denormal
 // offset on the older output.
-class RbjLowPass
-{
+class RbjLowPass {
 public:
     RbjLowPass(float frequencyHz, float q);
     void clear() { section.clear(); }
@@ -397,8 +360,7 @@ private:
 
 // Fourth-order Butterworth low-pass: two sections with the rounded section
 // Qs 0.54 and 1.31, the 1.31 section first.
-class ButterworthLP4
-{
+class ButterworthLP4 {
 public:
     ButterworthLP4() = default;
     void clear();
@@ -414,8 +376,7 @@ private:
 // First-order shelf. High shelf (type 1): gain 1 at DC and about s = 10^(G/20)
 // at high frequencies. Low shelf (any other type): magnitude about 1 at
 // Nyquist and s at DC, with inverted polarity (c1 = -1).
-class CmooreShelf
-{
+class CmooreShelf {
 public:
     static constexpr std::uint8_t kHighShelf = 1;
     static constexpr std::uint8_t kLowShelf = 0;
@@ -427,8 +388,7 @@ public:
     void setAudioSamplingRate(float rate);
     void clear() { x1 = y1 = previousY = 0.f; }
 
-    float process(float x)
-    {
+    float process(float x) {
         previousY = y1;
         const float y = c1 * x + c2 * x1 + p * y1;
         x1 = x;
@@ -451,8 +411,7 @@ private:
 
 // One-pole smoother towards a target; flushes so that a settled state is 0,
 // never subnormal.
-struct Lag
-{
+struct Lag {
     float time = 0.001f;
     float coefficient = 0.f;
     float state = 0.f;
@@ -460,33 +419,29 @@ struct Lag
 
     void init(float rate);
     void setTime(float seconds, float rate);
-    float step()
-    {
+    float step() {
         state = kvsp_flushDenormal((state - target) * coefficient + target);
         return state;
     }
 };
 
-} // namespace tarnwick::dsp::halcyra
+}  // namespace tarnwick::dsp::halcyra
 
-namespace tarnwick::dsp::halcyra
-{
+namespace tarnwick::dsp::halcyra {
 
 // Settings shared by the processor and its algorithms, by index 0 to 2.
 inline constexpr std::array<float, 3> kRolloffValues = {
-    0.5f,    // darkest: one-pole damping coefficient at 44100 Hz
-    0.2f,    // medium
-    0.0005f, // brightest: nearly no damping
+    0.5f,     // darkest: one-pole damping coefficient at 44100 Hz
+    0.2f,     // medium
+    0.0005f,  // brightest: nearly no damping
 };
-inline constexpr std::array<float, 3> kDiffusionValues = {0.56f, 0.70f, 0.80f}; // all-pass gains
+inline constexpr std::array<float, 3> kDiffusionValues = {0.56f, 0.70f, 0.80f};  // all-pass gains
 
 // One-pole low-pass in a feedback line: z = c z + (1 - c) w.
-struct Damping
-{
+struct Damping {
     float coefficient = 0.0005f;
     float state = 0.f;
-    float process(float w)
-    {
+    float process(float w) {
         state = coefficient * state + (1.f - coefficient) * w;
         return state;
     }
@@ -495,11 +450,9 @@ struct Damping
 // Damping coefficient for a rolloff index at a rate, the values being given
 // for 44100 Hz. Answers false, leaving `c` unset, when the result would not be
 // below 1 (no damping can be that strong; the caller keeps what it has).
-inline bool rolloffCoefficient(int index, float rate, float& c)
-{
+inline bool rolloffCoefficient(int index, float rate, float& c) {
     const float value = kRolloffValues[static_cast<std::size_t>(index)] * 44100.f / rate;
-    if (!(value < 1.f))
-        return false;
+    if (!(value < 1.f)) return false;
     c = value;
     return true;
 }
@@ -510,20 +463,16 @@ float lineGain(float lengthMs, float size, float reverbTime);
 
 // Room for a network line at 192 kHz and the largest size, plus 256 samples:
 // truncate(t x 2 x 192) + 256 for a nominal length t in ms.
-constexpr long lineCapacity(float ms)
-{
-    return static_cast<long>(ms * 2.f * 192.f) + 256;
-}
+constexpr long lineCapacity(float ms) { return static_cast<long>(ms * 2.f * 192.f) + 256; }
 
 template <std::size_t N, std::size_t... I>
-std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms, std::index_sequence<I...>)
-{
+std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms, std::index_sequence<I...>) {
     return {Delay(lineCapacity(ms[I]))...};
 }
 
 // One delay line per nominal length, each sized by lineCapacity.
-template <std::size_t N> std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms)
-{
+template <std::size_t N>
+std::array<Delay, N> makeLineDelays(const std::array<float, N>& ms) {
     return makeLineDelays(ms, std::make_index_sequence<N>{});
 }
 
@@ -531,30 +480,24 @@ template <std::size_t N> std::array<Delay, N> makeLineDelays(const std::array<fl
 
 // Every line's damping takes the rolloff's coefficient at the rate; a rolloff
 // that gives none leaves them as they are.
-template <std::size_t N> void applyRolloff(std::array<Damping, N>& damping, int rolloff, float rate)
-{
+template <std::size_t N>
+void applyRolloff(std::array<Damping, N>& damping, int rolloff, float rate) {
     float c;
-    if (!rolloffCoefficient(rolloff, rate, c))
-        return;
-    for (auto& d : damping)
-        d.coefficient = c;
+    if (!rolloffCoefficient(rolloff, rate, c)) return;
+    for (auto& d : damping) d.coefficient = c;
 }
 
 // Each line's gain per pass, from its nominal length, the size and the time.
 template <std::size_t N>
-void computeLineGains(std::array<float, N>& gains, const std::array<float, N>& ms, float size, float reverbTime)
-{
-    for (std::size_t k = 0; k < N; ++k)
-        gains[k] = lineGain(ms[k], size, reverbTime);
+void computeLineGains(std::array<float, N>& gains, const std::array<float, N>& ms, float size, float reverbTime) {
+    for (std::size_t k = 0; k < N; ++k) gains[k] = lineGain(ms[k], size, reverbTime);
 }
 
 // Each line's delay: its nominal length scaled by size, less the diffuser
 // that follows it in the loop, and at least 1 ms.
 template <std::size_t N>
-void sizeLineDelays(std::array<Delay, N>& delays, const std::array<float, N>& ms, float size, float diffuserMs)
-{
-    for (std::size_t k = 0; k < N; ++k)
-        delays[k].setDelayTime(std::max(1.f, ms[k] * size - diffuserMs));
+void sizeLineDelays(std::array<Delay, N>& delays, const std::array<float, N>& ms, float size, float diffuserMs) {
+    for (std::size_t k = 0; k < N; ++k) delays[k].setDelayTime(std::max(1.f, ms[k] * size - diffuserMs));
 }
 
-} // namespace tarnwick::dsp::halcyra
+}  // namespace tarnwick::dsp::halcyra

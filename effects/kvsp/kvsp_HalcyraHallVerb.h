@@ -8,11 +8,9 @@
 
 #include <array>
 
-namespace tarnwick::dsp::halcyra
-{
+namespace tarnwick::dsp::halcyra {
 
-class HallVerb final : public NetworkVerb<8>
-{
+class HallVerb final : public NetworkVerb<8> {
 public:
     // Nominal network line lengths in ms, before the size factor.
     static constexpr std::array<float, kLines> kLineTimes = {41.7f, 49.3f, 58.1f, 67.9f, 79.3f, 92.7f, 108.1f, 126.7f};
@@ -31,4 +29,4 @@ private:
     std::array<Diffuser, 3> inputDiffusers{{{2118, 0.56f}, {3001, 0.56f}, {4307, 0.56f}}};
 };
 
-} // namespace tarnwick::dsp::halcyra
+}  // namespace tarnwick::dsp::halcyra

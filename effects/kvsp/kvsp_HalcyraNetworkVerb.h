@@ -12,12 +12,10 @@
 #include <algorithm>
 #include <array>
 
-namespace tarnwick::dsp::halcyra
-{
+namespace tarnwick::dsp::halcyra {
 
 template <int Lines>
-class NetworkVerb
-{
+class NetworkVerb {
 public:
     static constexpr int kLines = Lines;
 
@@ -33,20 +31,17 @@ public:
     // Mono in, stereo out.
     virtual void process(float in, float& left, float& right) = 0;
 
-    void setReverbTime(float seconds)
-    {
+    void setReverbTime(float seconds) {
         reverbTime = seconds;
         recomputeLineGains();
     }
     // 0..1 onto the algorithm's size range.
-    void setSize(float x01)
-    {
+    void setSize(float x01) {
         size = sizeSpan * x01 + sizeFloor;
         applySizes();
         recomputeLineGains();
     }
-    void setRolloff(int index)
-    {
+    void setRolloff(int index) {
         rolloff = std::clamp(index, 0, 2);
         applyRolloff();
     }
@@ -65,10 +60,8 @@ protected:
     NetworkVerb(const std::array<float, Lines>& lineMs, float diffuserMs, const std::array<float, Lines>& modRates,
                 float sizeSpan, float sizeFloor)
         : lineTimes(lineMs), lineDiffuserMs(diffuserMs), sizeSpan(sizeSpan), sizeFloor(sizeFloor),
-          lineDelays(makeLineDelays(lineMs))
-    {
-        for (int k = 0; k < kLines; ++k)
-        {
+          lineDelays(makeLineDelays(lineMs)) {
+        for (int k = 0; k < kLines; ++k) {
             lineDiffusers[k].setCoefficient(0.f);
             lineDiffusers[k].setModulationRate(modRates[k]);
             lineDiffusers[k].setModulationDepth(9.f);
@@ -76,40 +69,30 @@ protected:
         }
     }
 
-    void setNetworkRate(float rate)
-    {
+    void setNetworkRate(float rate) {
         sampleRate = rate;
-        for (auto& d : lineDelays)
-            d.setAudioSamplingRate(rate);
-        for (auto& d : lineDiffusers)
-        {
+        for (auto& d : lineDelays) d.setAudioSamplingRate(rate);
+        for (auto& d : lineDiffusers) {
             d.setAudioSamplingRate(rate);
             d.setDelayTime(lineDiffuserMs);
         }
     }
     void sizeNetwork() { sizeLineDelays(lineDelays, lineTimes, size, lineDiffuserMs); }
-    void clearNetwork()
-    {
-        for (auto& d : lineDelays)
-            d.clear();
-        for (auto& d : lineDiffusers)
-            d.clear();
-        for (auto& d : damping)
-            d.state = 0.f;
+    void clearNetwork() {
+        for (auto& d : lineDelays) d.clear();
+        for (auto& d : lineDiffusers) d.clear();
+        for (auto& d : damping) d.state = 0.f;
         feedback.fill(0.f);
     }
     // Line k with its fed-back sample and the new input: delayed, diffused
     // and damped (before its gain).
-    float runLine(int k, float in)
-    {
+    float runLine(int k, float in) {
         const float w = lineDiffusers[k].process(lineDelays[k].process(feedback[k] + in));
         return damping[k].process(w);
     }
     // The Householder feedback: each line's output less the share of all.
-    void feedBack(const std::array<float, Lines>& out, float share)
-    {
-        for (int k = 0; k < kLines; ++k)
-            feedback[k] = kvsp_flushDenormal(out[k] - share);
+    void feedBack(const std::array<float, Lines>& out, float share) {
+        for (int k = 0; k < kLines; ++k) feedback[k] = kvsp_flushDenormal(out[k] - share);
     }
 
     const std::array<float, Lines>& lineTimes;
@@ -127,4 +110,4 @@ protected:
     float sampleRate = 44100.f;
 };
 
-} // namespace tarnwick::dsp::halcyra
+}  // namespace tarnwick::dsp::halcyra

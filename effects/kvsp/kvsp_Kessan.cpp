@@ -21,11 +21,9 @@ static_assert(kvsp_names::kKessanKnobs.size() == kvsp_Kessan::kAlgorithmCount);
 // Calls f with the algorithm as a compile-time constant, so that each
 // algorithm gets its own inlined loop; an unknown index runs as kThru.
 template <class F>
-decltype(auto) withAlgorithm(int alg, F&& f)
-{
+decltype(auto) withAlgorithm(int alg, F&& f) {
     using K = kvsp_Kessan;
-    switch (alg)
-    {
+    switch (alg) {
     case K::kFuzz: return f(std::integral_constant<int, K::kFuzz>{});
     case K::kSaturate: return f(std::integral_constant<int, K::kSaturate>{});
     case K::kDistort: return f(std::integral_constant<int, K::kDistort>{});
@@ -44,75 +42,61 @@ decltype(auto) withAlgorithm(int alg, F&& f)
 }
 
 // 1 - (k - 1)^2: 0 at 0, 0.75 at one half, 1 at 1.
-float easeIn(float k)
-{
-    return 1.f - (k - 1.f) * (k - 1.f);
-}
+float easeIn(float k) { return 1.f - (k - 1.f) * (k - 1.f); }
 
 // Truncation toward zero that never converts a value outside the integer's
 // range (or not a number): those land on the nearest end, or on zero.
-std::int64_t truncateToInt64(float v)
-{
-    constexpr float kLimit = 4611686018427387904.f; // 2^62
-    if (!(v == v))
-        return 0;
+std::int64_t truncateToInt64(float v) {
+    constexpr float kLimit = 4611686018427387904.f;  // 2^62
+    if (!(v == v)) return 0;
     return static_cast<std::int64_t>(std::clamp(v, -kLimit, kLimit));
 }
 
-int truncateToInt(float v, int low, int high)
-{
-    if (!(v >= static_cast<float>(low)))
-        return low;
-    if (v >= static_cast<float>(high))
-        return high;
+int truncateToInt(float v, int low, int high) {
+    if (!(v >= static_cast<float>(low))) return low;
+    if (v >= static_cast<float>(high)) return high;
     return static_cast<int>(v);
 }
 
-constexpr bool isMemoryless(int alg)
-{
+constexpr bool isMemoryless(int alg) {
     return alg == kvsp_Kessan::kThru || alg == kvsp_Kessan::kSaturate || alg == kvsp_Kessan::kDistort ||
            alg == kvsp_Kessan::kClip || alg == kvsp_Kessan::kWarp || alg == kvsp_Kessan::kWavy;
 }
 
-bool disjoint(const float* a, const float* b, int count)
-{
+bool disjoint(const float* a, const float* b, int count) {
     const auto pa = reinterpret_cast<std::uintptr_t>(a);
     const auto pb = reinterpret_cast<std::uintptr_t>(b);
     const auto bytes = static_cast<std::uintptr_t>(count) * sizeof(float);
     return pa + bytes <= pb || pb + bytes <= pa;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- building blocks
 
-float kvsp_Kessan::MXRDistortion::process(float x) const
-{
+float kvsp_Kessan::MXRDistortion::process(float x) const {
     float v = x * (1.f + 31.415926f * drive);
     if (v > 1.f)
         v = 1.f;
     else if (v < -1.f)
         v = -1.f;
     else if (!(v == v))
-        v = 0.f; // not a number reads the silent entry
+        v = 0.f;  // not a number reads the silent entry
     const float p = v * 255.f + 256.f;
-    const int i = static_cast<int>(p); // 1 .. 511
+    const int i = static_cast<int>(p);  // 1 .. 511
     const float f = p - static_cast<float>(i);
-    return ((1.f - f) * kMXRTable[static_cast<std::size_t>(i)] + f * kMXRTable[static_cast<std::size_t>(i + 1)]) * level;
+    return ((1.f - f) * kMXRTable[static_cast<std::size_t>(i)] + f * kMXRTable[static_cast<std::size_t>(i + 1)]) *
+           level;
 }
 
-float kvsp_Kessan::BitReducer::process(float x)
-{
+float kvsp_Kessan::BitReducer::process(float x) {
     const std::int64_t q = truncateToInt64(x * 8388608.f);
     std::int64_t h;
-    if (counter == 0)
-    {
+    if (counter == 0) {
         held = q;
         counter = period;
         h = q;
-    }
-    else
-    {
+    } else {
         counter -= 1;
         h = held;
     }
@@ -122,29 +106,24 @@ float kvsp_Kessan::BitReducer::process(float x)
     return static_cast<float>(masked) * 1.1920929e-07f;
 }
 
-void kvsp_Kessan::SineOscillator::init(float rate)
-{
+void kvsp_Kessan::SineOscillator::init(float rate) {
     sampleRate = rate;
     frequency = 0.f;
     phase = 0.f;
     increment = 0.f;
 }
 
-void kvsp_Kessan::SineOscillator::setFrequency(float hz)
-{
+void kvsp_Kessan::SineOscillator::setFrequency(float hz) {
     frequency = hz;
     increment = hz * 512.f / sampleRate;
 }
 
-void kvsp_Kessan::SineOscillator::updateSamplingRate(float rate)
-{
+void kvsp_Kessan::SineOscillator::updateSamplingRate(float rate) {
     sampleRate = rate;
-    if (frequency > 0.f)
-        increment = frequency * 512.f / sampleRate;
+    if (frequency > 0.f) increment = frequency * 512.f / sampleRate;
 }
 
-float kvsp_Kessan::SineOscillator::process()
-{
+float kvsp_Kessan::SineOscillator::process() {
     phase += increment;
     if (phase >= 512.f)
         phase -= 512.f;
@@ -152,8 +131,7 @@ float kvsp_Kessan::SineOscillator::process()
         phase += 512.f;
     // An increment of a table length or more (or not a number) restarts the
     // cycle rather than reading outside the table.
-    if (!(phase >= 0.f && phase < 512.f))
-        phase = 0.f;
+    if (!(phase >= 0.f && phase < 512.f)) phase = 0.f;
     const int i = static_cast<int>(phase);
     const float f = phase - static_cast<float>(i);
     return (1.f - f) * table[static_cast<std::size_t>(i)] + f * table[static_cast<std::size_t>((i + 1) & 511)];
@@ -161,15 +139,13 @@ float kvsp_Kessan::SineOscillator::process()
 
 // ---------------------------------------------------------------- processor
 
-kvsp_Kessan::kvsp_Kessan()
-{
+kvsp_Kessan::kvsp_Kessan() {
     ringOscillator.init(44100.f);
     mirrorBuffer.fill(0.f);
     clear();
 }
 
-void kvsp_Kessan::clear()
-{
+void kvsp_Kessan::clear() {
     fuzzDcBlocker = kvsp_filter_dc_blocker{};
     octaveDcBlocker = kvsp_filter_dc_blocker{};
     rectifyDcBlocker = kvsp_filter_dc_blocker{};
@@ -190,17 +166,14 @@ void kvsp_Kessan::clear()
     updateKnobs();
 }
 
-void kvsp_Kessan::setAudioSamplingRate(float rate)
-{
+void kvsp_Kessan::setAudioSamplingRate(float rate) {
     kvsp_block::setAudioSamplingRate(rate);
     ringOscillator.updateSamplingRate(rate);
     noiseFilter.setAudioSamplingRate(rate);
 }
 
-void kvsp_Kessan::setParameter(int index, float value)
-{
-    switch (index)
-    {
+void kvsp_Kessan::setParameter(int index, float value) {
+    switch (index) {
     case kAlgorithm:
         // Every number outside 0..13 plays as THRU; far ones are not converted.
         algorithm = (value > -2.f && value < 15.f) ? static_cast<int>(value) : -1;
@@ -224,11 +197,9 @@ void kvsp_Kessan::setParameter(int index, float value)
     }
 }
 
-void kvsp_Kessan::updateKnobs()
-{
+void kvsp_Kessan::updateKnobs() {
     const float k1 = knob1, k2 = knob2, k3 = knob3;
-    switch (algorithm)
-    {
+    switch (algorithm) {
     case kFuzz:
         fuzz.drive = k1;
         fuzz.level = 1.f;
@@ -279,7 +250,8 @@ void kvsp_Kessan::updateKnobs()
         tubeDry = 1.f - k3;
         // A knee whose arc of radius R leaves the line c = a with slope 1 and
         // meets the ceiling with slope 0, r = R / sqrt(2) further on.
-        kneeRadius = static_cast<float>(static_cast<double>(ceiling) / 0.41421356237309515 * static_cast<double>(1.f - k2));
+        kneeRadius =
+            static_cast<float>(static_cast<double>(ceiling) / 0.41421356237309515 * static_cast<double>(1.f - k2));
         arcRadius = static_cast<float>(static_cast<double>(kneeRadius) * 1.4142135623730951);
         kneeStart = ceiling - (arcRadius - kneeRadius);
         break;
@@ -292,55 +264,37 @@ void kvsp_Kessan::updateKnobs()
     }
 }
 
-float kvsp_Kessan::processFuzz(float in)
-{
-    return fuzzDcBlocker.process(fuzz.process(in));
-}
+float kvsp_Kessan::processFuzz(float in) { return fuzzDcBlocker.process(fuzz.process(in)); }
 
-float kvsp_Kessan::processSaturate(float in)
-{
-    return saturator.process(in);
-}
+float kvsp_Kessan::processSaturate(float in) { return saturator.process(in); }
 
-float kvsp_Kessan::processDistort(float in)
-{
-    return sigmoid.process(in);
-}
+float kvsp_Kessan::processDistort(float in) { return sigmoid.process(in); }
 
-float kvsp_Kessan::processClip(float in)
-{
+float kvsp_Kessan::processClip(float in) {
     const float v = in * clipGain;
-    if (v > clipHigh)
-        return clipHigh;
-    if (v < clipLow)
-        return clipLow;
+    if (v > clipHigh) return clipHigh;
+    if (v < clipLow) return clipLow;
     return v;
 }
 
-float kvsp_Kessan::processSineWarp(float in)
-{
+float kvsp_Kessan::processSineWarp(float in) {
     return static_cast<float>(std::sin(static_cast<double>(in) * warpFactor));
 }
 
-float kvsp_Kessan::processDegrade(float in)
-{
+float kvsp_Kessan::processDegrade(float in) {
     ratePhase += rateStep;
     float v;
-    if (ratePhase >= 1.f)
-    {
+    if (ratePhase >= 1.f) {
         heldInput = in;
         ratePhase -= 1.f;
         v = in;
-    }
-    else
-    {
+    } else {
         v = heldInput;
     }
     return bitReducer.process(v);
 }
 
-float kvsp_Kessan::processAM(float in)
-{
+float kvsp_Kessan::processAM(float in) {
     float s = ringOscillator.process() * ringDrive;
     if (s > 1.f)
         s = 1.f;
@@ -349,8 +303,7 @@ float kvsp_Kessan::processAM(float in)
     return in * (s * ringDepth + (1.f - ringDepth));
 }
 
-float kvsp_Kessan::processNoiseMultiply(float in)
-{
+float kvsp_Kessan::processNoiseMultiply(float in) {
     // A wrapping 32-bit multiply, done unsigned so that the wrap is defined.
     kvsp_randSeed = static_cast<std::int32_t>(static_cast<std::uint32_t>(kvsp_randSeed) * 16807u);
     const float n = static_cast<float>(kvsp_randSeed) * 4.656613e-10f;
@@ -358,13 +311,10 @@ float kvsp_Kessan::processNoiseMultiply(float in)
     return in * (1.f + noiseAmount * b);
 }
 
-float kvsp_Kessan::processOctaver(float in)
-{
+float kvsp_Kessan::processOctaver(float in) {
     float sub = 0.f;
-    if (in > 0.f)
-    {
-        if (previousInput < 0.f)
-            octaveFlipFlop = !octaveFlipFlop;
+    if (in > 0.f) {
+        if (previousInput < 0.f) octaveFlipFlop = !octaveFlipFlop;
         sub = octaveFlipFlop ? in : 0.f;
     }
     previousInput = in;
@@ -372,13 +322,9 @@ float kvsp_Kessan::processOctaver(float in)
     return octaveDcBlocker.process(s);
 }
 
-float kvsp_Kessan::processWavy(float in)
-{
-    return in + waveDepth * std::sin(waveFrequency * in);
-}
+float kvsp_Kessan::processWavy(float in) { return in + waveDepth * std::sin(waveFrequency * in); }
 
-float kvsp_Kessan::processRectify(float in)
-{
+float kvsp_Kessan::processRectify(float in) {
     float s;
     if (in < 0.f)
         s = (1.f - rounding) * slope * in + rounding * (in * in);
@@ -387,8 +333,7 @@ float kvsp_Kessan::processRectify(float in)
     return rectifyDcBlocker.process(s);
 }
 
-float kvsp_Kessan::processTubeClip(float in)
-{
+float kvsp_Kessan::processTubeClip(float in) {
     const float v = tubeDrive * in;
     const float t = v > -1.41f ? 0.5f * ((1.41f + v) * (1.41f + v)) - 1.f : -1.f;
     const float a = std::fabs(t);
@@ -398,33 +343,27 @@ float kvsp_Kessan::processTubeClip(float in)
         c = a;
     else if (a > kneeStart + kneeRadius)
         c = ceiling;
-    else
-    {
+    else {
         const float u = a - kneeStart - kneeRadius;
         c = ceiling - arcRadius + std::sqrt(arcRadius * arcRadius - u * u);
     }
     return tubeDry * in + w * c;
 }
 
-float kvsp_Kessan::processMirror(float in)
-{
+float kvsp_Kessan::processMirror(float in) {
     float y;
-    if (in * in > mirrorThreshold)
-    {
+    if (in * in > mirrorThreshold) {
         const int i = writeIndex;
         mirrorBuffer[static_cast<std::size_t>(i)] = in;
         writeIndex = i >= kMirrorLength - 1 ? 0 : i + 1;
         readIndex = writeIndex;
         mirrorGain = 1.f;
         y = in;
-    }
-    else
-    {
+    } else {
         const int j = readIndex;
         readIndex = j - 1;
         y = -mirrorBuffer[static_cast<std::size_t>(j)] * mirrorGain;
-        if (j <= 0)
-        {
+        if (j <= 0) {
             readIndex = writeIndex;
             mirrorGain *= mirrorDecay;
         }
@@ -433,8 +372,7 @@ float kvsp_Kessan::processMirror(float in)
 }
 
 template <int Alg>
-float kvsp_Kessan::runAlgorithm(float in)
-{
+float kvsp_Kessan::runAlgorithm(float in) {
     if constexpr (Alg == kFuzz)
         return processFuzz(in);
     else if constexpr (Alg == kSaturate)
@@ -465,58 +403,46 @@ float kvsp_Kessan::runAlgorithm(float in)
         return in;
 }
 
-float kvsp_Kessan::runAlgorithm(int alg, float in)
-{
+float kvsp_Kessan::runAlgorithm(int alg, float in) {
     return withAlgorithm(alg, [&](auto a) { return runAlgorithm<decltype(a)::value>(in); });
 }
 
-float kvsp_Kessan::process(float x)
-{
+float kvsp_Kessan::process(float x) {
     const float in = x * inputGain;
     const float y = runAlgorithm(algorithm, in);
     return y * outputGain * mix + x * (1.f - mix);
 }
 
-void kvsp_Kessan::processBlock(const float* input, float* output, int count)
-{
-    for (int i = 0; i < count; ++i)
-        output[i] = process(input[i]);
+void kvsp_Kessan::processBlock(const float* input, float* output, int count) {
+    for (int i = 0; i < count; ++i) output[i] = process(input[i]);
 }
 
 template <int Alg>
 void kvsp_Kessan::processPair(kvsp_Kessan& left, kvsp_Kessan& right, const float* leftIn, const float* rightIn,
-                              float* leftOut, float* rightOut, int count, bool fourAtATime)
-{
+                              float* leftOut, float* rightOut, int count, bool fourAtATime) {
     const float inL = left.inputGain, outL = left.outputGain, mixL = left.mix;
     const float inR = right.inputGain, outR = right.outputGain, mixR = right.mix;
     int i = 0;
-    if constexpr (isMemoryless(Alg))
-    {
-        if (fourAtATime)
-        {
-            for (; i + 4 <= count; i += 4)
-            {
+    if constexpr (isMemoryless(Alg)) {
+        if (fourAtATime) {
+            for (; i + 4 <= count; i += 4) {
                 float xl[4], xr[4], yl[4], yr[4];
-                for (int k = 0; k < 4; ++k)
-                {
+                for (int k = 0; k < 4; ++k) {
                     xl[k] = leftIn[i + k];
                     xr[k] = rightIn[i + k];
                 }
-                for (int k = 0; k < 4; ++k)
-                {
+                for (int k = 0; k < 4; ++k) {
                     yl[k] = left.runAlgorithm<Alg>(xl[k] * inL) * outL * mixL + xl[k] * (1.f - mixL);
                     yr[k] = right.runAlgorithm<Alg>(xr[k] * inR) * outR * mixR + xr[k] * (1.f - mixR);
                 }
-                for (int k = 0; k < 4; ++k)
-                {
+                for (int k = 0; k < 4; ++k) {
                     leftOut[i + k] = yl[k];
                     rightOut[i + k] = yr[k];
                 }
             }
         }
     }
-    for (; i < count; ++i)
-    {
+    for (; i < count; ++i) {
         const float xl = leftIn[i];
         leftOut[i] = left.runAlgorithm<Alg>(xl * inL) * outL * mixL + xl * (1.f - mixL);
         const float xr = rightIn[i];
@@ -525,22 +451,17 @@ void kvsp_Kessan::processPair(kvsp_Kessan& left, kvsp_Kessan& right, const float
 }
 
 void kvsp_Kessan::processBlockStereoPerSample(kvsp_Kessan& left, kvsp_Kessan& right, const float* leftIn,
-                                              const float* rightIn, float* leftOut, float* rightOut, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
+                                              const float* rightIn, float* leftOut, float* rightOut, int count) {
+    for (int i = 0; i < count; ++i) {
         leftOut[i] = left.process(leftIn[i]);
         rightOut[i] = right.process(rightIn[i]);
     }
 }
 
 void kvsp_Kessan::processBlockStereo(kvsp_Kessan& left, kvsp_Kessan& right, const float* leftIn, const float* rightIn,
-                                     float* leftOut, float* rightOut, int count)
-{
-    if (count < 1)
-        return;
-    if (left.algorithm != right.algorithm)
-    {
+                                     float* leftOut, float* rightOut, int count) {
+    if (count < 1) return;
+    if (left.algorithm != right.algorithm) {
         processBlockStereoPerSample(left, right, leftIn, rightIn, leftOut, rightOut, count);
         return;
     }
@@ -556,26 +477,16 @@ void kvsp_Kessan::processBlockStereo(kvsp_Kessan& left, kvsp_Kessan& right, cons
     });
 }
 
-std::int32_t kvsp_Kessan::randSeed()
-{
-    return kvsp_randSeed;
-}
+std::int32_t kvsp_Kessan::randSeed() { return kvsp_randSeed; }
 
-void kvsp_Kessan::setRandSeed(std::int32_t seed)
-{
-    kvsp_randSeed = seed;
-}
+void kvsp_Kessan::setRandSeed(std::int32_t seed) { kvsp_randSeed = seed; }
 
-const char* kvsp_Kessan::getAlgorithmName(int alg)
-{
-    if (alg < 0 || alg >= kAlgorithmCount)
-        return "-";
+const char* kvsp_Kessan::getAlgorithmName(int alg) {
+    if (alg < 0 || alg >= kAlgorithmCount) return "-";
     return kvsp_names::kKessanAlgorithms[static_cast<std::size_t>(alg)];
 }
 
-const char* kvsp_Kessan::getKnobName(int alg, int knob)
-{
-    if (alg < 0 || alg >= kAlgorithmCount || knob < 0 || knob > 2)
-        return "-";
+const char* kvsp_Kessan::getKnobName(int alg, int knob) {
+    if (alg < 0 || alg >= kAlgorithmCount || knob < 0 || knob > 2) return "-";
     return kvsp_names::kKessanKnobs[static_cast<std::size_t>(alg)][static_cast<std::size_t>(knob)];
 }

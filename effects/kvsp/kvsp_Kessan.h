@@ -17,22 +17,19 @@
 //
 // A caller that changes the algorithm sets the three knobs again so that the
 // new algorithm's working values are computed from them.
-class kvsp_Kessan : public kvsp_block
-{
+class kvsp_Kessan : public kvsp_block {
 public:
-    enum Param : int
-    {
-        kAlgorithm = 0, // 0..13 as a float, truncated
-        kKnob1 = 1,     // 0..1
-        kKnob2 = 2,     // 0..1
-        kKnob3 = 3,     // 0..1
+    enum Param : int {
+        kAlgorithm = 0,  // 0..13 as a float, truncated
+        kKnob1 = 1,      // 0..1
+        kKnob2 = 2,      // 0..1
+        kKnob3 = 3,      // 0..1
         kInputDb = 4,
         kOutputDb = 5,
-        kMix = 6, // 0 dry .. 1 wet
+        kMix = 6,  // 0 dry .. 1 wet
     };
 
-    enum Algorithm : int
-    {
+    enum Algorithm : int {
         kThru = 0,
         kFuzz,
         kSaturate,
@@ -54,8 +51,7 @@ public:
     static constexpr int kMirrorLength = 5000;
 
     // The fuzz curve: drive scales the input by up to 1 + 31.4, then the table.
-    class MXRDistortion
-    {
+    class MXRDistortion {
     public:
         float process(float x) const;
         float drive = 0.f;
@@ -65,8 +61,7 @@ public:
     // Sample-and-hold of the integer sample plus a mask of its low bits:
     // q = x * 2^23 (truncated); every period + 1 samples the held value is
     // refreshed; the output is (q | held) with the lowest shift bits cleared.
-    class BitReducer
-    {
+    class BitReducer {
     public:
         float process(float x);
         int shift = 0;
@@ -76,8 +71,7 @@ public:
     };
 
     // Sine on the shared 512-entry table; the phase counts table positions.
-    class SineOscillator
-    {
+    class SineOscillator {
     public:
         void init(float rate);
         void setFrequency(float hz);
@@ -169,7 +163,7 @@ private:
     kvsp_filter_dc_blocker rectifyDcBlocker;
     float slope = 1.f, rounding = 0.f;
     float kneeRadius = 2.41421366f, kneeStart = 0.f;
-    float ceiling = 1.f; // fixed for the object's life
+    float ceiling = 1.f;  // fixed for the object's life
     float arcRadius = 3.41421366f, tubeDrive = 1.f, tubeWet = 0.f, tubeDry = 1.f;
     std::array<float, kMirrorLength> mirrorBuffer{};
     float mirrorThreshold = 0.25f, mirrorDecay = 0.f, mirrorGain = 1.f, mirrorOutput = 0.4f;

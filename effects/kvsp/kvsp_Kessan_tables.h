@@ -15,33 +15,31 @@
 // the fuzz's DC blocker removes.
 namespace kvsp_kessan_tables {
 
-struct CurvePoint
-{
+struct CurvePoint {
     int index;
     double value;
 };
 
 constexpr std::array<CurvePoint, 16> kMXRPoints{{
-    {0, -0.98868197},   // full negative drive (never read)
-    {1, -0.987793},     // the lowest entry an input can reach
-    {32, -0.93972701},  //
-    {64, -0.876845},    //
-    {128, -0.70518202}, //
-    {192, -0.431714},   //
-    {224, -0.231045},   //
-    {255, 0.0},         // the curve's zero
-    {256, 0.001333},    // silent input
-    {288, 0.236449},    //
-    {320, 0.448938},    //
-    {384, 0.722957},    //
-    {448, 0.882956},    //
-    {480, 0.940057},    //
-    {510, 0.98073},     //
-    {511, 0.98073},     // full positive drive
+    {0, -0.98868197},    // full negative drive (never read)
+    {1, -0.987793},      // the lowest entry an input can reach
+    {32, -0.93972701},   //
+    {64, -0.876845},     //
+    {128, -0.70518202},  //
+    {192, -0.431714},    //
+    {224, -0.231045},    //
+    {255, 0.0},          // the curve's zero
+    {256, 0.001333},     // silent input
+    {288, 0.236449},     //
+    {320, 0.448938},     //
+    {384, 0.722957},     //
+    {448, 0.882956},     //
+    {480, 0.940057},     //
+    {510, 0.98073},      //
+    {511, 0.98073},      // full positive drive
 }};
 
-constexpr std::array<float, 513> makeMXRTable()
-{
+constexpr std::array<float, 513> makeMXRTable() {
     constexpr std::size_t n = kMXRPoints.size();
     std::array<double, n - 1> secant{};
     for (std::size_t k = 0; k + 1 < n; ++k)
@@ -52,23 +50,19 @@ constexpr std::array<float, 513> makeMXRTable()
     std::array<double, n> tangent{};
     tangent[0] = secant[0];
     tangent[n - 1] = secant[n - 2];
-    for (std::size_t k = 1; k + 1 < n; ++k)
-    {
+    for (std::size_t k = 1; k + 1 < n; ++k) {
         const double d0 = secant[k - 1], d1 = secant[k];
-        if (d0 * d1 <= 0.0)
-            continue;
+        if (d0 * d1 <= 0.0) continue;
         const double h0 = kMXRPoints[k].index - kMXRPoints[k - 1].index;
         const double h1 = kMXRPoints[k + 1].index - kMXRPoints[k].index;
         const double w1 = 2.0 * h1 + h0, w2 = h1 + 2.0 * h0;
         tangent[k] = (w1 + w2) / (w1 / d0 + w2 / d1);
     }
     std::array<float, 513> table{};
-    for (std::size_t k = 0; k + 1 < n; ++k)
-    {
+    for (std::size_t k = 0; k + 1 < n; ++k) {
         const int i0 = kMXRPoints[k].index, i1 = kMXRPoints[k + 1].index;
         const double h = i1 - i0;
-        for (int i = i0; i <= i1; ++i)
-        {
+        for (int i = i0; i <= i1; ++i) {
             const double t = (i - i0) / h;
             const double t2 = t * t, t3 = t2 * t;
             const double v = (2 * t3 - 3 * t2 + 1) * kMXRPoints[k].value + (t3 - 2 * t2 + t) * h * tangent[k] +
@@ -80,4 +74,4 @@ constexpr std::array<float, 513> makeMXRTable()
     return table;
 }
 
-} // namespace kvsp_kessan_tables
+}  // namespace kvsp_kessan_tables

@@ -23,8 +23,7 @@
 // before processing starts; setParameter, clear and processStereoBlock run on
 // the audio thread and never allocate. Delays longer than a buffer holds (only
 // at rates above 192 kHz) are cut to the buffer's length minus 2 samples.
-class kvsp_Lunesse : public kvsp_block
-{
+class kvsp_Lunesse : public kvsp_block {
 public:
     static constexpr int kParameterCount = 25;
     static constexpr int kModeCount = 4;
@@ -38,19 +37,17 @@ public:
 
     // The oscillators' wave shapes besides the shared sine; a provider for
     // kvsp_shared.
-    struct ShapeTables
-    {
+    struct ShapeTables {
         ShapeTables();
         std::array<float, 512> silence{}, triangle{}, flange{};
     };
 
     // Table oscillator over 512 entries with linear interpolation; silent
     // until a build call points it at a shared table.
-    struct Osc
-    {
+    struct Osc {
         static constexpr int kSize = 512;
         std::span<const float, kSize> table{kvsp_shared<ShapeTables>().silence};
-        float phase = 0.f; // table positions, 0 to 512
+        float phase = 0.f;  // table positions, 0 to 512
         float increment = 0.f;
         float frequency = 0.f;
         float sampleRate = 44100.f;
@@ -60,8 +57,7 @@ public:
         void buildFlangeShape();
         void setFrequency(float hz);
         void updateSamplingRate(float rate);
-        float process()
-        {
+        float process() {
             phase += increment;
             if (phase >= float(kSize))
                 phase -= float(kSize);
@@ -72,8 +68,7 @@ public:
             return (1.f - f) * table[i & (kSize - 1)] + f * table[(i + 1) & (kSize - 1)];
         }
         // The table read at a phase p in 0 .. 1.
-        float atPhasor(float p) const
-        {
+        float atPhasor(float p) const {
             const float x = p * float(kSize - 1);
             const int i = static_cast<int>(x);
             const float f = x - float(i);
@@ -83,15 +78,14 @@ public:
 
     // What both fractional delay lines share: the buffer, the write and read
     // positions and the delay as whole samples plus an interpolation weight.
-    struct DelayLine
-    {
+    struct DelayLine {
         std::unique_ptr<float[]> buffer;
         std::int64_t size = 0;
         std::int64_t lastIndex = 0;
         std::int64_t read = 0;
         std::int64_t write = 0;
-        std::int64_t delay = 0; // whole samples
-        float weight = 0.f;     // 1 - the fractional part of the delay
+        std::int64_t delay = 0;  // whole samples
+        float weight = 0.f;      // 1 - the fractional part of the delay
         float delayMs = 0.f;
         float sampleRate = 44100.f;
         float samplesPerMs = 44.1f;
@@ -100,25 +94,19 @@ public:
         // Delays below 1 sample get 1 added; delays beyond size - 2 samples
         // are cut there, so reads and writes stay inside the buffer.
         // Inline: the modulated voices call it every sample.
-        void setDelaySamples(float d)
-        {
+        void setDelaySamples(float d) {
             // Reads reach D + 2 samples back (D the whole part), so D + 2 must not
             // exceed the buffer; NaN lands on the longest delay too.
             const float longest = float(size - 2);
-            if (!(d <= longest))
-                d = longest;
-            if (d < 0.f)
-                d = 0.f;
-            if (d < 1.f)
-                d += 1.f;
+            if (!(d <= longest)) d = longest;
+            if (d < 0.f) d = 0.f;
+            if (d < 1.f) d += 1.f;
             delay = static_cast<std::int64_t>(d);
             weight = float(delay) - d + 1.f;
             read = write - (delay + 1);
-            if (read < 0)
-                read += size;
+            if (read < 0) read += size;
         }
-        void setDelayTime(float ms)
-        {
+        void setDelayTime(float ms) {
             delayMs = ms;
             setDelaySamples(ms * samplesPerMs);
         }
@@ -130,13 +118,11 @@ public:
 
     // Linear interpolation; the write comes before the read, so after
     // setDelaySamples(d) the output is the input d samples back.
-    struct InterpDelay : DelayLine
-    {
+    struct InterpDelay : DelayLine {
         using DelayLine::DelayLine;
         void clear();
         void setAudioSamplingRate(float rate);
-        float process(float x)
-        {
+        float process(float x) {
             buffer[write] = x;
             write = write + 1 == size ? 0 : write + 1;
             const std::int64_t r = read;
@@ -150,15 +136,13 @@ public:
     // First-order allpass interpolation between the inputs D + 1 and D + 2
     // samples back (D the whole part of the delay), coefficient = weight.
     // The read comes before the write.
-    struct AllpassDelay : DelayLine
-    {
+    struct AllpassDelay : DelayLine {
         float previousOutput = 0.f;
 
         using DelayLine::DelayLine;
         void clear();
         void setAudioSamplingRate(float rate);
-        float process(float x)
-        {
+        float process(float x) {
             const std::int64_t r = read;
             const float older = buffer[r == 0 ? lastIndex : r - 1];
             const float y = weight * (buffer[r] - previousOutput) + older;
@@ -171,20 +155,17 @@ public:
     };
 
     // Allpass diffuser around an allpass delay: v = x - g z, out = g v + o.
-    struct DiffuserStage
-    {
+    struct DiffuserStage {
         AllpassDelay line;
         float g = 0.f;
         float z = 0.f;
 
         explicit DiffuserStage(std::int64_t samples) : line(samples) {}
-        void clear()
-        {
+        void clear() {
             line.clear();
             z = 0.f;
         }
-        float process(float x)
-        {
+        float process(float x) {
             const float v = kvsp_flushDenormal(x - g * z);
             const float o = line.process(v);
             z = o;
@@ -193,8 +174,7 @@ public:
     };
 
     // First-order Butterworth low-pass or high-pass (bilinear, prewarped).
-    struct ButterFirst
-    {
+    struct ButterFirst {
         kvsp_first_order_section<float> section{1.f, 0.f, 0.f};
         float frequency = 1000.f;
         float sampleRate = 44100.f;
@@ -209,8 +189,7 @@ public:
     };
 
     // RBJ high-pass biquad with the alternating denormal offset.
-    struct RbjHighPass
-    {
+    struct RbjHighPass {
         kvsp_biquad<> section{1.f};
         float frequency = 1000.f;
         float q = 0.707f;
@@ -227,8 +206,7 @@ public:
     // Linear parameter ramp over a fixed number of steps. A target that moves
     // every step restarts the ramp each time, which makes it a first-order
     // smoother with a time constant of that many steps.
-    struct Ramp
-    {
+    struct Ramp {
         float target = 0.f, current = 0.f, step = 0.f, output = 0.f;
         std::int64_t remaining = 0;
         std::int64_t riseCount = 1, fallCount = 1;
@@ -244,16 +222,13 @@ public:
 
     // Two chains of three allpass biquads whose outputs I and Q stay close to
     // 90 degrees apart across the audio band.
-    struct HilbertPair
-    {
-        struct Section
-        {
+    struct HilbertPair {
+        struct Section {
             float a1 = 0.f, a2 = 0.f, b0 = 0.f, b1 = 0.f, b2 = 0.f;
             float s1 = 0.f, s2 = 0.f;
 
             // Direct form II.
-            float process(float in)
-            {
+            float process(float in) {
                 const float w = in - a1 * s1 - a2 * s2;
                 const float out = b0 * w + b1 * s1 + b2 * s2;
                 s2 = s1;
@@ -261,13 +236,12 @@ public:
                 return out;
             }
         };
-        std::array<Section, 6> sections{}; // 0-2: the I chain, 3-5: the Q chain
+        std::array<Section, 6> sections{};  // 0-2: the I chain, 3-5: the Q chain
 
         // Designs the sections for a rate and zeroes their states.
         void design(float rate);
         void clear();
-        void process(float x, float& i, float& q)
-        {
+        void process(float x, float& i, float& q) {
             i = sections[2].process(sections[1].process(sections[0].process(x)));
             q = sections[5].process(sections[4].process(sections[3].process(x)));
         }
@@ -309,11 +283,11 @@ private:
     // N lines of one size, built in place (the lines own their buffers and
     // cannot be copied).
     template <class Line, std::size_t N>
-    static std::array<Line, N> makeLines(std::int64_t samples)
-    {
+    static std::array<Line, N> makeLines(std::int64_t samples) {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<Line, N>{((void)I, Line(samples))...};
-        }(std::make_index_sequence<N>{});
+        }
+        (std::make_index_sequence<N>{});
     }
 
     void processFlanger(const float* inL, const float* inR, float* outL, float* outR, int count);
@@ -327,13 +301,7 @@ private:
     ButterFirst flangerLowLeft{10000.f, false}, flangerLowRight{10000.f, false};
     ButterFirst flangerHighLeft{80.f, true}, flangerHighRight{80.f, true};
     // Lines A and C carry the left channel, B and D the right.
-    enum FlangerLine
-    {
-        kLineA,
-        kLineB,
-        kLineC,
-        kLineD
-    };
+    enum FlangerLine { kLineA, kLineB, kLineC, kLineD };
     std::array<AllpassDelay, 4> flangerLines = makeLines<AllpassDelay, 4>(kFlangerLineSize);
     Ramp flangerLeftDelay, flangerRightDelay, flangerFeedback;
     Osc flangerOsc;
@@ -363,20 +331,19 @@ private:
     // Diffusor
     ButterFirst vaporLowLeft{3750.f, false}, vaporLowRight{3750.f, false};
     RbjHighPass vaporHighLeft{350.f}, vaporHighRight{350.f};
-    std::array<DiffuserStage, 10> vaporStages = makeLines<DiffuserStage, 10>(kDiffuserLineSize); // L0..L4, R0..R4
+    std::array<DiffuserStage, 10> vaporStages = makeLines<DiffuserStage, 10>(kDiffuserLineSize);  // L0..L4, R0..R4
     Ramp vaporTime, vaporMix, vaporDepth, vaporLowCutRamp;
     float vaporDry = 1.f, vaporWet = 0.f, vaporMixValue = 0.f;
     float vaporLowCutTarget = 0.f, vaporLowCut = 0.f;
     int vaporCounter = 0;
     float vaporTimeSamples = 0.f, vaporTimeRaw = 0.f;
-    float vaporPhase = 0.f;     // 0 to 1000 table entries
-    float vaporIncrement = 0.f; // per control tick
+    float vaporPhase = 0.f;      // 0 to 1000 table entries
+    float vaporIncrement = 0.f;  // per control tick
     float vaporDepthTarget = 0.f;
     float vaporRate = 0.f;
     // Two and a half sine periods of 1000 entries, so every stage's offset
     // read (phase + up to 1300, plus one for interpolation) stays inside.
-    struct VaporTable
-    {
+    struct VaporTable {
         VaporTable();
         std::array<float, kVaporTableSize> values;
     };
@@ -386,7 +353,7 @@ private:
     HilbertPair hilbert;
     Osc shiftOsc;
     float shiftMix = 0.f, shiftFeedbackAmount = 0.f, shiftAmount = 0.5f;
-    float shiftCarrierPhase = 0.f; // radians
+    float shiftCarrierPhase = 0.f;  // radians
     float shiftFeedback = 0.f, shiftDc = 0.f;
     float shiftModPhase = 0.f, shiftModIncrement = 0.f;
     float shiftDepth = 0.f, shiftRate = 0.f;

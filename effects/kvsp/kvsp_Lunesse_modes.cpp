@@ -12,16 +12,16 @@ namespace {
 // Stage delay offsets into the diffusor's modulation table (entries; one
 // period is 1000), left L0..L4 then right R0..R4.
 constexpr std::array<float, 10> kVaporTableOffsets = {
-    0.f,    // L0
-    0.f,    // L1
-    200.f,  // L2
-    400.f,  // L3
-    600.f,  // L4
-    500.f,  // R0
-    700.f,  // R1
-    900.f,  // R2
-    1100.f, // R3
-    1300.f, // R4
+    0.f,     // L0
+    0.f,     // L1
+    200.f,   // L2
+    400.f,   // L3
+    600.f,   // L4
+    500.f,   // R0
+    700.f,   // R1
+    900.f,   // R2
+    1100.f,  // R3
+    1300.f,  // R4
 };
 
 // Flanger line pairs cross at half this delay.
@@ -30,12 +30,10 @@ constexpr float kFlangerSpanMs = 5.f;
 // 2 pi as the carrier's single-precision constant.
 constexpr float kTwoPi = 6.2831855f;
 
-} // namespace
+}  // namespace
 
-void kvsp_Lunesse::processFlanger(const float* inL, const float* inR, float* outL, float* outR, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
+void kvsp_Lunesse::processFlanger(const float* inL, const float* inR, float* outL, float* outR, int count) {
+    for (int i = 0; i < count; ++i) {
         const float left = inL[i], right = inR[i];
         const float lfo = flangerOsc.process();
         const float f = std::clamp(flangerManualMs + flangerDepthMs * lfo, 0.f, kFlangerSpanMs);
@@ -66,10 +64,8 @@ void kvsp_Lunesse::processFlanger(const float* inL, const float* inR, float* out
     flangerFeedbackRight = kvsp_flushDenormal(flangerFeedbackRight);
 }
 
-void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL, float* outR, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
+void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL, float* outR, int count) {
+    for (int i = 0; i < count; ++i) {
         const float left = inL[i], right = inR[i];
         const bool ensemble = chorusEnsemble;
 
@@ -80,8 +76,7 @@ void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL
         chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
 
         float first = chorusPhases[0] + chorusIncrement;
-        if (first > 1.f)
-            first -= 1.f;
+        if (first > 1.f) first -= 1.f;
         auto setVoice = [&](int voice, float phase) {
             chorusVoices[voice].setDelayTime((chorusOsc.atPhasor(phase) * w + 1.f) * u);
         };
@@ -90,14 +85,12 @@ void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL
             return p > 1.f ? p - 1.f : p;
         };
 
-        if (ensemble)
-        {
+        if (ensemble) {
             // Three phases a third apart; voices 4-6 run them backwards.
             chorusPhases[0] = first;
             chorusPhases[1] = next(chorusPhases[0], 0.33333334f);
             chorusPhases[2] = next(chorusPhases[1], 0.33333334f);
-            for (int v = 0; v < 3; ++v)
-            {
+            for (int v = 0; v < 3; ++v) {
                 setVoice(v, chorusPhases[v]);
                 setVoice(v + 3, 1.f - chorusPhases[v]);
             }
@@ -111,15 +104,11 @@ void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL
             chorusFeedbackRight = std::clamp(r, -1.f, 1.f);
             outL[i] = std::clamp(left * chorusDry + (l - 0.2f * r) * chorusWet, -1.f, 1.f);
             outR[i] = std::clamp(right * chorusDry + (r - 0.2f * l) * chorusWet, -1.f, 1.f);
-        }
-        else
-        {
+        } else {
             // Five phases a fifth apart; voice 6 rests.
             chorusPhases[0] = first;
-            for (int v = 1; v < 5; ++v)
-                chorusPhases[v] = next(chorusPhases[v - 1], 0.2f);
-            for (int v = 0; v < 5; ++v)
-                setVoice(v, chorusPhases[v]);
+            for (int v = 1; v < 5; ++v) chorusPhases[v] = next(chorusPhases[v - 1], 0.2f);
+            for (int v = 0; v < 5; ++v) setVoice(v, chorusPhases[v]);
             const float sL = chorusHighLeft.process(chorusLowLeft.process(left));
             const float sR = chorusHighRight.process(chorusLowRight.process(right));
             const float fb = chorusFeedbackGain;
@@ -142,8 +131,7 @@ void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL
     }
 }
 
-void kvsp_Lunesse::vaporControlUpdate()
-{
+void kvsp_Lunesse::vaporControlUpdate() {
     const float m = vaporMix.processSymmetric(vaporMixValue);
     vaporLowCut = vaporLowCutRamp.processSymmetric(vaporLowCutTarget);
     const float d = vaporDepth.processSymmetric(vaporDepthTarget);
@@ -152,12 +140,10 @@ void kvsp_Lunesse::vaporControlUpdate()
     vaporWet = 1.f - (m - 1.f) * (m - 1.f);
 
     float phase = vaporPhase + vaporIncrement;
-    if (phase >= 1000.f)
-        phase -= 1000.f;
+    if (phase >= 1000.f) phase -= 1000.f;
     vaporPhase = phase;
 
-    for (size_t s = 0; s < vaporStages.size(); ++s)
-    {
+    for (size_t s = 0; s < vaporStages.size(); ++s) {
         const float x = phase + kVaporTableOffsets[s];
         const int i = static_cast<int>(x);
         const float f = x - float(i);
@@ -169,30 +155,24 @@ void kvsp_Lunesse::vaporControlUpdate()
     }
 }
 
-void kvsp_Lunesse::processVapor(const float* inL, const float* inR, float* outL, float* outR, int count)
-{
+void kvsp_Lunesse::processVapor(const float* inL, const float* inR, float* outL, float* outR, int count) {
     int done = 0;
-    while (done < count)
-    {
-        if (vaporCounter == 0)
-            vaporControlUpdate();
+    while (done < count) {
+        if (vaporCounter == 0) vaporControlUpdate();
         const int n = std::min(kVaporTickInterval - vaporCounter, count - done);
         vaporCounter = vaporCounter + n == kVaporTickInterval ? 0 : vaporCounter + n;
 
-        for (int i = done; i < done + n; ++i)
-        {
+        for (int i = done; i < done + n; ++i) {
             const float left = inL[i], right = inR[i];
 
             float x = left;
-            for (int s = 4; s >= 0; --s)
-                x = vaporStages[size_t(s)].process(x);
+            for (int s = 4; s >= 0; --s) x = vaporStages[size_t(s)].process(x);
             float lp = vaporLowLeft.process(x);
             float hp = vaporHighLeft.process(lp);
             outL[i] = left * vaporDry + (lp * (1.f - vaporLowCut) + hp * vaporLowCut) * vaporWet;
 
             x = right;
-            for (int s = 9; s >= 5; --s)
-                x = vaporStages[size_t(s)].process(x);
+            for (int s = 9; s >= 5; --s) x = vaporStages[size_t(s)].process(x);
             lp = vaporLowRight.process(x);
             hp = vaporHighRight.process(lp);
             outR[i] = right * vaporDry + (lp * (1.f - vaporLowCut) + hp * vaporLowCut) * vaporWet;
@@ -201,15 +181,12 @@ void kvsp_Lunesse::processVapor(const float* inL, const float* inR, float* outL,
     }
 }
 
-void kvsp_Lunesse::processShift(const float* inL, const float* inR, float* outL, float* outR, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
+void kvsp_Lunesse::processShift(const float* inL, const float* inR, float* outL, float* outR, int count) {
+    for (int i = 0; i < count; ++i) {
         const float left = inL[i], right = inR[i];
 
         float p = shiftModPhase + shiftModIncrement;
-        if (p >= 1.f)
-            p -= 1.f;
+        if (p >= 1.f) p -= 1.f;
         shiftModPhase = p;
         const float tri = shiftOsc.atPhasor(p);
         const float a = std::clamp((tri * shiftDepth * 0.5f + 1.f) * shiftAmount, 0.f, 1.f);

@@ -7,8 +7,7 @@
 // writes them in; the step is the same everywhere, so that it is written once.
 
 // How a section keeps its feedback out of the slow subnormal range.
-enum class kvsp_denormals
-{
+enum class kvsp_denormals {
     // The history takes the output as it is.
     kNone,
     // The older output takes a tiny offset (about 1e-12) whose sign flips every
@@ -25,8 +24,7 @@ enum class kvsp_denormals
 // results bit for bit:
 //   y = (((b0 x + b1 x1) + b2 x2) - a1 y1) - a2 y2
 template <class Sample = float>
-struct kvsp_biquad
-{
+struct kvsp_biquad {
     Sample b0{}, b1{}, b2{}, a1{}, a2{};
     Sample x1{}, x2{}, y1{}, y2{};
     // Only kAlternatingOffset reads and flips it.
@@ -36,20 +34,15 @@ struct kvsp_biquad
     void clear() { x1 = x2 = y1 = y2 = Sample{}; }
 
     template <kvsp_denormals Policy>
-    Sample process(Sample x)
-    {
+    Sample process(Sample x) {
         Sample y = ((b0 * x + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
-        if constexpr (Policy == kvsp_denormals::kFlushOutput)
-            y = kvsp_flushDenormalKeepSignedZero(y);
+        if constexpr (Policy == kvsp_denormals::kFlushOutput) y = kvsp_flushDenormalKeepSignedZero(y);
         x2 = x1;
         x1 = x;
-        if constexpr (Policy == kvsp_denormals::kAlternatingOffset)
-        {
+        if constexpr (Policy == kvsp_denormals::kAlternatingOffset) {
             y2 = y1 + offset;
             offset = -offset;
-        }
-        else
-        {
+        } else {
             y2 = y1;
         }
         y1 = y;
@@ -61,15 +54,13 @@ struct kvsp_biquad
 // precision and rounded to float. The history keeps the output with zero and
 // subnormal values stored as 0; the result is returned as computed.
 template <class Coefficient = float>
-struct kvsp_first_order_section
-{
+struct kvsp_first_order_section {
     Coefficient b0{}, b1{}, a1{};
     float x1 = 0.f, y1 = 0.f;
 
     void clear() { x1 = y1 = 0.f; }
 
-    float process(float x)
-    {
+    float process(float x) {
         const float y = static_cast<float>(b0 * x + b1 * x1 - a1 * y1);
         x1 = x;
         y1 = kvsp_flushDenormal(y);

@@ -4,8 +4,7 @@
 // knows its sample rate. Blocks are plain members of their owner (an effect or
 // a voice) and run on the owner's thread; they own no memory and never allocate
 // after construction.
-class kvsp_block
-{
+class kvsp_block {
 public:
     kvsp_block() = default;
     kvsp_block(const kvsp_block&) = default;

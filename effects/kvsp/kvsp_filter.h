@@ -6,8 +6,7 @@
 // each filter class defines. Setters ignore changes below 1e-12 so that owners
 // may call them every block at the cost of one comparison; otherwise they store
 // the value and recompute the coefficients at once.
-class kvsp_filter : public kvsp_block
-{
+class kvsp_filter : public kvsp_block {
 public:
     kvsp_filter() = default;
     kvsp_filter(float frequencyHz, float resonanceValue) : frequency(frequencyHz), resonance(resonanceValue) {}

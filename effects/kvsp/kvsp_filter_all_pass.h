@@ -5,8 +5,7 @@
 
 // All-pass filters set by a centre frequency and a bandwidth in Hz. The base
 // passes its input through.
-class kvsp_filter_all_pass : public kvsp_filter
-{
+class kvsp_filter_all_pass : public kvsp_filter {
 public:
     kvsp_filter_all_pass(float frequencyHz, float bandwidthHz);
 
@@ -19,13 +18,11 @@ protected:
 
 // First order: c = (t - 1) / (t + 1), t = tan(pi f / fs);
 //   y = c x + x1 - c y1
-class kvsp_filter_all_pass_one_pole : public kvsp_filter_all_pass
-{
+class kvsp_filter_all_pass_one_pole : public kvsp_filter_all_pass {
 public:
     kvsp_filter_all_pass_one_pole();
 
-    float process(float x) override
-    {
+    float process(float x) override {
         const float y = c * x + x1 - c * y1;
         x1 = x;
         y1 = y;
@@ -48,8 +45,7 @@ private:
 
 // Second order: d = -cos(2 pi f / fs), c from the bandwidth as above;
 //   b = (-c, d (1 - c), 1), a = (d (1 - c), -c)
-class kvsp_filter_all_pass_two_pole : public kvsp_filter_all_pass
-{
+class kvsp_filter_all_pass_two_pole : public kvsp_filter_all_pass {
 public:
     kvsp_filter_all_pass_two_pole(float frequencyHz = 1000.f, float bandwidthHz = 100.f);
 

@@ -5,8 +5,7 @@
 // A second-order section driven by five user-set coefficients:
 //   w = A5 x + A1 w1 + A2 w2;  y = A3 w + A4 w1 + w2
 // Frequency and resonance are not used; a fresh section outputs 0.
-class kvsp_filter_chamberlin : public kvsp_filter
-{
+class kvsp_filter_chamberlin : public kvsp_filter {
 public:
     float process(float x) override;
     void clear() override { w1 = w2 = 0.f; }
@@ -25,8 +24,7 @@ protected:
 // Second-order all-pass with pole radius e^(-theta / resonance) at angle
 // 2 theta, theta = pi f / fs:
 //   w = x + A1 w1 - A3 w2;  y = A3 w - A1 w1 + w2
-class kvsp_filter_chamberlin_allpass : public kvsp_filter_chamberlin
-{
+class kvsp_filter_chamberlin_allpass : public kvsp_filter_chamberlin {
 public:
     kvsp_filter_chamberlin_allpass(float frequencyHz, float resonanceValue);
     float process(float x) override;

@@ -5,13 +5,11 @@
 // First-order sections: y = b0 x + b1 x1 + a1 y1 (the feedback term is added,
 // so a1 is the pole itself). The base only holds the section; each subclass
 // places pole and zero.
-class kvsp_filter_cmoore : public kvsp_filter
-{
+class kvsp_filter_cmoore : public kvsp_filter {
 public:
     kvsp_filter_cmoore() : kvsp_filter(1000.f, 0.f) {}
 
-    float process(float x) override
-    {
+    float process(float x) override {
         const float y = b0 * x + b1 * x1 + a1 * y1;
         x1 = x;
         y1 = y;
@@ -29,8 +27,7 @@ protected:
 };
 
 // One-pole low-pass with a small zero term; gain 1 at 0 Hz.
-class kvsp_filter_cmoore_low_pass : public kvsp_filter_cmoore
-{
+class kvsp_filter_cmoore_low_pass : public kvsp_filter_cmoore {
 public:
     kvsp_filter_cmoore_low_pass();
     void recalculate() override;
@@ -38,8 +35,7 @@ public:
 
 // Shelf with a corner frequency and a gain in dB; the pole and zero frequency
 // move apart by the linear gain A = 10^(gain / 20).
-class kvsp_filter_cmoore_shelf : public kvsp_filter_cmoore
-{
+class kvsp_filter_cmoore_shelf : public kvsp_filter_cmoore {
 public:
     kvsp_filter_cmoore_shelf();
     // Stores the gain and recomputes, without a change test.
@@ -57,16 +53,14 @@ protected:
 
 // Keeps b0 = -1, so its output is inverted: magnitude about A at low
 // frequencies and 1 at high ones.
-class kvsp_filter_cmoore_low_shelf : public kvsp_filter_cmoore_shelf
-{
+class kvsp_filter_cmoore_low_shelf : public kvsp_filter_cmoore_shelf {
 public:
     kvsp_filter_cmoore_low_shelf();
     void recalculate() override;
 };
 
 // Flat at 0 dB; above 0 dB the pole moves up, below it the zero moves down.
-class kvsp_filter_cmoore_high_shelf : public kvsp_filter_cmoore_shelf
-{
+class kvsp_filter_cmoore_high_shelf : public kvsp_filter_cmoore_shelf {
 public:
     kvsp_filter_cmoore_high_shelf();
     void recalculate() override;

@@ -8,8 +8,7 @@
 
 // The RBJ band-pass with a Q of 50 r + 0.5 (alpha = sin w0 * 0.01 / (r + 0.01)).
 // Outputs that reach the older history slot are stored as 0 when subnormal.
-class kvsp_filter_moog_bandpass : public kvsp_filter
-{
+class kvsp_filter_moog_bandpass : public kvsp_filter {
 public:
     kvsp_filter_moog_bandpass();
 
@@ -32,11 +31,9 @@ private:
 // Four clipped one-pole stages with resonance feedback, after Stilson and
 // Smith's digital Moog model. The feedback gain is the resonance scaled by a
 // tuning-dependent factor read from a table.
-class kvsp_filter_stilson_moog : public kvsp_filter
-{
+class kvsp_filter_stilson_moog : public kvsp_filter {
 public:
-    enum Mode : int
-    {
+    enum Mode : int {
         kLowPass = 0,
         kHighPass = 1,
         kBandPass = 2,
@@ -72,8 +69,7 @@ private:
 // Four one-pole stages in double precision with feedback from the last and a
 // 0.3 feed-forward of each stage's previous input. The stored resonance is
 // 0.4 times the value set (0..10 becomes 0..4).
-class kvsp_filter_kv_moog : public kvsp_filter
-{
+class kvsp_filter_kv_moog : public kvsp_filter {
 public:
     kvsp_filter_kv_moog();
 
@@ -92,8 +88,7 @@ private:
 
 // Two bilinear one-pole low-pass sections with a clipped feedback path. The
 // feedback amount is set only through the normalised resonance (k = 2.5 n).
-class kvsp_filter_ms20_lp : public kvsp_filter
-{
+class kvsp_filter_ms20_lp : public kvsp_filter {
 public:
     kvsp_filter_ms20_lp();
 

@@ -9,11 +9,9 @@
 //
 // Each runs one single-precision kvsp_biquad with the alternating denormal
 // offset (none in processIgnoreDenormals).
-class kvsp_filter_rbj : public kvsp_filter
-{
+class kvsp_filter_rbj : public kvsp_filter {
 public:
-    struct Coefficients
-    {
+    struct Coefficients {
         float a1, a2, b0, b1, b2;
     };
 
@@ -44,14 +42,13 @@ protected:
     void setCoefficients(float nb0, float nb1, float nb2, float na0, float na1, float na2);
 
     kvsp_biquad<> section;
-    float gain = 0.f;   // shelf gain in dB (shelf classes)
-    float slope = 0.5f; // shelf slope S (shelf classes)
-    float A = 1.f;      // 10^(gain / 40) (shelf classes)
+    float gain = 0.f;    // shelf gain in dB (shelf classes)
+    float slope = 0.5f;  // shelf slope S (shelf classes)
+    float A = 1.f;       // 10^(gain / 40) (shelf classes)
     float w0 = 0.f, cosW0 = 0.f, sinW0 = 0.f, alpha = 0.f, beta = 0.f;
 };
 
-class kvsp_filter_rbj_low_pass : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_low_pass : public kvsp_filter_rbj {
 public:
     kvsp_filter_rbj_low_pass();
     void recalculate() override;
@@ -60,8 +57,7 @@ private:
     void computeCoefficients();
 };
 
-class kvsp_filter_rbj_high_pass : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_high_pass : public kvsp_filter_rbj {
 public:
     kvsp_filter_rbj_high_pass();
     void recalculate() override;
@@ -71,8 +67,7 @@ private:
 };
 
 // Constant 0 dB peak gain.
-class kvsp_filter_rbj_band_pass : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_band_pass : public kvsp_filter_rbj {
 public:
     kvsp_filter_rbj_band_pass();
     void recalculate() override;
@@ -82,8 +77,7 @@ private:
     void computeCoefficients();
 };
 
-class kvsp_filter_rbj_notch : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_notch : public kvsp_filter_rbj {
 public:
     kvsp_filter_rbj_notch();
     void recalculate() override;
@@ -95,11 +89,9 @@ private:
 
 // Low-pass, high-pass or band-pass chosen at run time. A mode change clears the
 // history, since the old history belongs to a different response.
-class kvsp_filter_rbj_multimode : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_multimode : public kvsp_filter_rbj {
 public:
-    enum responseModes : int
-    {
+    enum responseModes : int {
         kLowPass = 0,
         kHighPass = 1,
         kBandPass = 2,
@@ -120,8 +112,7 @@ private:
 //   A = 10^(gain / 40), beta = sqrt((A^2 + 1) / S - (A - 1)^2)
 // The resonance is not used. The base computes A, w0 and beta; each shelf
 // turns them into its own coefficients.
-class kvsp_filter_rbj_shelf : public kvsp_filter_rbj
-{
+class kvsp_filter_rbj_shelf : public kvsp_filter_rbj {
 public:
     // Both store the value and recompute, without a change test.
     void setGain(float gainDb);
@@ -133,8 +124,7 @@ protected:
     virtual void computeCoefficients() = 0;
 };
 
-class kvsp_filter_rbj_low_shelf : public kvsp_filter_rbj_shelf
-{
+class kvsp_filter_rbj_low_shelf : public kvsp_filter_rbj_shelf {
 public:
     kvsp_filter_rbj_low_shelf() { recalculate(); }
 
@@ -142,8 +132,7 @@ private:
     void computeCoefficients() override;
 };
 
-class kvsp_filter_rbj_high_shelf : public kvsp_filter_rbj_shelf
-{
+class kvsp_filter_rbj_high_shelf : public kvsp_filter_rbj_shelf {
 public:
     kvsp_filter_rbj_high_shelf() { recalculate(); }
 
@@ -153,11 +142,9 @@ private:
 
 // The band-pass with its output scaled up as the resonance rises, so that a
 // narrower band keeps about the same loudness: y * (1.2 + 0.2 (Q - 0.8)).
-class kvsp_filter_rbj_band_pass_gain_comp : public kvsp_filter_rbj_band_pass
-{
+class kvsp_filter_rbj_band_pass_gain_comp : public kvsp_filter_rbj_band_pass {
 public:
-    float process(float x) override
-    {
+    float process(float x) override {
         return section.process<kvsp_denormals::kAlternatingOffset>(x) * (1.2f + 0.2f * (resonance - 0.8f));
     }
 };

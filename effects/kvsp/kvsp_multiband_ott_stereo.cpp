@@ -5,16 +5,15 @@
 
 namespace {
 
-struct BandPreset
-{
+struct BandPreset {
     float attackMs, releaseMs, downRatio, upRatio, thresholdDb, drive, makeup;
 };
 
 // Drive +5.2 dB = 10^(5.2 / 20); make-up +10.3 dB and +5.7 dB likewise.
 constexpr std::array<BandPreset, 3> kBandPresets{{
-    {3.f, 80.f, 66.7f, 4.f, -30.f, 1.8197008f, 3.2734072f}, // low
-    {2.f, 60.f, 66.7f, 4.f, -30.f, 1.8197008f, 1.9275249f}, // mid
-    {1.f, 40.f, 100.f, 4.f, -30.f, 1.8197008f, 3.2734072f}, // high
+    {3.f, 80.f, 66.7f, 4.f, -30.f, 1.8197008f, 3.2734072f},  // low
+    {2.f, 60.f, 66.7f, 4.f, -30.f, 1.8197008f, 1.9275249f},  // mid
+    {1.f, 40.f, 100.f, 4.f, -30.f, 1.8197008f, 3.2734072f},  // high
 }};
 static_assert(kBandPresets.size() == 3);
 
@@ -22,30 +21,26 @@ static_assert(kBandPresets.size() == 3);
 constexpr float kClipStart = 0.9f;
 constexpr float kClipRange = 0.100000024f;
 
-} // namespace
+}  // namespace
 
-void kvsp_multiband_ott_stereo::Band::computeCoefficients()
-{
+void kvsp_multiband_ott_stereo::Band::computeCoefficients() {
     attackCoef = 1.f - std::exp(-2.2f / (attackMs * timeScale * samplesPerMs));
     releaseCoef = 1.f - std::exp(-2.2f / (releaseMs * timeScale * samplesPerMs));
 }
 
-kvsp_multiband_ott_stereo::kvsp_multiband_ott_stereo()
-{
+kvsp_multiband_ott_stereo::kvsp_multiband_ott_stereo() {
     setDefaultOTTPreset();
     packCoefficients();
     rebuildLanes();
     rebuildBandGains();
 }
 
-void kvsp_multiband_ott_stereo::setDefaultOTTPreset()
-{
+void kvsp_multiband_ott_stereo::setDefaultOTTPreset() {
     lowSplitLp.setFrequency(kLowSplitHz);
     lowSplitHp.setFrequency(kLowSplitHz);
     highSplitLp.setFrequency(kHighSplitHz);
     highSplitHp.setFrequency(kHighSplitHz);
-    for (std::size_t i = 0; i < bands.size(); ++i)
-    {
+    for (std::size_t i = 0; i < bands.size(); ++i) {
         Band& b = bands[i];
         const BandPreset& p = kBandPresets[i];
         b.attackMs = p.attackMs;
@@ -55,49 +50,41 @@ void kvsp_multiband_ott_stereo::setDefaultOTTPreset()
         b.thresholdDb = p.thresholdDb;
         b.drive = p.drive;
         b.makeup = p.makeup;
-        if (b.sampleRate > 0.f)
-            b.computeCoefficients();
+        if (b.sampleRate > 0.f) b.computeCoefficients();
     }
 }
 
-void kvsp_multiband_ott_stereo::clear()
-{
+void kvsp_multiband_ott_stereo::clear() {
     upperEnvelope = {};
     lowEnvelope = {};
 }
 
-void kvsp_multiband_ott_stereo::setAudioSamplingRate(float rate)
-{
+void kvsp_multiband_ott_stereo::setAudioSamplingRate(float rate) {
     kvsp_block::setAudioSamplingRate(rate);
     lowSplitLp.setAudioSamplingRate(rate);
     lowSplitHp.setAudioSamplingRate(rate);
     highSplitLp.setAudioSamplingRate(rate);
     highSplitHp.setAudioSamplingRate(rate);
     sections = {};
-    for (Band& b : bands)
-    {
+    for (Band& b : bands) {
         b.sampleRate = rate;
         b.samplesPerMs = 0.001f * rate;
-        if (rate > 0.f)
-            b.computeCoefficients();
+        if (rate > 0.f) b.computeCoefficients();
     }
     packCoefficients();
     rebuildLanes();
     rebuildBandGains();
 }
 
-float kvsp_multiband_ott_stereo::timeScaleFor(float x)
-{
+float kvsp_multiband_ott_stereo::timeScaleFor(float x) {
     x = std::clamp(x, 0.f, 1.f);
     const float t = x < 0.5f ? 1.8f * x + 0.1f : 14.f * (x - 0.5f) + 1.f;
     return std::clamp(t, 0.01f, 10.f);
 }
 
-void kvsp_multiband_ott_stereo::setTime(float x)
-{
+void kvsp_multiband_ott_stereo::setTime(float x) {
     const float t = timeScaleFor(x);
-    for (Band& b : bands)
-    {
+    for (Band& b : bands) {
         b.timeScale = t;
         b.computeCoefficients();
     }
@@ -105,10 +92,8 @@ void kvsp_multiband_ott_stereo::setTime(float x)
 }
 
 void kvsp_multiband_ott_stereo::fillLanes(CompLanes& lanes, const std::array<const Band*, 4>& from,
-                                          const std::array<bool, 4>& enabled)
-{
-    for (std::size_t k = 0; k < 4; ++k)
-    {
+                                          const std::array<bool, 4>& enabled) {
+    for (std::size_t k = 0; k < 4; ++k) {
         const Band& b = *from[k];
         lanes.enabled[k] = enabled[k];
         lanes.inputScale[k] = enabled[k] ? 1.f + b.depth * (b.drive - 1.f) : 0.f;
@@ -121,8 +106,7 @@ void kvsp_multiband_ott_stereo::fillLanes(CompLanes& lanes, const std::array<con
     }
 }
 
-void kvsp_multiband_ott_stereo::rebuildLanes()
-{
+void kvsp_multiband_ott_stereo::rebuildLanes() {
     const Band* low = &bands[kLow];
     const Band* mid = &bands[kMid];
     const Band* high = &bands[kHigh];
@@ -130,14 +114,12 @@ void kvsp_multiband_ott_stereo::rebuildLanes()
     fillLanes(lowLanes, {low, low, low, low}, {false, false, true, true});
 }
 
-void kvsp_multiband_ott_stereo::rebuildBandGains()
-{
+void kvsp_multiband_ott_stereo::rebuildBandGains() {
     upperBandGains = {highGain, highGain, midGain, midGain};
     lowBandGains = {0.f, 0.f, lowGain, lowGain};
 }
 
-void kvsp_multiband_ott_stereo::packCoefficients()
-{
+void kvsp_multiband_ott_stereo::packCoefficients() {
     // Lanes 0 and 1 carry what lies above the split, lanes 2 and 3 what lies below.
     auto pack = [](LaneCoefficients& lanes, const kvsp_filter_rbj& hp, const kvsp_filter_rbj& lp) {
         const auto h = hp.coefficients();
@@ -152,10 +134,8 @@ void kvsp_multiband_ott_stereo::packCoefficients()
     pack(highSplit, highSplitHp, highSplitLp);
 }
 
-void kvsp_multiband_ott_stereo::setBandGain(BandIndex band, float linear)
-{
-    switch (band)
-    {
+void kvsp_multiband_ott_stereo::setBandGain(BandIndex band, float linear) {
+    switch (band) {
     case kLow: lowGain = linear; break;
     case kMid: midGain = linear; break;
     case kHigh: highGain = linear; break;
@@ -163,32 +143,24 @@ void kvsp_multiband_ott_stereo::setBandGain(BandIndex band, float linear)
     rebuildBandGains();
 }
 
-void kvsp_multiband_ott_stereo::setDepth(float v)
-{
-    for (Band& b : bands)
-        b.depth = v;
+void kvsp_multiband_ott_stereo::setDepth(float v) {
+    for (Band& b : bands) b.depth = v;
     rebuildLanes();
 }
 
-void kvsp_multiband_ott_stereo::setDown(float v)
-{
-    for (Band& b : bands)
-        b.down = v;
+void kvsp_multiband_ott_stereo::setDown(float v) {
+    for (Band& b : bands) b.down = v;
     rebuildLanes();
 }
 
-void kvsp_multiband_ott_stereo::setUp(float v)
-{
-    for (Band& b : bands)
-        b.up = v;
+void kvsp_multiband_ott_stereo::setUp(float v) {
+    for (Band& b : bands) b.up = v;
     rebuildLanes();
 }
 
-float kvsp_multiband_ott_stereo::softClip(float y)
-{
+float kvsp_multiband_ott_stereo::softClip(float y) {
     const float a = std::fabs(y);
-    if (!(a > kClipStart))
-        return y;
+    if (!(a > kClipStart)) return y;
     const float c = kClipStart + kClipRange * (1.f - std::exp(-(a - kClipStart) / kClipRange));
     return y > 0.f ? c : -c;
 }
@@ -201,34 +173,25 @@ namespace {
 using V4 = float __attribute__((vector_size(16)));
 using V4i = int __attribute__((vector_size(16)));
 
-inline V4 load(const std::array<float, 4>& a)
-{
+inline V4 load(const std::array<float, 4>& a) {
     V4 v;
     __builtin_memcpy(&v, a.data(), sizeof v);
     return v;
 }
 
-inline void store(std::array<float, 4>& a, V4 v)
-{
-    __builtin_memcpy(a.data(), &v, sizeof v);
-}
+inline void store(std::array<float, 4>& a, V4 v) { __builtin_memcpy(a.data(), &v, sizeof v); }
 
-inline V4 select(V4i mask, V4 whenTrue, V4 whenFalse)
-{
+inline V4 select(V4i mask, V4 whenTrue, V4 whenFalse) {
     const V4i t = reinterpret_cast<V4i>(whenTrue), f = reinterpret_cast<V4i>(whenFalse);
     return reinterpret_cast<V4>((t & mask) | (f & ~mask));
 }
 
-inline V4 absolute(V4 v)
-{
-    return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) & 0x7FFFFFFF);
-}
+inline V4 absolute(V4 v) { return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) & 0x7FFFFFFF); }
 
-} // namespace
+}  // namespace
 
 kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::runBiquad(const LaneCoefficients& c, BiquadState& s,
-                                                                      const Lane4& x) const
-{
+                                                                      const Lane4& x) const {
     const V4 in = load(x), x1 = load(s.x1), x2 = load(s.x2), y1 = load(s.y1), y2 = load(s.y2);
     const V4 y = load(c.b0) * in + load(c.b1) * x1 + load(c.b2) * x2 - load(c.a1) * y1 - load(c.a2) * y2;
     store(s.x2, x1);
@@ -241,8 +204,7 @@ kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::runBiquad(const Lane
 }
 
 kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::compress(const CompLanes& lanes, Lane4& envelope,
-                                                                     Lane4& meters, const Lane4& signal) const
-{
+                                                                     Lane4& meters, const Lane4& signal) const {
     const V4 v = load(signal) * load(lanes.inputScale);
     const V4 e = absolute(v);
     V4 env = load(envelope);
@@ -250,10 +212,8 @@ kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::compress(const CompL
     store(envelope, env);
 
     Lane4 gain{};
-    for (std::size_t k = 0; k < 4; ++k)
-    {
-        if (!lanes.enabled[k])
-            continue;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!lanes.enabled[k]) continue;
         // Silence reads as -100 dB, so a silent band shows the largest boost.
         const float levelDb = envelope[k] < 0.00001f ? -100.f : 20.f * std::log10(envelope[k]);
         const float d = levelDb - lanes.thresholdDb[k];
@@ -266,8 +226,7 @@ kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::compress(const CompL
     return out;
 }
 
-void kvsp_multiband_ott_stereo::processStereo(float& left, float& right)
-{
+void kvsp_multiband_ott_stereo::processStereo(float& left, float& right) {
     const float l = left * inputGain;
     const float r = right * inputGain;
     const Lane4 x{l, r, l, r};

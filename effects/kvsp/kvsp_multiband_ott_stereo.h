@@ -15,33 +15,27 @@
 // effect wrapper owns it, writes gains and band shape through the setters
 // below between blocks and reads the per-lane gain changes as meters. Audio
 // thread only; nothing allocates.
-class kvsp_multiband_ott_stereo : public kvsp_block
-{
+class kvsp_multiband_ott_stereo : public kvsp_block {
 public:
     // Crossover taps: only their coefficients are used; the compressor runs the
     // biquads itself, four lanes at a time.
-    class LpTap : public kvsp_filter_rbj_low_pass
-    {
-    };
-    class HpTap : public kvsp_filter_rbj_high_pass
-    {
-    };
+    class LpTap : public kvsp_filter_rbj_low_pass {};
+    class HpTap : public kvsp_filter_rbj_high_pass {};
 
-    struct Band
-    {
+    struct Band {
         float sampleRate = 44100.f;
         float samplesPerMs = 44.1f;
-        float depth = 1.f; // 0..1 scales drive, make-up and both ratios
-        float down = 1.f;  // 0..1 share of downward compression
-        float up = 1.f;    // 0..1 share of upward compression
+        float depth = 1.f;  // 0..1 scales drive, make-up and both ratios
+        float down = 1.f;   // 0..1 share of downward compression
+        float up = 1.f;     // 0..1 share of upward compression
         float timeScale = 1.f;
         float attackMs = 0.f;
         float releaseMs = 0.f;
         float downRatio = 1.f;
         float upRatio = 1.f;
         float thresholdDb = 0.f;
-        float drive = 1.f;  // linear
-        float makeup = 1.f; // linear
+        float drive = 1.f;   // linear
+        float makeup = 1.f;  // linear
         float attackCoef = 0.f;
         float releaseCoef = 0.f;
 
@@ -52,14 +46,12 @@ public:
 
     using Lane4 = std::array<float, 4>;
 
-    struct CompLanes
-    {
+    struct CompLanes {
         Lane4 inputScale{}, makeup{}, attackCoef{}, releaseCoef{}, thresholdDb{}, downSlope{}, upSlope{};
         std::array<bool, 4> enabled{};
     };
 
-    enum BandIndex : int
-    {
+    enum BandIndex : int {
         kLow = 0,
         kMid = 1,
         kHigh = 2,
@@ -101,12 +93,10 @@ public:
     static float softClip(float y);
 
 private:
-    struct BiquadState
-    {
+    struct BiquadState {
         Lane4 x1{}, x2{}, y1{}, y2{};
     };
-    struct LaneCoefficients
-    {
+    struct LaneCoefficients {
         Lane4 b0{}, b1{}, b2{}, a1{}, a2{};
     };
 

@@ -25,8 +25,8 @@ inline constexpr std::array<const char*, 4> kLunesseModes{
 
 // Distortion algorithms, 0..13, in capitals as the distortion shows them.
 inline constexpr std::array<const char*, 14> kKessanAlgorithms{
-    "THRU", "FUZZ", "SATURATE", "DISTORT", "CLIP", "WARP", "DEGRADE",
-    "RINGMOD", "X NOISE", "OCTAVER", "WAVY", "RECTIFY", "TUBE CLIP", "NERD RAGE",
+    "THRU",    "FUZZ",    "SATURATE", "DISTORT", "CLIP",    "WARP",      "DEGRADE",
+    "RINGMOD", "X NOISE", "OCTAVER",  "WAVY",    "RECTIFY", "TUBE CLIP", "NERD RAGE",
 };
 
 // Labels of the distortion's three knobs per algorithm; "-" marks a knob the

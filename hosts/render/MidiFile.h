@@ -14,39 +14,35 @@
 #include <string_view>
 #include <vector>
 
-namespace render
-{
+namespace render {
 
 inline constexpr std::size_t kMaxMidiFileBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxMidiMessages = std::size_t{1} << 20;
 
 // One channel message (note on/off, poly pressure, controller, channel
 // pressure, pitch bend; program changes are dropped) at its tick.
-struct MidiMessage
-{
+struct MidiMessage {
     uint64_t tick;
     uint8_t status;
     uint8_t data1;
-    uint8_t data2; // 0 for the one-data-byte channel pressure
+    uint8_t data2;  // 0 for the one-data-byte channel pressure
 };
 
-struct TempoChange
-{
+struct TempoChange {
     uint64_t tick;
     uint32_t microsPerQuarter;
 };
 
-struct MidiFile
-{
+struct MidiFile {
     uint16_t format = 0;
     uint16_t trackCount = 0;
     // Ticks per quarter note, or 0 when the file counts in SMPTE frames.
     uint16_t ticksPerQuarter = 0;
     // With SMPTE timing: frames per second (29.97 for drop frame) times ticks per frame.
     double ticksPerSecond = 0.0;
-    std::vector<MidiMessage> messages; // by tick; equal ticks in track, then file order
-    std::vector<TempoChange> tempos;   // by tick
-    uint64_t lengthTicks = 0;          // the latest end of any track
+    std::vector<MidiMessage> messages;  // by tick; equal ticks in track, then file order
+    std::vector<TempoChange> tempos;    // by tick
+    uint64_t lengthTicks = 0;           // the latest end of any track
     // The first time signature, when it stands at tick 0.
     uint16_t beatsPerBar = 4;
     uint16_t beatUnit = 4;
@@ -57,8 +53,7 @@ bool readMidiFile(std::string_view bytes, MidiFile& out, std::string& error);
 
 // Ticks to seconds and seconds to musical position. A file with SMPTE
 // timing has no tempo; its position is reckoned at 120 beats per minute.
-class TempoMap
-{
+class TempoMap {
 public:
     // A steady tempo (the built-in phrase).
     static TempoMap steady(double beatsPerMinute);
@@ -66,11 +61,10 @@ public:
 
     double secondsAtTick(uint64_t tick) const;
     double beatsAtSeconds(double seconds) const;
-    double tempoAtSeconds(double seconds) const; // beats per minute
+    double tempoAtSeconds(double seconds) const;  // beats per minute
 
 private:
-    struct Segment
-    {
+    struct Segment {
         uint64_t tick;
         double seconds;
         double beats;
@@ -78,7 +72,7 @@ private:
         double beatsPerMinute;
     };
     const Segment& segmentAtSeconds(double seconds) const;
-    std::vector<Segment> segments; // never empty; the first starts at tick 0
+    std::vector<Segment> segments;  // never empty; the first starts at tick 0
 };
 
-} // namespace render
+}  // namespace render

@@ -17,62 +17,48 @@
 
 #include <sys/stat.h>
 
-namespace render
-{
-namespace
-{
+namespace render {
+namespace {
 
 // The plug-in's state as it saves it: far more than any real state, little
 // enough to hold in memory.
 constexpr std::size_t kMaxSavedStateBytes = std::size_t{64} << 20;
 
-bool parseNumber(const char* text, double& out)
-{
+bool parseNumber(const char* text, double& out) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v))
-        return false;
+    if (end == text || *end != '\0' || !std::isfinite(v)) return false;
     out = v;
     return true;
 }
 
 // Rates and block sizes are counts of frames: a fraction would be cut off
 // without a word.
-bool parseWhole(const char* text, double low, double high, double& out)
-{
+bool parseWhole(const char* text, double low, double high, double& out) {
     return parseNumber(text, out) && out == std::floor(out) && out >= low && out <= high;
 }
 
 // What a path names, following links; false when nothing is there.
-bool statusOf(const std::filesystem::path& path, struct stat& st)
-{
-    return ::stat(path.c_str(), &st) == 0;
-}
+bool statusOf(const std::filesystem::path& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
 
 bool readFile(const std::filesystem::path& path, std::size_t maxBytes, const char* what, std::string& bytes,
-              std::string& error)
-{
+              std::string& error) {
     std::string reason;
-    if (platform::readRegularFile(path, maxBytes, bytes, &reason))
-        return true;
+    if (platform::readRegularFile(path, maxBytes, bytes, &reason)) return true;
     error = std::string("cannot read the ") + what + " " + path.string() + ": " + reason;
     return false;
 }
 
 // The state bytes handed to the plug-in as a CLAP input stream.
-class ReadStream
-{
+class ReadStream {
 public:
-    explicit ReadStream(std::string_view bytes) : bytes(bytes)
-    {
+    explicit ReadStream(std::string_view bytes) : bytes(bytes) {
         stream.ctx = this;
         stream.read = [](const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
             auto* self = static_cast<ReadStream*>(s->ctx);
-            if (!buffer && size > 0)
-                return -1;
+            if (!buffer && size > 0) return -1;
             const auto n = static_cast<size_t>(std::min<uint64_t>(size, self->bytes.size() - self->at));
-            if (n > 0)
-                std::memcpy(buffer, self->bytes.data() + self->at, n);
+            if (n > 0) std::memcpy(buffer, self->bytes.data() + self->at, n);
             self->at += n;
             return static_cast<int64_t>(n);
         };
@@ -86,16 +72,13 @@ private:
 };
 
 // Collects what the plug-in saves, up to kMaxSavedStateBytes.
-class WriteStream
-{
+class WriteStream {
 public:
-    WriteStream()
-    {
+    WriteStream() {
         stream.ctx = this;
         stream.write = [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
             auto* self = static_cast<WriteStream*>(s->ctx);
-            if ((!buffer && size > 0) || size > kMaxSavedStateBytes - self->bytes.size())
-                return -1;
+            if ((!buffer && size > 0) || size > kMaxSavedStateBytes - self->bytes.size()) return -1;
             self->bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(size));
             return static_cast<int64_t>(size);
         };
@@ -108,13 +91,10 @@ private:
 };
 
 bool loadPreset(const testhost::PluginInstance& instance, const testhost::TestHost& host,
-                const std::filesystem::path& path, std::string& error)
-{
+                const std::filesystem::path& path, std::string& error) {
     auto* presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
-    if (!presetLoad)
-        presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
-    if (!presetLoad || !presetLoad->from_location)
-    {
+    if (!presetLoad) presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
+    if (!presetLoad || !presetLoad->from_location) {
         error = "the plug-in cannot load preset files (it offers no clap.preset-load)";
         return false;
     }
@@ -123,24 +103,20 @@ bool loadPreset(const testhost::PluginInstance& instance, const testhost::TestHo
         presetLoad->from_location(instance.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(), nullptr);
     const auto reports = host.presetLoadReports();
     for (size_t i = reportsBefore; i < reports.size(); ++i)
-        if (reports[i].isError)
-        {
+        if (reports[i].isError) {
             error = "the plug-in could not load the preset " + path.string() + ": " + reports[i].message;
             return false;
         }
-    if (!loaded)
-    {
+    if (!loaded) {
         error = "the plug-in could not load the preset " + path.string();
         return false;
     }
     return true;
 }
 
-const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instance, std::string& error)
-{
+const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instance, std::string& error) {
     const auto* state = instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-    if (!state || !state->load || !state->save)
-    {
+    if (!state || !state->load || !state->save) {
         error = "the plug-in has no state to load or save (it offers no clap.state)";
         return nullptr;
     }
@@ -148,28 +124,22 @@ const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instan
 }
 
 bool loadState(const testhost::PluginInstance& instance, std::string_view bytes, const std::filesystem::path& path,
-               std::string& error)
-{
+               std::string& error) {
     const auto* state = stateExtension(instance, error);
-    if (!state)
-        return false;
+    if (!state) return false;
     ReadStream stream(bytes);
-    if (!state->load(instance.get(), stream.get()))
-    {
+    if (!state->load(instance.get(), stream.get())) {
         error = "the plug-in refused the state in " + path.string();
         return false;
     }
     return true;
 }
 
-bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std::string& error)
-{
+bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std::string& error) {
     const auto* state = stateExtension(instance, error);
-    if (!state)
-        return false;
+    if (!state) return false;
     WriteStream stream;
-    if (!state->save(instance.get(), stream.get()))
-    {
+    if (!state->save(instance.get(), stream.get())) {
         error = "the plug-in could not save its state";
         return false;
     }
@@ -179,18 +149,16 @@ bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std
 
 // How long a MIDI file plays on after its end: the plug-in's tail within
 // the release bounds.
-double releaseSeconds(const testhost::PluginInstance& instance, double sampleRate)
-{
+double releaseSeconds(const testhost::PluginInstance& instance, double sampleRate) {
     double seconds = kMinReleaseSeconds;
     if (const auto* tail = instance.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL); tail && tail->get)
         seconds = std::max(seconds, double(tail->get(instance.get())) / sampleRate);
     return std::min(seconds, kMaxReleaseSeconds);
 }
 
-} // namespace
+}  // namespace
 
-std::string usage()
-{
+std::string usage() {
     return "usage: tarnwick-render --plugin PATH --out FILE [--seconds S] [--rate HZ] [--block FRAMES]\n"
            "                      [--preset FILE.kvpreset | --state FILE] [--save-state FILE] [--midi FILE.mid]\n"
            "Plays a short built-in phrase (or a standard MIDI file) through the plug-in's CLAP entry and\n"
@@ -198,18 +166,14 @@ std::string usage()
            "instance's state after rendering. Without --seconds a MIDI file plays to its end plus a release.\n";
 }
 
-bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error)
-{
-    for (int i = 1; i < argc; ++i)
-    {
+bool parseArguments(int argc, const char* const* argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
-        {
+        if (arg == "--help" || arg == "-h") {
             error = "help";
             return false;
         }
-        if (i + 1 >= argc)
-        {
+        if (i + 1 >= argc) {
             error = "missing value after " + arg;
             return false;
         }
@@ -234,24 +198,20 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
             options.sampleRate = static_cast<int>(number);
         else if (arg == "--block" && parseWhole(value, 1, 8192, number))
             options.blockFrames = static_cast<unsigned>(number);
-        else
-        {
+        else {
             error = "bad option or value: " + arg + " " + value;
             return false;
         }
     }
-    if (options.plugin.empty() || options.out.empty())
-    {
+    if (options.plugin.empty() || options.out.empty()) {
         error = "--plugin and --out are required";
         return false;
     }
-    if (!options.preset.empty() && !options.state.empty())
-    {
+    if (!options.preset.empty() && !options.state.empty()) {
         error = "--preset and --state both set the whole sound; give one of them";
         return false;
     }
-    if (options.seconds && std::llround(*options.seconds * options.sampleRate) < 1)
-    {
+    if (options.seconds && std::llround(*options.seconds * options.sampleRate) < 1) {
         char text[64];
         std::snprintf(text, sizeof text, "--seconds %g is shorter than one frame at %d Hz", *options.seconds,
                       options.sampleRate);
@@ -261,20 +221,17 @@ bool parseArguments(int argc, const char* const* argv, Options& options, std::st
     return true;
 }
 
-bool readInputs(const Options& options, Inputs& inputs, std::string& error)
-{
+bool readInputs(const Options& options, Inputs& inputs, std::string& error) {
     Inputs staging;
     // dlopen waits forever on a FIFO and searches the library path for a
     // name without a slash: the module must be a regular file, named by a
     // path (a bare name is taken from the current folder).
-    struct stat st{};
-    if (!statusOf(options.plugin, st))
-    {
+    struct stat st {};
+    if (!statusOf(options.plugin, st)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode))
-    {
+    if (!S_ISREG(st.st_mode)) {
         error = "cannot load the plug-in " + options.plugin.string() + ": not a regular file";
         return false;
     }
@@ -283,46 +240,37 @@ bool readInputs(const Options& options, Inputs& inputs, std::string& error)
     // render), and a device is no WAV file; likewise the state is only ever
     // written to a regular file.
     for (const auto& [path, what] : {std::pair{&options.out, "output"}, std::pair{&options.saveState, "state file"}})
-        if (!path->empty() && statusOf(*path, st) && !S_ISREG(st.st_mode))
-        {
+        if (!path->empty() && statusOf(*path, st) && !S_ISREG(st.st_mode)) {
             error = "cannot write the " + std::string(what) + " " + path->string() + ": not a regular file";
             return false;
         }
-    if (!options.preset.empty())
-    {
+    if (!options.preset.empty()) {
         // The plug-in reads the file itself; reading it here first turns a
         // missing, foreign or oversized file into a clear message.
         std::string bytes;
-        if (!readFile(options.preset, kMaxPresetFileBytes, "preset", bytes, error))
-            return false;
+        if (!readFile(options.preset, kMaxPresetFileBytes, "preset", bytes, error)) return false;
         staging.preset = std::filesystem::absolute(options.preset);
     }
-    if (!options.state.empty())
-    {
+    if (!options.state.empty()) {
         std::string bytes;
-        if (!readFile(options.state, kMaxStateFileBytes, "state", bytes, error))
-            return false;
+        if (!readFile(options.state, kMaxStateFileBytes, "state", bytes, error)) return false;
         staging.state = std::move(bytes);
     }
     if (options.midi.empty())
         staging.score = phraseScore();
-    else
-    {
+    else {
         std::string bytes;
         MidiFile file;
-        if (!readFile(options.midi, kMaxMidiFileBytes, "MIDI file", bytes, error))
-            return false;
-        if (!readMidiFile(bytes, file, error))
-        {
+        if (!readFile(options.midi, kMaxMidiFileBytes, "MIDI file", bytes, error)) return false;
+        if (!readMidiFile(bytes, file, error)) {
             error = "cannot play the MIDI file " + options.midi.string() + ": " + error;
             return false;
         }
         staging.score = midiScore(file);
-        if (!options.seconds && !(staging.score.lengthSeconds <= kMaxSeconds))
-        {
-            error = "the MIDI file " + options.midi.string() + " lasts " +
-                    std::to_string(staging.score.lengthSeconds) + " s, longer than a render may (" +
-                    std::to_string(int(kMaxSeconds)) + " s); give --seconds to render its start";
+        if (!options.seconds && !(staging.score.lengthSeconds <= kMaxSeconds)) {
+            error = "the MIDI file " + options.midi.string() + " lasts " + std::to_string(staging.score.lengthSeconds) +
+                    " s, longer than a render may (" + std::to_string(int(kMaxSeconds)) +
+                    " s); give --seconds to render its start";
             return false;
         }
     }
@@ -330,20 +278,16 @@ bool readInputs(const Options& options, Inputs& inputs, std::string& error)
     return true;
 }
 
-bool render(const Options& options, const Inputs& inputs, Result& result, std::string& error)
-{
+bool render(const Options& options, const Inputs& inputs, Result& result, std::string& error) {
     auto module = testhost::PluginModule::load(inputs.plugin, &error);
-    if (!module)
-        return false;
+    if (!module) return false;
     const auto* factory = module->pluginFactory();
-    if (!factory || factory->get_plugin_count(factory) < 1)
-    {
+    if (!factory || factory->get_plugin_count(factory) < 1) {
         error = "the module offers no plug-in";
         return false;
     }
     const auto* descriptor = factory->get_plugin_descriptor(factory, 0);
-    if (!descriptor || !descriptor->id)
-    {
+    if (!descriptor || !descriptor->id) {
         error = "the module's first plug-in has no descriptor";
         return false;
     }
@@ -351,27 +295,21 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
     testhost::TestHost host("Tarnwick Render", "1.0");
     {
         testhost::PluginInstance instance(factory, host, descriptor->id);
-        if (!instance || !instance.init())
-        {
+        if (!instance || !instance.init()) {
             error = "the plug-in could not be created or initialised";
             return false;
         }
-        if (const auto* ports = instance.extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS))
-        {
+        if (const auto* ports = instance.extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS)) {
             clap_audio_port_info_t info{};
             if (ports->count(instance.get(), false) < 1 || !ports->get(instance.get(), 0, false, &info) ||
-                info.channel_count != 2)
-            {
+                info.channel_count != 2) {
                 error = "the plug-in has no stereo output port";
                 return false;
             }
         }
-        if (!inputs.preset.empty() && !loadPreset(instance, host, inputs.preset, error))
-            return false;
-        if (inputs.state && !loadState(instance, *inputs.state, options.state, error))
-            return false;
-        if (!instance.activate(options.sampleRate, 1, options.blockFrames))
-        {
+        if (!inputs.preset.empty() && !loadPreset(instance, host, inputs.preset, error)) return false;
+        if (inputs.state && !loadState(instance, *inputs.state, options.state, error)) return false;
+        if (!instance.activate(options.sampleRate, 1, options.blockFrames)) {
             error = "the plug-in refused to activate";
             return false;
         }
@@ -396,20 +334,17 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
             testhost::InputEvents events;
             testhost::OutputEvents outEvents;
             size_t next = 0;
-            for (uint64_t at = 0; processed && at < total; at += options.blockFrames)
-            {
+            for (uint64_t at = 0; processed && at < total; at += options.blockFrames) {
                 const auto frames = static_cast<uint32_t>(std::min<uint64_t>(options.blockFrames, total - at));
                 events.clear();
                 outEvents.clear();
                 addBlockEvents(inputs.score, rate, next, static_cast<int64_t>(at), frames, events);
                 const auto transport = transportAt(inputs.score, static_cast<int64_t>(at), rate);
-                if (instance.processHere(frames, events, outEvents, &transport) == CLAP_PROCESS_ERROR)
-                {
+                if (instance.processHere(frames, events, outEvents, &transport) == CLAP_PROCESS_ERROR) {
                     processed = false;
                     break;
                 }
-                for (uint32_t f = 0; f < frames; ++f)
-                {
+                for (uint32_t f = 0; f < frames; ++f) {
                     result.interleaved[2 * (at + f)] = instance.left()[f];
                     result.interleaved[2 * (at + f) + 1] = instance.right()[f];
                 }
@@ -417,23 +352,18 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
             instance.stopProcessingHere();
             done.store(true, std::memory_order_release);
         });
-        while (!done.load(std::memory_order_acquire))
-        {
-            if (host.takeCallbackRequest())
-                instance.get()->on_main_thread(instance.get());
+        while (!done.load(std::memory_order_acquire)) {
+            if (host.takeCallbackRequest()) instance.get()->on_main_thread(instance.get());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         audio.join();
-        if (!processed)
-        {
+        if (!processed) {
             error = "the plug-in failed to process";
             return false;
         }
-        if (!options.saveState.empty())
-        {
+        if (!options.saveState.empty()) {
             std::string bytes;
-            if (!saveState(instance, bytes, error))
-                return false;
+            if (!saveState(instance, bytes, error)) return false;
             result.savedState = std::move(bytes);
         }
     }
@@ -441,14 +371,11 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
     return true;
 }
 
-void measure(Result& result)
-{
+void measure(Result& result) {
     double peak = 0.0, sum = 0.0;
     size_t nonFinite = 0;
-    for (float s : result.interleaved)
-    {
-        if (!std::isfinite(s))
-        {
+    for (float s : result.interleaved) {
+        if (!std::isfinite(s)) {
             ++nonFinite;
             continue;
         }
@@ -460,28 +387,24 @@ void measure(Result& result)
     result.nonFinite = nonFinite;
 }
 
-bool writeWav(const std::filesystem::path& path, const Result& result, int sampleRate, std::string& error)
-{
+bool writeWav(const std::filesystem::path& path, const Result& result, int sampleRate, std::string& error) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-    {
+    if (!file) {
         error = std::string("cannot write ") + path.string() + ": " + sf_strerror(nullptr);
         return false;
     }
     const auto frames = static_cast<sf_count_t>(result.interleaved.size() / 2);
     const bool ok = sf_writef_float(file, result.interleaved.data(), frames) == frames;
-    if (!ok)
-        error = std::string("short write to ") + path.string() + ": " + sf_strerror(file);
-    if (sf_close(file) != 0 && ok)
-    {
+    if (!ok) error = std::string("short write to ") + path.string() + ": " + sf_strerror(file);
+    if (sf_close(file) != 0 && ok) {
         error = "cannot finish " + path.string();
         return false;
     }
     return ok;
 }
 
-} // namespace render
+}  // namespace render

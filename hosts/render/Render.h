@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace render
-{
+namespace render {
 
 inline constexpr double kMaxSeconds = 600.0;
 inline constexpr double kPhraseSeconds = 4.0;
@@ -23,36 +22,33 @@ inline constexpr double kMaxReleaseSeconds = 30.0;
 inline constexpr std::size_t kMaxPresetFileBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxStateFileBytes = std::size_t{4} << 20;
 
-struct Options
-{
+struct Options {
     std::filesystem::path plugin;
     std::filesystem::path out;
-    std::optional<double> seconds; // unset: the phrase's 4 s, or the MIDI file plus its release
+    std::optional<double> seconds;  // unset: the phrase's 4 s, or the MIDI file plus its release
     int sampleRate = 48000;
     unsigned blockFrames = 256;
-    std::filesystem::path preset;    // a .kvpreset loaded through the plug-in's preset-load
-    std::filesystem::path state;     // a state loaded through the plug-in's state extension
-    std::filesystem::path saveState; // where the instance's state goes after rendering
-    std::filesystem::path midi;      // a standard MIDI file played in place of the phrase
+    std::filesystem::path preset;     // a .kvpreset loaded through the plug-in's preset-load
+    std::filesystem::path state;      // a state loaded through the plug-in's state extension
+    std::filesystem::path saveState;  // where the instance's state goes after rendering
+    std::filesystem::path midi;       // a standard MIDI file played in place of the phrase
 };
 
 // What the options' files hold, read and checked before any plug-in runs.
-struct Inputs
-{
-    std::filesystem::path plugin; // absolute, a regular file
+struct Inputs {
+    std::filesystem::path plugin;  // absolute, a regular file
     Score score;
-    std::filesystem::path preset; // absolute; empty when none
+    std::filesystem::path preset;  // absolute; empty when none
     std::optional<std::string> state;
 };
 
-struct Result
-{
-    std::vector<float> interleaved; // stereo
+struct Result {
+    std::vector<float> interleaved;  // stereo
     double seconds = 0.0;
     double peak = 0.0;
     double rms = 0.0;
     size_t nonFinite = 0;
-    std::optional<std::string> savedState; // when --save-state asked for it
+    std::optional<std::string> savedState;  // when --save-state asked for it
 };
 
 // Parses the command line; false with a message in `error` (which is
@@ -71,4 +67,4 @@ bool writeWav(const std::filesystem::path& path, const Result& result, int sampl
 // Peak and RMS over every sample, and how many samples are not finite.
 void measure(Result& result);
 
-} // namespace render
+}  // namespace render

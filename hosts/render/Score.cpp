@@ -6,27 +6,22 @@
 #include <cmath>
 #include <limits>
 
-namespace render
-{
-namespace
-{
+namespace render {
+namespace {
 
-void sortByTime(std::vector<HostEvent>& events)
-{
+void sortByTime(std::vector<HostEvent>& events) {
     std::stable_sort(events.begin(), events.end(),
                      [](const HostEvent& a, const HostEvent& b) { return a.seconds < b.seconds; });
 }
 
-HostEvent fromMidi(double seconds, const MidiMessage& m)
-{
+HostEvent fromMidi(double seconds, const MidiMessage& m) {
     HostEvent e{seconds, HostEvent::Kind::Midi};
     e.channel = m.status & 0x0F;
     e.key = m.data1;
     e.midi[0] = m.status;
     e.midi[1] = m.data1;
     e.midi[2] = m.data2;
-    switch (m.status & 0xF0)
-    {
+    switch (m.status & 0xF0) {
     case 0x90:
         e.kind = m.data2 > 0 ? HostEvent::Kind::NoteOn : HostEvent::Kind::NoteOff;
         e.velocity = m.data2 / 127.0;
@@ -35,21 +30,18 @@ HostEvent fromMidi(double seconds, const MidiMessage& m)
         e.kind = HostEvent::Kind::NoteOff;
         e.velocity = m.data2 / 127.0;
         break;
-    default:
-        break;
+    default: break;
     }
     return e;
 }
 
-} // namespace
+}  // namespace
 
-Score phraseScore()
-{
+Score phraseScore() {
     Score score;
     score.tempo = TempoMap::steady(kPhraseTempo);
     const double secondsPerBeat = 60.0 / kPhraseTempo;
-    for (size_t i = 0; i < kPhrase.size(); ++i)
-    {
+    for (size_t i = 0; i < kPhrase.size(); ++i) {
         const auto& n = kPhrase[i];
         const double on = n.startBeat * secondsPerBeat, off = (n.startBeat + n.lengthBeats) * secondsPerBeat;
         HostEvent e{on, HostEvent::Kind::NoteOn};
@@ -67,44 +59,34 @@ Score phraseScore()
     return score;
 }
 
-Score midiScore(const MidiFile& file)
-{
+Score midiScore(const MidiFile& file) {
     Score score;
     score.tempo = TempoMap::of(file);
     score.beatsPerBar = file.beatsPerBar;
     score.beatUnit = file.beatUnit;
     score.events.reserve(file.messages.size());
-    for (const auto& m : file.messages)
-        score.events.push_back(fromMidi(score.tempo.secondsAtTick(m.tick), m));
+    for (const auto& m : file.messages) score.events.push_back(fromMidi(score.tempo.secondsAtTick(m.tick), m));
     score.lengthSeconds = score.tempo.secondsAtTick(file.lengthTicks);
     return score;
 }
 
-int64_t frameAt(double seconds, double sampleRate)
-{
-    return static_cast<int64_t>(std::llround(seconds * sampleRate));
-}
+int64_t frameAt(double seconds, double sampleRate) { return static_cast<int64_t>(std::llround(seconds * sampleRate)); }
 
 void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t first, uint32_t frames,
-                    testhost::InputEvents& events)
-{
+                    testhost::InputEvents& events) {
     const int64_t end = first + frames;
     // Compared before rounding, so that events far past the render never
     // become frame numbers.
-    while (next < score.events.size() && score.events[next].seconds * sampleRate < double(end) - 0.5)
-    {
+    while (next < score.events.size() && score.events[next].seconds * sampleRate < double(end) - 0.5) {
         const HostEvent& e = score.events[next++];
         const auto time = static_cast<uint32_t>(std::max<int64_t>(0, frameAt(e.seconds, sampleRate) - first));
-        if (e.kind == HostEvent::Kind::Midi)
-        {
+        if (e.kind == HostEvent::Kind::Midi) {
             clap_event_midi_t m{};
             m.header = {sizeof m, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
             m.port_index = 0;
             std::copy(std::begin(e.midi), std::end(e.midi), m.data);
             events.add(m.header);
-        }
-        else
-        {
+        } else {
             const auto type = e.kind == HostEvent::Kind::NoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
             auto note = testhost::noteEvent(type, time, e.key, e.velocity, e.noteId, e.channel);
             events.add(note.header);
@@ -112,8 +94,7 @@ void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t
     }
 }
 
-clap_event_transport_t transportAt(const Score& score, int64_t frame, double sampleRate)
-{
+clap_event_transport_t transportAt(const Score& score, int64_t frame, double sampleRate) {
     clap_event_transport_t t{};
     t.header = {sizeof t, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
@@ -134,4 +115,4 @@ clap_event_transport_t transportAt(const Score& score, int64_t frame, double sam
     return t;
 }
 
-} // namespace render
+}  // namespace render

@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace render
-{
+namespace render {
 
-struct HostEvent
-{
-    enum class Kind : uint8_t
-    {
+struct HostEvent {
+    enum class Kind : uint8_t {
         NoteOn,
         NoteOff,
         Midi,
@@ -30,13 +27,12 @@ struct HostEvent
     uint8_t midi[3] = {};
 };
 
-struct Score
-{
-    std::vector<HostEvent> events; // by time
+struct Score {
+    std::vector<HostEvent> events;  // by time
     TempoMap tempo = TempoMap::steady(120.0);
     uint16_t beatsPerBar = 4;
     uint16_t beatUnit = 4;
-    double lengthSeconds = 0.0; // where the music ends, before any release tail
+    double lengthSeconds = 0.0;  // where the music ends, before any release tail
 };
 
 Score phraseScore();
@@ -53,4 +49,4 @@ void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t
 // A playing transport at `frame`, from the score's tempo map and metre.
 clap_event_transport_t transportAt(const Score& score, int64_t frame, double sampleRate);
 
-} // namespace render
+}  // namespace render

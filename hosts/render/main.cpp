@@ -9,31 +9,23 @@
 #include <cmath>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
-double decibels(double linear)
-{
-    return linear > 0.0 ? 20.0 * std::log10(linear) : -INFINITY;
-}
+double decibels(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -INFINITY; }
 
-int fail(const std::string& error)
-{
+int fail(const std::string& error) {
     std::fprintf(stderr, "tarnwick-render: %s\n", error.c_str());
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     render::Options options;
     std::string error;
-    if (!render::parseArguments(argc, argv, options, error))
-    {
+    if (!render::parseArguments(argc, argv, options, error)) {
         const bool help = error == "help";
-        if (!help)
-            std::fprintf(stderr, "tarnwick-render: %s\n", error.c_str());
+        if (!help) std::fprintf(stderr, "tarnwick-render: %s\n", error.c_str());
         std::fputs(render::usage().c_str(), help ? stdout : stderr);
         return help ? 0 : 2;
     }
@@ -51,10 +43,8 @@ int main(int argc, char** argv)
         std::printf("saved the state to %s (%zu bytes)\n", options.saveState.c_str(), result.savedState->size());
     std::printf("peak %.6f (%.1f dBFS)\nrms  %.6f (%.1f dBFS)\n", result.peak, decibels(result.peak), result.rms,
                 decibels(result.rms));
-    if (result.nonFinite > 0)
-    {
-        std::fprintf(stderr, "tarnwick-render: %zu samples were not finite (written as they came)\n",
-                     result.nonFinite);
+    if (result.nonFinite > 0) {
+        std::fprintf(stderr, "tarnwick-render: %zu samples were not finite (written as they came)\n", result.nonFinite);
         return 3;
     }
     return 0;

@@ -17,17 +17,14 @@
 
 class RtAudio;
 
-namespace standalone
-{
+namespace standalone {
 
-struct AudioEndpoint
-{
+struct AudioEndpoint {
     std::string id, name;
     uint32_t channels = 0;
 };
 
-class AudioOutput
-{
+class AudioOutput {
 public:
     // Fills `frames` stereo frames, non-interleaved, into left and right.
     using Render = std::function<void(float* left, float* right, uint32_t frames)>;
@@ -47,7 +44,7 @@ public:
     void open(const DeviceChoice& choice, Render render, std::string& error);
     void close();
 
-    bool onDevice() const { return device != nullptr; } // false: the null device
+    bool onDevice() const { return device != nullptr; }  // false: the null device
     const std::string& driverId() const { return openDriver; }
     const std::string& outputId() const { return openOutput; }
     uint32_t sampleRate() const { return rate; }
@@ -67,4 +64,4 @@ private:
     uint32_t rate = 48000, frames = 256, firstChannel = 0;
 };
 
-} // namespace standalone
+}  // namespace standalone

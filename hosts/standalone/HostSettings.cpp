@@ -5,75 +5,53 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace standalone
-{
-namespace
-{
-bool readNumber(const std::string& text, uint32_t& out)
-{
-    if (text.empty() || text.size() > 9)
-        return false;
+namespace standalone {
+namespace {
+bool readNumber(const std::string& text, uint32_t& out) {
+    if (text.empty() || text.size() > 9) return false;
     uint32_t v = 0;
-    for (char ch : text)
-    {
-        if (ch < '0' || ch > '9')
-            return false;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
         v = v * 10 + static_cast<uint32_t>(ch - '0');
     }
     out = v;
     return true;
 }
-} // namespace
+}  // namespace
 
-std::filesystem::path productFolder()
-{
+std::filesystem::path productFolder() {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / "Music" / "Korvane" / "Tarnwick";
 }
 
-std::filesystem::path settingsPath()
-{
-    return productFolder() / "Tarnwick-standalone.txt";
-}
+std::filesystem::path settingsPath() { return productFolder() / "Tarnwick-standalone.txt"; }
 
-std::filesystem::path statePath()
-{
-    return productFolder() / "Tarnwick-standalone.state";
-}
+std::filesystem::path statePath() { return productFolder() / "Tarnwick-standalone.state"; }
 
-std::string formatDeviceChoice(const DeviceChoice& c)
-{
+std::string formatDeviceChoice(const DeviceChoice& c) {
     std::ostringstream out;
     out << "driver=" << c.driver << "\noutput=" << c.output << "\nrate=" << c.sampleRate << "\nbuffer=" << c.bufferSize
         << "\nchannel=" << c.firstOutputChannel << "\nmidi=" << c.midiInput << "\n";
     return out.str();
 }
 
-bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* error)
-{
+bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* error) {
     DeviceChoice staged;
     std::size_t at = 0;
-    while (at < text.size())
-    {
+    while (at < text.size()) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(at, end - at);
         at = end + 1;
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-        {
-            if (error)
-                *error = "line without '=': " + line.substr(0, 40);
+        if (eq == std::string::npos) {
+            if (error) *error = "line without '=': " + line.substr(0, 40);
             return false;
         }
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (value.find('\0') != std::string::npos || value.size() > 1024)
-        {
-            if (error)
-                *error = "bad value for " + key;
+        if (value.find('\0') != std::string::npos || value.size() > 1024) {
+            if (error) *error = "bad value for " + key;
             return false;
         }
         bool ok = true;
@@ -89,10 +67,8 @@ bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* 
             ok = readNumber(value, staged.bufferSize) && staged.bufferSize > 0 && staged.bufferSize <= 8192;
         else if (key == "channel")
             ok = readNumber(value, staged.firstOutputChannel) && staged.firstOutputChannel < 1024;
-        if (!ok)
-        {
-            if (error)
-                *error = "bad number for " + key;
+        if (!ok) {
+            if (error) *error = "bad number for " + key;
             return false;
         }
     }
@@ -100,19 +76,16 @@ bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* 
     return true;
 }
 
-bool loadDeviceChoice(DeviceChoice& out, std::string* error)
-{
+bool loadDeviceChoice(DeviceChoice& out, std::string* error) {
     std::string text;
-    if (!platform::readRegularFile(settingsPath(), kMaxSettingsBytes, text, error))
-        return false;
+    if (!platform::readRegularFile(settingsPath(), kMaxSettingsBytes, text, error)) return false;
     return parseDeviceChoice(text, out, error);
 }
 
-bool saveDeviceChoice(const DeviceChoice& choice, std::string* error)
-{
+bool saveDeviceChoice(const DeviceChoice& choice, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(productFolder(), ec);
     return platform::writeFileAtomic(settingsPath(), formatDeviceChoice(choice), error);
 }
 
-} // namespace standalone
+}  // namespace standalone

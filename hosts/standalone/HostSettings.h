@@ -8,17 +8,15 @@
 #include <filesystem>
 #include <string>
 
-namespace standalone
-{
+namespace standalone {
 
-struct DeviceChoice
-{
-    std::string driver;      // audio API name; empty = the first that works
-    std::string output;      // output device name; empty = the API's default
-    uint32_t sampleRate = 0; // 0 = the device's preferred rate
+struct DeviceChoice {
+    std::string driver;       // audio API name; empty = the first that works
+    std::string output;       // output device name; empty = the API's default
+    uint32_t sampleRate = 0;  // 0 = the device's preferred rate
     uint32_t bufferSize = 256;
     uint32_t firstOutputChannel = 0;
-    std::string midiInput; // empty = every input
+    std::string midiInput;  // empty = every input
 
     bool operator==(const DeviceChoice&) const = default;
 };
@@ -38,4 +36,4 @@ bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* 
 bool loadDeviceChoice(DeviceChoice& out, std::string* error = nullptr);
 bool saveDeviceChoice(const DeviceChoice& choice, std::string* error = nullptr);
 
-} // namespace standalone
+}  // namespace standalone

@@ -13,28 +13,21 @@
 #include <cstdio>
 #include <cstring>
 
-namespace standalone
-{
-namespace
-{
-StandaloneHost* active = nullptr; // the one host of this process, main thread only
+namespace standalone {
+namespace {
+StandaloneHost* active = nullptr;  // the one host of this process, main thread only
 
 template <size_t N>
-void putText(char (&field)[N], const std::string& text)
-{
+void putText(char (&field)[N], const std::string& text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-std::string boundedText(const char* text, size_t cap)
-{
+std::string boundedText(const char* text, size_t cap) {
     return text ? std::string(text, strnlen(text, cap)) : std::string();
 }
 
-uint32_t zero(clap_sf_host)
-{
-    return 0;
-}
+uint32_t zero(clap_sf_host) { return 0; }
 
 const clap_wrapper_standalone_features_t kFeatures{
     zero,
@@ -62,10 +55,11 @@ const clap_wrapper_standalone_features_t kFeatures{
     [](clap_sf_host, uint32_t kind) {
         return active && kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT && active->midiAvailable();
     },
-    [](clap_sf_host, const clap_wrapper_standalone_request_t* r) { return active && r && active->requestConfiguration(*r); },
+    [](clap_sf_host, const clap_wrapper_standalone_request_t* r) {
+        return active && r && active->requestConfiguration(*r);
+    },
     [](clap_sf_host, uint32_t kind, const char* const* ids, uint32_t count, bool all) {
-        if (active && kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT)
-            active->chooseMidiInputs(ids, count, all);
+        if (active && kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT) active->chooseMidiInputs(ids, count, all);
     },
     zero,
     zero,
@@ -73,31 +67,23 @@ const clap_wrapper_standalone_features_t kFeatures{
 };
 
 // Input events of one block: a fixed array, nothing allocated.
-struct BlockEvents
-{
+struct BlockEvents {
     const clap_event_midi_t* events;
     uint32_t count;
 };
-uint32_t eventsSize(const clap_input_events_t* list)
-{
-    return static_cast<const BlockEvents*>(list->ctx)->count;
-}
-const clap_event_header_t* eventsGet(const clap_input_events_t* list, uint32_t i)
-{
+uint32_t eventsSize(const clap_input_events_t* list) { return static_cast<const BlockEvents*>(list->ctx)->count; }
+const clap_event_header_t* eventsGet(const clap_input_events_t* list, uint32_t i) {
     const auto* b = static_cast<const BlockEvents*>(list->ctx);
     return i < b->count ? &b->events[i].header : nullptr;
 }
-bool dropEvent(const clap_output_events_t*, const clap_event_header_t*)
-{
-    return true; // nothing downstream of the instance wants its events
+bool dropEvent(const clap_output_events_t*, const clap_event_header_t*) {
+    return true;  // nothing downstream of the instance wants its events
 }
-} // namespace
+}  // namespace
 
-bool MidiRing::push(const uint8_t* bytes, size_t n)
-{
+bool MidiRing::push(const uint8_t* bytes, size_t n) {
     const uint32_t h = head.load(std::memory_order_relaxed);
-    if (h - tail.load(std::memory_order_acquire) >= kSize)
-        return false;
+    if (h - tail.load(std::memory_order_acquire) >= kSize) return false;
     auto& slot = data[h % kSize];
     slot = {0, 0, 0};
     std::memcpy(slot.data(), bytes, std::min<size_t>(n, 3));
@@ -105,24 +91,20 @@ bool MidiRing::push(const uint8_t* bytes, size_t n)
     return true;
 }
 
-bool MidiRing::pop(std::array<uint8_t, 3>& out)
-{
+bool MidiRing::pop(std::array<uint8_t, 3>& out) {
     const uint32_t t = tail.load(std::memory_order_relaxed);
-    if (t == head.load(std::memory_order_acquire))
-        return false;
+    if (t == head.load(std::memory_order_acquire)) return false;
     out = data[t % kSize];
     tail.store(t + 1, std::memory_order_release);
     return true;
 }
 
-struct StandaloneHost::MidiPort
-{
+struct StandaloneHost::MidiPort {
     std::unique_ptr<RtMidiIn> in;
     MidiRing ring;
 };
 
-StandaloneHost::StandaloneHost() : host(kHostName, "")
-{
+StandaloneHost::StandaloneHost() : host(kHostName, "") {
     active = this;
     host.offer(CLAP_EXT_STANDALONE_FEATURES, &kFeatures);
     // The extensions this host does not offer.
@@ -130,30 +112,25 @@ StandaloneHost::StandaloneHost() : host(kHostName, "")
     host.withdraw(CLAP_EXT_PRESET_LOAD);
 }
 
-StandaloneHost::~StandaloneHost()
-{
+StandaloneHost::~StandaloneHost() {
     shutdown();
-    if (active == this)
-        active = nullptr;
+    if (active == this) active = nullptr;
 }
 
-bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string* why)
-{
+bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string* why) {
     module = testhost::PluginModule::load(modulePath, why);
-    if (!module)
-        return false;
+    if (!module) return false;
     const clap_plugin_factory_t* factory = module->pluginFactory();
     instance = factory ? factory->create_plugin(factory, host.clapHost(), kPluginId) : nullptr;
-    if (!instance || !instance->init(instance))
-    {
-        if (why)
-            *why = "the module made no Tarnwick instance";
+    if (!instance || !instance->init(instance)) {
+        if (why) *why = "the module made no Tarnwick instance";
         return false;
     }
     initialised = true;
     gui = static_cast<const clap_plugin_gui_t*>(instance->get_extension(instance, CLAP_EXT_GUI));
     timers = static_cast<const clap_plugin_timer_support_t*>(instance->get_extension(instance, CLAP_EXT_TIMER_SUPPORT));
-    fds = static_cast<const clap_plugin_posix_fd_support_t*>(instance->get_extension(instance, CLAP_EXT_POSIX_FD_SUPPORT));
+    fds = static_cast<const clap_plugin_posix_fd_support_t*>(
+        instance->get_extension(instance, CLAP_EXT_POSIX_FD_SUPPORT));
     state = static_cast<const clap_plugin_state_t*>(instance->get_extension(instance, CLAP_EXT_STATE));
 
     std::string error;
@@ -170,12 +147,10 @@ bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string*
     return true;
 }
 
-void StandaloneHost::openWindow()
-{
+void StandaloneHost::openWindow() {
     Display* d = XOpenDisplay(nullptr);
     display = d;
-    if (!d || !gui || !gui->create(instance, CLAP_WINDOW_API_X11, false))
-    {
+    if (!d || !gui || !gui->create(instance, CLAP_WINDOW_API_X11, false)) {
         std::fprintf(stderr, "tarnwick: no X display or no editor; running without a window\n");
         return;
     }
@@ -198,8 +173,7 @@ void StandaloneHost::openWindow()
     clap_gui_resize_hints_t rh{};
     const bool resizable = gui->can_resize(instance);
     uint32_t minW = 1, minH = 1, maxW = 100000, maxH = 100000;
-    if (resizable)
-    {
+    if (resizable) {
         gui->adjust_size(instance, &minW, &minH);
         gui->adjust_size(instance, &maxW, &maxH);
         hints->flags = PMinSize | PMaxSize;
@@ -208,15 +182,12 @@ void StandaloneHost::openWindow()
         hints->max_width = static_cast<int>(maxW);
         hints->max_height = static_cast<int>(maxH);
         if (gui->get_resize_hints(instance, &rh) && rh.preserve_aspect_ratio && rh.aspect_ratio_width &&
-            rh.aspect_ratio_height)
-        {
+            rh.aspect_ratio_height) {
             hints->flags |= PAspect;
             hints->min_aspect.x = hints->max_aspect.x = static_cast<int>(rh.aspect_ratio_width);
             hints->min_aspect.y = hints->max_aspect.y = static_cast<int>(rh.aspect_ratio_height);
         }
-    }
-    else
-    {
+    } else {
         hints->flags = PMinSize | PMaxSize;
         hints->min_width = hints->max_width = static_cast<int>(w);
         hints->min_height = hints->max_height = static_cast<int>(h);
@@ -231,13 +202,10 @@ void StandaloneHost::openWindow()
     XFlush(d);
 }
 
-bool StandaloneHost::loadState(std::string* why)
-{
+bool StandaloneHost::loadState(std::string* why) {
     std::string bytes;
-    if (!platform::readRegularFile(statePath(), kMaxStateBytes, bytes, why))
-        return false;
-    struct Reader
-    {
+    if (!platform::readRegularFile(statePath(), kMaxStateBytes, bytes, why)) return false;
+    struct Reader {
         const std::string* bytes;
         size_t at = 0;
     } reader{&bytes};
@@ -248,26 +216,21 @@ bool StandaloneHost::loadState(std::string* why)
                                 r->at += n;
                                 return static_cast<int64_t>(n);
                             }};
-    if (!state || !state->load(instance, &in))
-    {
-        if (why)
-            *why = "the instance refused the saved state";
+    if (!state || !state->load(instance, &in)) {
+        if (why) *why = "the instance refused the saved state";
         return false;
     }
     return true;
 }
 
-bool StandaloneHost::saveState(std::string* why) const
-{
+bool StandaloneHost::saveState(std::string* why) const {
     std::string bytes;
     const clap_ostream_t out{&bytes, [](const clap_ostream_t* s, const void* buffer, uint64_t size) -> int64_t {
                                  static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(buffer), size);
                                  return static_cast<int64_t>(size);
                              }};
-    if (!state || !state->save(instance, &out))
-    {
-        if (why)
-            *why = "the instance gave no state";
+    if (!state || !state->save(instance, &out)) {
+        if (why) *why = "the instance gave no state";
         return false;
     }
     std::error_code ec;
@@ -277,12 +240,9 @@ bool StandaloneHost::saveState(std::string* why) const
 
 // ---- audio ----
 
-void StandaloneHost::render(float* left, float* right, uint32_t frames)
-{
-    if (stopRequested.load(std::memory_order_acquire))
-    {
-        if (processing)
-        {
+void StandaloneHost::render(float* left, float* right, uint32_t frames) {
+    if (stopRequested.load(std::memory_order_acquire)) {
+        if (processing) {
             instance->stop_processing(instance);
             processing = false;
         }
@@ -291,32 +251,26 @@ void StandaloneHost::render(float* left, float* right, uint32_t frames)
         stopped.store(true, std::memory_order_release);
         return;
     }
-    if (!activeForRender.load(std::memory_order_acquire))
-    {
+    if (!activeForRender.load(std::memory_order_acquire)) {
         // The device runs before the instance is activated at its rate: silence until then.
         std::fill(left, left + frames, 0.f);
         std::fill(right, right + frames, 0.f);
         return;
     }
-    if (!processing)
-    {
+    if (!processing) {
         host.becomeAudioThread();
         processing = instance->start_processing(instance);
-        if (!processing)
-        {
+        if (!processing) {
             std::fill(left, left + frames, 0.f);
             std::fill(right, right + frames, 0.f);
             return;
         }
     }
     uint32_t n = 0;
-    for (auto& port : midiPorts)
-    {
+    for (auto& port : midiPorts) {
         std::array<uint8_t, 3> bytes;
-        while (n < midiEvents.size() && port->ring.pop(bytes))
-        {
-            if (bytes[0] < 0x80 || bytes[0] >= 0xf0)
-                continue; // system messages are not for the instance
+        while (n < midiEvents.size() && port->ring.pop(bytes)) {
+            if (bytes[0] < 0x80 || bytes[0] >= 0xf0) continue;  // system messages are not for the instance
             clap_event_midi_t& e = midiEvents[n++];
             e.header = {sizeof(clap_event_midi_t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
             e.port_index = 0;
@@ -332,23 +286,19 @@ void StandaloneHost::render(float* left, float* right, uint32_t frames)
     instance->process(instance, &process);
     steadyTime += frames;
     float p = 0.f;
-    for (uint32_t i = 0; i < frames; ++i)
-        p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
-    if (p > peak.load(std::memory_order_relaxed))
-        peak.store(p, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < frames; ++i) p = std::max({p, std::fabs(left[i]), std::fabs(right[i])});
+    if (p > peak.load(std::memory_order_relaxed)) peak.store(p, std::memory_order_relaxed);
     blocks.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void StandaloneHost::startAudio()
-{
+void StandaloneHost::startAudio() {
     stopRequested.store(false, std::memory_order_release);
     stopped.store(false, std::memory_order_release);
     activeForRender.store(false, std::memory_order_release);
-    audio.open(chosen, [this](float* l, float* r, uint32_t n) { render(l, r, n); }, errorText);
-    if (!audio.onDevice() && errorText.empty())
-        errorText = "No audio device";
-    if (!instance->activate(instance, audio.sampleRate(), 1, 8192))
-    {
+    audio.open(
+        chosen, [this](float* l, float* r, uint32_t n) { render(l, r, n); }, errorText);
+    if (!audio.onDevice() && errorText.empty()) errorText = "No audio device";
+    if (!instance->activate(instance, audio.sampleRate(), 1, 8192)) {
         errorText = "The instance did not start";
         audio.close();
         return;
@@ -357,17 +307,14 @@ void StandaloneHost::startAudio()
     activeForRender.store(true, std::memory_order_release);
 }
 
-void StandaloneHost::stopAudio()
-{
-    if (!activated)
-        return;
+void StandaloneHost::stopAudio() {
+    if (!activated) return;
     stopRequested.store(true, std::memory_order_release);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (!stopped.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     audio.close();
-    if (processing)
-    {
+    if (processing) {
         // The device stopped calling back: end processing here, no other thread renders now.
         host.becomeAudioThread();
         instance->stop_processing(instance);
@@ -379,10 +326,8 @@ void StandaloneHost::stopAudio()
 }
 
 // Activation and the device lists: the render callback starts processing on its first call.
-void StandaloneHost::applyPending()
-{
-    if (!hasPending)
-        return;
+void StandaloneHost::applyPending() {
+    if (!hasPending) return;
     hasPending = false;
     stopAudio();
     closeMidi();
@@ -393,28 +338,20 @@ void StandaloneHost::applyPending()
 
 // ---- MIDI ----
 
-void StandaloneHost::openMidi()
-{
+void StandaloneHost::openMidi() {
     midiList.clear();
-    try
-    {
+    try {
         RtMidiIn probe;
         midiWorks = true;
         const unsigned n = probe.getPortCount();
-        for (unsigned i = 0; i < n; ++i)
-            midiList.push_back(probe.getPortName(i));
-    }
-    catch (const std::exception&)
-    {
+        for (unsigned i = 0; i < n; ++i) midiList.push_back(probe.getPortName(i));
+    } catch (const std::exception&) {
         midiWorks = false;
         return;
     }
-    for (unsigned i = 0; i < midiList.size(); ++i)
-    {
-        if (!chosen.midiInput.empty() && midiList[i] != chosen.midiInput)
-            continue;
-        try
-        {
+    for (unsigned i = 0; i < midiList.size(); ++i) {
+        if (!chosen.midiInput.empty() && midiList[i] != chosen.midiInput) continue;
+        try {
             auto port = std::make_unique<MidiPort>();
             port->in = std::make_unique<RtMidiIn>();
             port->in->ignoreTypes(true, true, true);
@@ -426,23 +363,16 @@ void StandaloneHost::openMidi()
                 &port->ring);
             port->in->openPort(i, "Tarnwick");
             midiPorts.push_back(std::move(port));
-        }
-        catch (const std::exception&)
-        {
+        } catch (const std::exception&) {
         }
     }
 }
 
-void StandaloneHost::closeMidi()
-{
-    for (auto& port : midiPorts)
-    {
-        try
-        {
+void StandaloneHost::closeMidi() {
+    for (auto& port : midiPorts) {
+        try {
             port->in->closePort();
-        }
-        catch (const std::exception&)
-        {
+        } catch (const std::exception&) {
         }
     }
     midiPorts.clear();
@@ -450,76 +380,60 @@ void StandaloneHost::closeMidi()
 
 // ---- the features extension ----
 
-uint32_t StandaloneHost::driverCount() const
-{
+uint32_t StandaloneHost::driverCount() const {
     driverList = audio.drivers();
     return static_cast<uint32_t>(driverList.size());
 }
 
-bool StandaloneHost::driverDescription(uint32_t index, clap_wrapper_standalone_driver_t& out) const
-{
-    if (index >= driverList.size())
-        return false;
+bool StandaloneHost::driverDescription(uint32_t index, clap_wrapper_standalone_driver_t& out) const {
+    if (index >= driverList.size()) return false;
     putText(out.id, driverList[index].first);
     putText(out.name, driverList[index].second);
     return true;
 }
 
-uint32_t StandaloneHost::endpointCount(uint32_t kind) const
-{
-    if (kind == CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT)
-    {
+uint32_t StandaloneHost::endpointCount(uint32_t kind) const {
+    if (kind == CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT) {
         outputList = audio.outputs(audio.onDevice() ? audio.driverId() : chosen.driver);
         return static_cast<uint32_t>(outputList.size());
     }
     return kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT ? static_cast<uint32_t>(midiList.size()) : 0;
 }
 
-bool StandaloneHost::endpointDescription(uint32_t kind, uint32_t index, clap_wrapper_standalone_endpoint_t& out) const
-{
-    if (kind == CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT && index < outputList.size())
-    {
+bool StandaloneHost::endpointDescription(uint32_t kind, uint32_t index, clap_wrapper_standalone_endpoint_t& out) const {
+    if (kind == CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT && index < outputList.size()) {
         putText(out.id, outputList[index].id);
         putText(out.name, outputList[index].name);
         out.channel_count = outputList[index].channels;
         out.flags = audio.onDevice() && outputList[index].id == audio.outputId() ? CLAP_STANDALONE_ENDPOINT_IN_USE : 0;
         return true;
     }
-    if (kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT && index < midiList.size())
-    {
+    if (kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT && index < midiList.size()) {
         putText(out.id, midiList[index]);
         putText(out.name, midiList[index]);
         out.channel_count = 0;
-        out.flags = chosen.midiInput.empty() || chosen.midiInput == midiList[index] ? CLAP_STANDALONE_ENDPOINT_IN_USE : 0;
+        out.flags =
+            chosen.midiInput.empty() || chosen.midiInput == midiList[index] ? CLAP_STANDALONE_ENDPOINT_IN_USE : 0;
         return true;
     }
     return false;
 }
 
-uint32_t StandaloneHost::sampleRateCount() const
-{
+uint32_t StandaloneHost::sampleRateCount() const {
     rateList = audio.sampleRates(audio.driverId(), audio.outputId());
     return static_cast<uint32_t>(rateList.size());
 }
 
-uint32_t StandaloneHost::sampleRateAt(uint32_t index) const
-{
-    return index < rateList.size() ? rateList[index] : 0;
-}
+uint32_t StandaloneHost::sampleRateAt(uint32_t index) const { return index < rateList.size() ? rateList[index] : 0; }
 
-uint32_t StandaloneHost::bufferSizeCount() const
-{
-    return static_cast<uint32_t>(AudioOutput::bufferSizes().size());
-}
+uint32_t StandaloneHost::bufferSizeCount() const { return static_cast<uint32_t>(AudioOutput::bufferSizes().size()); }
 
-uint32_t StandaloneHost::bufferSizeAt(uint32_t index) const
-{
+uint32_t StandaloneHost::bufferSizeAt(uint32_t index) const {
     const auto sizes = AudioOutput::bufferSizes();
     return index < sizes.size() ? sizes[index] : 0;
 }
 
-bool StandaloneHost::currentConfiguration(clap_wrapper_standalone_configuration_t& out) const
-{
+bool StandaloneHost::currentConfiguration(clap_wrapper_standalone_configuration_t& out) const {
     std::memset(&out, 0, sizeof out);
     out.state = hasPending ? CLAP_STANDALONE_STATE_OPENING : 0;
     out.running = audio.onDevice() && activated ? 1 : 0;
@@ -528,70 +442,55 @@ bool StandaloneHost::currentConfiguration(clap_wrapper_standalone_configuration_
     out.buffer_size = audio.bufferSize();
     out.output_channel_count = 2;
     out.first_output_channel = audio.firstOutputChannel();
-    if (audio.onDevice() || errorText != "No audio device")
-        putText(out.error, errorText);
+    if (audio.onDevice() || errorText != "No audio device") putText(out.error, errorText);
     return true;
 }
 
-bool StandaloneHost::requestConfiguration(const clap_wrapper_standalone_request_t& r)
-{
+bool StandaloneHost::requestConfiguration(const clap_wrapper_standalone_request_t& r) {
     DeviceChoice next = hasPending ? pending : chosen;
     next.driver = boundedText(r.driver_id, sizeof(clap_wrapper_standalone_driver_t::id));
     next.output = boundedText(r.output_id, sizeof(clap_wrapper_standalone_endpoint_t::id));
     next.sampleRate = r.sample_rate;
     next.bufferSize = r.buffer_size ? std::min<uint32_t>(r.buffer_size, 8192) : chosen.bufferSize;
     next.firstOutputChannel = std::min<uint32_t>(r.first_output_channel, 1022);
-    if (!next.driver.empty())
-    {
+    if (!next.driver.empty()) {
         bool known = false;
-        for (const auto& d : audio.drivers())
-            known = known || d.first == next.driver;
-        if (!known)
-            return false;
+        for (const auto& d : audio.drivers()) known = known || d.first == next.driver;
+        if (!known) return false;
     }
     pending = next;
-    hasPending = true; // applied by the main loop, outside the instance's call
+    hasPending = true;  // applied by the main loop, outside the instance's call
     return true;
 }
 
-void StandaloneHost::chooseMidiInputs(const char* const* ids, uint32_t count, bool all)
-{
+void StandaloneHost::chooseMidiInputs(const char* const* ids, uint32_t count, bool all) {
     DeviceChoice next = hasPending ? pending : chosen;
     next.midiInput = all || count == 0 || !ids || !ids[0] ? std::string() : boundedText(ids[0], 1024);
     pending = next;
     hasPending = true;
 }
 
-std::string StandaloneHost::statusText() const
-{
-    if (hasPending)
-        return "Opening...";
-    if (!errorText.empty())
-        return errorText;
+std::string StandaloneHost::statusText() const {
+    if (hasPending) return "Opening...";
+    if (!errorText.empty()) return errorText;
     return std::to_string(audio.sampleRate()) + " Hz / " + std::to_string(audio.bufferSize()) + " samples";
 }
 
 // ---- the main loop ----
 
-void StandaloneHost::handleXEvents()
-{
+void StandaloneHost::handleXEvents() {
     auto* d = static_cast<Display*>(display);
-    if (!d)
-        return;
-    while (XPending(d))
-    {
+    if (!d) return;
+    while (XPending(d)) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == ClientMessage && static_cast<unsigned long>(e.xclient.data.l[0]) == deleteAtom)
             quitting = true;
-        else if (e.type == ConfigureNotify && e.xconfigure.window == static_cast<::Window>(topWindow))
-        {
+        else if (e.type == ConfigureNotify && e.xconfigure.window == static_cast<::Window>(topWindow)) {
             uint32_t w = static_cast<uint32_t>(e.xconfigure.width), h = static_cast<uint32_t>(e.xconfigure.height);
-            if ((w != windowWidth || h != windowHeight) && gui && gui->can_resize(instance))
-            {
+            if ((w != windowWidth || h != windowHeight) && gui && gui->can_resize(instance)) {
                 gui->adjust_size(instance, &w, &h);
-                if (gui->set_size(instance, w, h))
-                {
+                if (gui->set_size(instance, w, h)) {
                     windowWidth = w;
                     windowHeight = h;
                 }
@@ -600,11 +499,9 @@ void StandaloneHost::handleXEvents()
     }
 }
 
-void StandaloneHost::applyResizeRequests()
-{
+void StandaloneHost::applyResizeRequests() {
     const auto requests = host.resizeRequests();
-    if (requests.size() == resizesSeen || !display || !topWindow)
-        return;
+    if (requests.size() == resizesSeen || !display || !topWindow) return;
     resizesSeen = requests.size();
     auto [w, h] = requests.back();
     XResizeWindow(static_cast<Display*>(display), topWindow, w, h);
@@ -613,41 +510,31 @@ void StandaloneHost::applyResizeRequests()
     gui->set_size(instance, w, h);
 }
 
-void StandaloneHost::updateTitle()
-{
-    if (!display || !topWindow)
-        return;
+void StandaloneHost::updateTitle() {
+    if (!display || !topWindow) return;
     const std::string status = statusText();
     const std::string title = status.empty() ? "Tarnwick" : "Tarnwick - " + status;
-    if (title != shownTitle)
-    {
+    if (title != shownTitle) {
         XStoreName(static_cast<Display*>(display), topWindow, title.c_str());
         shownTitle = title;
     }
 }
 
-void StandaloneHost::runOnce(int waitMs)
-{
-    if (!instance)
-        return;
+void StandaloneHost::runOnce(int waitMs) {
+    if (!instance) return;
     std::vector<pollfd> polled;
-    for (const auto& [fd, flags] : host.fds())
-        polled.push_back({fd, POLLIN, 0});
-    if (display)
-        polled.push_back({ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0});
+    for (const auto& [fd, flags] : host.fds()) polled.push_back({fd, POLLIN, 0});
+    if (display) polled.push_back({ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0});
     const auto now = std::chrono::steady_clock::now();
     const auto periods = host.timers();
     int wait = waitMs;
-    for (const auto& [id, period] : periods)
-    {
+    for (const auto& [id, period] : periods) {
         auto& due = timerDue[id];
-        if (due.time_since_epoch().count() == 0)
-            due = now + std::chrono::milliseconds(period);
+        if (due.time_since_epoch().count() == 0) due = now + std::chrono::milliseconds(period);
         wait = std::min<int>(wait, static_cast<int>(std::max<int64_t>(
                                        0, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())));
     }
-    if (host.takeCallbackRequest())
-    {
+    if (host.takeCallbackRequest()) {
         instance->on_main_thread(instance);
         wait = 0;
     }
@@ -657,11 +544,9 @@ void StandaloneHost::runOnce(int waitMs)
             fds->on_fd(instance, p.fd, CLAP_POSIX_FD_READ);
     handleXEvents();
     const auto after = std::chrono::steady_clock::now();
-    for (const auto& [id, period] : periods)
-    {
+    for (const auto& [id, period] : periods) {
         auto& due = timerDue[id];
-        if (after >= due && timers)
-        {
+        if (after >= due && timers) {
             timers->on_timer(instance, id);
             due = std::max(due + std::chrono::milliseconds(period), after);
         }
@@ -671,29 +556,21 @@ void StandaloneHost::runOnce(int waitMs)
     updateTitle();
 }
 
-void StandaloneHost::shutdown()
-{
-    if (!instance)
-        return;
+void StandaloneHost::shutdown() {
+    if (!instance) return;
     std::string why;
-    if (!saveState(&why))
-        std::fprintf(stderr, "tarnwick: state not saved: %s\n", why.c_str());
+    if (!saveState(&why)) std::fprintf(stderr, "tarnwick: state not saved: %s\n", why.c_str());
     DeviceChoice save = hasPending ? pending : chosen;
-    if (!saveDeviceChoice(save, &why))
-        std::fprintf(stderr, "tarnwick: device settings not saved: %s\n", why.c_str());
+    if (!saveDeviceChoice(save, &why)) std::fprintf(stderr, "tarnwick: device settings not saved: %s\n", why.c_str());
     stopAudio();
     closeMidi();
-    if (guiCreated)
-        gui->destroy(instance);
+    if (guiCreated) gui->destroy(instance);
     guiCreated = false;
-    if (initialised)
-        instance->destroy(instance);
+    if (initialised) instance->destroy(instance);
     instance = nullptr;
-    if (display)
-    {
+    if (display) {
         auto* d = static_cast<Display*>(display);
-        if (topWindow)
-            XDestroyWindow(d, topWindow);
+        if (topWindow) XDestroyWindow(d, topWindow);
         XCloseDisplay(d);
         display = nullptr;
         topWindow = 0;
@@ -701,4 +578,4 @@ void StandaloneHost::shutdown()
     module.reset();
 }
 
-} // namespace standalone
+}  // namespace standalone

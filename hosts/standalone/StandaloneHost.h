@@ -30,16 +30,14 @@
 
 class RtMidiIn;
 
-namespace standalone
-{
+namespace standalone {
 
 constexpr const char* kHostName = "CLAP-Wrapper-As-Standalone";
 constexpr const char* kPluginId = "com.korvane.tarnwick";
 
 // Raw MIDI messages from one input to the audio thread: one producer (the
 // input's callback), one consumer (the render callback), no locks.
-struct MidiRing
-{
+struct MidiRing {
     static constexpr uint32_t kSize = 1024;
     std::array<std::array<uint8_t, 3>, kSize> data{};
     std::atomic<uint32_t> head{0}, tail{0};
@@ -47,8 +45,7 @@ struct MidiRing
     bool pop(std::array<uint8_t, 3>& out);
 };
 
-class StandaloneHost
-{
+class StandaloneHost {
 public:
     StandaloneHost();
     ~StandaloneHost();
@@ -119,7 +116,7 @@ private:
     bool initialised = false, activated = false, guiCreated = false;
     bool quitting = false;
 
-    void* display = nullptr; // Display*
+    void* display = nullptr;  // Display*
     unsigned long topWindow = 0, deleteAtom = 0;
     uint32_t windowWidth = 0, windowHeight = 0;
     size_t resizesSeen = 0;
@@ -143,10 +140,10 @@ private:
     std::atomic<bool> stopRequested{false}, stopped{false}, activeForRender{false};
     std::atomic<float> peak{0.f};
     std::atomic<uint64_t> blocks{0};
-    std::atomic<bool> processing{false}; // the render callback's, read by the main thread once audio stopped
-    int64_t steadyTime = 0;      // audio thread only
+    std::atomic<bool> processing{false};  // the render callback's, read by the main thread once audio stopped
+    int64_t steadyTime = 0;               // audio thread only
     std::array<clap_event_midi_t, 512> midiEvents{};
-    uint32_t midiEventCount = 0; // audio thread only
+    uint32_t midiEventCount = 0;  // audio thread only
 };
 
-} // namespace standalone
+}  // namespace standalone

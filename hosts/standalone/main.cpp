@@ -7,37 +7,31 @@
 #include <filesystem>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 volatile std::sig_atomic_t interrupted = 0;
 
-std::filesystem::path defaultModule()
-{
+std::filesystem::path defaultModule() {
     // Beside the program first, then where the CLAP packaging installs it.
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && std::filesystem::is_regular_file(self.parent_path() / "Tarnwick.clap", ec))
         return self.parent_path() / "Tarnwick.clap";
-    if (const char* home = std::getenv("HOME"))
-        return std::filesystem::path(home) / ".clap" / "Tarnwick.clap";
+    if (const char* home = std::getenv("HOME")) return std::filesystem::path(home) / ".clap" / "Tarnwick.clap";
     return "Tarnwick.clap";
 }
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::signal(SIGINT, [](int) { interrupted = 1; });
     std::signal(SIGTERM, [](int) { interrupted = 1; });
     const std::filesystem::path module = argc > 1 ? std::filesystem::path(argv[1]) : defaultModule();
     standalone::StandaloneHost host;
     std::string why;
-    if (!host.start(module, &why))
-    {
+    if (!host.start(module, &why)) {
         std::fprintf(stderr, "tarnwick: cannot start: %s\n", why.c_str());
         return 1;
     }
-    while (!host.quitRequested() && !interrupted)
-        host.runOnce(16);
+    while (!host.quitRequested() && !interrupted) host.runOnce(16);
     host.shutdown();
     return 0;
 }

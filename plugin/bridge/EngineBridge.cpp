@@ -58,9 +58,10 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig(rig), e
     namespace pid = param_id;
     using namespace param_id;
     for (int k = 0; k < dsp::kNumOperators; ++k) {
-        params.op[static_cast<std::size_t>(k)] = {
-            bind(pid::oscRatio(k)),    bind(pid::oscLevel(k)),     bind(pid::oscWarp(k)),  bind(pid::oscFreqMode(k)),
-            bind(pid::oscFreqFree(k)), bind(pid::oscFreqFixed(k)), bind(pid::oscPitch(k))};
+        params.op[static_cast<std::size_t>(k)] = {bind(pid::oscRatio(k)),    bind(pid::oscLevel(k)),
+                                                  bind(pid::oscWarp(k)),     bind(pid::oscFreqMode(k)),
+                                                  bind(pid::oscFreqFree(k)), bind(pid::oscFreqFixed(k)),
+                                                  bind(pid::oscPitch(k))};
     }
     params.algorithm = bind(kAlgorithm);
     params.crossMod = bind(kCrossMod);
@@ -102,20 +103,22 @@ EngineBridge::EngineBridge(ParameterRig& rig, dsp::Engine& engine) : rig(rig), e
     params.pressureDecay = bind(kAftertouchDecay);
 
     for (int e = 0; e < pid::kNumEnvs; ++e) {
-        params.env[static_cast<std::size_t>(e)] = {
-            bind(pid::envAttack(e)), bind(pid::envDecay(e)),     bind(pid::envSustain(e)),    bind(pid::envRelease(e)),
-            bind(pid::envLevel(e)),  bind(pid::envFallCurve(e)), bind(pid::envAttackCurve(e))};
+        params.env[static_cast<std::size_t>(e)] = {bind(pid::envAttack(e)),     bind(pid::envDecay(e)),
+                                                   bind(pid::envSustain(e)),    bind(pid::envRelease(e)),
+                                                   bind(pid::envLevel(e)),      bind(pid::envFallCurve(e)),
+                                                   bind(pid::envAttackCurve(e))};
     }
     for (int k = 0; k < pid::kNumLfos; ++k) {
-        params.lfo[static_cast<std::size_t>(k)] = {
-            bind(pid::lfoRate(k)),  bind(pid::lfoSync(k)),      bind(pid::lfoDivision(k)), bind(pid::lfoShape(k)),
-            bind(pid::lfoSkew(k)),  bind(pid::lfoWarp(k)),      bind(pid::lfoPhase(k)),    bind(pid::lfoRetrigger(k)),
-            bind(pid::lfoLevel(k)), bind(pid::lfoDelay(k))};
+        params.lfo[static_cast<std::size_t>(k)] = {bind(pid::lfoRate(k)),     bind(pid::lfoSync(k)),
+                                                   bind(pid::lfoDivision(k)), bind(pid::lfoShape(k)),
+                                                   bind(pid::lfoSkew(k)),     bind(pid::lfoWarp(k)),
+                                                   bind(pid::lfoPhase(k)),    bind(pid::lfoRetrigger(k)),
+                                                   bind(pid::lfoLevel(k)),    bind(pid::lfoDelay(k))};
     }
     for (int k = 0; k < pid::kNumFuncs; ++k) {
-        params.func[static_cast<std::size_t>(k)] = {bind(pid::funcRise(k)),  bind(pid::funcFall(k)),
-                                                     bind(pid::funcResponse(k)), bind(pid::funcCycle(k)),
-                                                     bind(pid::funcMode(k)),  bind(pid::funcLevel(k))};
+        params.func[static_cast<std::size_t>(k)] = {bind(pid::funcRise(k)),     bind(pid::funcFall(k)),
+                                                    bind(pid::funcResponse(k)), bind(pid::funcCycle(k)),
+                                                    bind(pid::funcMode(k)),     bind(pid::funcLevel(k))};
     }
     params.seqRate = bind(kSeqRate);
     params.seqSync = bind(kSeqSync);
@@ -169,8 +172,7 @@ int EngineBridge::stepped(const Parameter* p) { return p ? roundToInt(p->plain()
 bool EngineBridge::mpeEnabled() const { return params.mpe && stepped(params.mpe) != 0; }
 
 double EngineBridge::memberBendSemitones() const {
-    if (params.bendOverride && params.bendRange && stepped(params.bendOverride) != 0)
-        return params.bendRange->plain();
+    if (params.bendOverride && params.bendRange && stepped(params.bendOverride) != 0) return params.bendRange->plain();
     return 48.0;
 }
 
@@ -241,22 +243,22 @@ float EngineBridge::sourceValue(dsp::ModSource s) const {
     namespace src = dsp::source;
     const dsp::EngineConfig& c = engine.config();
     switch (s) {
-        case src::kLfo1:
-        case src::kLfo2: {
-            const unsigned k = s - src::kLfo1;
-            return c.lfoShared[k] * c.lfo[k].level;
-        }
-        case src::kModWheel: return static_cast<float>(wheelValue);
-        case src::kPressure: return smoothedPressure;
-        case src::kPitchBend: return static_cast<float>(bendValue);
-        case src::kFunc1:
-        case src::kFunc2: return c.funcShared[s - src::kFunc1];
-        case src::kFunc1EndOfRise:
-        case src::kFunc2EndOfRise: return c.funcSharedEor[s - src::kFunc1EndOfRise];
-        case src::kSeq: return c.seqShared;
-        case src::kSeqGate: return c.seqSharedGate;
-        case src::kSlide: return static_cast<float>(timbreValue);
-        default: break;
+    case src::kLfo1:
+    case src::kLfo2: {
+        const unsigned k = s - src::kLfo1;
+        return c.lfoShared[k] * c.lfo[k].level;
+    }
+    case src::kModWheel: return static_cast<float>(wheelValue);
+    case src::kPressure: return smoothedPressure;
+    case src::kPitchBend: return static_cast<float>(bendValue);
+    case src::kFunc1:
+    case src::kFunc2: return c.funcShared[s - src::kFunc1];
+    case src::kFunc1EndOfRise:
+    case src::kFunc2EndOfRise: return c.funcSharedEor[s - src::kFunc1EndOfRise];
+    case src::kSeq: return c.seqShared;
+    case src::kSeqGate: return c.seqSharedGate;
+    case src::kSlide: return static_cast<float>(timbreValue);
+    default: break;
     }
     if (src::isMacro(s)) {
         const Parameter* macro = params.macros[s - src::kMacro1];
@@ -301,7 +303,8 @@ void EngineBridge::updatePressure(dsp::EngineConfig& config) {
         const double t = value(time, 0.0) / 1000.0;
         if (!cache.matches(controlRateHz, t))
             cache.store(controlRateHz, t,
-                        t > 0.0 && controlRateHz > 0.0 ? static_cast<float>(std::exp(-1.0 / (t * controlRateHz))) : 0.f);
+                        t > 0.0 && controlRateHz > 0.0 ? static_cast<float>(std::exp(-1.0 / (t * controlRateHz)))
+                                                       : 0.f);
         return cache.value;
     };
     const bool smoothing = params.pressureSmoothing && stepped(params.pressureSmoothing) != 0;
@@ -481,9 +484,9 @@ void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
     const double glideSeconds = value(params.portamento, 0.0) / 1000.0;
     if (!glideCache.matches(glideSeconds, controlRateHz))
         glideCache.store(glideSeconds, controlRateHz,
-                     glideSeconds > 0.0 && controlRateHz > 0.0
-                         ? static_cast<float>(1.0 - std::exp(-3.0 / (glideSeconds * controlRateHz)))
-                         : 1.f);
+                         glideSeconds > 0.0 && controlRateHz > 0.0
+                             ? static_cast<float>(1.0 - std::exp(-3.0 / (glideSeconds * controlRateHz)))
+                             : 1.f);
     config.glideCoef = glideCache.value;
 
     config.foldMode = threeWay(stepped(params.foldMode));

@@ -174,23 +174,23 @@ void EngineBridge::decideFuncSharing(dsp::EngineConfig& config, const dsp::ModMa
     const bool mpe = mpeEnabled();
     auto perVoice = [&](dsp::ModSource s) {
         switch (s) {
-            case src::kEnv1:
-            case src::kEnv2:
-            case src::kVelocity:
-            case src::kNote:
-            case src::kSeq:
-            case src::kSeqGate: return true;
-            case src::kLfo1:
-            case src::kLfo2: return config.lfo[s - src::kLfo1].retrigger != 0;
-            case src::kFunc1:
-            case src::kFunc2: return !config.funcIsShared[s - src::kFunc1];
-            case src::kFunc1EndOfRise:
-            case src::kFunc2EndOfRise: return !config.funcIsShared[s - src::kFunc1EndOfRise];
-            case src::kModWheel:
-            case src::kPressure:
-            case src::kPitchBend:
-            case src::kSlide: return mpe;
-            default: return mpe && s >= src::kController1 && s <= src::kControllerLast;
+        case src::kEnv1:
+        case src::kEnv2:
+        case src::kVelocity:
+        case src::kNote:
+        case src::kSeq:
+        case src::kSeqGate: return true;
+        case src::kLfo1:
+        case src::kLfo2: return config.lfo[s - src::kLfo1].retrigger != 0;
+        case src::kFunc1:
+        case src::kFunc2: return !config.funcIsShared[s - src::kFunc1];
+        case src::kFunc1EndOfRise:
+        case src::kFunc2EndOfRise: return !config.funcIsShared[s - src::kFunc1EndOfRise];
+        case src::kModWheel:
+        case src::kPressure:
+        case src::kPitchBend:
+        case src::kSlide: return mpe;
+        default: return mpe && s >= src::kController1 && s <= src::kControllerLast;
         }
     };
     // The second pass lets a generator fed by the other one see its decision.

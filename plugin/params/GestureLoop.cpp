@@ -260,7 +260,8 @@ void GestureLoop::load(const Snapshot& snapshot) {
     unlock();
 
     for (const auto& t : targets)
-        if (Parameter* p = t.load(std::memory_order_acquire)) p->normalizedOverride.store(kEmpty, std::memory_order_relaxed);
+        if (Parameter* p = t.load(std::memory_order_acquire))
+            p->normalizedOverride.store(kEmpty, std::memory_order_relaxed);
     for (int i = 0; i < kLanes; ++i) setTarget(i, snapshot.targets[i]);
 
     published.state.store(kIdle, std::memory_order_relaxed);

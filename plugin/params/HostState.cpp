@@ -245,7 +245,8 @@ bool ParameterRig::parseState(StateReader* in, StagedState& s) const {
     // settings belong to the installation and keep their values then.
     s.values.resize(count);
     s.read.assign(count, 0);
-    for (std::size_t i = 0; i < count; ++i) s.values[i] = parameters[i].descriptor->clamp(parameters[i].descriptor->defaultValue);
+    for (std::size_t i = 0; i < count; ++i)
+        s.values[i] = parameters[i].descriptor->clamp(parameters[i].descriptor->defaultValue);
     for (std::uint32_t k = 0; k < n; ++k) {
         std::uint32_t id = 0;
         double value = 0.0;

@@ -10,8 +10,7 @@ namespace tarnwick {
 // every field after each block (the effect chain the five effect fields); the
 // editor's timers read them without locks. Each field is its own relaxed
 // atomic: readers need a recent value of each, never a consistent set.
-struct MeterSource
-{
+struct MeterSource {
     // Step on which the shared step sequencer stands, 0 to 15.
     std::atomic<std::int32_t> sequencerStep{0};
     // Decaying output peaks, linear (1 = full scale).
@@ -29,8 +28,7 @@ struct MeterSource
     std::atomic<double> sampleRate{48000.0};
 
     // The eight 32-bit fields to 0 (activate, reset and a patch reset).
-    void clearLevels()
-    {
+    void clearLevels() {
         sequencerStep.store(0, std::memory_order_relaxed);
         for (std::atomic<float>* f : {&outputLeft, &outputRight, &bandLow, &bandMid, &bandHigh, &sweepA, &sweepB})
             f->store(0.f, std::memory_order_relaxed);
@@ -39,4 +37,4 @@ struct MeterSource
     static_assert(std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free);
 };
 
-} // namespace tarnwick
+}  // namespace tarnwick

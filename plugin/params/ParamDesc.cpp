@@ -47,14 +47,14 @@ double curveToPlain(const ParamDesc& d, double normalized) {
 
 const char* unitSuffix(Unit unit) {
     switch (unit) {
-        case Unit::None: return "";
-        case Unit::Percent: return " %";
-        case Unit::Decibels: return " dB";
-        case Unit::Hertz: return " Hz";
-        case Unit::Seconds: return " s";
-        case Unit::Milliseconds: return " ms";
-        case Unit::Semitones: return " st";
-        case Unit::Cents: return " ct";
+    case Unit::None: return "";
+    case Unit::Percent: return " %";
+    case Unit::Decibels: return " dB";
+    case Unit::Hertz: return " Hz";
+    case Unit::Seconds: return " s";
+    case Unit::Milliseconds: return " ms";
+    case Unit::Semitones: return " st";
+    case Unit::Cents: return " ct";
     }
     return "";
 }
@@ -80,9 +80,7 @@ double ParamDesc::plainToNormalized(double plain) const {
     return usesPower() ? std::pow(v, 1.0 / power) : v;
 }
 
-double ParamDesc::plainToHost(double plain) const {
-    return hostSeesPlain() ? clamp(plain) : plainToNormalized(plain);
-}
+double ParamDesc::plainToHost(double plain) const { return hostSeesPlain() ? clamp(plain) : plainToNormalized(plain); }
 
 double ParamDesc::hostToPlain(double host) const {
     if (hostSeesPlain()) return clamp(host);

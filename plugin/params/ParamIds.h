@@ -26,16 +26,16 @@ struct IdRange {
 
 // The blocks by thousands. Ids inside a block that the table does not use
 // name nothing; they are kept free so that a block can grow.
-inline constexpr IdRange kGlobalIds{1000, 1999};       // global and device settings
-inline constexpr IdRange kOperatorIds{2000, 2127};     // the operator blocks (2000..2063 used)
-inline constexpr IdRange kOscillatorIds{2128, 2999};   // voice-wide oscillator, sub and noise
-inline constexpr IdRange kSubNoiseIds{2145, 2151};     // sub and noise inside the oscillator block
-inline constexpr IdRange kOutputIds{3000, 3999};       // output stage and filter
+inline constexpr IdRange kGlobalIds{1000, 1999};      // global and device settings
+inline constexpr IdRange kOperatorIds{2000, 2127};    // the operator blocks (2000..2063 used)
+inline constexpr IdRange kOscillatorIds{2128, 2999};  // voice-wide oscillator, sub and noise
+inline constexpr IdRange kSubNoiseIds{2145, 2151};    // sub and noise inside the oscillator block
+inline constexpr IdRange kOutputIds{3000, 3999};      // output stage and filter
 inline constexpr IdRange kEnvelopeIds{4000, 4999};
 inline constexpr IdRange kEffectIds{5000, 5999};
 inline constexpr IdRange kMacroIds{6000, 6999};
 inline constexpr IdRange kLfoIds{7000, 7999};
-inline constexpr IdRange kControllerIds{8000, 8999};   // CC numbers of the MIDI page
+inline constexpr IdRange kControllerIds{8000, 8999};  // CC numbers of the MIDI page
 inline constexpr IdRange kFunctionIds{9000, 9999};
 inline constexpr IdRange kSequencerIds{10000, 10999};
 

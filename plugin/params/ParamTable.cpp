@@ -28,8 +28,8 @@ constexpr CurveSpec kExp{Curve::Exponential, 1.0};
 constexpr CurveSpec kPow2{Curve::Power, 2.0};
 constexpr CurveSpec kPow3{Curve::Power, 3.0};
 
-constexpr Unit kNone = Unit::None, kPct = Unit::Percent, kDb = Unit::Decibels, kHz = Unit::Hertz,
-               kSec = Unit::Seconds, kMs = Unit::Milliseconds, kSt = Unit::Semitones, kCt = Unit::Cents;
+constexpr Unit kNone = Unit::None, kPct = Unit::Percent, kDb = Unit::Decibels, kHz = Unit::Hertz, kSec = Unit::Seconds,
+               kMs = Unit::Milliseconds, kSt = Unit::Semitones, kCt = Unit::Cents;
 
 // Where a row's value names come from.
 enum class Names : std::uint8_t {
@@ -64,8 +64,9 @@ constexpr std::array<const char*, 3> kFoldModes{"Symmetric", "Asymmetric", "Soft
 constexpr std::array<const char*, 3> kSubTypes{"-1 Octave", "-2 Octave", "-2 Oct Pulse"};
 constexpr std::array<const char*, 6> kNoiseTypes{"White", "Pink", "Velvet", "Digital", "Crackle", "Metal"};
 constexpr std::array<const char*, 3> kOutputStages{"VCA", "LPG Gate", "LPG Both"};
-constexpr std::array<const char*, 12> kFilterTypes{"Off",       "SVF LP", "SVF HP", "SVF BP", "Ladder LP", "Ladder BP",
-                                                   "Ladder HP", "Diode LP", "SK LP", "SK HP", "K35 LP",   "K35 HP"};
+constexpr std::array<const char*, 12> kFilterTypes{"Off",       "SVF LP",    "SVF HP",    "SVF BP",
+                                                   "Ladder LP", "Ladder BP", "Ladder HP", "Diode LP",
+                                                   "SK LP",     "SK HP",     "K35 LP",    "K35 HP"};
 constexpr std::array<const char*, 3> kVoiceModes{"Poly", "Mono", "Retrig"};
 constexpr std::array<const char*, 2> kRetuneModes{"Note-on", "Continuous"};
 constexpr std::array<const char*, 4> kOversamplingFactors{"1x", "2x", "4x", "8x"};
@@ -290,7 +291,8 @@ constexpr std::array<Row, 73> kEffectRows{{
     {param_id::kLunShiftFeedback, "Shift Regen", 0, 100, 50, kLin, kPct, 0, kModAuto},
     {param_id::kLunShiftStereo, "Shift Stereo", 0, 1, 0, kLin, kNone, 0, kStepAuto, kShiftStereo},
     // Distortion.
-    {param_id::kKesAlgorithm, "Kes Algorithm", 0, 13, 0, kLin, kNone, 0, kStepAuto, kvsp_names::kKessanAlgorithms, Names::TitleCased},
+    {param_id::kKesAlgorithm, "Kes Algorithm", 0, 13, 0, kLin, kNone, 0, kStepAuto, kvsp_names::kKessanAlgorithms,
+     Names::TitleCased},
     {param_id::kKesKnob1, "Kes Knob 1", 0, 100, 0, kLin, kPct, 0, kModAuto},
     {param_id::kKesKnob2, "Kes Knob 2", 0, 100, 0, kLin, kPct, 0, kModAuto},
     {param_id::kKesKnob3, "Kes Knob 3", 0, 100, 0, kLin, kPct, 0, kModAuto},
@@ -314,7 +316,8 @@ constexpr std::array<Row, 73> kEffectRows{{
     {param_id::kCvBDirection, "Z2 B Direction", 0, 1, 1, kLin, kNone, 0, kStepAuto, kSweepDirections},
 }};
 
-constexpr std::array<Row, 1> kCcRow{{{0, "Number", 0, 127, 74, kLin, kNone, 0, kStep | kDevice, {}, Names::Listed, kCcDefaults}}};
+constexpr std::array<Row, 1> kCcRow{
+    {{0, "Number", 0, 127, 74, kLin, kNone, 0, kStep | kDevice, {}, Names::Listed, kCcDefaults}}};
 constexpr std::array<Row, 1> kMacroRow{{{0, "Macro", 0, 100, 0, kLin, kPct, 0, kAuto}}};
 
 // How a section names its rows.
@@ -337,13 +340,15 @@ struct Section {
 };
 
 constexpr std::array<Section, 15> kSections{{
-    {kOperatorRows, kOscillatorGroup, Naming::Numbered, "", param_id::kNumOscs, param_id::kOscBase, param_id::kOscStride},
+    {kOperatorRows, kOscillatorGroup, Naming::Numbered, "", param_id::kNumOscs, param_id::kOscBase,
+     param_id::kOscStride},
     {kVoiceRows, kOscillatorGroup},
     {kOutputRows, kGlobalGroup},
     {kFilterRows, kFilterGroup},
     {kGlobalRows, kGlobalGroup},
     {kEnvelopeRows, kEnvModules, Naming::Numbered, "EG ", param_id::kNumEnvs, param_id::kEnvBase, param_id::kEnvStride},
-    {kFunctionRows, kFuncModules, Naming::Numbered, "FN ", param_id::kNumFuncs, param_id::kFuncBase, param_id::kFuncStride},
+    {kFunctionRows, kFuncModules, Naming::Numbered, "FN ", param_id::kNumFuncs, param_id::kFuncBase,
+     param_id::kFuncStride},
     {kSequencerRows, kSequencerGroup},
     {kStepValueRow, kSequencerGroup, Naming::Numbered, "SQ ", param_id::kNumSeqSteps, param_id::kSeqStepValueBase, 1},
     {kStepGateRow, kSequencerGroup, Naming::Numbered, "SQ ", param_id::kNumSeqSteps, param_id::kSeqStepGateBase, 1},
@@ -372,14 +377,14 @@ static_assert(instanceDefaultsFit());
 
 std::vector<std::string> valueNamesOf(const Row& row, const std::vector<std::string>& harmonics) {
     switch (row.source) {
-        case Names::Harmonics: return harmonics;
-        case Names::Divisions: return lfoDivisionNames();
-        case Names::TitleCased: {
-            std::vector<std::string> names;
-            for (const char* name : row.names) names.push_back(titleCase(name));
-            return names;
-        }
-        case Names::Listed: break;
+    case Names::Harmonics: return harmonics;
+    case Names::Divisions: return lfoDivisionNames();
+    case Names::TitleCased: {
+        std::vector<std::string> names;
+        for (const char* name : row.names) names.push_back(titleCase(name));
+        return names;
+    }
+    case Names::Listed: break;
     }
     return {row.names.begin(), row.names.end()};
 }
@@ -394,11 +399,11 @@ std::vector<ParamDesc> buildTable() {
                 ParamDesc d;
                 d.id = section.baseId + section.stride * static_cast<std::uint32_t>(k) + row.id;
                 switch (section.naming) {
-                    case Naming::AsWritten: d.name = row.name; break;
-                    case Naming::Numbered:
-                        d.name = std::string(section.prefix) + row.name + " " + std::to_string(k + 1);
-                        break;
-                    case Naming::ByEffect: d.name = std::string(fxName(k)) + " " + row.name; break;
+                case Naming::AsWritten: d.name = row.name; break;
+                case Naming::Numbered:
+                    d.name = std::string(section.prefix) + row.name + " " + std::to_string(k + 1);
+                    break;
+                case Naming::ByEffect: d.name = std::string(fxName(k)) + " " + row.name; break;
                 }
                 if (section.groups.empty())
                     d.group = fxName(param_id::fxOf(d.id));
@@ -406,8 +411,8 @@ std::vector<ParamDesc> buildTable() {
                     d.group = section.groups[section.groups.size() == 1 ? 0 : static_cast<std::size_t>(k)];
                 d.minValue = row.minValue;
                 d.maxValue = row.maxValue;
-                d.defaultValue = row.instanceDefaults.empty() ? row.defaultValue
-                                                              : row.instanceDefaults[static_cast<std::size_t>(k)];
+                d.defaultValue =
+                    row.instanceDefaults.empty() ? row.defaultValue : row.instanceDefaults[static_cast<std::size_t>(k)];
                 d.curve = row.curve.curve;
                 d.power = row.curve.power;
                 d.unit = row.unit;

@@ -153,7 +153,8 @@ void ParameterRig::applyHostModulation(const void* cookie, std::uint32_t id, dou
 FxOrder ParameterRig::fxOrder() const {
     const std::uint32_t word = effectOrder.load(std::memory_order_relaxed);
     FxOrder order{};
-    for (int i = 0; i < kNumFxSlots; ++i) order[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((word >> (4 * i)) & 0xF);
+    for (int i = 0; i < kNumFxSlots; ++i)
+        order[static_cast<std::size_t>(i)] = static_cast<std::int32_t>((word >> (4 * i)) & 0xF);
     return order;
 }
 

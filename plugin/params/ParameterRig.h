@@ -77,7 +77,7 @@ public:
     struct TunTuning {
         std::string name;  // UTF-8, at most 256 bytes
         std::string path;  // UTF-8 text of the file's path, at most 4096 bytes, may be empty
-        std::array<double, dsp::kNumTuningKeys> semitones{};  // from A4, within +-128
+        std::array<double, dsp::kNumTuningKeys> semitones{};    // from A4, within +-128
         std::array<std::uint8_t, dsp::kNumTuningKeys> plays{};  // 0 or 1
     };
     // One published tuning: a file tuning (active) or equal temperament.
@@ -114,7 +114,7 @@ public:
         std::int32_t openModules = -1;
         std::int32_t openEffects = -1;
         std::int32_t eyeCandy = -1;
-        bool hasTuningSection = false;   // version 9: the tuning is replaced
+        bool hasTuningSection = false;    // version 9: the tuning is replaced
         std::optional<TunTuning> tuning;  // with this, or cleared when empty
     };
 
@@ -240,7 +240,7 @@ public:
 
     // --- Patch words the editor, preset reader and genetics use directly
     // (main thread; only the state reader validates them) -----------------
-    AtomicAlgoGraph customGraph;  // read by the audio thread too
+    AtomicAlgoGraph customGraph;    // read by the audio thread too
     std::int32_t panel = -1;        // editor page shown last, -1 none
     std::int32_t openModules = -1;  // expanded modulation-strip modules
     std::int32_t openEffects = -1;  // effect blocks not minimised (bit = effect id)

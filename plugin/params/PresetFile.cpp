@@ -18,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-
 bool isPatchParameter(const Parameter* p) { return p && !p->descriptor->deviceSetting; }
 
 using kvclap::XmlTag;
@@ -70,7 +69,8 @@ std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop) {
     out += "\"/>\n";
 
     const auto graph = rig.customGraph.load();
-    out += "  <Graph edges=\"" + std::to_string(graph.edges) + "\" audible=\"" + std::to_string(graph.carriers) + "\"/>\n";
+    out +=
+        "  <Graph edges=\"" + std::to_string(graph.edges) + "\" audible=\"" + std::to_string(graph.carriers) + "\"/>\n";
     out += "  <Modules open=\"" + std::to_string(static_cast<std::uint32_t>(rig.openModules)) + "\"/>\n";
 
     if (!rig.modAssignments().empty()) {
@@ -91,7 +91,8 @@ std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop) {
         const auto snap = loop->snapshot();
         if (snap.targets != decltype(snap.targets){}) {
             out += "  <Perform targets=\"";
-            for (std::size_t i = 0; i < snap.targets.size(); ++i) out += (i ? " " : "") + std::to_string(snap.targets[i]);
+            for (std::size_t i = 0; i < snap.targets.size(); ++i)
+                out += (i ? " " : "") + std::to_string(snap.targets[i]);
             out += "\"/>\n";
         }
         std::string lanes;
@@ -101,7 +102,8 @@ std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop) {
             for (const float step : snap.lanes[i]) appendLaneStep(lanes, step);
             lanes += "\"/>\n";
         }
-        if (!lanes.empty()) out += "  <Gesture measures=\"" + std::to_string(snap.bars) + "\">\n" + lanes + "  </Gesture>\n";
+        if (!lanes.empty())
+            out += "  <Gesture measures=\"" + std::to_string(snap.bars) + "\">\n" + lanes + "  </Gesture>\n";
     }
 
     out += "  <Parameters>\n";
@@ -145,7 +147,8 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
         if (tag.kind == XmlTag::Kind::End) {
             if (name == "Gesture" && gesture == Gesture::Inside) {
                 gesture = Gesture::Done;
-                if (measures > 0) patch.gesture.bars = static_cast<std::int32_t>(std::min<long>(measures, GestureLoop::kMaxBars));
+                if (measures > 0)
+                    patch.gesture.bars = static_cast<std::int32_t>(std::min<long>(measures, GestureLoop::kMaxBars));
                 for (std::size_t i = 0; i < lanes.size(); ++i)
                     if (lanes[i]) patch.gesture.lanes[i] = std::move(*lanes[i]);
             }
@@ -159,7 +162,8 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
             const std::string edges(value("edges"));
             const std::string audible(value("audible"));
             if (!edges.empty() && !audible.empty())
-                patch.graph = {{static_cast<std::uint8_t>(leadingULong(edges)), static_cast<std::uint8_t>(leadingULong(audible))}};
+                patch.graph = {
+                    {static_cast<std::uint8_t>(leadingULong(edges)), static_cast<std::uint8_t>(leadingULong(audible))}};
         } else if (name == "Modules" && !sawModules && tag.attribute("open")) {
             sawModules = true;
             if (const std::string open(value("open")); !open.empty())
@@ -173,7 +177,8 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
                 !wholeULong(targetText, 10, target))
                 continue;
             PresetPatch::ModRow mod{static_cast<std::uint8_t>(static_cast<unsigned long>(source) & 0xffu),
-                                    static_cast<std::uint32_t>(target), {}};
+                                    static_cast<std::uint32_t>(target),
+                                    {}};
             if (const std::string depth(value("depth")); !depth.empty()) mod.depth = leadingDouble(depth);
             patch.modRows.push_back(mod);
         } else if (name == "Name" && row) {
@@ -201,7 +206,9 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
             readNumberList(
                 std::string(value("targets")), GestureLoop::kLanes,
                 [](const char* s, const char** e) { return parseULongC(s, e, 10); },
-                [&](int i, unsigned long id) { patch.gesture.targets[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(id); });
+                [&](int i, unsigned long id) {
+                    patch.gesture.targets[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(id);
+                });
         }
     }
     return patch;
@@ -210,7 +217,8 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
 void applyPresetPatch(ParameterRig& rig, const PresetPatch& patch, GestureLoop* loop) {
     for (std::size_t i = 0; i < rig.size(); ++i) {
         Parameter* p = rig.byIndex(i);
-        if (isPatchParameter(p)) p->value.store(p->descriptor->clamp(p->descriptor->defaultValue), std::memory_order_relaxed);
+        if (isPatchParameter(p))
+            p->value.store(p->descriptor->clamp(p->descriptor->defaultValue), std::memory_order_relaxed);
     }
 
     rig.setFxOrder(patch.fxOrder);

@@ -10,10 +10,10 @@
 namespace tarnwick {
 
 struct PresetSession {
-    std::string name = "Init";         // "Init", "Default" or a loaded preset's name
-    std::filesystem::path path;        // the preset's file; empty when none
-    std::string patch;                 // presetPatchXml right after it was loaded or saved
-    std::int32_t changes = 0;          // bumped by each host preset load; the editor refreshes when it moves
+    std::string name = "Init";   // "Init", "Default" or a loaded preset's name
+    std::filesystem::path path;  // the preset's file; empty when none
+    std::string patch;           // presetPatchXml right after it was loaded or saved
+    std::int32_t changes = 0;    // bumped by each host preset load; the editor refreshes when it moves
 };
 
 }  // namespace tarnwick

@@ -29,10 +29,10 @@ std::string tagsBlock(const std::vector<std::string>& tags) {
 // a tag starts (never inside a value), so a name such as `Guest Author=`
 // cannot pass for the author.
 struct Header {
-    std::optional<XmlTag> root;  // the first UnitSettings start (or empty) tag
-    std::optional<XmlTag> notes; // the first Notes start or empty tag
+    std::optional<XmlTag> root;                           // the first UnitSettings start (or empty) tag
+    std::optional<XmlTag> notes;                          // the first Notes start or empty tag
     std::size_t notesClose = npos, notesCloseEnd = npos;  // its </Notes> when that is the next tag
-    std::optional<XmlTag> tags;  // the first Tags start or empty tag
+    std::optional<XmlTag> tags;                           // the first Tags start or empty tag
     std::size_t tagsCloseEnd = npos;                      // just after the first </Tags> after it
     // Raw name of every Tag element inside the Tags element (after its start
     // tag when it has no end tag), in order: the rewriter replaces that

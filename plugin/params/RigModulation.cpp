@@ -25,7 +25,8 @@ constexpr std::array<OwnBlock, 4> kOwnBlocks{{
 }};
 
 auto findRow(std::vector<ModAssignment>& rows, dsp::ModSource source, std::uint32_t id) {
-    return std::find_if(rows.begin(), rows.end(), [&](const ModAssignment& r) { return r.source == source && r.target == id; });
+    return std::find_if(rows.begin(), rows.end(),
+                        [&](const ModAssignment& r) { return r.source == source && r.target == id; });
 }
 
 }  // namespace
@@ -98,7 +99,8 @@ void ParameterRig::publishModMatrix() {
         const dsp::ModDest d = destinationForParam(row.target);
         if (d < dsp::dest::kNone) {
             if (m.count < dsp::ModMatrix::kMaxRoutes && sourceInRange(row.source)) {
-                m.routes[static_cast<std::size_t>(m.count++)] = {row.source, d, depthToEngineUnits(d, row.depth), depthToEngineUnits(d, 0.0)};
+                m.routes[static_cast<std::size_t>(m.count++)] = {row.source, d, depthToEngineUnits(d, row.depth),
+                                                                 depthToEngineUnits(d, 0.0)};
                 if (d == dsp::dest::kSeqClock)
                     m.seqClock = 1;
                 else if (d == dsp::dest::kFunc2Input)
@@ -110,7 +112,8 @@ void ParameterRig::publishModMatrix() {
         }
         Parameter* target = byId(row.target);
         if (target != nullptr && params.count < ParamRouteTable::kMaxRoutes) {
-            params.routes[static_cast<std::size_t>(params.count++)] = {row.source, target, static_cast<float>(row.depth), 0.f};
+            params.routes[static_cast<std::size_t>(params.count++)] = {row.source, target,
+                                                                       static_cast<float>(row.depth), 0.f};
             m.sourceMask |= voiceSourceBit(row.source);
         }
     }

@@ -19,7 +19,8 @@ public:
     // Writer: the slot to fill; it becomes visible at publish().
     T& writeSlot() { return slots[writeIndex]; }
     void publish() {
-        const std::uint8_t old = middle.exchange(static_cast<std::uint8_t>(writeIndex | kFresh), std::memory_order_acq_rel);
+        const std::uint8_t old =
+            middle.exchange(static_cast<std::uint8_t>(writeIndex | kFresh), std::memory_order_acq_rel);
         writeIndex = old & kIndexMask;
     }
 

@@ -14,12 +14,12 @@ struct TuningFileResult {
     TuningFileResult();
 
     bool ok = false;
-    std::string error; // set when !ok
-    std::string name;  // cleaned display name when ok
+    std::string error;  // set when !ok
+    std::string name;   // cleaned display name when ok
     // Offset of MIDI key k from A4 (440 Hz) in semitones, in [-128, 128].
-    std::array<double, 128> semitones {};
+    std::array<double, 128> semitones{};
     // 1 when key k plays.
-    std::array<std::uint8_t, 128> plays {};
+    std::array<std::uint8_t, 128> plays{};
 };
 
 // Files and texts longer than this are refused.
@@ -34,4 +34,4 @@ TuningFileResult parseTuningText(std::string_view text, std::string_view fallbac
 std::string pathToUtf8(const std::filesystem::path& path);
 std::filesystem::path pathFromUtf8(std::string_view text);
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -5,10 +5,9 @@ namespace {
 
 bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
-} // namespace
+}  // namespace
 
-bool isWellFormedUtf8(std::string_view text)
-{
+bool isWellFormedUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         std::size_t follow = 0;
@@ -22,30 +21,25 @@ bool isWellFormedUtf8(std::string_view text)
             follow = 3;
         else
             return false;
-        if (i + follow >= text.size())
-            return false;
+        if (i + follow >= text.size()) return false;
         for (std::size_t k = 1; k <= follow; ++k)
-            if (!isContinuation(static_cast<unsigned char>(text[i + k])))
-                return false;
+            if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return false;
         i += follow + 1;
     }
     return true;
 }
 
-std::string_view clipUtf8(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text;
+std::string_view clipUtf8(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
     // Cut before the sequence that straddles the limit: look back up to three
     // bytes for its lead byte; a longer run of continuation bytes is
     // malformed, so keep stepping back four at a time.
     auto cont = [&](std::size_t i) { return isContinuation(static_cast<unsigned char>(text[i])); };
     for (std::size_t i = limit; i > 0; i = i >= 4 ? i - 4 : 0) {
         for (std::size_t back = 0; back < 4 && back <= i; ++back)
-            if (!cont(i - back))
-                return text.substr(0, i - back);
+            if (!cont(i - back)) return text.substr(0, i - back);
     }
     return {};
 }
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -15,4 +15,4 @@ bool isWellFormedUtf8(std::string_view text);
 // multi-byte sequence.
 std::string_view clipUtf8(std::string_view text, std::size_t limit);
 
-} // namespace tarnwick
+}  // namespace tarnwick

@@ -200,7 +200,7 @@ TEST_F(BridgeTest, DirectFields) {
     set(pid::kFilterType, 7);
     set(pid::kPortamento, 100);
     set(pid::kAlgorithm, 4);
-    set(4000, 10);  // envelope 1 attack, ms
+    set(4000, 10);                     // envelope 1 attack, ms
     set(param_id::envSustain(1), 25);  // envelope 2 sustain, %
     bridge->setModWheel(0.3);
     bridge->setTimbre(0.8);

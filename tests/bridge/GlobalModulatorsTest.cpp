@@ -31,14 +31,14 @@ constexpr std::uint32_t kPlaying =
     CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
 
 TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
-    set(param_id::lfoRate(1), 5);        // LFO 2 rate, Hz
-    set(param_id::lfoShape(1), 75);   // shape
-    set(param_id::lfoSkew(1), 20);   // skew
-    set(param_id::lfoWarp(1), 90);   // warp
-    set(param_id::lfoPhase(1), 40);   // phase offset
-    set(param_id::lfoRetrigger(1), 1);    // retrigger
-    set(param_id::lfoLevel(1), 30);   // level
-    set(param_id::lfoDelay(1), 100);  // fade-in, ms
+    set(param_id::lfoRate(1), 5);       // LFO 2 rate, Hz
+    set(param_id::lfoShape(1), 75);     // shape
+    set(param_id::lfoSkew(1), 20);      // skew
+    set(param_id::lfoWarp(1), 90);      // warp
+    set(param_id::lfoPhase(1), 40);     // phase offset
+    set(param_id::lfoRetrigger(1), 1);  // retrigger
+    set(param_id::lfoLevel(1), 30);     // level
+    set(param_id::lfoDelay(1), 100);    // fade-in, ms
     tick();
     const dsp::LfoConfig& c = config().lfo[1];
     EXPECT_FLOAT_EQ(c.phaseStep, static_cast<float>(5 * kTickSeconds));
@@ -62,7 +62,7 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
 }
 
 TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheConfiguration) {
-    set(7000, 5);  // LFO 1 at 5 Hz
+    set(7000, 5);                    // LFO 1 at 5 Hz
     set(param_id::funcCycle(0), 1);  // FN 1 cycles freely
     set(param_id::funcMode(0), 1);
     set(9000, 10);  // 10 ms rise
@@ -81,7 +81,7 @@ TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheC
     ASSERT_GT(song, 2.0);
 
     set(param_id::lfoShape(0), 100);  // LFO 1 turns into a pulse: shown at once, at the same phase
-    set(param_id::funcLevel(0), 50);   // FN 1 level
+    set(param_id::funcLevel(0), 50);  // FN 1 level
     for (int i = 0; i < 3; ++i) bridge->refresh(0, true);
 
     EXPECT_EQ(bridge->lfoPhase(0), lfoPhase);
@@ -151,7 +151,11 @@ TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
         {"controller into FN 2 trigger, MPE on", {{src::kController1, param_id::funcTrig(1)}}, true, {true, false}},
         {"macro into FN 1 time, MPE on", {{src::kMacro1, param_id::funcBoth(0)}}, true, {true, true}},
         {"free LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {true, true}},
-        {"retriggered LFO 1 into FN 1 rise", {{src::kLfo1, 9000}}, false, {false, true}, {{param_id::lfoRetrigger(0), 1}}},
+        {"retriggered LFO 1 into FN 1 rise",
+         {{src::kLfo1, 9000}},
+         false,
+         {false, true},
+         {{param_id::lfoRetrigger(0), 1}}},
         {"sequencer into FN 2 cycle", {{src::kSeq, param_id::funcCycle(1)}}, false, {true, false}},
         {"FN 1 input routed", {{src::kMacro1, param_id::funcIn(0)}}, false, {false, true}},
         {"FN 1 triggered by notes", {}, false, {false, true}, {{param_id::funcMode(0), 0}}},
@@ -165,7 +169,9 @@ TEST_F(GlobalModulatorsTest, FunctionGeneratorSharing) {
     };
     for (const Case& c : kCases) {
         rebuild();
-        for (std::uint32_t id : {param_id::funcCycle(0), param_id::funcMode(0), param_id::funcCycle(1), param_id::funcMode(1)}) set(id, 1);  // both cycle freely
+        for (std::uint32_t id :
+             {param_id::funcCycle(0), param_id::funcMode(0), param_id::funcCycle(1), param_id::funcMode(1)})
+            set(id, 1);  // both cycle freely
         set(pid::kMpeMode, c.mpe ? 1 : 0);
         for (const auto& [id, v] : c.extra) set(id, v);
         for (const Row& r : c.rows) ASSERT_TRUE(rig->addModAssignment(r.first, r.second)) << c.label;
@@ -226,8 +232,8 @@ TEST_F(GlobalModulatorsTest, SequencerSettings) {
     set(pid::kSeqSlew, 10);
     set(pid::kSeqLevel, 50);
     set(pid::kSeqTrigMode, 1);
-    set(param_id::seqStepValue(0), 80);     // step 1 value
-    set(param_id::seqStepGate(1), 0);  // step 2 gate off
+    set(param_id::seqStepValue(0), 80);  // step 1 value
+    set(param_id::seqStepGate(1), 0);    // step 2 gate off
     set(pid::kSeqSync, 1);
     set(pid::kSeqDivision, 11);  // "1/8": 0.5 beats
     clap_event_transport_t t = transport(CLAP_TRANSPORT_HAS_TEMPO, 120, 0);

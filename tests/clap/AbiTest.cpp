@@ -4,16 +4,13 @@
 
 extern "C" size_t tw_clap_c_size(int which);
 
-namespace
-{
+namespace {
 
 // The layout pins in the headers run in every translation unit; this checks
 // that a C host and this C++ module see the same records (bool, enums and
 // anonymous unions are where the two languages could part).
-TEST(AbiTest, CAndCppAgreeOnTheRecords)
-{
-    struct Case
-    {
+TEST(AbiTest, CAndCppAgreeOnTheRecords) {
+    struct Case {
         const char* label;
         size_t cpp;
     };
@@ -33,12 +30,10 @@ TEST(AbiTest, CAndCppAgreeOnTheRecords)
         {"remote page is_for_preset offset", offsetof(clap_remote_controls_page_t, is_for_preset)},
         {"midi data offset", offsetof(clap_event_midi_t, data)},
     };
-    for (int i = 0; i < int(std::size(cases)); ++i)
-        EXPECT_EQ(tw_clap_c_size(i), cases[i].cpp) << cases[i].label;
+    for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(tw_clap_c_size(i), cases[i].cpp) << cases[i].label;
 }
 
-TEST(AbiTest, IdsAndConstantsMatchThePublishedValues)
-{
+TEST(AbiTest, IdsAndConstantsMatchThePublishedValues) {
     EXPECT_STREQ(CLAP_PLUGIN_FACTORY_ID, "clap.plugin-factory");
     EXPECT_STREQ(CLAP_PRESET_DISCOVERY_FACTORY_ID, "clap.preset-discovery-factory/2");
     EXPECT_STREQ(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT, "clap.preset-discovery-factory/draft-2");
@@ -58,4 +53,4 @@ TEST(AbiTest, IdsAndConstantsMatchThePublishedValues)
     EXPECT_TRUE(clap_version_is_compatible({1, 0, 0}));
 }
 
-} // namespace
+}  // namespace

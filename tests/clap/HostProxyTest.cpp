@@ -9,11 +9,9 @@ using clap::MisbehaviourPolicy;
 using testhost::Call;
 using testhost::TestHost;
 
-namespace
-{
+namespace {
 
-TEST(HostProxyTest, LooksUpEveryTableOnceAtInit)
-{
+TEST(HostProxyTest, LooksUpEveryTableOnceAtInit) {
     TestHost host;
     HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
     EXPECT_FALSE(proxy.canUseParams()) << "nothing is looked up before init";
@@ -37,13 +35,12 @@ TEST(HostProxyTest, LooksUpEveryTableOnceAtInit)
     EXPECT_STREQ(proxy.name(), "Tarnwick Test Host");
 }
 
-TEST(HostProxyTest, MissingOrIncompleteTablesAreNotUsed)
-{
+TEST(HostProxyTest, MissingOrIncompleteTablesAreNotUsed) {
     TestHost host;
     host.withdraw(CLAP_EXT_STATE);
     host.withdraw(CLAP_EXT_THREAD_CHECK);
     host.offerIncomplete(CLAP_EXT_PARAMS);
-    HostProxy proxy(host.clapHost(), MisbehaviourPolicy::Terminate); // nothing here may count as a slip
+    HostProxy proxy(host.clapHost(), MisbehaviourPolicy::Terminate);  // nothing here may count as a slip
     proxy.init();
     EXPECT_FALSE(proxy.canUseState());
     EXPECT_FALSE(proxy.canUseParams());
@@ -59,10 +56,8 @@ TEST(HostProxyTest, MissingOrIncompleteTablesAreNotUsed)
     EXPECT_EQ(host.calls(Call::LatencyChanged), 2);
 }
 
-TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded)
-{
-    struct Case
-    {
+TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded) {
+    struct Case {
         const char* label;
         bool fromAudio;
         void (*call)(const HostProxy&);
@@ -74,10 +69,10 @@ TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded)
          Call::ParamsRescan, true},
         {"rescan on audio", true, [](const HostProxy& p) { p.paramsRescan(CLAP_PARAM_RESCAN_INFO); },
          Call::ParamsRescan, false},
-        {"request flush on audio", true, [](const HostProxy& p) { p.paramsRequestFlush(); },
-         Call::ParamsRequestFlush, false},
-        {"request flush on main", false, [](const HostProxy& p) { p.paramsRequestFlush(); },
-         Call::ParamsRequestFlush, true},
+        {"request flush on audio", true, [](const HostProxy& p) { p.paramsRequestFlush(); }, Call::ParamsRequestFlush,
+         false},
+        {"request flush on main", false, [](const HostProxy& p) { p.paramsRequestFlush(); }, Call::ParamsRequestFlush,
+         true},
         {"tail changed on audio", true, [](const HostProxy& p) { p.tailChanged(); }, Call::TailChanged, true},
         {"tail changed on main", false, [](const HostProxy& p) { p.tailChanged(); }, Call::TailChanged, false},
         {"mark dirty on audio", true, [](const HostProxy& p) { p.stateMarkDirty(); }, Call::StateMarkDirty, false},
@@ -87,11 +82,10 @@ TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded)
              p.timerSupportRegister(10, &id);
          },
          Call::TimerRegister, false},
-        {"gui resize on audio", true, [](const HostProxy& p) { p.guiRequestResize(800, 600); },
-         Call::GuiRequestResize, true},
+        {"gui resize on audio", true, [](const HostProxy& p) { p.guiRequestResize(800, 600); }, Call::GuiRequestResize,
+         true},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         TestHost host;
         HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
         proxy.init();
@@ -104,8 +98,7 @@ TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded)
     }
 }
 
-TEST(HostProxyTest, HostWithoutExtensionsIsSafeToCall)
-{
+TEST(HostProxyTest, HostWithoutExtensionsIsSafeToCall) {
     clap_host_t bare{};
     bare.clap_version = CLAP_VERSION_1_2_10;
     HostProxy proxy(&bare, MisbehaviourPolicy::Terminate);
@@ -121,4 +114,4 @@ TEST(HostProxyTest, HostWithoutExtensionsIsSafeToCall)
     EXPECT_EQ(proxy.getExtension(CLAP_EXT_LOG), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -10,12 +10,10 @@
 using clap::MisbehaviourPolicy;
 using testhost::TestHost;
 
-namespace
-{
+namespace {
 
 // One probe instance on a recording host; slips are logged, not fatal.
-struct Bench
-{
+struct Bench {
     TestHost host;
     ProbePlugin* probe = nullptr;
     const clap_plugin_t* plugin = ProbePlugin::create(host.clapHost(), MisbehaviourPolicy::LogAndIgnore, &probe);
@@ -25,21 +23,17 @@ struct Bench
     float* channels[2] = {left, right};
     clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};
 
-    ~Bench()
-    {
-        if (plugin)
-            plugin->destroy(plugin);
+    ~Bench() {
+        if (plugin) plugin->destroy(plugin);
     }
     bool init() { return plugin->init(plugin); }
     bool activate(uint32_t maxFrames = 512) { return plugin->activate(plugin, 48000.0, 1, maxFrames); }
-    bool start()
-    {
+    bool start() {
         bool ok = false;
         host.runOnAudioThread([&] { ok = plugin->start_processing(plugin); });
         return ok;
     }
-    clap_process_status processOn(bool audioThread, uint32_t frames = 64)
-    {
+    clap_process_status processOn(bool audioThread, uint32_t frames = 64) {
         clap_process_t p{};
         p.frames_count = frames;
         p.audio_outputs = &buffer;
@@ -53,27 +47,22 @@ struct Bench
             status = plugin->process(plugin, &p);
         return status;
     }
-    void onAudio(void (*call)(const clap_plugin_t*))
-    {
+    void onAudio(void (*call)(const clap_plugin_t*)) {
         host.runOnAudioThread([&] { call(plugin); });
     }
     int called(const char* name) const { return probe->calls.count(name) ? probe->calls.at(name) : 0; }
     bool misbehaviourLogged(const char* part) const { return host.logged(CLAP_LOG_HOST_MISBEHAVING, part); }
-    size_t misbehaviours() const
-    {
+    size_t misbehaviours() const {
         size_t n = 0;
-        for (const auto& e : host.logs())
-            n += e.severity == CLAP_LOG_HOST_MISBEHAVING;
+        for (const auto& e : host.logs()) n += e.severity == CLAP_LOG_HOST_MISBEHAVING;
         return n;
     }
 };
 
-TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented)
-{
-    struct Ext
-    {
+TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented) {
+    struct Ext {
         const char* id;
-        const char* primary; // the spelling the plug-in implements
+        const char* primary;  // the spelling the plug-in implements
     };
     const Ext all[] = {
         {CLAP_EXT_AUDIO_PORTS, CLAP_EXT_AUDIO_PORTS},
@@ -91,13 +80,11 @@ TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented)
         {CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_TIMER_SUPPORT},
         {CLAP_EXT_POSIX_FD_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT},
     };
-    for (const auto& implemented : all)
-    {
+    for (const auto& implemented : all) {
         Bench b;
         b.probe->offered = {implemented.primary};
         ASSERT_TRUE(b.init());
-        for (const auto& asked : all)
-        {
+        for (const auto& asked : all) {
             const bool expected = std::string(asked.primary) == implemented.primary;
             EXPECT_EQ(b.plugin->get_extension(b.plugin, asked.id) != nullptr, expected)
                 << "implements " << implemented.id << ", asked " << asked.id;
@@ -110,8 +97,7 @@ TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented)
 
 // The instance processes an oversized block in pieces, so dropping it would
 // only lose audio; the host's slip is logged once per activation.
-TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce)
-{
+TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce) {
     Bench b;
     ASSERT_TRUE(b.init());
     ASSERT_TRUE(b.activate(256));
@@ -124,12 +110,11 @@ TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce)
     EXPECT_EQ(b.probe->proxy().misbehaviourCount(), 0u) << "not a refused call";
 }
 
-TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint)
-{
+TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint) {
     Bench b;
     b.probe->offered = {CLAP_EXT_PARAMS};
     ASSERT_TRUE(b.init());
-    for (int round = 0; round < 2; ++round) // activate again after deactivate
+    for (int round = 0; round < 2; ++round)  // activate again after deactivate
     {
         ASSERT_TRUE(b.activate());
         auto* params = static_cast<const clap_plugin_params_t*>(b.plugin->get_extension(b.plugin, CLAP_EXT_PARAMS));
@@ -141,7 +126,7 @@ TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint)
         b.plugin->deactivate(b.plugin);
     }
     auto* params = static_cast<const clap_plugin_params_t*>(b.plugin->get_extension(b.plugin, CLAP_EXT_PARAMS));
-    params->flush(b.plugin, b.in.list(), b.out.list()); // main thread while inactive
+    params->flush(b.plugin, b.in.list(), b.out.list());  // main thread while inactive
     b.plugin->on_main_thread(b.plugin);
     EXPECT_EQ(b.misbehaviours(), 0u);
     for (const char* member : {"activate", "startProcessing", "process", "reset", "stopProcessing", "deactivate"})
@@ -151,13 +136,12 @@ TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint)
     EXPECT_EQ(b.called("onMainThread"), 1);
 }
 
-struct Slip
-{
+struct Slip {
     const char* label;
-    std::function<void(Bench&)> setUp;   // a valid lead-in
-    std::function<bool(Bench&)> misstep; // answers whether the call reported the expected result
+    std::function<void(Bench&)> setUp;    // a valid lead-in
+    std::function<bool(Bench&)> misstep;  // answers whether the call reported the expected result
     const char* logPart;
-    const char* refusedMember; // the member the base must not have called; null when it may run
+    const char* refusedMember;  // the member the base must not have called; null when it may run
 };
 
 const Slip kSlips[] = {
@@ -216,10 +200,8 @@ const Slip kSlips[] = {
      "params.flush() called while processing", "paramsFlush"},
 };
 
-TEST(PluginBaseTest, OutOfOrderCallsAreCaughtAndUnsafeOnesRefused)
-{
-    for (const auto& slip : kSlips)
-    {
+TEST(PluginBaseTest, OutOfOrderCallsAreCaughtAndUnsafeOnesRefused) {
+    for (const auto& slip : kSlips) {
         Bench b;
         slip.setUp(b);
         ASSERT_EQ(b.probe->proxy().misbehaviourCount(), 0u) << slip.label << ": the lead-in itself misbehaved";
@@ -227,19 +209,16 @@ TEST(PluginBaseTest, OutOfOrderCallsAreCaughtAndUnsafeOnesRefused)
         EXPECT_TRUE(slip.misstep(b)) << slip.label;
         EXPECT_EQ(b.probe->proxy().misbehaviourCount(), 1u) << slip.label;
         // Before init the host's log is not known yet; the count is the trace.
-        if (b.probe->proxy().canUseLog())
-        {
+        if (b.probe->proxy().canUseLog()) {
             EXPECT_TRUE(b.misbehaviourLogged(slip.logPart)) << slip.label;
         }
-        if (slip.refusedMember)
-        {
+        if (slip.refusedMember) {
             EXPECT_EQ(b.called(slip.refusedMember), before) << slip.label;
         }
     }
 }
 
-TEST(PluginBaseTest, DestroyWhileActiveDeactivatesFirst)
-{
+TEST(PluginBaseTest, DestroyWhileActiveDeactivatesFirst) {
     ProbePlugin::Outside outside;
     Bench b;
     b.probe->outside = &outside;
@@ -252,10 +231,8 @@ TEST(PluginBaseTest, DestroyWhileActiveDeactivatesFirst)
     EXPECT_EQ(outside.destroyed, 1);
 }
 
-TEST(PluginBaseTest, ExceptionsNeverReachTheHost)
-{
-    for (const char* member : {"init", "activate", "process"})
-    {
+TEST(PluginBaseTest, ExceptionsNeverReachTheHost) {
+    for (const char* member : {"init", "activate", "process"}) {
         Bench b;
         b.probe->throwIn = member;
         bool failed = false;
@@ -272,8 +249,7 @@ TEST(PluginBaseTest, ExceptionsNeverReachTheHost)
 
 using PluginBaseDeathTest = ::testing::Test;
 
-TEST(PluginBaseDeathTest, TerminatePolicyStopsAtTheFirstSlip)
-{
+TEST(PluginBaseDeathTest, TerminatePolicyStopsAtTheFirstSlip) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -293,22 +269,20 @@ TEST(PluginBaseDeathTest, TerminatePolicyStopsAtTheFirstSlip)
         "destroy\\(\\) called while active");
 }
 
-TEST(PluginBaseTest, PolicyFollowsTheEnvironment)
-{
+TEST(PluginBaseTest, PolicyFollowsTheEnvironment) {
 #ifdef NDEBUG
     constexpr auto kBuildDefault = MisbehaviourPolicy::LogAndIgnore;
 #else
     constexpr auto kBuildDefault = MisbehaviourPolicy::Terminate;
 #endif
-    struct Case
-    {
-        const char* chosen; // TARNWICK_CLAP_MISBEHAVIOUR
-        const char* test;   // TARNWICK_TEST
+    struct Case {
+        const char* chosen;  // TARNWICK_CLAP_MISBEHAVIOUR
+        const char* test;    // TARNWICK_TEST
         MisbehaviourPolicy want;
     };
     const Case cases[] = {
         {"terminate", nullptr, MisbehaviourPolicy::Terminate},
-        {"log", "1", MisbehaviourPolicy::LogAndIgnore}, // an explicit choice beats the test mark
+        {"log", "1", MisbehaviourPolicy::LogAndIgnore},  // an explicit choice beats the test mark
         {nullptr, "1", MisbehaviourPolicy::Terminate},
         {nullptr, nullptr, kBuildDefault},
         {"bogus", "", kBuildDefault},
@@ -320,8 +294,7 @@ TEST(PluginBaseTest, PolicyFollowsTheEnvironment)
             ::unsetenv(name);
     };
     const std::string savedTest = std::getenv("TARNWICK_TEST") ? std::getenv("TARNWICK_TEST") : "";
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         set("TARNWICK_CLAP_MISBEHAVIOUR", c.chosen);
         set("TARNWICK_TEST", c.test);
         EXPECT_EQ(clap::defaultMisbehaviourPolicy(), c.want)
@@ -331,4 +304,4 @@ TEST(PluginBaseTest, PolicyFollowsTheEnvironment)
     set("TARNWICK_TEST", savedTest.empty() ? nullptr : savedTest.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -9,66 +9,53 @@
 #include <stdexcept>
 #include <string>
 
-class ProbePlugin : public clap::Plugin
-{
+class ProbePlugin : public clap::Plugin {
 public:
-    ProbePlugin(const clap_host_t* host, clap::MisbehaviourPolicy policy) : clap::Plugin(&descriptor(), host, policy)
-    {
-    }
+    ProbePlugin(const clap_host_t* host, clap::MisbehaviourPolicy policy) : clap::Plugin(&descriptor(), host, policy) {}
 
     // Creates one on the heap; the host frees it through destroy().
     static const clap_plugin_t* create(const clap_host_t* host, clap::MisbehaviourPolicy policy,
-                                       ProbePlugin** out = nullptr)
-    {
+                                       ProbePlugin** out = nullptr) {
         auto* p = new ProbePlugin(host, policy);
-        if (out)
-            *out = p;
+        if (out) *out = p;
         return p->clapPlugin();
     }
 
-    static const clap_plugin_descriptor_t& descriptor()
-    {
+    static const clap_plugin_descriptor_t& descriptor() {
         static const char* const features[] = {nullptr};
-        static const clap_plugin_descriptor_t d = {CLAP_VERSION_1_2_10, "test.probe", "Probe", "", "", "", "",
-                                                   "0", "", features};
+        static const clap_plugin_descriptor_t d = {
+            CLAP_VERSION_1_2_10, "test.probe", "Probe", "", "", "", "", "0", "", features};
         return d;
     }
 
     const clap::HostProxy& proxy() const { return host; }
 
-    std::set<std::string> offered; // extension ids, the primary spelling
+    std::set<std::string> offered;  // extension ids, the primary spelling
     std::map<std::string, int> calls;
-    std::string throwIn; // name of a member that throws
+    std::string throwIn;  // name of a member that throws
     // Counts that outlive the probe.
-    struct Outside
-    {
+    struct Outside {
         int deactivated = 0;
         int destroyed = 0;
     };
     Outside* outside = nullptr;
 
-    ~ProbePlugin() override
-    {
-        if (outside)
-            ++outside->destroyed;
+    ~ProbePlugin() override {
+        if (outside) ++outside->destroyed;
     }
 
 protected:
-    void enter(const char* name)
-    {
+    void enter(const char* name) {
         ++calls[name];
-        if (throwIn == name)
-            throw std::runtime_error(name);
+        if (throwIn == name) throw std::runtime_error(name);
     }
     bool offers(const char* id) const { return offered.count(id) > 0; }
 
     bool init() override { return enter("init"), true; }
     bool activate(double, uint32_t, uint32_t) override { return enter("activate"), true; }
-    void deactivate() override
-    {
+    void deactivate() override {
         enter("deactivate");
-        if (outside)
-            ++outside->deactivated;
+        if (outside) ++outside->deactivated;
     }
     bool startProcessing() override { return enter("startProcessing"), true; }
     void stopProcessing() override { enter("stopProcessing"); }

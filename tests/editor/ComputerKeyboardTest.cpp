@@ -6,37 +6,34 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using tarnwick::ComputerKeyboard;
 using ui::KeyCode;
 
-struct Recorder
-{
+struct Recorder {
     std::vector<std::string> events;
-    void attach(ComputerKeyboard& k)
-    {
+    void attach(ComputerKeyboard& k) {
         k.onNoteOn = [this](std::int16_t note, float velocity) {
-            events.push_back("on " + std::to_string(note) + " " + std::to_string(static_cast<int>(velocity * 127.f + 0.5f)));
+            events.push_back("on " + std::to_string(note) + " " +
+                             std::to_string(static_cast<int>(velocity * 127.f + 0.5f)));
         };
         k.onNoteOff = [this](std::int16_t note) { events.push_back("off " + std::to_string(note)); };
-        k.onStatus = [this](const std::string& label, const std::string& value) { events.push_back(label + " " + value); };
+        k.onStatus = [this](const std::string& label, const std::string& value) {
+            events.push_back(label + " " + value);
+        };
     }
 };
 
-TEST(ComputerKeyboard, SlotsAndNoteNames)
-{
-    const KeyCode row[] = {KeyCode::A, KeyCode::W, KeyCode::S, KeyCode::E, KeyCode::D, KeyCode::F,
-                           KeyCode::T, KeyCode::G, KeyCode::Y, KeyCode::H, KeyCode::U, KeyCode::J,
+TEST(ComputerKeyboard, SlotsAndNoteNames) {
+    const KeyCode row[] = {KeyCode::A, KeyCode::W, KeyCode::S, KeyCode::E, KeyCode::D,        KeyCode::F,
+                           KeyCode::T, KeyCode::G, KeyCode::Y, KeyCode::H, KeyCode::U,        KeyCode::J,
                            KeyCode::K, KeyCode::O, KeyCode::L, KeyCode::P, KeyCode::Semicolon};
-    for (int s = 0; s < 17; ++s)
-        EXPECT_EQ(ComputerKeyboard::semitoneFor(row[s]), s);
+    for (int s = 0; s < 17; ++s) EXPECT_EQ(ComputerKeyboard::semitoneFor(row[s]), s);
     for (KeyCode other : {KeyCode::Z, KeyCode::X, KeyCode::Q, KeyCode::Number1, KeyCode::Space})
         EXPECT_EQ(ComputerKeyboard::semitoneFor(other), -1);
 
-    struct Name
-    {
+    struct Name {
         int note;
         const char* want;
     };
@@ -45,48 +42,58 @@ TEST(ComputerKeyboard, SlotsAndNoteNames)
         EXPECT_EQ(ComputerKeyboard::noteName(n.note), n.want) << n.note;
 }
 
-TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats)
-{
-    struct Step
-    {
+TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats) {
+    struct Step {
         KeyCode key;
         bool down;
         bool repeat;
         std::vector<std::string> want;
     };
-    struct Case
-    {
+    struct Case {
         const char* label;
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"a held key repeats once", {{KeyCode::A, true, false, {"on 60 100"}}, {KeyCode::A, true, true, {}},
-                                     {KeyCode::A, true, false, {}}, {KeyCode::A, false, false, {"off 60"}}}},
+        {"a held key repeats once",
+         {{KeyCode::A, true, false, {"on 60 100"}},
+          {KeyCode::A, true, true, {}},
+          {KeyCode::A, true, false, {}},
+          {KeyCode::A, false, false, {"off 60"}}}},
         {"five octaves down, a sixth refused",
-         {{KeyCode::Z, true, false, {"Octave C2"}}, {KeyCode::Z, true, false, {"Octave C1"}},
-          {KeyCode::Z, true, false, {"Octave C0"}}, {KeyCode::Z, true, false, {"Octave C-1"}},
-          {KeyCode::Z, true, false, {"Octave C-2"}}, {KeyCode::Z, true, false, {}}}},
+         {{KeyCode::Z, true, false, {"Octave C2"}},
+          {KeyCode::Z, true, false, {"Octave C1"}},
+          {KeyCode::Z, true, false, {"Octave C0"}},
+          {KeyCode::Z, true, false, {"Octave C-1"}},
+          {KeyCode::Z, true, false, {"Octave C-2"}},
+          {KeyCode::Z, true, false, {}}}},
         {"up to 96, then 108 is refused",
-         {{KeyCode::X, true, false, {"Octave C4"}}, {KeyCode::X, true, false, {"Octave C5"}},
-          {KeyCode::X, true, false, {"Octave C6"}}, {KeyCode::X, true, false, {}}}},
+         {{KeyCode::X, true, false, {"Octave C4"}},
+          {KeyCode::X, true, false, {"Octave C5"}},
+          {KeyCode::X, true, false, {"Octave C6"}},
+          {KeyCode::X, true, false, {}}}},
         {"velocity steps 120, 127, then nothing; A plays 127",
-         {{KeyCode::V, true, false, {"Velocity 120"}}, {KeyCode::V, true, false, {"Velocity 127"}},
-          {KeyCode::V, true, false, {}}, {KeyCode::A, true, false, {"on 60 127"}}}},
+         {{KeyCode::V, true, false, {"Velocity 120"}},
+          {KeyCode::V, true, false, {"Velocity 127"}},
+          {KeyCode::V, true, false, {}},
+          {KeyCode::A, true, false, {"on 60 127"}}}},
         {"velocity down to 1",
-         {{KeyCode::C, true, false, {"Velocity 80"}}, {KeyCode::C, true, false, {"Velocity 60"}},
-          {KeyCode::C, true, false, {"Velocity 40"}}, {KeyCode::C, true, false, {"Velocity 20"}},
-          {KeyCode::C, true, false, {"Velocity 1"}}, {KeyCode::C, true, false, {}}}},
+         {{KeyCode::C, true, false, {"Velocity 80"}},
+          {KeyCode::C, true, false, {"Velocity 60"}},
+          {KeyCode::C, true, false, {"Velocity 40"}},
+          {KeyCode::C, true, false, {"Velocity 20"}},
+          {KeyCode::C, true, false, {"Velocity 1"}},
+          {KeyCode::C, true, false, {}}}},
         {"a note keeps the key it started with",
-         {{KeyCode::A, true, false, {"on 60 100"}}, {KeyCode::Z, true, false, {"Octave C2"}},
-          {KeyCode::A, false, false, {"off 60"}}, {KeyCode::A, true, false, {"on 48 100"}}}},
+         {{KeyCode::A, true, false, {"on 60 100"}},
+          {KeyCode::Z, true, false, {"Octave C2"}},
+          {KeyCode::A, false, false, {"off 60"}},
+          {KeyCode::A, true, false, {"on 48 100"}}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         ComputerKeyboard k;
         Recorder r;
         r.attach(k);
-        for (const Step& s : c.steps)
-        {
+        for (const Step& s : c.steps) {
             r.events.clear();
             EXPECT_TRUE(s.down ? k.keyDown(s.key, s.repeat) : k.keyUp(s.key)) << c.label;
             EXPECT_EQ(r.events, s.want) << c.label;
@@ -94,8 +101,7 @@ TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats)
     }
 }
 
-TEST(ComputerKeyboard, OtherKeysPassAndReleaseAllGoesInSlotOrder)
-{
+TEST(ComputerKeyboard, OtherKeysPassAndReleaseAllGoesInSlotOrder) {
     ComputerKeyboard k;
     Recorder r;
     r.attach(k);
@@ -105,8 +111,7 @@ TEST(ComputerKeyboard, OtherKeysPassAndReleaseAllGoesInSlotOrder)
     EXPECT_TRUE(k.keyUp(KeyCode::S)) << "a note key that is up is still taken";
     EXPECT_TRUE(r.events.empty());
 
-    for (KeyCode key : {KeyCode::Semicolon, KeyCode::A, KeyCode::G})
-        k.keyDown(key, false);
+    for (KeyCode key : {KeyCode::Semicolon, KeyCode::A, KeyCode::G}) k.keyDown(key, false);
     r.events.clear();
     k.releaseAll();
     EXPECT_EQ(r.events, (std::vector<std::string>{"off 60", "off 67", "off 76"}));
@@ -116,4 +121,4 @@ TEST(ComputerKeyboard, OtherKeysPassAndReleaseAllGoesInSlotOrder)
     EXPECT_FALSE(k.anyHeld());
 }
 
-} // namespace
+}  // namespace

@@ -10,24 +10,20 @@
 #include "ui/Clock.h"
 #include "ui/offscreen/TestWindow.h"
 
-class EditorFixture : public TempHome
-{
+class EditorFixture : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         settings.open("Tarnwick");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closeEditor();
         TempHome::TearDown();
     }
 
     // Opens the editor in a width x height window (logical pixels) at a DPI scale.
     tarnwick::TarnwickEditor& openEditor(float width = 1080.f, float height = 750.f, float dpi = 1.f,
-                                         bool standalone = false)
-    {
+                                         bool standalone = false) {
         closeEditor();
         // Timers started while the editor is built run on the same hand-moved time as the window.
         ui::setClock(&startClock);
@@ -37,17 +33,14 @@ protected:
         window->render();
         return *editor;
     }
-    void closeEditor()
-    {
+    void closeEditor() {
         window.reset();
         editor.reset();
         ui::setClock(nullptr);
     }
     // Moves the clock by whole refresh ticks of the editor (two 16.5 ms display frames each).
-    void ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) {
             window->clock().advance(17);
             window->render();
             window->clock().advance(16);
@@ -55,12 +48,10 @@ protected:
         }
     }
     // Every entry of the note ring, oldest first.
-    std::vector<tarnwick::UiNoteQueue::Entry> drainNotes()
-    {
+    std::vector<tarnwick::UiNoteQueue::Entry> drainNotes() {
         std::vector<tarnwick::UiNoteQueue::Entry> out;
         tarnwick::UiNoteQueue::Entry e;
-        while (notes.pop(e))
-            out.push_back(e);
+        while (notes.pop(e)) out.push_back(e);
         return out;
     }
 

@@ -25,36 +25,30 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
 constexpr int kWaitMs = 4000;
-constexpr unsigned long kAccentRgb = 0xffc44d; // the selected page icon
-constexpr unsigned long kIdleRgb = 0x6e6e6e;   // the other page icons
+constexpr unsigned long kAccentRgb = 0xffc44d;  // the selected page icon
+constexpr unsigned long kIdleRgb = 0x6e6e6e;    // the other page icons
 constexpr int kTolerance = 24;
 
 // The first point of the Synthesizer icon's sine, which never moves, in logical pixels
 // at pixel scale s (the icon sits at 253, 13 and is 30 units square).
-std::pair<int, int> sinePoint(double s)
-{
+std::pair<int, int> sinePoint(double s) {
     return {static_cast<int>((253.0 + 0.16 * 30.0) * s), static_cast<int>(28.0 * s)};
 }
 
-size_t openDescriptors()
-{
+size_t openDescriptors() {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
 }
 
-class EditorHostingTest : public TempHome
-{
+class EditorHostingTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         std::string why;
         ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
@@ -63,29 +57,23 @@ protected:
         module = testhost::PluginModule::load(kModulePath, &why);
         ASSERT_TRUE(module) << why;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         instance.reset();
         module.reset();
-        if (parent)
-            XDestroyWindow(d, parent);
-        if (d)
-            XCloseDisplay(d);
+        if (parent) XDestroyWindow(d, parent);
+        if (d) XCloseDisplay(d);
         TempHome::TearDown();
     }
 
-    const clap_plugin_gui_t* start()
-    {
+    const clap_plugin_gui_t* start() {
         storeUiSize(864, 600);
         instance = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
-        if (!*instance || !instance->init())
-            return nullptr;
+        if (!*instance || !instance->init()) return nullptr;
         return instance->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
     }
     const clap_plugin_t* plugin() const { return instance->get(); }
 
-    ::Window makeParent(unsigned width, unsigned height)
-    {
+    ::Window makeParent(unsigned width, unsigned height) {
         parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, 0);
         XMapWindow(d, parent);
         XSync(d, False);
@@ -94,125 +82,96 @@ protected:
 
     // The host's main loop: the plug-in's descriptor when it is readable, its timer every
     // period, and the main-thread callback when asked for, until `done` or the time limit.
-    bool runHost(const std::function<bool()>& done, int timeoutMs = kWaitMs)
-    {
+    bool runHost(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
         const auto* timers = instance->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
         const auto* fds = instance->extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         auto nextTick = std::chrono::steady_clock::now();
-        for (;;)
-        {
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+        for (;;) {
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::vector<pollfd> polled;
-            for (const auto& [fd, flags] : host.fds())
-                polled.push_back({fd, POLLIN, 0});
+            for (const auto& [fd, flags] : host.fds()) polled.push_back({fd, POLLIN, 0});
             poll(polled.data(), polled.size(), 4);
             for (const pollfd& p : polled)
-                if (p.revents & POLLIN)
-                    fds->on_fd(plugin(), p.fd, CLAP_POSIX_FD_READ);
-            if (std::chrono::steady_clock::now() >= nextTick)
-            {
-                for (const auto& [id, period] : host.timers())
-                    timers->on_timer(plugin(), id);
+                if (p.revents & POLLIN) fds->on_fd(plugin(), p.fd, CLAP_POSIX_FD_READ);
+            if (std::chrono::steady_clock::now() >= nextTick) {
+                for (const auto& [id, period] : host.timers()) timers->on_timer(plugin(), id);
                 nextTick += std::chrono::milliseconds(16);
             }
-            if (serviceCallbacks && host.takeCallbackRequest())
-                plugin()->on_main_thread(plugin());
+            if (serviceCallbacks && host.takeCallbackRequest()) plugin()->on_main_thread(plugin());
         }
     }
 
-    unsigned long pixelAt(int x, int y)
-    {
+    unsigned long pixelAt(int x, int y) {
         XSync(d, False);
         XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0xdeadbeef;
+        if (!image) return 0xdeadbeef;
         const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
         XDestroyImage(image);
         return p;
     }
-    static bool near(unsigned long a, unsigned long b)
-    {
-        for (int shift : {0, 8, 16})
-        {
+    static bool near(unsigned long a, unsigned long b) {
+        for (int shift : {0, 8, 16}) {
             const int ca = static_cast<int>((a >> shift) & 0xff), cb = static_cast<int>((b >> shift) & 0xff);
-            if (std::abs(ca - cb) > kTolerance)
-                return false;
+            if (std::abs(ca - cb) > kTolerance) return false;
         }
         return true;
     }
-    bool waitForPixel(int x, int y, unsigned long rgb)
-    {
+    bool waitForPixel(int x, int y, unsigned long rgb) {
         return runHost([&] { return near(pixelAt(x, y), rgb); });
     }
-    bool waitForPixel(std::pair<int, int> at, unsigned long rgb)
-    {
-        return waitForPixel(at.first, at.second, rgb);
-    }
+    bool waitForPixel(std::pair<int, int> at, unsigned long rgb) { return waitForPixel(at.first, at.second, rgb); }
     // Opens at 864 x 600 logical pixels: the size stored by an earlier session wins.
-    void storeUiSize(int width, int height)
-    {
+    void storeUiSize(int width, int height) {
         put(settingsFile(), kvclap::Globals::format("Tarnwick", {{"uiWidth", std::to_string(width)},
                                                                  {"uiHeight", std::to_string(height)}}));
     }
 
     // An editor created at scale 1 in a new 864 x 600 host window, drawn; null on failure.
-    const clap_plugin_gui_t* attachAtDefaultSize()
-    {
+    const clap_plugin_gui_t* attachAtDefaultSize() {
         const auto* gui = start();
         if (!gui || !gui->create(plugin(), CLAP_WINDOW_API_X11, false) || !gui->set_scale(plugin(), 1.0))
             return nullptr;
         const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(864, 600)}};
-        if (!gui->set_parent(plugin(), &window) || !waitForPixel(sinePoint(0.8), kAccentRgb))
-            return nullptr;
+        if (!gui->set_parent(plugin(), &window) || !waitForPixel(sinePoint(0.8), kAccentRgb)) return nullptr;
         return gui;
     }
 
     // Presses the resize corner and drags it 136 pixels right (the editor then wants 1000 x 694).
-    void pressAndDragCorner()
-    {
+    void pressAndDragCorner() {
         pointerTo(858, 594);
         button(true);
         pointerTo(994, 594);
     }
 
-    std::vector<::Window> children()
-    {
+    std::vector<::Window> children() {
         ::Window r, p, *list = nullptr;
         unsigned n = 0;
         XQueryTree(d, parent, &r, &p, &list, &n);
         std::vector<::Window> out(list, list + n);
-        if (list)
-            XFree(list);
+        if (list) XFree(list);
         return out;
     }
-    std::pair<int, int> childSize()
-    {
+    std::pair<int, int> childSize() {
         const auto kids = children();
-        if (kids.size() != 1)
-            return {-1, -1};
+        if (kids.size() != 1) return {-1, -1};
         XWindowAttributes at{};
         XGetWindowAttributes(d, kids.front(), &at);
         return {at.width, at.height};
     }
 
-    void pointerTo(int x, int y)
-    {
+    void pointerTo(int x, int y) {
         int rx = 0, ry = 0;
         ::Window child;
         XTranslateCoordinates(d, parent, DefaultRootWindow(d), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
         XFlush(d);
     }
-    void button(bool press)
-    {
+    void button(bool press) {
         XTestFakeButtonEvent(d, Button1, press, CurrentTime);
         XFlush(d);
     }
-
 
     Display* d = nullptr;
     ::Window parent = 0;
@@ -222,8 +181,7 @@ protected:
     std::unique_ptr<testhost::PluginInstance> instance;
 };
 
-TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
-{
+TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     const size_t descriptorsBefore = openDescriptors();
     const auto* gui = start();
     ASSERT_NE(gui, nullptr);
@@ -264,13 +222,11 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     ASSERT_TRUE(waitForPixel(sinePoint(0.8), kAccentRgb)) << "the top bar, Synthesizer page selected";
 
     // The host fits a size, then sets it; the window follows without asking back.
-    struct Fit
-    {
+    struct Fit {
         uint32_t w, h, fittedW, fittedH;
     };
     for (const Fit& f : {Fit{400, 100, 500, 347}, Fit{3000, 3000, 2000, 1389}, Fit{1000, 900, 1296, 900},
-                         Fit{0, 0, 500, 347}, Fit{0, UINT32_MAX, 2000, 1389}, Fit{UINT32_MAX, 1, 2000, 1389}})
-    {
+                         Fit{0, 0, 500, 347}, Fit{0, UINT32_MAX, 2000, 1389}, Fit{UINT32_MAX, 1, 2000, 1389}}) {
         w = f.w, h = f.h;
         ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
         EXPECT_EQ(w, f.fittedW) << f.w << " x " << f.h;
@@ -317,13 +273,12 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind)
     XSync(d, False);
     EXPECT_TRUE(children().empty());
     EXPECT_FALSE(gui->get_size(plugin(), &w, &h));
-    gui->destroy(plugin()); // again: nothing to do
+    gui->destroy(plugin());  // again: nothing to do
     instance.reset();
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }
 
-TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
-{
+TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize) {
     const auto* gui = attachAtDefaultSize();
     ASSERT_NE(gui, nullptr);
 
@@ -355,8 +310,7 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize)
     gui->destroy(plugin());
 }
 
-TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback)
-{
+TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback) {
     host.withdraw(CLAP_EXT_THREAD_CHECK);
     const auto* gui = attachAtDefaultSize();
     ASSERT_NE(gui, nullptr);
@@ -375,19 +329,17 @@ TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainTh
     gui->destroy(plugin());
 }
 
-TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels)
-{
+TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels) {
     const auto* gui = start();
     ASSERT_NE(gui, nullptr);
     ASSERT_TRUE(gui->create(plugin(), CLAP_WINDOW_API_X11, false));
-    for (double refused : {0.0, -1.0, 100.0, std::nan("")})
-        EXPECT_FALSE(gui->set_scale(plugin(), refused)) << refused;
+    for (double refused : {0.0, -1.0, 100.0, std::nan("")}) EXPECT_FALSE(gui->set_scale(plugin(), refused)) << refused;
     ASSERT_TRUE(gui->set_scale(plugin(), 2.0));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
     EXPECT_EQ(w, 1728u);
     EXPECT_EQ(h, 1200u);
-    w = 1000, h = 900; // host sizes are device pixels: 500 x 450 logical fit to 648 x 450
+    w = 1000, h = 900;  // host sizes are device pixels: 500 x 450 logical fit to 648 x 450
     ASSERT_TRUE(gui->adjust_size(plugin(), &w, &h));
     EXPECT_EQ(w, 1296u);
     EXPECT_EQ(h, 900u);
@@ -400,10 +352,8 @@ TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels)
     gui->destroy(plugin());
 }
 
-TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
-{
-    struct Case
-    {
+TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor) {
+    struct Case {
         const char* label;
         std::vector<const char*> withdrawn;
         std::vector<const char*> incomplete;
@@ -414,14 +364,11 @@ TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
         {"neither", {CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT}, {}},
         {"timer support with a missing function", {}, {CLAP_EXT_TIMER_SUPPORT}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         testhost::TestHost bareHost;
-        for (const char* id : c.withdrawn)
-            bareHost.withdraw(id);
-        for (const char* id : c.incomplete)
-            bareHost.offerIncomplete(id);
+        for (const char* id : c.withdrawn) bareHost.withdraw(id);
+        for (const char* id : c.incomplete) bareHost.offerIncomplete(id);
         testhost::PluginInstance bare(module->pluginFactory(), bareHost, kPluginId);
         ASSERT_TRUE(bare.init());
         const auto* gui = bare.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
@@ -436,4 +383,4 @@ TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor)
     }
 }
 
-} // namespace
+}  // namespace

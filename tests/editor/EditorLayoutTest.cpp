@@ -7,21 +7,18 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
+namespace {
 
 using namespace tarnwick::layout;
 
-void expectBounds(const ui::Bounds& got, const ui::Bounds& want, const char* label, float tolerance = 0.01f)
-{
+void expectBounds(const ui::Bounds& got, const ui::Bounds& want, const char* label, float tolerance = 0.01f) {
     EXPECT_NEAR(got.x, want.x, tolerance) << label;
     EXPECT_NEAR(got.y, want.y, tolerance) << label;
     EXPECT_NEAR(got.width, want.width, tolerance) << label;
     EXPECT_NEAR(got.height, want.height, tolerance) << label;
 }
 
-TEST(EditorLayout, FramesFollowTheWindowAtDesignSizeAndAtFourThirds)
-{
+TEST(EditorLayout, FramesFollowTheWindowAtDesignSizeAndAtFourThirds) {
     const EditorBounds a = editorBounds(1080.f, 750.f);
     expectBounds(a.topBar, {0, 0, 1080, 56}, "top bar");
     expectBounds(a.page, {0, 56, 1080, 588}, "page");
@@ -39,10 +36,8 @@ TEST(EditorLayout, FramesFollowTheWindowAtDesignSizeAndAtFourThirds)
     expectBounds(b.grip, {1402.667f, 962.667f, 37.333f, 37.333f}, "grip x4/3");
 }
 
-TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio)
-{
-    struct Case
-    {
+TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio) {
+    struct Case {
         const char* label;
         float wanted;
         Size want;
@@ -55,11 +50,9 @@ TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio)
         {"not a number", std::numeric_limits<float>::quiet_NaN(), {}},
         {"infinite", std::numeric_limits<float>::infinity(), {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(gripSize(c.wanted), c.want) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(gripSize(c.wanted), c.want) << c.label;
 
-    struct Start
-    {
+    struct Start {
         const char* label;
         float displayW, displayH;
         int storedW, storedH;
@@ -74,19 +67,16 @@ TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio)
         {"a stored size is clamped too", 2560.f, 1600.f, 4000, 2777, {2000.f, 1388.f}},
         {"half a stored size is none", 2560.f, 1600.f, 1000, 0, {1382.4f, 960.f}},
     };
-    for (const Start& s : starts)
-    {
+    for (const Start& s : starts) {
         const Size got = startSize(s.displayW, s.displayH, s.storedW, s.storedH);
         EXPECT_NEAR(got.width, s.want.width, 0.01f) << s.label;
         EXPECT_NEAR(got.height, s.want.height, 0.01f) << s.label;
     }
 }
 
-TEST(EditorLayout, PopupsFlipLeftAndRestOnTheLowerEdge)
-{
+TEST(EditorLayout, PopupsFlipLeftAndRestOnTheLowerEdge) {
     // Window 1080 x 750 at s = 1: content 200 x 150, frame 12 beyond it on every side.
-    struct Case
-    {
+    struct Case {
         const char* label;
         ui::Point anchor;
         ui::Bounds want;
@@ -101,19 +91,15 @@ TEST(EditorLayout, PopupsFlipLeftAndRestOnTheLowerEdge)
     const Case narrow[] = {
         {"a window narrower than the popup", {150, 100}, {-12, 88, 224, 174}},
     };
-    for (const Case& c : cases)
-        expectBounds(popupFrame(c.anchor, 200.f, 150.f, 1080.f, 750.f, 1.f), c.want, c.label);
-    for (const Case& c : narrow)
-        expectBounds(popupFrame(c.anchor, 200.f, 150.f, 180.f, 750.f, 1.f), c.want, c.label);
+    for (const Case& c : cases) expectBounds(popupFrame(c.anchor, 200.f, 150.f, 1080.f, 750.f, 1.f), c.want, c.label);
+    for (const Case& c : narrow) expectBounds(popupFrame(c.anchor, 200.f, 150.f, 180.f, 750.f, 1.f), c.want, c.label);
     // At s = 2 the margins double.
     expectBounds(popupFrame({100, 100}, 400.f, 300.f, 2160.f, 1500.f, 2.f), {76, 76, 448, 348}, "scale 2");
 }
 
-TEST(EditorLayout, ChoiceListsArePushedBackInside)
-{
+TEST(EditorLayout, ChoiceListsArePushedBackInside) {
     // A 12-row parameter menu: 150 x 276 content.
-    struct Case
-    {
+    struct Case {
         const char* label;
         ui::Point anchor;
         ui::Bounds want;
@@ -129,4 +115,4 @@ TEST(EditorLayout, ChoiceListsArePushedBackInside)
     expectBounds(algorithmPopupFrame(2.f), {103.5f, 770.f, 612.f, 502.f}, "algorithm popup x2");
 }
 
-} // namespace
+}  // namespace

@@ -31,8 +31,7 @@ constexpr float kTop = 10.f;
 template <typename Block>
 struct Hosted {
     explicit Hosted(float s = 1.f, float width = Block::designWidth())
-        : scale(s), block(std::make_unique<Block>(rig, effectId()))
-    {
+        : scale(s), block(std::make_unique<Block>(rig, effectId())) {
         block->onWidthChanged = [this] { ++widthCalls; };
         block->onReorderBegin = [this](ui::Point p) { events.push_back("begin " + point(p)); };
         block->onReorderMove = [this](ui::Point p) { events.push_back("move " + point(p)); };
@@ -48,8 +47,7 @@ struct Hosted {
         drainGestures(rig);
         window->render();
     }
-    static int effectId()
-    {
+    static int effectId() {
         if constexpr (std::is_same_v<Block, BrannockBlock>)
             return 0;
         else if constexpr (std::is_same_v<Block, EchomireBlock>)
@@ -63,9 +61,9 @@ struct Hosted {
         else
             return 5;
     }
-    static std::string point(ui::Point p)
-    {
-        return std::to_string(static_cast<int>(std::lround(p.x))) + "," + std::to_string(static_cast<int>(std::lround(p.y)));
+    static std::string point(ui::Point p) {
+        return std::to_string(static_cast<int>(std::lround(p.x))) + "," +
+               std::to_string(static_cast<int>(std::lround(p.y)));
     }
     // A point of the block in window coordinates, from design units.
     ui::Point at(float x, float y) const { return {kLeft + x * scale, kTop + y * scale}; }
@@ -86,11 +84,9 @@ struct Hosted {
 
 // Counts the redraw requests of one frame, outside any window.
 struct RedrawCounter {
-    explicit RedrawCounter(ui::Frame& frame) : target(&frame)
-    {
+    explicit RedrawCounter(ui::Frame& frame) : target(&frame) {
         handler.requestRedraw = [this](ui::Frame* f) {
-            if (f == target)
-                ++count;
+            if (f == target) ++count;
         };
         frame.setEventHandler(&handler);
         count = 0;  // joining a handler asks for a first draw
@@ -104,8 +100,7 @@ struct RedrawCounter {
 
 // ---- block base ----------------------------------------------------------------------------
 
-TEST(FxBlockBase, PowerClickIsOneGestureAndOneCounterBump)
-{
+TEST(FxBlockBase, PowerClickIsOneGestureAndOneCounterBump) {
     for (float s : {1.f, 2.f}) {
         Hosted<EchomireBlock> h(s);
         Parameter* bypass = h.rig.byId(5032);
@@ -121,8 +116,7 @@ TEST(FxBlockBase, PowerClickIsOneGestureAndOneCounterBump)
     }
 }
 
-TEST(FxBlockBase, TitleDragStartsAtFourUnitsNotThree)
-{
+TEST(FxBlockBase, TitleDragStartsAtFourUnitsNotThree) {
     for (float s : {1.f, 2.f}) {
         Hosted<EchomireBlock> h(s);
         const ui::Point press = h.at(40.f, 8.f);
@@ -139,15 +133,13 @@ TEST(FxBlockBase, TitleDragStartsAtFourUnitsNotThree)
     }
 }
 
-TEST(FxBlockBase, PressBelowTheTitleGoesToTheBody)
-{
+TEST(FxBlockBase, PressBelowTheTitleGoesToTheBody) {
     Hosted<EchomireBlock> h;
     h.click(h.at(84.f, 330.f));
     EXPECT_EQ(h.events, std::vector<std::string>{"body"});
 }
 
-TEST(FxBlockBase, CollapseEndsAt26WithAWidthCallbackOnEveryStep)
-{
+TEST(FxBlockBase, CollapseEndsAt26WithAWidthCallbackOnEveryStep) {
     Hosted<EchomireBlock> h;
     const ui::Point title = h.at(40.f, 8.f);
     h.click(title);
@@ -169,8 +161,7 @@ TEST(FxBlockBase, CollapseEndsAt26WithAWidthCallbackOnEveryStep)
     EXPECT_TRUE(h.block->isFullyCollapsed());
 }
 
-TEST(FxBlockBase, ReversalRunsBackFromTheCurrentPoint)
-{
+TEST(FxBlockBase, ReversalRunsBackFromTheCurrentPoint) {
     Hosted<EchomireBlock> h;
     h.block->setMinimized(true);
     h.window->advance(96);
@@ -187,8 +178,7 @@ TEST(FxBlockBase, ReversalRunsBackFromTheCurrentPoint)
     EXPECT_FLOAT_EQ(h.current(), 168.f);
 }
 
-TEST(FxBlockBase, SameStateDoesNothingAndCollapsedBlockHasNoKnobs)
-{
+TEST(FxBlockBase, SameStateDoesNothingAndCollapsedBlockHasNoKnobs) {
     Hosted<EchomireBlock> h;
     h.block->setMinimized(false);
     EXPECT_EQ(h.widthCalls, 0);
@@ -200,15 +190,12 @@ TEST(FxBlockBase, SameStateDoesNothingAndCollapsedBlockHasNoKnobs)
     EXPECT_EQ(h.block->knobAt(centre), mix);
     h.block->setMinimized(true);
     h.window->advance(300);
-    for (float y = 0.f; y < 345.f; y += 5.f)
-        EXPECT_EQ(h.block->knobAt(h.at(13.f, y)), nullptr);
+    for (float y = 0.f; y < 345.f; y += 5.f) EXPECT_EQ(h.block->knobAt(h.at(13.f, y)), nullptr);
     EXPECT_FALSE(mix->isVisible());
-    for (const auto& knob : h.block->knobList())
-        EXPECT_FALSE(knob->isVisible());
+    for (const auto& knob : h.block->knobList()) EXPECT_FALSE(knob->isVisible());
 }
 
-TEST(FxBlockBase, CollapsedBlockActsAsTitleStrip)
-{
+TEST(FxBlockBase, CollapsedBlockActsAsTitleStrip) {
     Hosted<EchomireBlock> h;
     h.block->setMinimized(true);
     h.window->advance(300);
@@ -225,8 +212,7 @@ TEST(FxBlockBase, CollapsedBlockActsAsTitleStrip)
     EXPECT_FALSE(h.block->isMinimized());
 }
 
-TEST(FxBlockBase, TooltipsOfPowerAndTitle)
-{
+TEST(FxBlockBase, TooltipsOfPowerAndTitle) {
     Hosted<EchomireBlock> h;
     const TooltipText power = h.block->tooltipAt({168.f - 13.25f, 15.5f});
     EXPECT_STREQ(power.body, tooltips::forParameter(5032).body);
@@ -235,8 +221,7 @@ TEST(FxBlockBase, TooltipsOfPowerAndTitle)
     EXPECT_TRUE(h.block->tooltipAt({40.f, 300.f}).isEmpty());
 }
 
-TEST(FxInlineRadio, ClickOnSelectedCellOrSetSelectedNeverCallsBack)
-{
+TEST(FxInlineRadio, ClickOnSelectedCellOrSetSelectedNeverCallsBack) {
     FxInlineRadio radio({"6", "12"});
     radio.setBounds(0.f, 0.f, 44.f, 15.f);
     std::vector<int> picks;
@@ -254,18 +239,17 @@ TEST(FxInlineRadio, ClickOnSelectedCellOrSetSelectedNeverCallsBack)
 
 // ---- compressor ----------------------------------------------------------------------------
 
-TEST(BrannockBlock, LitSegmentCounts)
-{
+TEST(BrannockBlock, LitSegmentCounts) {
     struct Case {
         float db;
         int lit;
     };
-    for (const Case c : {Case{-12.f, 11}, Case{-11.9f, 10}, Case{24.f, 22}, Case{-24.f, 22}, Case{0.f, 0}, Case{1.1f, 1}})
+    for (const Case c :
+         {Case{-12.f, 11}, Case{-11.9f, 10}, Case{24.f, 22}, Case{-24.f, 22}, Case{0.f, 0}, Case{1.1f, 1}})
         EXPECT_EQ(BrannockBlock::litSegments(c.db, 44), c.lit) << c.db;
 }
 
-TEST(BrannockBlock, SmoothsClampsAndRedrawsOnlyOnVisibleChange)
-{
+TEST(BrannockBlock, SmoothsClampsAndRedrawsOnlyOnVisibleChange) {
     ParameterRig rig;
     MeterSource meters;
     BrannockBlock block(rig, 0);
@@ -285,21 +269,18 @@ TEST(BrannockBlock, SmoothsClampsAndRedrawsOnlyOnVisibleChange)
     block.refreshControls();
     EXPECT_NEAR(block.smoothedBand(0), 0.8f * (0.8f * 0.008f + 0.02f) - 0.2f * 24.f, 1e-4f);
     EXPECT_NEAR(block.smoothedBand(2), 1.4f, 1e-5f);
-    for (int i = 0; i < 60; ++i)
-        block.refreshControls();
+    for (int i = 0; i < 60; ++i) block.refreshControls();
     EXPECT_NEAR(block.smoothedBand(0), -24.f, 1e-3f);
 }
 
-TEST(BrannockBlock, MeterDrawsRedLeftAndTealRight)
-{
+TEST(BrannockBlock, MeterDrawsRedLeftAndTealRight) {
     for (float s : {1.f, 2.f}) {
         Hosted<BrannockBlock> h(s);
         MeterSource meters;
         h.block->setMeterSource(&meters);
         meters.bandLow.store(-24.f);
         meters.bandHigh.store(24.f);
-        for (int i = 0; i < 60; ++i)
-            h.block->refreshControls();
+        for (int i = 0; i < 60; ++i) h.block->refreshControls();
         h.window->render();
         const ui::Bounds low = h.block->meterBounds(0).translated({kLeft, kTop});
         const ui::Bounds high = h.block->meterBounds(2).translated({kLeft, kTop});
@@ -314,8 +295,7 @@ TEST(BrannockBlock, MeterDrawsRedLeftAndTealRight)
 
 // ---- delay ---------------------------------------------------------------------------------
 
-TEST(EchomireBlock, SyncRebindsTheTimeKnobsToTheDivisions)
-{
+TEST(EchomireBlock, SyncRebindsTheTimeKnobsToTheDivisions) {
     Hosted<EchomireBlock> h;
     const auto& knobs = h.block->knobList();
     struct Case {
@@ -341,8 +321,7 @@ TEST(EchomireBlock, SyncRebindsTheTimeKnobsToTheDivisions)
     EXPECT_EQ(block.knobList()[1]->parameter(), synced.byId(5038));
 }
 
-TEST(EchomireBlock, SwitchClicksAreGesturesThatNeverReachTheBase)
-{
+TEST(EchomireBlock, SwitchClicksAreGesturesThatNeverReachTheBase) {
     Hosted<EchomireBlock> h;
     const ui::Bounds note = h.block->toggleIconBounds(0);
     const ui::Point centre{kLeft + note.x + note.width / 2.f, kTop + note.y + note.height / 2.f};
@@ -362,8 +341,7 @@ TEST(EchomireBlock, SwitchClicksAreGesturesThatNeverReachTheBase)
 
 // ---- reverb, modulation, distortion --------------------------------------------------------
 
-TEST(HalcyraBlock, DotsStandForValuesTopDown)
-{
+TEST(HalcyraBlock, DotsStandForValuesTopDown) {
     Hosted<HalcyraBlock> h;
     h.setValue(param_id::kHalDiffusion, 2.0);
     h.setValue(param_id::kHalContourHigh, 0.0);
@@ -378,8 +356,7 @@ TEST(HalcyraBlock, DotsStandForValuesTopDown)
     EXPECT_EQ(h.value(param_id::kHalDiffusion), 0.0);
 }
 
-TEST(SelectorPills, StepsWrapAndTheMiddleAsksForTheMenu)
-{
+TEST(SelectorPills, StepsWrapAndTheMiddleAsksForTheMenu) {
     Hosted<HalcyraBlock> h;
     const int n = static_cast<int>(h.rig.byId(param_id::kHalAlgorithm)->descriptor->valueNames.size());
     ASSERT_GT(n, 1);
@@ -396,17 +373,16 @@ TEST(SelectorPills, StepsWrapAndTheMiddleAsksForTheMenu)
     const PillButton& pill = h.block->pill();
     const ui::Point p = pill.positionInWindow();
     h.click({p.x + pill.width() / 2.f, p.y + pill.height() / 2.f});
-    EXPECT_EQ(h.events, std::vector<std::string>{"menu 5066 " + Hosted<HalcyraBlock>::point({p.x, p.y + pill.height()})});
+    EXPECT_EQ(h.events,
+              std::vector<std::string>{"menu 5066 " + Hosted<HalcyraBlock>::point({p.x, p.y + pill.height()})});
 }
 
-TEST(LunesseBlock, ModeTableRebindsKnobsAndSwitch)
-{
+TEST(LunesseBlock, ModeTableRebindsKnobsAndSwitch) {
     Hosted<LunesseBlock> h;
     h.block->refreshControls();
     const auto& knobs = h.block->knobList();
     ASSERT_EQ(knobs.size(), 5u);
-    for (const auto& knob : knobs)
-        EXPECT_TRUE(knob->isVisible());
+    for (const auto& knob : knobs) EXPECT_TRUE(knob->isVisible());
 
     for (int mode = 0; mode < 4; ++mode) {
         h.setValue(param_id::kLunMode, mode);
@@ -433,8 +409,7 @@ TEST(LunesseBlock, ModeTableRebindsKnobsAndSwitch)
     EXPECT_STREQ(LunesseBlock::kLunSwitches[1].caption, "Mode");
 }
 
-TEST(KessanBlock, KnobNamesComeTitleCasedFromTheProcessor)
-{
+TEST(KessanBlock, KnobNamesComeTitleCasedFromTheProcessor) {
     Hosted<KessanBlock> h;
     struct Case {
         int algorithm;
@@ -444,8 +419,7 @@ TEST(KessanBlock, KnobNamesComeTitleCasedFromTheProcessor)
                           Case{13, {"Thresh", "Decay", "Gain"}}}) {
         h.setValue(param_id::kKesAlgorithm, c.algorithm);
         h.block->refreshControls();
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(h.block->knobName(k), c.names[k]) << c.algorithm;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(h.block->knobName(k), c.names[k]) << c.algorithm;
     }
     // The mix knob sits in the left column under In.
     const Knob* mix = h.block->mixKnob();
@@ -456,19 +430,17 @@ TEST(KessanBlock, KnobNamesComeTitleCasedFromTheProcessor)
 
 // ---- phaser --------------------------------------------------------------------------------
 
-TEST(CorvielBlock, SweepColours)
-{
+TEST(CorvielBlock, SweepColours) {
     struct Case {
         float sweep;
         std::uint32_t argb;
     };
-    for (const Case c : {Case{0.f, 0xFF3D382Eu}, Case{-1.f, 0xFF3D382Eu}, Case{1.f, 0xFFFF8A2Au}, Case{7.f, 0xFFFF8A2Au},
-                         Case{0.25f, 0xFF9E612Cu}})
+    for (const Case c : {Case{0.f, 0xFF3D382Eu}, Case{-1.f, 0xFF3D382Eu}, Case{1.f, 0xFFFF8A2Au},
+                         Case{7.f, 0xFFFF8A2Au}, Case{0.25f, 0xFF9E612Cu}})
         EXPECT_EQ(CorvielBlock::sweepColor(c.sweep), c.argb) << c.sweep;
 }
 
-TEST(CorvielBlock, SweepLightsRedrawOnlyOnAVisibleStep)
-{
+TEST(CorvielBlock, SweepLightsRedrawOnlyOnAVisibleStep) {
     ParameterRig rig;
     MeterSource meters;
     CorvielBlock block(rig, 5);
@@ -489,8 +461,7 @@ TEST(CorvielBlock, SweepLightsRedrawOnlyOnAVisibleStep)
     EXPECT_FLOAT_EQ(block.cachedSweep(0), 0.005f);
 }
 
-TEST(CorvielBlock, PhasorToggleAndStageSelector)
-{
+TEST(CorvielBlock, PhasorToggleAndStageSelector) {
     Hosted<CorvielBlock> h;
     h.setValue(param_id::kCvAActive, 1.0);
     h.block->refreshControls();

@@ -25,8 +25,7 @@ constexpr FxOrder kDefault{0, 1, 2, 3, 4, 5};
 
 // The page over a real rig in an offscreen window `width` design units wide.
 struct Page {
-    explicit Page(float s = 1.f, float width = 1080.f) : scale(s), page(std::make_unique<EffectsPanel>(rig))
-    {
+    explicit Page(float s = 1.f, float width = 1080.f) : scale(s), page(std::make_unique<EffectsPanel>(rig)) {
         root.addChild(page.get());
         page->setPixelScale(s);
         page->setBounds(0.f, 0.f, width * s, FxRack::kHeight * s);
@@ -35,15 +34,11 @@ struct Page {
     }
     FxRack& rack() { return page->rack(); }
     // A point on block i's title strip, window coordinates.
-    ui::Point title(int i)
-    {
+    ui::Point title(int i) {
         const ui::Point p = rack().block(i).positionInWindow();
         return {p.x + 30.f * scale, p.y + 8.f * scale};
     }
-    void drag(ui::Point from, float dx)
-    {
-        window->move(from.x + dx * scale, from.y);
-    }
+    void drag(ui::Point from, float dx) { window->move(from.x + dx * scale, from.y); }
 
     ParameterRig rig;
     float scale;
@@ -52,8 +47,7 @@ struct Page {
     std::unique_ptr<TestWindow> window;
 };
 
-ui::MouseEvent wheel(float dx, float dy)
-{
+ui::MouseEvent wheel(float dx, float dy) {
     ui::MouseEvent e;
     e.wheelDeltaX = dx;
     e.wheelDeltaY = dy;
@@ -62,8 +56,7 @@ ui::MouseEvent wheel(float dx, float dy)
 
 }  // namespace
 
-TEST(FxRack, DefaultContentAgainstTheViewportAtBothScales)
-{
+TEST(FxRack, DefaultContentAgainstTheViewportAtBothScales) {
     for (float s : {1.f, 2.f}) {
         Page p(s);
         EXPECT_EQ(p.rack().currentOrder(), kDefault);
@@ -81,8 +74,7 @@ TEST(FxRack, DefaultContentAgainstTheViewportAtBothScales)
     }
 }
 
-TEST(FxRack, CollapsingMakesTheScrollbarGoAndPullsTheOffsetBack)
-{
+TEST(FxRack, CollapsingMakesTheScrollbarGoAndPullsTheOffsetBack) {
     Page p;
     p.rack().setOffset(33.5f);
     EXPECT_FLOAT_EQ(p.rack().offset(), 33.5f);
@@ -105,8 +97,7 @@ TEST(FxRack, CollapsingMakesTheScrollbarGoAndPullsTheOffsetBack)
     EXPECT_TRUE(ui::offscreen::colorsClose(p.window->pixel(500.f, 370.f), 0xFF0D0D07, 3));
 }
 
-TEST(FxRack, ApplyOpenMaskDoesNotReportTheMask)
-{
+TEST(FxRack, ApplyOpenMaskDoesNotReportTheMask) {
     Page p;
     int reports = 0;
     p.page->onOpenMaskChanged = [&] { ++reports; };
@@ -121,14 +112,12 @@ TEST(FxRack, ApplyOpenMaskDoesNotReportTheMask)
     reports = 0;
     p.rack().applyOpenMask(0x3Fu & ~(1u << 2));
     EXPECT_EQ(reports, 0);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_FALSE(p.rack().block(i).isRunning()) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(p.rack().block(i).isRunning()) << i;
     EXPECT_TRUE(p.rack().block(2).isFullyCollapsed());
     EXPECT_FLOAT_EQ(p.rack().contentDesignWidth(), 1085.5f - 142.f);
 }
 
-TEST(FxRack, SwapThresholdsAndTheOrderWrittenDuringTheDrag)
-{
+TEST(FxRack, SwapThresholdsAndTheOrderWrittenDuringTheDrag) {
     // The first block swaps with its neighbour once its left edge passes half of
     // (the neighbour's width + 10) = 89; on a tie the earlier place wins.
     struct Step {
@@ -163,8 +152,7 @@ TEST(FxRack, SwapThresholdsAndTheOrderWrittenDuringTheDrag)
     }
 }
 
-TEST(FxRack, ThePageWiresTheRackToTheRig)
-{
+TEST(FxRack, ThePageWiresTheRackToTheRig) {
     Page p;
     const ui::Point from = p.title(0);
     p.window->press(from.x, from.y);
@@ -173,8 +161,7 @@ TEST(FxRack, ThePageWiresTheRackToTheRig)
     p.window->release(from.x + 300.f, from.y);
 }
 
-TEST(FxRack, HeadingHysteresis)
-{
+TEST(FxRack, HeadingHysteresis) {
     // Moves in design units from the press; the heading with its 6-unit hysteresis.
     struct Step {
         float x;
@@ -184,8 +171,8 @@ TEST(FxRack, HeadingHysteresis)
         Page p(s);
         const ui::Point from = p.title(0);
         p.rack().beginReorder(&p.rack().block(0), from);
-        for (const Step& step : {Step{5.f, 0}, Step{-6.f, 0}, Step{7.f, 1}, Step{30.f, 1}, Step{25.f, 1}, Step{24.5f, 1},
-                                 Step{23.5f, -1}, Step{10.f, -1}, Step{15.f, -1}, Step{16.5f, 1}}) {
+        for (const Step& step : {Step{5.f, 0}, Step{-6.f, 0}, Step{7.f, 1}, Step{30.f, 1}, Step{25.f, 1},
+                                 Step{24.5f, 1}, Step{23.5f, -1}, Step{10.f, -1}, Step{15.f, -1}, Step{16.5f, 1}}) {
             p.rack().trackHeading(from.x + step.x * s);
             EXPECT_EQ(p.rack().heading(), step.heading) << s << " " << step.x;
         }
@@ -193,8 +180,7 @@ TEST(FxRack, HeadingHysteresis)
     }
 }
 
-TEST(FxRack, AutoScrollStepIsClampedTo4And40)
-{
+TEST(FxRack, AutoScrollStepIsClampedTo4And40) {
     // A 600-unit page: viewport 572, maximum offset 513.5. The dragged first block's
     // right edge overshoots the edge zone (540 units from the left) by dx - 372.
     struct Case {
@@ -230,8 +216,7 @@ TEST(FxRack, AutoScrollStepIsClampedTo4And40)
     p.window->release(from.x + 520.f, from.y);
 }
 
-TEST(FxRack, OutsideOrderDuringADragIsIgnoredAndReadAfterIt)
-{
+TEST(FxRack, OutsideOrderDuringADragIsIgnoredAndReadAfterIt) {
     Page p;
     const ui::Point from = p.title(2);
     p.window->press(from.x, from.y);
@@ -252,8 +237,7 @@ TEST(FxRack, OutsideOrderDuringADragIsIgnoredAndReadAfterIt)
         EXPECT_FLOAT_EQ(p.rack().block(i).x(), p.rack().slotPositions()[static_cast<std::size_t>(i)]);
 }
 
-TEST(FxRack, WheelThumbAndRailScroll)
-{
+TEST(FxRack, WheelThumbAndRailScroll) {
     Page p(1.f, 600.f);
     FxRack& rack = p.rack();
     EXPECT_FALSE(rack.mouseWheel(wheel(0.f, 0.f)));  // a zero delta is not consumed
@@ -292,8 +276,7 @@ TEST(FxRack, WheelThumbAndRailScroll)
     EXPECT_FALSE(rack.isRailDragging());
 }
 
-TEST(FxRack, EveryBlockDrawsOpenAndCollapsedAtBothScales)
-{
+TEST(FxRack, EveryBlockDrawsOpenAndCollapsedAtBothScales) {
     for (float s : {1.f, 2.f}) {
         Page p(s, 1200.f);
         for (int k = 0; k < 6; ++k)
@@ -319,7 +302,8 @@ TEST(FxRack, EveryBlockDrawsOpenAndCollapsedAtBothScales)
             const ui::Point o = block.positionInWindow();
             EXPECT_TRUE(ui::offscreen::colorsClose(p.window->pixel(o.x + 13.f * s, o.y + 330.f * s), fill, 3)) << i;
             // Nothing of the block right of its strip.
-            EXPECT_TRUE(ui::offscreen::colorsClose(p.window->pixel(o.x + 31.f * s, o.y + 200.f * s), 0xFF0D0D07, 3)) << i;
+            EXPECT_TRUE(ui::offscreen::colorsClose(p.window->pixel(o.x + 31.f * s, o.y + 200.f * s), 0xFF0D0D07, 3))
+                << i;
             // The vertical title in light grey somewhere along the strip.
             EXPECT_TRUE(tarnwick::test::anyPixelNear(*p.window, {o.x + 4.f * s, o.y + 30.f * s, 18.f * s, 300.f * s},
                                                      0xFFDCDCDC, 60, 1.f))
@@ -330,8 +314,7 @@ TEST(FxRack, EveryBlockDrawsOpenAndCollapsedAtBothScales)
 
 using EffectsPageInEditor = EditorFixture;
 
-TEST_F(EffectsPageInEditor, OpenMaskOrderKnobsAndReadoutGoThroughTheEditor)
-{
+TEST_F(EffectsPageInEditor, OpenMaskOrderKnobsAndReadoutGoThroughTheEditor) {
     rig.openEffects = static_cast<std::int32_t>(0x3Fu & ~(1u << 4));
     TarnwickEditor& e = openEditor();
     e.showPanel(kPanelEffects);

@@ -21,37 +21,31 @@
 #include "tests/editor/EditorFixture.h"
 #include "ui/TextEditor.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
-ui::Point centreOf(const ui::Frame& f)
-{
+ui::Point centreOf(const ui::Frame& f) {
     const ui::Point p = f.positionInWindow();
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
-struct RingRecorder : ParameterRig::UiEventSink
-{
+struct RingRecorder : ParameterRig::UiEventSink {
     std::vector<ParameterRig::UiEvent> events;
-    bool tryPush(const ParameterRig::UiEvent& e) override
-    {
+    bool tryPush(const ParameterRig::UiEvent& e) override {
         events.push_back(e);
         return true;
     }
 };
 
-std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig)
-{
+std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig) {
     RingRecorder ring;
     rig.flushToHost(&ring);
     return ring.events;
 }
 
 // Restores the process-wide popup gesture after a test that changes it.
-struct GestureSetting
-{
+struct GestureSetting {
     explicit GestureSetting(int v) : saved(mod_gesture::detail::g_open) { mod_gesture::detail::g_open = v; }
     ~GestureSetting() { mod_gesture::detail::g_open = saved; }
     std::int32_t saved;
@@ -60,16 +54,14 @@ struct GestureSetting
 using ModulationTest = EditorFixture;
 
 // Drags a token from its centre to a point with the real mouse and releases it there.
-void dragToken(ui::offscreen::TestWindow& w, ui::Point from, ui::Point to)
-{
+void dragToken(ui::offscreen::TestWindow& w, ui::Point from, ui::Point to) {
     w.press(from.x, from.y);
     w.move((from.x + to.x) / 2.f, (from.y + to.y) / 2.f);
     w.move(to.x, to.y);
     w.release(to.x, to.y);
 }
 
-TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage)
-{
+TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage) {
     TarnwickEditor& e = openEditor();
     SynthPanel& page = e.synthPanel();
     Knob* cutoff = page.knobFor(param_id::kFilterFreq);
@@ -103,8 +95,7 @@ TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage)
 
     // Refused pairings highlight nothing and make no row; operator 2's frequency takes its pitch.
     Knob* velocity = page.knobFor(param_id::kOutputVelocity);
-    struct Case
-    {
+    struct Case {
         const char* label;
         dsp::ModSource source;
         Knob* knob;
@@ -115,10 +106,8 @@ TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage)
         {"LFO 1 onto a control that cannot be modulated", 3, velocity, false, 0},
         {"LFO 2 onto operator 2's frequency", 4, op2, true, 2000u + 16u + 7u},
     };
-    for (const Case& c : cases)
-    {
-        if (c.knob == nullptr)
-        {
+    for (const Case& c : cases) {
+        if (c.knob == nullptr) {
             ADD_FAILURE() << "no knob for " << c.label;
             continue;
         }
@@ -128,8 +117,7 @@ TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage)
         e.dropModDrag(c.source, centreOf(*c.knob));
         EXPECT_EQ(rig.modAssignments().size(), before + (c.accepted ? 1u : 0u)) << c.label;
         EXPECT_EQ(e.modPopup().isVisible(), c.accepted) << c.label;
-        if (c.accepted)
-        {
+        if (c.accepted) {
             EXPECT_EQ(rig.modAssignments().back().target, c.target) << c.label;
         }
         e.hidePopups();
@@ -137,8 +125,7 @@ TEST_F(ModulationTest, DropTableThroughTheRealStripAndSynthesisPage)
     rig.onDirty = nullptr;
 }
 
-TEST_F(ModulationTest, PopupDepthDragPublishesOncePerTickAndSendsNoGesture)
-{
+TEST_F(ModulationTest, PopupDepthDragPublishesOncePerTickAndSendsNoGesture) {
     TarnwickEditor& e = openEditor();
     ASSERT_TRUE(rig.addModAssignment(10, param_id::kFilterFreq));
     ASSERT_TRUE(rig.addModAssignment(3, param_id::kFilterFreq));
@@ -194,8 +181,7 @@ TEST_F(ModulationTest, PopupDepthDragPublishesOncePerTickAndSendsNoGesture)
     rig.onDirty = nullptr;
 }
 
-TEST_F(ModulationTest, TypedValueTable)
-{
+TEST_F(ModulationTest, TypedValueTable) {
     TarnwickEditor& e = openEditor();
     e.showModulationPopup(param_id::kFilterFreq, {300.f, 200.f}, 0);
     ModPopup& popup = e.modPopup();
@@ -207,43 +193,35 @@ TEST_F(ModulationTest, TypedValueTable)
     const std::string shown = popup.valueField().text();
     drainRing(rig);
 
-    struct Case
-    {
+    struct Case {
         const char* typed;
         ui::KeyCode key;
         bool events;
         double after;
     };
     const Case cases[] = {
-        {"2k", ui::KeyCode::Return, true, 2000.0},
-        {nullptr, ui::KeyCode::Return, true, 2000.0},  // unchanged text
-        {"abc", ui::KeyCode::Return, false, 2000.0},
-        {"nan", ui::KeyCode::Return, false, 2000.0},
-        {"inf", ui::KeyCode::Return, false, 2000.0},
-        {"500", ui::KeyCode::Escape, false, 2000.0},
+        {"2k", ui::KeyCode::Return, true, 2000.0},   {nullptr, ui::KeyCode::Return, true, 2000.0},  // unchanged text
+        {"abc", ui::KeyCode::Return, false, 2000.0}, {"nan", ui::KeyCode::Return, false, 2000.0},
+        {"inf", ui::KeyCode::Return, false, 2000.0}, {"500", ui::KeyCode::Escape, false, 2000.0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const std::string label = c.typed ? c.typed : "(unchanged)";
         popup.valueField().requestKeyboardFocus();
         ASSERT_TRUE(popup.valueField().hasKeyboardFocus()) << label;
-        if (c.typed)
-        {
+        if (c.typed) {
             popup.valueField().selectAll();
             window->type(c.typed);
         }
         window->keyDown(c.key);
         EXPECT_FALSE(popup.valueField().hasKeyboardFocus()) << label;
         const auto events = drainRing(rig);
-        if (c.events)
-        {
+        if (c.events) {
             ASSERT_EQ(events.size(), 3u) << label;
             EXPECT_EQ(events[0].kind, ParameterRig::UiEvent::kGestureBegin);
             EXPECT_EQ(events[1].kind, ParameterRig::UiEvent::kValue);
             EXPECT_EQ(events[2].kind, ParameterRig::UiEvent::kGestureEnd);
             EXPECT_EQ(events[1].id, param_id::kFilterFreq);
-        }
-        else
+        } else
             EXPECT_TRUE(events.empty()) << label;
         EXPECT_DOUBLE_EQ(cutoff->plain(), c.after) << label;
         EXPECT_EQ(popup.valueField().text(), cutoff->descriptor->toText(cutoff->plain())) << label << " reverts";
@@ -251,8 +229,7 @@ TEST_F(ModulationTest, TypedValueTable)
     EXPECT_NE(shown, popup.valueField().text());
 }
 
-TEST_F(ModulationTest, TokenHoldStateMachineOnTheInjectedClock)
-{
+TEST_F(ModulationTest, TokenHoldStateMachineOnTheInjectedClock) {
     MacroDot dot;
     dot.setBounds(0.f, 0.f, 12.f, 12.f);
     ui::Frame root;
@@ -319,8 +296,7 @@ TEST_F(ModulationTest, TokenHoldStateMachineOnTheInjectedClock)
     root.removeChild(&dot);
 }
 
-TEST_F(ModulationTest, StripScrollLimitsWheelThumbAndRailDrag)
-{
+TEST_F(ModulationTest, StripScrollLimitsWheelThumbAndRailDrag) {
     TarnwickEditor& e = openEditor();
     ModStrip& strip = e.modStrip();
     const float s = e.pixelScale();
@@ -376,8 +352,7 @@ TEST_F(ModulationTest, StripScrollLimitsWheelThumbAndRailDrag)
     EXPECT_NEAR(strip.offset(), 600.f, 0.01f);
 }
 
-TEST_F(ModulationTest, CollapseAnimatesInFractionsAndTheOpenMask)
-{
+TEST_F(ModulationTest, CollapseAnimatesInFractionsAndTheOpenMask) {
     TarnwickEditor& e = openEditor();
     ModStrip& strip = e.modStrip();
     ModModule* env1 = strip.moduleFor(1);
@@ -416,8 +391,7 @@ TEST_F(ModulationTest, CollapseAnimatesInFractionsAndTheOpenMask)
     strip.onLayoutChanged = nullptr;
 }
 
-TEST_F(ModulationTest, ModuleRowGridAndTooltips)
-{
+TEST_F(ModulationTest, ModuleRowGridAndTooltips) {
     TarnwickEditor& e = openEditor();
     ModModule* midi = e.modStrip().moduleFor(6);
     ASSERT_NE(midi, nullptr);
@@ -434,8 +408,7 @@ TEST_F(ModulationTest, ModuleRowGridAndTooltips)
     EXPECT_EQ(std::string(ModModule::iconTooltip(ModModule::Icon::kEnvelope, 2).title), "ENV 2");
 }
 
-TEST_F(ModulationTest, MacroNamesCommitOnceAndAPresetLoadCancelsTheEdit)
-{
+TEST_F(ModulationTest, MacroNamesCommitOnceAndAPresetLoadCancelsTheEdit) {
     TarnwickEditor& e = openEditor();
     MacroControl& macro = e.macroPanel().control(1);
     int rescans = 0, dirty = 0;
@@ -480,8 +453,7 @@ TEST_F(ModulationTest, MacroNamesCommitOnceAndAPresetLoadCancelsTheEdit)
     rig.onDirty = nullptr;
 }
 
-TEST_F(ModulationTest, MacroPanelLayoutAndSteppedDots)
-{
+TEST_F(ModulationTest, MacroPanelLayoutAndSteppedDots) {
     TarnwickEditor& e = openEditor();
     MacroPanel& panel = e.macroPanel();
     const float s = panel.pixelScale();
@@ -514,14 +486,12 @@ TEST_F(ModulationTest, MacroPanelLayoutAndSteppedDots)
 
 }  // namespace
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using ModulationRevealTest = EditorFixture;
 
-TEST_F(ModulationRevealTest, RevealSlidesToTheFirstAndASecondClickCollapses)
-{
+TEST_F(ModulationRevealTest, RevealSlidesToTheFirstAndASecondClickCollapses) {
     TarnwickEditor& e = openEditor();
     ModStrip& strip = e.modStrip();
     ModModule* env1 = strip.moduleFor(1);
@@ -551,11 +521,9 @@ TEST_F(ModulationRevealTest, RevealSlidesToTheFirstAndASecondClickCollapses)
     EXPECT_EQ(strip.offset(), at);
 }
 
-TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsLongLists)
-{
+TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsLongLists) {
     TarnwickEditor& e = openEditor();
-    for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ})
-        ASSERT_TRUE(rig.addModAssignment(9, id));
+    for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ}) ASSERT_TRUE(rig.addModAssignment(9, id));
     rig.rename(6001, "Wobble");
     ModPopup& popup = e.modPopup();
     e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
@@ -570,8 +538,7 @@ TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsL
     EXPECT_EQ(popup.scrollOffset(), 0.f);
 
     // Seven rows (190 units, the macro's among them) in a 97-unit body: 28 units a notch, stopping at both ends.
-    for (dsp::ModSource source : {1, 3, 10, 23, 6, 27})
-        rig.addModAssignment(source, param_id::kFilterFreq);
+    for (dsp::ModSource source : {1, 3, 10, 23, 6, 27}) rig.addModAssignment(source, param_id::kFilterFreq);
     e.showModulationPopup(param_id::kFilterFreq, {600.f, 150.f}, 0);
     const ui::Point at = centreOf(popup);
     window->wheel(at.x, at.y, -1.f);
@@ -586,15 +553,13 @@ TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsL
 
 }  // namespace
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using ModulationStarTest = EditorFixture;
 
 // Laying the strip out (the keyboard takes the viewport's width) is no edit of the patch.
-TEST_F(ModulationStarTest, OpeningTheEditorLeavesThePresetUnmarked)
-{
+TEST_F(ModulationStarTest, OpeningTheEditorLeavesThePresetUnmarked) {
     session.name = "Glass";
     session.patch = presetPatchXml(rig, &loop);
     const std::int32_t modules = rig.openModules;

@@ -10,44 +10,36 @@
 #include "plugin/params/ParamIds.h"
 #include "tests/editor/EditorFixture.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
-struct RingRecorder : ParameterRig::UiEventSink
-{
+struct RingRecorder : ParameterRig::UiEventSink {
     std::vector<ParameterRig::UiEvent> events;
-    bool tryPush(const ParameterRig::UiEvent& e) override
-    {
+    bool tryPush(const ParameterRig::UiEvent& e) override {
         events.push_back(e);
         return true;
     }
 };
 
-std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig)
-{
+std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig) {
     RingRecorder ring;
     rig.flushToHost(&ring);
     return ring.events;
 }
 
-int countKind(const std::vector<ParameterRig::UiEvent>& events, std::uint8_t kind, std::uint32_t id)
-{
+int countKind(const std::vector<ParameterRig::UiEvent>& events, std::uint8_t kind, std::uint32_t id) {
     int n = 0;
     for (const auto& e : events)
-        if (e.kind == kind && e.id == id)
-            ++n;
+        if (e.kind == kind && e.id == id) ++n;
     return n;
 }
 
-class StripModuleTest : public EditorFixture
-{
+class StripModuleTest : public EditorFixture {
 protected:
     // Opens the editor with the strip slid to a module so its whole body shows.
     template <typename Module>
-    Module& showModule(dsp::ModSource source)
-    {
+    Module& showModule(dsp::ModSource source) {
         TarnwickEditor& e = openEditor();
         ModStrip& strip = e.modStrip();
         ModModule* m = strip.moduleFor(source);
@@ -57,16 +49,14 @@ protected:
         EXPECT_NE(module, nullptr);
         return *module;
     }
-    ui::Point toWindow(const ModModule& m, ui::Point design) const
-    {
+    ui::Point toWindow(const ModModule& m, ui::Point design) const {
         const ui::Point o = m.positionInWindow();
         const float s = m.pixelScale();
         return {o.x + design.x * s, o.y + design.y * s};
     }
 };
 
-TEST_F(StripModuleTest, EnvelopeDecayHandleHoldsDecayAndSustainGesturesForTheDrag)
-{
+TEST_F(StripModuleTest, EnvelopeDecayHandleHoldsDecayAndSustainGesturesForTheDrag) {
     auto& env = showModule<EnvelopeModule>(1);
     const std::uint32_t decay = param_id::kEnvBase + 1, sustain = param_id::kEnvBase + 2;
     std::vector<unsigned int> readouts;
@@ -95,18 +85,15 @@ TEST_F(StripModuleTest, EnvelopeDecayHandleHoldsDecayAndSustainGesturesForTheDra
     EXPECT_EQ(readoutEnds, 1);
 
     const auto events = drainRing(rig);
-    for (std::uint32_t id : {decay, sustain})
-    {
+    for (std::uint32_t id : {decay, sustain}) {
         EXPECT_EQ(countKind(events, ParameterRig::UiEvent::kGestureBegin, id), 1) << id;
         EXPECT_GE(countKind(events, ParameterRig::UiEvent::kValue, id), 1) << id;
         EXPECT_EQ(countKind(events, ParameterRig::UiEvent::kGestureEnd, id), 1) << id;
     }
     // Every value lies inside its gesture.
     int open = 0;
-    for (const auto& e : events)
-    {
-        if (e.id != decay)
-            continue;
+    for (const auto& e : events) {
+        if (e.id != decay) continue;
         if (e.kind == ParameterRig::UiEvent::kGestureBegin)
             ++open;
         else if (e.kind == ParameterRig::UiEvent::kGestureEnd)
@@ -116,8 +103,7 @@ TEST_F(StripModuleTest, EnvelopeDecayHandleHoldsDecayAndSustainGesturesForTheDra
     }
 }
 
-TEST_F(StripModuleTest, EnvelopeContourEndsAndHandlePicking)
-{
+TEST_F(StripModuleTest, EnvelopeContourEndsAndHandlePicking) {
     auto& env = showModule<EnvelopeModule>(1);
     for (int offset : {0, 1, 3})
         rig.setFromUi(param_id::kEnvBase + offset, rig.byId(param_id::kEnvBase + offset)->descriptor->minValue);
@@ -148,8 +134,7 @@ TEST_F(StripModuleTest, EnvelopeContourEndsAndHandlePicking)
     EXPECT_TRUE(drainRing(rig).empty());
 }
 
-TEST_F(StripModuleTest, EnvelopeDragFollowsTheModulatedSustainAndEndsOnClose)
-{
+TEST_F(StripModuleTest, EnvelopeDragFollowsTheModulatedSustainAndEndsOnClose) {
     auto& env = showModule<EnvelopeModule>(1);
     const std::uint32_t sustain = param_id::kEnvBase + 2;
     Parameter& s = *rig.byId(sustain);
@@ -173,8 +158,7 @@ TEST_F(StripModuleTest, EnvelopeDragFollowsTheModulatedSustainAndEndsOnClose)
     EXPECT_EQ(countKind(events, ParameterRig::UiEvent::kGestureEnd, release), 1);
 }
 
-TEST_F(StripModuleTest, LfoSyncToggleFlipsInOneGestureAndRebindsTheFirstKnob)
-{
+TEST_F(StripModuleTest, LfoSyncToggleFlipsInOneGestureAndRebindsTheFirstKnob) {
     auto& lfo = showModule<LfoModule>(4);  // LFO 2
     const std::uint32_t sync = 7017, rate = 7016, division = 7018;
     ModStrip& strip = editor->modStrip();
@@ -197,8 +181,7 @@ TEST_F(StripModuleTest, LfoSyncToggleFlipsInOneGestureAndRebindsTheFirstKnob)
     EXPECT_EQ(events[0].kind, ParameterRig::UiEvent::kGestureBegin);
     EXPECT_EQ(events[1].kind, ParameterRig::UiEvent::kValue);
     EXPECT_EQ(events[2].kind, ParameterRig::UiEvent::kGestureEnd);
-    for (const auto& e : events)
-        EXPECT_EQ(e.id, sync);
+    for (const auto& e : events) EXPECT_EQ(e.id, sync);
 
     // The same knob, rebound at the next refresh.
     ticks(1);

@@ -36,30 +36,24 @@
 #include "plugin/params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
-ui::Point centreOf(const ui::Frame& f)
-{
+ui::Point centreOf(const ui::Frame& f) {
     const ui::Point p = f.positionInWindow();
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
-Knob* knobFor(SynthPanel& page, std::uint32_t id)
-{
+Knob* knobFor(SynthPanel& page, std::uint32_t id) {
     for (ui::Frame* f : page.children())
-        if (auto* k = dynamic_cast<Knob*>(f); k && k->parameter() && k->parameter()->descriptor->id == id)
-            return k;
+        if (auto* k = dynamic_cast<Knob*>(f); k && k->parameter() && k->parameter()->descriptor->id == id) return k;
     return nullptr;
 }
 
-struct RingRecorder : ParameterRig::UiEventSink
-{
+struct RingRecorder : ParameterRig::UiEventSink {
     std::vector<ParameterRig::UiEvent> events;
-    bool tryPush(const ParameterRig::UiEvent& e) override
-    {
+    bool tryPush(const ParameterRig::UiEvent& e) override {
         events.push_back(e);
         return true;
     }
@@ -67,20 +61,17 @@ struct RingRecorder : ParameterRig::UiEventSink
 
 using EditorTest = EditorFixture;
 
-TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip)
-{
-    struct Case
-    {
+TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip) {
+    struct Case {
         std::int32_t stored;
         PanelId shown;
         bool strip;
         bool storm;
     };
-    const Case cases[] = {{2, kPanelEffects, true, false}, {7, kPanelSynthesizer, true, false},
+    const Case cases[] = {{2, kPanelEffects, true, false},      {7, kPanelSynthesizer, true, false},
                           {-1, kPanelSynthesizer, true, false}, {0, kPanelGenetics, false, true},
-                          {3, kPanelSettings, false, false}, {4, kPanelInfo, false, true}};
-    for (const Case& c : cases)
-    {
+                          {3, kPanelSettings, false, false},    {4, kPanelInfo, false, true}};
+    for (const Case& c : cases) {
         rig.panel = c.stored;
         TarnwickEditor& e = openEditor();
         EXPECT_EQ(e.currentPanel(), c.shown) << c.stored;
@@ -101,10 +92,8 @@ TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip)
     EXPECT_EQ(e.currentPanel(), kPanelInfo);
 }
 
-TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo)
-{
-    for (float s : {1.f, 2.f})
-    {
+TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo) {
+    for (float s : {1.f, 2.f}) {
         rig.panel = kPanelSynthesizer;
         TarnwickEditor& e = openEditor(1080.f * s, 750.f * s);
         TopBar& bar = e.topBar();
@@ -140,8 +129,7 @@ TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo)
     }
 }
 
-TEST_F(EditorTest, HiddenBackdropsRunNoTimers)
-{
+TEST_F(EditorTest, HiddenBackdropsRunNoTimers) {
     rig.panel = 0;
     TarnwickEditor& e = openEditor();
     EXPECT_TRUE(e.stormView().isRunning());
@@ -164,8 +152,7 @@ TEST_F(EditorTest, HiddenBackdropsRunNoTimers)
     EXPECT_EQ(settings.getInt("eyeCandy", -5), 0);
 }
 
-TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed)
-{
+TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed) {
     TarnwickEditor& e = openEditor();
     TooltipView& bubble = e.tooltipView();
     TopBar& bar = e.topBar();
@@ -175,11 +162,9 @@ TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed)
     window->move(genetics.x, genetics.y);
     const std::int64_t rested = ui::nowMs();
     std::int64_t shownAt = -1;
-    for (int i = 0; i < 40 && shownAt < 0; ++i)
-    {
+    for (int i = 0; i < 40 && shownAt < 0; ++i) {
         ticks(1);
-        if (bubble.isVisible())
-            shownAt = ui::nowMs();
+        if (bubble.isVisible()) shownAt = ui::nowMs();
     }
     ASSERT_GE(shownAt, 0);
     EXPECT_GE(shownAt - rested, 700);
@@ -192,11 +177,9 @@ TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed)
     window->move(next.x, next.y);
     const std::int64_t moved = ui::nowMs();
     shownAt = -1;
-    for (int i = 0; i < 40 && shownAt < 0; ++i)
-    {
+    for (int i = 0; i < 40 && shownAt < 0; ++i) {
         ticks(1);
-        if (bubble.isVisible())
-            shownAt = ui::nowMs();
+        if (bubble.isVisible()) shownAt = ui::nowMs();
     }
     ASSERT_GE(shownAt, 0);
     EXPECT_GE(shownAt - moved, 120);
@@ -221,23 +204,20 @@ TEST_F(EditorTest, TooltipAfterRestThenNeighboursQuicklyAndNeverWhilePressed)
     e.settingsPanel().onTooltips(true);
 }
 
-TEST_F(EditorTest, MidiRowsBlinkForFourTicks)
-{
+TEST_F(EditorTest, MidiRowsBlinkForFourTicks) {
     TarnwickEditor& e = openEditor();
     ModModule* midi = e.modStrip().moduleFor(6);
     ASSERT_NE(midi, nullptr);
     auto active = [midi](dsp::ModSource source) {
         for (const auto& row : midi->rows())
-            if (row.source == source)
-                return row.active;
+            if (row.source == source) return row.active;
         return false;
     };
     ticks(1);
     EXPECT_FALSE(active(6));
     activity.bump(MidiActivity::kNote);
     std::vector<bool> lit;
-    for (int i = 0; i < 6; ++i)
-    {
+    for (int i = 0; i < 6; ++i) {
         ticks(1);
         lit.push_back(active(6));
     }
@@ -254,8 +234,7 @@ TEST_F(EditorTest, MidiRowsBlinkForFourTicks)
     EXPECT_EQ(cc->label, "CC 74");
 }
 
-TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch)
-{
+TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch) {
     TarnwickEditor& e = openEditor();
     KeyboardModule* keyboard = e.keyboardModule();
     ASSERT_NE(keyboard, nullptr);
@@ -284,8 +263,7 @@ TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch)
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
 }
 
-TEST_F(EditorTest, MenuPickSendsOneGestureAndOneCounterBump)
-{
+TEST_F(EditorTest, MenuPickSendsOneGestureAndOneCounterBump) {
     TarnwickEditor& e = openEditor();
     Parameter* type = rig.byId(param_id::kFilterType);
     ASSERT_NE(type, nullptr);
@@ -297,8 +275,7 @@ TEST_F(EditorTest, MenuPickSendsOneGestureAndOneCounterBump)
     EXPECT_TRUE(e.scrim().isVisible());
     // Twelve rows (276 units) opened at y 600 end on the lower edge.
     EXPECT_NEAR(e.choiceMenu().y() + e.choiceMenu().height() - 12.f, 750.f, 0.01f);
-    for (int pick : {3, 3})
-    {
+    for (int pick : {3, 3}) {
         e.choiceMenu().onPick(pick);
         RingRecorder ring;
         rig.flushToHost(&ring);
@@ -314,13 +291,13 @@ TEST_F(EditorTest, MenuPickSendsOneGestureAndOneCounterBump)
     EXPECT_EQ(type->changeCount.load(), counter + 2);
 
     // A list of nothing and an unknown parameter show nothing.
-    e.showChoiceList({}, 0, {10.f, 10.f}, [](int) {}, 150.f);
+    e.showChoiceList(
+        {}, 0, {10.f, 10.f}, [](int) {}, 150.f);
     e.showChoiceMenu(999999u, {10.f, 10.f});
     EXPECT_FALSE(e.choiceMenu().isVisible());
 }
 
-TEST_F(EditorTest, ModulationPopupAndSteppedReadout)
-{
+TEST_F(EditorTest, ModulationPopupAndSteppedReadout) {
     TarnwickEditor& e = openEditor();
     // 100 units from the right edge: the popup opens to the left of the anchor.
     e.showModulationPopup(param_id::kFilterFreq, {980.f, 100.f}, 0);
@@ -346,8 +323,7 @@ TEST_F(EditorTest, ModulationPopupAndSteppedReadout)
     e.endParameterReadout();
 }
 
-TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
-{
+TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows) {
     TarnwickEditor& e = openEditor();
     Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
     Knob* velocity = knobFor(e.synthPanel(), param_id::kOutputVelocity);
@@ -360,8 +336,7 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
     const float s = e.pixelScale();
     const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
 
-    struct Case
-    {
+    struct Case {
         const char* label;
         dsp::ModSource source;
         ui::Point at;
@@ -378,8 +353,7 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
         {"empty space", 3, {540.f, 300.f}, nullptr, 0, 2, false},
         {"a source outside 1..29", 30, centreOf(*cutoff), nullptr, 0, 2, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         e.hidePopups();
         e.beginModDrag(c.source, {20.f, 700.f}, {540.f, 300.f});
         e.moveModDrag(c.at);
@@ -410,8 +384,7 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows)
     EXPECT_NEAR(e.modPopup().y() + 12.f * s, corner.y + cutoff->width() / 2.f, 0.01f);
 }
 
-TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
-{
+TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched) {
     TarnwickEditor& e = openEditor();
     Knob* cutoff = knobFor(e.synthPanel(), param_id::kFilterFreq);
     ASSERT_NE(cutoff, nullptr);
@@ -425,20 +398,16 @@ TEST_F(EditorTest, HighlightedKnobRemovedDuringADragIsNotTouched)
     e.synthPanel().addChild(cutoff);
 }
 
-class EditorPresetTest : public EditorFixture
-{
+class EditorPresetTest : public EditorFixture {
 protected:
     // Folders A (a1, a2), A/Sub (s1) and root preset r1, each with its own master level.
-    void writeTree()
-    {
+    void writeTree() {
         const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
-        struct P
-        {
+        struct P {
             const char* rel;
             double level;
         };
-        for (const P& p : {P{"A/a1", 11}, P{"A/a2", 12}, P{"A/Sub/s1", 13}, P{"r1", 14}})
-        {
+        for (const P& p : {P{"A/a1", 11}, P{"A/a2", 12}, P{"A/Sub/s1", 13}, P{"r1", 14}}) {
             rig.setFromUi(param_id::kMasterLevel, p.level);
             const std::filesystem::path file = root / (std::string(p.rel) + ".kvpreset");
             std::filesystem::create_directories(file.parent_path());
@@ -450,20 +419,17 @@ protected:
     double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
 };
 
-TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
-{
+TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap) {
     writeTree();
     TarnwickEditor& e = openEditor();
-    struct Step
-    {
+    struct Step {
         int direction;
         const char* name;
         double level;
     };
-    const Step steps[] = {{1, "s1", 13}, {1, "a1", 11}, {1, "a2", 12}, {1, "r1", 14},
+    const Step steps[] = {{1, "s1", 13}, {1, "a1", 11},  {1, "a2", 12}, {1, "r1", 14},
                           {1, "s1", 13}, {-1, "r1", 14}, {-1, "a2", 12}};
-    for (const Step& s : steps)
-    {
+    for (const Step& s : steps) {
         e.stepPreset(s.direction);
         EXPECT_EQ(session.name, s.name);
         EXPECT_EQ(level(), s.level) << s.name;
@@ -489,8 +455,7 @@ TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap)
     EXPECT_EQ(session.name, "s1");
 }
 
-TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
-{
+TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
     writeTree();
     TarnwickEditor& e = openEditor();
     rig.setFromUi(param_id::kFilterFreq, 1234.0);
@@ -503,8 +468,7 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
     e.showPresetBrowser();
     ASSERT_TRUE(e.presetBrowser().isVisible());
     ASSERT_EQ(e.presetBrowser().entries().size(), 4u);
-    for (const auto& entry : e.presetBrowser().entries())
-        e.presetBrowser().onSelect(entry);
+    for (const auto& entry : e.presetBrowser().entries()) e.presetBrowser().onSelect(entry);
     EXPECT_EQ(session.name, "r1");
     // The host loads a preset meanwhile; the editor notices it once.
     ++session.changes;
@@ -532,8 +496,7 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte)
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
 }
 
-TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack)
-{
+TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
     ticks(1);
@@ -558,18 +521,16 @@ TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack
     rig.flushToHost(nullptr);
 }
 
-TEST_F(EditorTest, NameHintsFromThePatch)
-{
-    struct Case
-    {
+TEST_F(EditorTest, NameHintsFromThePatch) {
+    struct Case {
         const char* label;
         double filterType, filterFreq;
         float brightness;
     };
-    const Case cases[] = {{"filter off", 0, 500, 0.6f}, {"high-pass at 20 kHz", 2, 20000, 1.0f},
+    const Case cases[] = {{"filter off", 0, 500, 0.6f},
+                          {"high-pass at 20 kHz", 2, 20000, 1.0f},
                           {"low-pass at 20 Hz", 1, 20, 0.0f}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         rig.setFromUi(param_id::kFilterType, c.filterType);
         rig.setFromUi(param_id::kFilterFreq, c.filterFreq);
         rig.setFromUi(param_id::kFoldAmount, 0.0);
@@ -583,8 +544,7 @@ TEST_F(EditorTest, NameHintsFromThePatch)
     rig.flushToHost(nullptr);
 }
 
-TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose)
-{
+TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose) {
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
     ASSERT_NE(e.topBar().keyboardToggle(), nullptr);
     EXPECT_TRUE(e.topBar().keyboardToggle()->isOn());
@@ -619,8 +579,7 @@ TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose)
     EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 67));
 }
 
-TEST_F(EditorTest, ComputerKeyboardStaysOffInOtherHosts)
-{
+TEST_F(EditorTest, ComputerKeyboardStaysOffInOtherHosts) {
     TarnwickEditor& e = openEditor();
     EXPECT_EQ(e.topBar().keyboardToggle(), nullptr);
     e.setComputerKeyboardEnabled(true);
@@ -630,26 +589,20 @@ TEST_F(EditorTest, ComputerKeyboardStaysOffInOtherHosts)
 }
 
 // A dialog the test answers by hand.
-struct FakeDialogs
-{
-    struct Dialog : FileDialog
-    {
+struct FakeDialogs {
+    struct Dialog : FileDialog {
         FakeDialogs& owner;
         explicit Dialog(FakeDialogs& o) : owner(o) {}
         ~Dialog() override { owner.open = nullptr; }
-        Status poll(std::filesystem::path& chosen) override
-        {
-            if (owner.answer == Status::Chosen)
-                chosen = owner.chosen;
+        Status poll(std::filesystem::path& chosen) override {
+            if (owner.answer == Status::Chosen) chosen = owner.chosen;
             return owner.answer;
         }
     };
-    FileDialogSpawner spawner()
-    {
+    FileDialogSpawner spawner() {
         return [this](const FileDialogRequest& r) -> std::unique_ptr<FileDialog> {
             requests.push_back(r);
-            if (!available)
-                return nullptr;
+            if (!available) return nullptr;
             auto d = std::make_unique<Dialog>(*this);
             open = d.get();
             answer = FileDialog::Status::Running;
@@ -663,8 +616,7 @@ struct FakeDialogs
     bool available = true;
 };
 
-TEST_F(EditorTest, TuningDialogThroughAFakeSpawner)
-{
+TEST_F(EditorTest, TuningDialogThroughAFakeSpawner) {
     const std::filesystem::path folder = home / "tunings";
     std::filesystem::create_directories(folder);
     const std::filesystem::path good = folder / "equal.tun";
@@ -728,8 +680,7 @@ TEST_F(EditorTest, TuningDialogThroughAFakeSpawner)
     EXPECT_EQ(rig.tunTuning()->name, "Equal");
 }
 
-TEST_F(EditorTest, NoChooserProgramIsReportedAndClearingWorks)
-{
+TEST_F(EditorTest, NoChooserProgramIsReportedAndClearingWorks) {
     TarnwickEditor& e = openEditor();
     FakeDialogs fake;
     fake.available = false;
@@ -753,8 +704,7 @@ TEST_F(EditorTest, NoChooserProgramIsReportedAndClearingWorks)
     rig.onDirty = nullptr;
 }
 
-TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter)
-{
+TEST_F(EditorTest, SettingsCallbacksReachTheStoreAndTheFilter) {
     TarnwickEditor& e = openEditor();
     SettingsPanel& page = e.settingsPanel();
     page.setMidiChannel(5);
@@ -779,30 +729,26 @@ struct StoreWrites {
     static inline std::filesystem::path file;
     static inline std::map<std::string, std::string> last;
     static inline std::vector<std::string> keys;
-    static void landed(platform::detail::AtomicWriteStep step)
-    {
-        if (step != platform::detail::AtomicWriteStep::syncFolder)
-            return;
+    static void landed(platform::detail::AtomicWriteStep step) {
+        if (step != platform::detail::AtomicWriteStep::syncFolder) return;
         std::ifstream in(file, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto now = kvclap::Globals::parse(text);
         for (const auto& [key, value] : now)
-            if (!last.count(key) || last.at(key) != value)
-                keys.push_back(key);
+            if (!last.count(key) || last.at(key) != value) keys.push_back(key);
         last = now;
     }
 };
 
-TEST_F(EditorTest, SaveWritesTheStartUpKeysInOrder)
-{
+TEST_F(EditorTest, SaveWritesTheStartUpKeysInOrder) {
     TarnwickEditor& e = openEditor();
     StoreWrites::file = settingsFile();
     StoreWrites::last.clear();
     StoreWrites::keys.clear();
     if (std::filesystem::exists(settingsFile())) {
         std::ifstream in(settingsFile(), std::ios::binary);
-        StoreWrites::last = kvclap::Globals::parse(
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        StoreWrites::last =
+            kvclap::Globals::parse(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
     ParameterRig::TunTuning t;
     t.name = "Drone";
@@ -811,16 +757,29 @@ TEST_F(EditorTest, SaveWritesTheStartUpKeysInOrder)
     platform::detail::setAtomicWriteObserver(&StoreWrites::landed);
     e.settingsPanel().onSaveDefaults();
     platform::detail::setAtomicWriteObserver(nullptr);
-    const std::vector<std::string> expected = {
-        "eyeCandy", "oversampling", "mpe", "cc1", "cc2", "cc3", "cc4", "cc5", "mtsEsp", "tuningRetune",
-        "pitchbendOverride", "pitchbendOverrideAmount", "atSmoothing", "atAttack", "atDecay", "outputLimiter", "tunFile"};
+    const std::vector<std::string> expected = {"eyeCandy",
+                                               "oversampling",
+                                               "mpe",
+                                               "cc1",
+                                               "cc2",
+                                               "cc3",
+                                               "cc4",
+                                               "cc5",
+                                               "mtsEsp",
+                                               "tuningRetune",
+                                               "pitchbendOverride",
+                                               "pitchbendOverrideAmount",
+                                               "atSmoothing",
+                                               "atAttack",
+                                               "atDecay",
+                                               "outputLimiter",
+                                               "tunFile"};
     EXPECT_EQ(StoreWrites::keys, expected);
     EXPECT_EQ(settings.getString("tunFile", ""), "/tunings/drone.tun");
     EXPECT_EQ(settings.getInt("cc1", -1), 74);
 }
 
-TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)
-{
+TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing) {
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
     FakeDialogs fake;
     e.setFileDialogSpawner(fake.spawner());
@@ -848,15 +807,12 @@ TEST_F(EditorTest, ClosingInTheMiddleOfEverythingDispatchesNothing)
     EXPECT_EQ(released[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
 }
 
-TEST_F(EditorTest, GripResizesWithinTheLimits)
-{
+TEST_F(EditorTest, GripResizesWithinTheLimits) {
     TarnwickEditor& e = openEditor();
-    struct Case
-    {
+    struct Case {
         float wanted, width, height;
     };
-    for (const Case& c : {Case{450, 500, 347}, Case{2600, 2000, 1388}, Case{1440, 1440, 1000}})
-    {
+    for (const Case& c : {Case{450, 500, 347}, Case{2600, 2000, 1388}, Case{1440, 1440, 1000}}) {
         e.resizeGrip().onResize(static_cast<int>(c.wanted));
         EXPECT_EQ(e.width(), c.width) << c.wanted;
         EXPECT_EQ(e.height(), c.height) << c.wanted;
@@ -865,33 +821,27 @@ TEST_F(EditorTest, GripResizesWithinTheLimits)
     EXPECT_NEAR(e.macroPanel().y(), 858.667f, 0.01f);
 }
 
-} // namespace
+}  // namespace
 
-namespace
-{
+namespace {
 
 // The system dialog through stand-in chooser programs found on PATH: the editor's
 // request reaches the program as arguments, the answer comes back through the pipe, and
 // a machine without zenity or kdialog is told so.
-class SystemDialogTest : public EditorFixture
-{
+class SystemDialogTest : public EditorFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         EditorFixture::SetUp();
-        if (const char* p = std::getenv("PATH"))
-            savedPath = p;
+        if (const char* p = std::getenv("PATH")) savedPath = p;
         bin = home / "bin";
         std::filesystem::create_directories(bin);
         ::setenv("PATH", bin.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ::setenv("PATH", savedPath.c_str(), 1);
         EditorFixture::TearDown();
     }
-    void program(const char* name, const std::string& script)
-    {
+    void program(const char* name, const std::string& script) {
         const std::filesystem::path file = bin / name;
         put(file, "#!/bin/sh\n" + script);
         std::filesystem::permissions(file, std::filesystem::perms::owner_all);
@@ -900,35 +850,33 @@ protected:
     std::string savedPath;
 };
 
-TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput)
-{
+TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput) {
     const std::filesystem::path tun = home / "scales" / "equal.tun";
     put(tun, "[Scale Begin]\n[Info]\nName = \"Equal\"\n[Tuning]\nnote 69 = 6900\n[Scale End]\n");
     // The stand-in zenity records its arguments and answers the file.
-    program("zenity", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nprintf '%s\\n' '" + tun.string() +
-                          "'\n");
+    program("zenity",
+            "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nprintf '%s\\n' '" + tun.string() + "'\n");
     settings.setString("tunDir", (home / "scales").string());
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
-    for (int i = 0; i < 200 && !rig.tunTuning(); ++i)
-    {
+    for (int i = 0; i < 200 && !rig.tunTuning(); ++i) {
         ticks(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(rig.tunTuning()) << e.settingsPanel().tuningMessage();
     EXPECT_EQ(rig.tunTuning()->path, tun.string());
-    EXPECT_EQ(slurp(home / "args"), "--file-selection\n--title=Load Tuning\n--file-filter=AnaMark tuning | *.tun\n"
-                                    "--filename=" + (home / "scales").string() + "/\n");
+    EXPECT_EQ(slurp(home / "args"),
+              "--file-selection\n--title=Load Tuning\n--file-filter=AnaMark tuning | *.tun\n"
+              "--filename=" +
+                  (home / "scales").string() + "/\n");
 }
 
-TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing)
-{
+TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing) {
     program("kdialog", "printf '%s\\n' \"$@\" > \"" + (home / "args").string() + "\"\nexit 1\n");
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
     ticks(1);
-    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i)
-    {
+    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i) {
         ticks(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -938,8 +886,7 @@ TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing)
     EXPECT_EQ(slurp(home / "args"), "--title\nLoad Tuning\n--getopenfilename\n.\n*.tun|AnaMark tuning\n");
 }
 
-TEST_F(SystemDialogTest, WithoutAChooserProgramTheSettingsPageSaysSo)
-{
+TEST_F(SystemDialogTest, WithoutAChooserProgramTheSettingsPageSaysSo) {
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
     ticks(1);
@@ -947,4 +894,4 @@ TEST_F(SystemDialogTest, WithoutAChooserProgramTheSettingsPageSaysSo)
     EXPECT_EQ(e.settingsPanel().tuningMessage(), "Could not open a file dialog: install zenity or kdialog.");
 }
 
-} // namespace
+}  // namespace

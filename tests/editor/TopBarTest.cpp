@@ -8,31 +8,27 @@
 
 #include "ui/offscreen/TestWindow.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
-TEST(PresetDisplay, ZonesAndTooltipsFollowThePressPosition)
-{
+TEST(PresetDisplay, ZonesAndTooltipsFollowThePressPosition) {
     PresetDisplay d;
     d.setBounds(0.f, 0.f, 260.f, 30.f);
-    struct Case
-    {
+    struct Case {
         float x;
         bool canFavorite;
         PresetDisplay::Zone zone;
         const char* tip;
     };
     const Case cases[] = {
-        {0.f, false, PresetDisplay::kPrevious, "Step"},     {21.9f, false, PresetDisplay::kPrevious, "Step"},
-        {22.f, false, PresetDisplay::kName, "Preset"},      {230.f, false, PresetDisplay::kName, "Preset"},
+        {0.f, false, PresetDisplay::kPrevious, "Step"},      {21.9f, false, PresetDisplay::kPrevious, "Step"},
+        {22.f, false, PresetDisplay::kName, "Preset"},       {230.f, false, PresetDisplay::kName, "Preset"},
         {230.f, true, PresetDisplay::kFavorite, "Favorite"}, {214.f, true, PresetDisplay::kFavorite, "Favorite"},
-        {213.9f, true, PresetDisplay::kName, "Preset"},     {238.f, true, PresetDisplay::kNext, "Step"},
-        {259.9f, false, PresetDisplay::kNext, "Step"},      {260.f, false, PresetDisplay::kNone, nullptr},
+        {213.9f, true, PresetDisplay::kName, "Preset"},      {238.f, true, PresetDisplay::kNext, "Step"},
+        {259.9f, false, PresetDisplay::kNext, "Step"},       {260.f, false, PresetDisplay::kNone, nullptr},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         d.setFavorite(false, c.canFavorite);
         EXPECT_EQ(d.zoneAt({c.x, 15.f}), c.zone) << c.x;
         const TooltipText tip = d.tooltipAt({c.x, 15.f});
@@ -48,16 +44,14 @@ TEST(PresetDisplay, ZonesAndTooltipsFollowThePressPosition)
     d.onFavoriteClicked = [&] { calls.push_back("favorite"); };
     ui::offscreen::TestWindow window(d, 260.f, 30.f);
     d.setFavorite(true, true);
-    for (float x : {21.9f, 22.f, 230.f, 250.f})
-        window.click(x, 15.f);
+    for (float x : {21.9f, 22.f, 230.f, 250.f}) window.click(x, 15.f);
     d.setFavorite(true, false);
     window.click(230.f, 15.f);
     EXPECT_EQ(calls, (std::vector<std::string>{"step -1", "browse", "favorite", "step 1", "browse"}));
     EXPECT_TRUE(d.isFavorite()) << "a favourite that cannot show keeps its flag";
 }
 
-TEST(PresetDisplay, ReadoutCrossFadesAndComesBack)
-{
+TEST(PresetDisplay, ReadoutCrossFadesAndComesBack) {
     PresetDisplay d;
     ui::offscreen::TestWindow window(d, 260.f, 30.f);
     window.render();
@@ -83,16 +77,13 @@ TEST(PresetDisplay, ReadoutCrossFadesAndComesBack)
     EXPECT_FLOAT_EQ(d.readoutFade(), 1.f);
 }
 
-TEST(TopBar, SelectionAndTheKeyboardToggle)
-{
+TEST(TopBar, SelectionAndTheKeyboardToggle) {
     TopBar bar;
     ui::offscreen::TestWindow window(bar, 1080.f, 56.f);
     bar.setActivePanel(kPanelEffects);
-    for (int k = 0; k < kNumPanels; ++k)
-        EXPECT_EQ(bar.icon(static_cast<PanelId>(k)).isSelected(), k == kPanelEffects);
+    for (int k = 0; k < kNumPanels; ++k) EXPECT_EQ(bar.icon(static_cast<PanelId>(k)).isSelected(), k == kPanelEffects);
     bar.setActivePanel(static_cast<PanelId>(7));
-    for (int k = 0; k < kNumPanels; ++k)
-        EXPECT_FALSE(bar.icon(static_cast<PanelId>(k)).isSelected());
+    for (int k = 0; k < kNumPanels; ++k) EXPECT_FALSE(bar.icon(static_cast<PanelId>(k)).isSelected());
 
     // A click before the callback is filled does nothing; filled later, it works.
     const ui::Point info = bar.icon(kPanelInfo).positionInWindow();
@@ -131,4 +122,4 @@ TEST(TopBar, SelectionAndTheKeyboardToggle)
     EXPECT_EQ(bar.keyboardToggle()->glyphColour().toArgb(), 0xFFB4B4B4u) << "off, under the pointer";
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace fxguard
-{
+namespace fxguard {
 
 using tarnwick::FxChain;
 using tarnwick::MeterSource;
@@ -29,12 +28,11 @@ namespace id = tarnwick::param_id;
 
 inline constexpr double kRate = 48000.0;
 inline constexpr int kBlock = 16;
-inline constexpr int kSegment = 12000; // a quarter second
+inline constexpr int kSegment = 12000;  // a quarter second
 
 using Settings = std::vector<std::pair<std::uint32_t, double>>;
 
-struct Scenario
-{
+struct Scenario {
     const char* name;
     Settings settings;
     // Applied halfway through, to cover parameter glides and re-tuning.
@@ -43,17 +41,14 @@ struct Scenario
 
 // Noise and a sine, loud then soft, with two long silences so the tails decay
 // through the range where flush-to-zero takes over.
-inline void fillSource(std::vector<float>& left, std::vector<float>& right)
-{
+inline void fillSource(std::vector<float>& left, std::vector<float>& right) {
     std::uint32_t seed = 0x2545F491u;
-    const auto noise = [&seed]
-    {
+    const auto noise = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(static_cast<std::int32_t>(seed)) * (1.f / 2147483648.f);
     };
     const std::size_t n = left.size();
-    for (std::size_t i = 0; i < n; ++i)
-    {
+    for (std::size_t i = 0; i < n; ++i) {
         const std::size_t segment = i / kSegment;
         const bool silent = segment == 1 || segment == 2 || segment == 5;
         const float level = segment == 0 ? 0.8f : 0.15f;
@@ -69,8 +64,7 @@ inline void fillSource(std::vector<float>& left, std::vector<float>& right)
 // The rack's output, and its band and sweep meters read every kMeterEvery
 // blocks (bandLow, bandMid, bandHigh in the left channel, sweepA, sweepB in the
 // right, one after another).
-struct Rendered
-{
+struct Rendered {
     tarnwick::accuracy::Signal audio;
     tarnwick::accuracy::Signal meters;
 };
@@ -81,13 +75,11 @@ inline constexpr std::size_t kMeterEvery = 16;
 // delay's regeneration carry differences of one rounding a long way.
 inline constexpr double kPrefixSeconds = 0.05;
 
-inline Rendered render(const Scenario& scenario)
-{
+inline Rendered render(const Scenario& scenario) {
     probe::FlushToZero ftz;
     ParameterRig rig;
     MeterSource meters;
-    const auto apply = [&rig](const Settings& settings)
-    {
+    const auto apply = [&rig](const Settings& settings) {
         for (const auto& [parameterId, plain] : settings)
             rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
     };
@@ -106,14 +98,11 @@ inline Rendered render(const Scenario& scenario)
     left.resize(6 * kSegment);
     right.resize(6 * kSegment);
     fillSource(left, right);
-    for (std::size_t at = 0; at < left.size(); at += kBlock)
-    {
-        if (at == left.size() / 2)
-            apply(scenario.change);
+    for (std::size_t at = 0; at < left.size(); at += kBlock) {
+        if (at == left.size() / 2) apply(scenario.change);
         chain.refresh();
         chain.process(&left[at], &right[at], kBlock);
-        if ((at / kBlock) % kMeterEvery != 0)
-            continue;
+        if ((at / kBlock) % kMeterEvery != 0) continue;
         for (const std::atomic<float>* meter : {&meters.bandLow, &meters.bandMid, &meters.bandHigh})
             out.meters.left.push_back(meter->load(std::memory_order_relaxed));
         for (const std::atomic<float>* meter : {&meters.sweepA, &meters.sweepB, &meters.sweepB})
@@ -126,36 +115,92 @@ inline Rendered render(const Scenario& scenario)
 // algorithms, modulation modes and phaser routings.
 inline const Scenario kScenarios[] = {
     {"demanding",
-     {{id::kBrannockDepth, 100}, {id::kEchTimeL, 900}, {id::kEchTimeR, 700}, {id::kEchRegen, -2},
-      {id::kEchSaturation, 80}, {id::kEchDepth, 100}, {id::kHalAlgorithm, 2}, {id::kHalTime, 9.9},
-      {id::kHalSize, 99}, {id::kLunMode, 1}, {id::kLunChorusMode, 1}, {id::kLunChorusDepth, 100},
-      {id::kKesAlgorithm, 12}, {id::kKesKnob1, 80}, {id::kKesKnob2, 50}, {id::kKesKnob3, 70},
-      {id::kCvAStages, 1}, {id::kCvBStages, 1}, {id::kCvBInput, 1}},
+     {{id::kBrannockDepth, 100},
+      {id::kEchTimeL, 900},
+      {id::kEchTimeR, 700},
+      {id::kEchRegen, -2},
+      {id::kEchSaturation, 80},
+      {id::kEchDepth, 100},
+      {id::kHalAlgorithm, 2},
+      {id::kHalTime, 9.9},
+      {id::kHalSize, 99},
+      {id::kLunMode, 1},
+      {id::kLunChorusMode, 1},
+      {id::kLunChorusDepth, 100},
+      {id::kKesAlgorithm, 12},
+      {id::kKesKnob1, 80},
+      {id::kKesKnob2, 50},
+      {id::kKesKnob3, 70},
+      {id::kCvAStages, 1},
+      {id::kCvBStages, 1},
+      {id::kCvBInput, 1}},
      {{id::kHalSize, 40}, {id::kEchTimeL, 300}, {id::kKesKnob1, 20}}},
     {"defaults", {}, {{id::kBrannockDown, 30}, {id::kHalTime, 1.0}}},
     {"plate flanger",
-     {{id::kHalAlgorithm, 1}, {id::kHalTime, 2.5}, {id::kHalPreDelay, 40}, {id::kHalDiffusion, 2},
-      {id::kHalRolloff, 2}, {id::kLunMode, 0}, {id::kLunFlangeFeedback, -6.1}, {id::kLunFlangeDepth, 90},
-      {id::kKesAlgorithm, 3}, {id::kKesKnob1, 60}, {id::kKesIn, 12}, {id::kCvBInput, 0},
-      {id::kBrannockUp, 20}, {id::kBrannockLow, 6}, {id::kEchSync, 1}},
+     {{id::kHalAlgorithm, 1},
+      {id::kHalTime, 2.5},
+      {id::kHalPreDelay, 40},
+      {id::kHalDiffusion, 2},
+      {id::kHalRolloff, 2},
+      {id::kLunMode, 0},
+      {id::kLunFlangeFeedback, -6.1},
+      {id::kLunFlangeDepth, 90},
+      {id::kKesAlgorithm, 3},
+      {id::kKesKnob1, 60},
+      {id::kKesIn, 12},
+      {id::kCvBInput, 0},
+      {id::kBrannockUp, 20},
+      {id::kBrannockLow, 6},
+      {id::kEchSync, 1}},
      {{id::kLunFlangeInvert, 1}, {id::kKesAlgorithm, 5}, {id::kCvBSweep, 0}}},
     {"room diffusor",
-     {{id::kHalAlgorithm, 0}, {id::kHalTime, 0.4}, {id::kHalSize, 5}, {id::kHalContourLow, 0},
-      {id::kLunMode, 2}, {id::kLunVaporDiffusion, 100}, {id::kLunVaporLoCut, 1}, {id::kKesAlgorithm, 7},
-      {id::kKesKnob2, 90}, {id::kCvBInput, 1}, {id::kCvBDirection, 0}, {id::kEchLoop, 1},
-      {id::kEchHiCut, 4000}, {id::kBrannockTime, 10}},
+     {{id::kHalAlgorithm, 0},
+      {id::kHalTime, 0.4},
+      {id::kHalSize, 5},
+      {id::kHalContourLow, 0},
+      {id::kLunMode, 2},
+      {id::kLunVaporDiffusion, 100},
+      {id::kLunVaporLoCut, 1},
+      {id::kKesAlgorithm, 7},
+      {id::kKesKnob2, 90},
+      {id::kCvBInput, 1},
+      {id::kCvBDirection, 0},
+      {id::kEchLoop, 1},
+      {id::kEchHiCut, 4000},
+      {id::kBrannockTime, 10}},
      {{id::kKesAlgorithm, 9}, {id::kCvAActive, 0}, {id::kHalContourHigh, 0}}},
     {"hall shifter",
-     {{id::kHalAlgorithm, 2}, {id::kHalTime, 4}, {id::kHalSize, 60}, {id::kLunMode, 3},
-      {id::kLunShiftAmount, 70}, {id::kLunShiftFeedback, 90}, {id::kLunShiftStereo, 1}, {id::kKesAlgorithm, 10},
-      {id::kKesKnob1, 100}, {id::kKesKnob3, 100}, {id::kCvAStages, 0}, {id::kCvBStages, 1},
-      {id::kCvAFeedback, 10}, {id::kCvBFeedback, 10}, {id::kBrannockMid, -12}, {id::kBrannockOut, 6}},
+     {{id::kHalAlgorithm, 2},
+      {id::kHalTime, 4},
+      {id::kHalSize, 60},
+      {id::kLunMode, 3},
+      {id::kLunShiftAmount, 70},
+      {id::kLunShiftFeedback, 90},
+      {id::kLunShiftStereo, 1},
+      {id::kKesAlgorithm, 10},
+      {id::kKesKnob1, 100},
+      {id::kKesKnob3, 100},
+      {id::kCvAStages, 0},
+      {id::kCvBStages, 1},
+      {id::kCvAFeedback, 10},
+      {id::kCvBFeedback, 10},
+      {id::kBrannockMid, -12},
+      {id::kBrannockOut, 6}},
      {{id::kLunShiftAmount, -100}, {id::kKesAlgorithm, 13}}},
     {"chorus and others",
-     {{id::kHalAlgorithm, 0}, {id::kHalTime, 9.9}, {id::kHalSize, 99}, {id::kLunMode, 1},
-      {id::kLunChorusMode, 0}, {id::kLunChorusFeedback, -3}, {id::kKesAlgorithm, 1}, {id::kKesKnob1, 40},
-      {id::kEchTimeL, 4}, {id::kEchTimeR, 1000}, {id::kEchRate, 5}, {id::kEchDepth, 60}},
+     {{id::kHalAlgorithm, 0},
+      {id::kHalTime, 9.9},
+      {id::kHalSize, 99},
+      {id::kLunMode, 1},
+      {id::kLunChorusMode, 0},
+      {id::kLunChorusFeedback, -3},
+      {id::kKesAlgorithm, 1},
+      {id::kKesKnob1, 40},
+      {id::kEchTimeL, 4},
+      {id::kEchTimeR, 1000},
+      {id::kEchRate, 5},
+      {id::kEchDepth, 60}},
      {{id::kKesAlgorithm, 4}, {id::kLunChorusMode, 1}, {id::kHalAlgorithm, 1}}},
 };
 
-} // namespace fxguard
+}  // namespace fxguard

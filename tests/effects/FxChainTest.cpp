@@ -25,20 +25,20 @@ constexpr int kBlock = 16;
 constexpr std::uint32_t bypassId(int effect) { return static_cast<std::uint32_t>(5000 + 32 * effect); }
 constexpr std::uint32_t mixId(int effect) { return static_cast<std::uint32_t>(5001 + 32 * effect); }
 
-struct Stereo
-{
+struct Stereo {
     std::vector<float> left, right;
 };
 
 // Two tones per side, loud enough to drive the compressor and the distortion.
-Stereo testSignal(int frames, float level = 0.5f)
-{
-    Stereo s{std::vector<float>(static_cast<std::size_t>(frames)), std::vector<float>(static_cast<std::size_t>(frames))};
-    for (int i = 0; i < frames; ++i)
-    {
+Stereo testSignal(int frames, float level = 0.5f) {
+    Stereo s{std::vector<float>(static_cast<std::size_t>(frames)),
+             std::vector<float>(static_cast<std::size_t>(frames))};
+    for (int i = 0; i < frames; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(kRate);
-        s.left[static_cast<std::size_t>(i)] = level * (0.7f * std::sin(6.2831853f * 220.f * t) + 0.3f * std::sin(6.2831853f * 3100.f * t));
-        s.right[static_cast<std::size_t>(i)] = level * (0.7f * std::sin(6.2831853f * 330.f * t) + 0.3f * std::sin(6.2831853f * 4700.f * t));
+        s.left[static_cast<std::size_t>(i)] =
+            level * (0.7f * std::sin(6.2831853f * 220.f * t) + 0.3f * std::sin(6.2831853f * 3100.f * t));
+        s.right[static_cast<std::size_t>(i)] =
+            level * (0.7f * std::sin(6.2831853f * 330.f * t) + 0.3f * std::sin(6.2831853f * 4700.f * t));
     }
     return s;
 }
@@ -46,33 +46,27 @@ Stereo testSignal(int frames, float level = 0.5f)
 // One instance's rack as the processing loop drives it: parameters in the
 // rig, prepare and refresh at activation, then refresh and process per
 // 16-frame sub-block.
-class Rack
-{
+class Rack {
 public:
     Rack() { chain.setMeterSource(&meters); }
 
-    void set(std::uint32_t parameterId, double plain)
-    {
+    void set(std::uint32_t parameterId, double plain) {
         rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
     }
     void switchOn(int effect) { set(bypassId(effect), 0.0); }
-    void activate()
-    {
+    void activate() {
         chain.prepare(kRate, kBlock);
         chain.refresh();
     }
     // Runs the signal through in place, sub-block by sub-block.
-    void run(Stereo& s)
-    {
-        for (std::size_t at = 0; at < s.left.size(); at += kBlock)
-        {
+    void run(Stereo& s) {
+        for (std::size_t at = 0; at < s.left.size(); at += kBlock) {
             const int n = static_cast<int>(std::min<std::size_t>(kBlock, s.left.size() - at));
             chain.refresh();
             chain.process(&s.left[at], &s.right[at], n);
         }
     }
-    Stereo runSignal(int frames, float level = 0.5f)
-    {
+    Stereo runSignal(int frames, float level = 0.5f) {
         Stereo s = testSignal(frames, level);
         run(s);
         return s;
@@ -83,33 +77,30 @@ public:
     MeterSource meters;
 };
 
-bool sameFrames(const Stereo& a, const Stereo& b, std::size_t from)
-{
-    return std::equal(a.left.begin() + static_cast<long>(from), a.left.end(), b.left.begin() + static_cast<long>(from)) &&
-           std::equal(a.right.begin() + static_cast<long>(from), a.right.end(), b.right.begin() + static_cast<long>(from));
+bool sameFrames(const Stereo& a, const Stereo& b, std::size_t from) {
+    return std::equal(a.left.begin() + static_cast<long>(from), a.left.end(),
+                      b.left.begin() + static_cast<long>(from)) &&
+           std::equal(a.right.begin() + static_cast<long>(from), a.right.end(),
+                      b.right.begin() + static_cast<long>(from));
 }
 
-TEST(FxChain, DefaultPatchBypassesEveryEffectAndPassesTheSignal)
-{
+TEST(FxChain, DefaultPatchBypassesEveryEffectAndPassesTheSignal) {
     probe::FlushToZero ftz;
     Rack rack;
     rack.activate();
     EXPECT_FALSE(rack.chain.anyActive());
     const Stereo out = rack.runSignal(24000);
-    for (int e = 0; e < 6; ++e)
-        EXPECT_TRUE(rack.chain.effect(e).isAsleep()) << e;
+    for (int e = 0; e < 6; ++e) EXPECT_TRUE(rack.chain.effect(e).isAsleep()) << e;
     // Once every effect sleeps the chain returns its input bit for bit.
     EXPECT_TRUE(sameFrames(out, testSignal(24000), 12000));
 }
 
-TEST(FxChain, MixZeroIsExactlyTheDrySignalForEveryEffect)
-{
+TEST(FxChain, MixZeroIsExactlyTheDrySignalForEveryEffect) {
     probe::FlushToZero ftz;
-    for (int e = 0; e < 6; ++e)
-    {
+    for (int e = 0; e < 6; ++e) {
         Rack rack;
         rack.switchOn(e);
-        rack.set(id::kKesAlgorithm, 1); // fuzz: the distortion's default passes the signal through
+        rack.set(id::kKesAlgorithm, 1);  // fuzz: the distortion's default passes the signal through
         rack.set(id::kKesKnob1, 100);
         rack.activate();
         ASSERT_TRUE(rack.chain.anyActive());
@@ -123,8 +114,7 @@ TEST(FxChain, MixZeroIsExactlyTheDrySignalForEveryEffect)
     }
 }
 
-TEST(FxChain, BypassSwitchFadesOutSleepsAndWakesWithoutTheOldTail)
-{
+TEST(FxChain, BypassSwitchFadesOutSleepsAndWakesWithoutTheOldTail) {
     probe::FlushToZero ftz;
     Rack rack;
     rack.switchOn(1);
@@ -137,8 +127,7 @@ TEST(FxChain, BypassSwitchFadesOutSleepsAndWakesWithoutTheOldTail)
     const tarnwick::dsp::Effect& delay = rack.chain.effect(1);
     Stereo silence{std::vector<float>(kBlock), std::vector<float>(kBlock)};
     int frames = 0;
-    while (!delay.isAsleep() && frames < 48000)
-    {
+    while (!delay.isAsleep() && frames < 48000) {
         rack.run(silence);
         frames += kBlock;
     }
@@ -156,8 +145,7 @@ TEST(FxChain, BypassSwitchFadesOutSleepsAndWakesWithoutTheOldTail)
     EXPECT_LT(peak, 1e-6f) << "the echoes of the earlier signal were cleared";
 }
 
-TEST(FxChain, EffectsRunInTheStoredOrderAndAnInvalidOrderRunsTheDefault)
-{
+TEST(FxChain, EffectsRunInTheStoredOrderAndAnInvalidOrderRunsTheDefault) {
     probe::FlushToZero ftz;
     auto render = [](const tarnwick::FxOrder& order) {
         Rack rack;
@@ -165,7 +153,7 @@ TEST(FxChain, EffectsRunInTheStoredOrderAndAnInvalidOrderRunsTheDefault)
         rack.switchOn(4);
         rack.set(id::kEchTimeL, 20);
         rack.set(id::kEchTimeR, 20);
-        rack.set(id::kKesAlgorithm, 4); // clip
+        rack.set(id::kKesAlgorithm, 4);  // clip
         rack.set(id::kKesKnob1, 100);
         rack.set(id::kKesIn, 12);
         rack.rig.setFxOrder(order);
@@ -178,18 +166,17 @@ TEST(FxChain, EffectsRunInTheStoredOrderAndAnInvalidOrderRunsTheDefault)
     EXPECT_TRUE(sameFrames(render({0, 1, 2, 3, 4, 6}), byDefault, 0));
 }
 
-TEST(FxChain, ANewDistortionAlgorithmReceivesTheKnobsAgain)
-{
+TEST(FxChain, ANewDistortionAlgorithmReceivesTheKnobsAgain) {
     Rack rack;
     rack.switchOn(4);
-    rack.set(id::kKesAlgorithm, 1); // fuzz
+    rack.set(id::kKesAlgorithm, 1);  // fuzz
     rack.set(id::kKesKnob1, 70);
     rack.set(id::kKesKnob2, 30);
     rack.set(id::kKesKnob3, 60);
     rack.activate();
     rack.runSignal(160);
 
-    rack.set(id::kKesAlgorithm, 4); // clip; the knobs stay where they are
+    rack.set(id::kKesAlgorithm, 4);  // clip; the knobs stay where they are
     rack.chain.refresh();
 
     kvsp_Kessan reference;
@@ -199,16 +186,14 @@ TEST(FxChain, ANewDistortionAlgorithmReceivesTheKnobsAgain)
     reference.setParameter(kvsp_Kessan::kKnob1, 0.7f);
     reference.setParameter(kvsp_Kessan::kKnob2, 0.3f);
     reference.setParameter(kvsp_Kessan::kKnob3, 0.6f);
-    for (int channel = 0; channel < 2; ++channel)
-    {
+    for (int channel = 0; channel < 2; ++channel) {
         kvsp_Kessan& inChain = rack.chain.kessan().processor(channel);
         for (float x : {-1.5f, -0.6f, -0.2f, 0.1f, 0.45f, 0.9f, 2.f})
             EXPECT_EQ(inChain.process(x), reference.process(x)) << "channel " << channel << " at " << x;
     }
 }
 
-TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated)
-{
+TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated) {
     Rack rack;
     rack.switchOn(5);
     rack.set(id::kCvADepth, 4.5);
@@ -236,25 +221,23 @@ TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated)
     EXPECT_EQ(phaser.getParameter(7), 6.5f);
 }
 
-TEST(FxChain, DelayTimesFollowTheSyncSwitchAndTheHostTempo)
-{
+TEST(FxChain, DelayTimesFollowTheSyncSwitchAndTheHostTempo) {
     probe::FlushToZero ftz;
     Rack rack;
     rack.switchOn(1);
     rack.set(id::kEchTimeL, 100);
     rack.set(id::kEchTimeR, 40);
-    rack.set(id::kEchDivL, 11); // 1/8
-    rack.set(id::kEchDivR, 3);  // 1 bar
+    rack.set(id::kEchDivL, 11);  // 1/8
+    rack.set(id::kEchDivR, 3);   // 1 bar
     rack.activate();
     const kvsp_Echomire& delay = rack.chain.echomire().processor();
 
-    struct Step
-    {
+    struct Step {
         const char* label;
         double sync;
         bool hasTempo;
         double bpm;
-        float wantLeft, wantRight; // samples at 48 kHz
+        float wantLeft, wantRight;  // samples at 48 kHz
     };
     const Step steps[] = {
         {"free", 0, true, 120, 4800.f, 1920.f},
@@ -264,8 +247,7 @@ TEST(FxChain, DelayTimesFollowTheSyncSwitchAndTheHostTempo)
         {"synced at 150", 1, true, 150, 9600.f, 76800.f},
         {"free again", 0, true, 150, 4800.f, 1920.f},
     };
-    for (const Step& s : steps)
-    {
+    for (const Step& s : steps) {
         rack.set(id::kEchSync, s.sync);
         rack.chain.setTransport(s.hasTempo, s.bpm);
         rack.runSignal(kBlock);
@@ -275,8 +257,7 @@ TEST(FxChain, DelayTimesFollowTheSyncSwitchAndTheHostTempo)
     }
 }
 
-TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed)
-{
+TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed) {
     probe::FlushToZero ftz;
     Rack rack;
     rack.switchOn(0);
@@ -286,8 +267,7 @@ TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed)
 
     const auto& upper = rack.chain.brannock().processor().upperGainMeters();
     const auto& lower = rack.chain.brannock().processor().lowGainMeters();
-    struct Band
-    {
+    struct Band {
         const char* label;
         const std::atomic<float>& meter;
         float left, right;
@@ -297,8 +277,7 @@ TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed)
         {"mid", rack.meters.bandMid, upper[2], upper[3]},
         {"high", rack.meters.bandHigh, upper[0], upper[1]},
     };
-    for (const Band& b : bands)
-    {
+    for (const Band& b : bands) {
         const float m = b.meter.load();
         EXPECT_NE(m, 0.f) << b.label;
         EXPECT_TRUE(m == b.left || m == b.right) << b.label;
@@ -322,36 +301,32 @@ TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed)
     EXPECT_EQ(rack.meters.sweepB.load(), 0.f);
 }
 
-TEST(FxChain, RefreshAndProcessNeverAllocate)
-{
+TEST(FxChain, RefreshAndProcessNeverAllocate) {
     probe::FlushToZero ftz;
     Rack rack;
-    for (int e = 0; e < 6; ++e)
-        rack.switchOn(e);
+    for (int e = 0; e < 6; ++e) rack.switchOn(e);
     rack.activate();
     Stereo s = testSignal(4800);
 
     // Every path the audio thread can take: all effects running, every
     // parameter moving (algorithms, modes, sync, order), effects falling
     // asleep and waking, a patch-swap reset.
-    struct Change
-    {
+    struct Change {
         std::uint32_t parameterId;
         double value;
     };
     const Change changes[] = {
-        {id::kKesAlgorithm, 13}, {id::kKesKnob2, 80},      {id::kHalAlgorithm, 2},   {id::kHalSize, 99},
-        {id::kLunMode, 1},       {id::kLunChorusMode, 1},  {id::kLunMode, 2},        {id::kLunMode, 3},
-        {id::kEchSync, 1},       {id::kEchDivL, 0},        {id::kEchLoop, 1},        {id::kBrannockDepth, 100},
-        {id::kBrannockLow, 12},  {id::kCvBInput, 1},       {id::kCvAStages, 0},      {bypassId(2), 1},
-        {mixId(3), 40},          {id::kEchTimeL, 4},       {bypassId(2), 0},         {id::kKesAlgorithm, 6},
+        {id::kKesAlgorithm, 13}, {id::kKesKnob2, 80},     {id::kHalAlgorithm, 2}, {id::kHalSize, 99},
+        {id::kLunMode, 1},       {id::kLunChorusMode, 1}, {id::kLunMode, 2},      {id::kLunMode, 3},
+        {id::kEchSync, 1},       {id::kEchDivL, 0},       {id::kEchLoop, 1},      {id::kBrannockDepth, 100},
+        {id::kBrannockLow, 12},  {id::kCvBInput, 1},      {id::kCvAStages, 0},    {bypassId(2), 1},
+        {mixId(3), 40},          {id::kEchTimeL, 4},      {bypassId(2), 0},       {id::kKesAlgorithm, 6},
     };
     std::vector<Stereo> blocks(std::size(changes), s);
     const testhost::TrapCounts before = testhost::AllocationTrap::counts();
     {
         const testhost::AllocationTrap::Scope trap;
-        for (std::size_t k = 0; k < std::size(changes); ++k)
-        {
+        for (std::size_t k = 0; k < std::size(changes); ++k) {
             rack.rig.byId(changes[k].parameterId)->value.store(changes[k].value, std::memory_order_relaxed);
             rack.run(blocks[k]);
         }
@@ -367,4 +342,4 @@ TEST(FxChain, RefreshAndProcessNeverAllocate)
     EXPECT_EQ(after.waits - before.waits, 0u);
 }
 
-} // namespace
+}  // namespace

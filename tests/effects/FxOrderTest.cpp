@@ -6,11 +6,9 @@ namespace {
 
 using tarnwick::FxOrder;
 
-TEST(FxOrder, OnlyPermutationsAreOrders)
-{
+TEST(FxOrder, OnlyPermutationsAreOrders) {
     constexpr FxOrder kDefault{0, 1, 2, 3, 4, 5};
-    struct Case
-    {
+    struct Case {
         const char* label;
         std::uint32_t word;
         FxOrder want;
@@ -26,17 +24,15 @@ TEST(FxOrder, OnlyPermutationsAreOrders)
         {"all zero", 0u, kDefault},
         {"all ones", 0xFFFFFFFFu, kDefault},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(tarnwick::decodeFxOrder(c.word), c.want) << c.label;
         EXPECT_EQ(tarnwick::isFxPermutation(c.word), c.want != kDefault || c.word == 0x543210u) << c.label;
     }
 }
 
-TEST(FxOrder, DescribeNamesTheSlotsInOrder)
-{
+TEST(FxOrder, DescribeNamesTheSlotsInOrder) {
     EXPECT_EQ(tarnwick::describeFxOrder(0x012345u), "Vellith > Kessan > Lunesse > Halcyra > Echomire > Brannock");
     EXPECT_EQ(tarnwick::describeFxOrder(0x443210u), "0x443210 (invalid)");
 }
 
-} // namespace
+}  // namespace

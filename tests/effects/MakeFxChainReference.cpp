@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
-{
-    if (argc != 2)
-    {
+int main(int argc, char** argv) {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
         return 2;
     }
@@ -20,8 +18,7 @@ int main(int argc, char** argv)
     std::vector<accuracy::Reference> references;
     accuracy::Limits limits;
     limits.prefixSeconds = fxguard::kPrefixSeconds;
-    for (const fxguard::Scenario& s : fxguard::kScenarios)
-    {
+    for (const fxguard::Scenario& s : fxguard::kScenarios) {
         const fxguard::Rendered r = fxguard::render(s);
         references.push_back(accuracy::summarise(std::string(s.name) + " audio", accuracy::Mode::kFeedback,
                                                  fxguard::kRate, r.audio, {}, limits));
@@ -29,8 +26,7 @@ int main(int argc, char** argv)
                                                  fxguard::kRate / (fxguard::kBlock * fxguard::kMeterEvery), r.meters,
                                                  {}, limits));
     }
-    if (!accuracy::write(argv[1], references))
-    {
+    if (!accuracy::write(argv[1], references)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

@@ -151,7 +151,9 @@ TEST(DecimatorChain, MatchesAPlainCascadeOnNoise) {
         std::vector<float> left(n), right(n);
         std::uint32_t s = 0x12345678u;
         for (std::size_t i = 0; i < n; ++i) {
-            s ^= s << 13; s ^= s >> 17; s ^= s << 5;
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
             left[i] = static_cast<float>(s >> 8) * 0x1p-23f - 1.f;
             right[i] = 0.5f * left[i] - 0.25f;
         }

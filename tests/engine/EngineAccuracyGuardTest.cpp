@@ -67,11 +67,9 @@ TEST(EngineAccuracyGuard, FailsOnRealFaults) {
             const Reference* reference = find(references, name);
             ASSERT_NE(reference, nullptr) << name;
 
-            const guard::Played ratio =
-                guard::play(*s, factor, [](EngineConfig& c) { c.opRatio[1] *= 1.001; });
+            const guard::Played ratio = guard::play(*s, factor, [](EngineConfig& c) { c.opRatio[1] *= 1.001; });
             EXPECT_FALSE(accuracy::compare(*reference, ratio.signal, ratio.noteEnds).ok) << name << ": ratio";
-            const guard::Played level =
-                guard::play(*s, factor, [](EngineConfig& c) { c.masterLevel *= 1.001f; });
+            const guard::Played level = guard::play(*s, factor, [](EngineConfig& c) { c.masterLevel *= 1.001f; });
             EXPECT_FALSE(accuracy::compare(*reference, level.signal, level.noteEnds).ok) << name << ": level";
 
             guard::Played late = guard::play(*s, factor);

@@ -30,12 +30,23 @@ TEST(ModSource, VoiceSourceIndices) {
         int index;
     };
     constexpr Case kCases[] = {
-        {source::kEnv1, 0},  {source::kLfo2, 3},      {source::kFunc1, 4},
-        {source::kFunc2EndOfRise, 7}, {source::kSeqGate, 9}, {source::kPitchBend, 10},
-        {source::kPressure, 11}, {source::kSlide, 12}, {source::kModWheel, 13},
-        {source::kController1, 14}, {source::kControllerLast, 18},
-        {source::kVelocity, -1}, {source::kNote, -1}, {source::kMacro1, -1},
-        {source::kMacroLast, -1}, {source::kNone, -1}, {30, -1},
+        {source::kEnv1, 0},
+        {source::kLfo2, 3},
+        {source::kFunc1, 4},
+        {source::kFunc2EndOfRise, 7},
+        {source::kSeqGate, 9},
+        {source::kPitchBend, 10},
+        {source::kPressure, 11},
+        {source::kSlide, 12},
+        {source::kModWheel, 13},
+        {source::kController1, 14},
+        {source::kControllerLast, 18},
+        {source::kVelocity, -1},
+        {source::kNote, -1},
+        {source::kMacro1, -1},
+        {source::kMacroLast, -1},
+        {source::kNone, -1},
+        {30, -1},
     };
     for (const auto& c : kCases) EXPECT_EQ(voiceSourceIndex(c.source), c.index) << int(c.source);
 }

@@ -89,10 +89,10 @@ TEST(Engine, PrepareFallsBackToSafeRateAndFactor) {
         int wantFactor, wantLatency;
     };
     constexpr Case kCases[] = {
-        {"1x", 48000.0, 1, 48000.0, 1, 0},   {"2x", 44100.0, 2, 44100.0, 2, 32},
-        {"4x", 96000.0, 4, 96000.0, 4, 37},  {"8x", 48000.0, 8, 48000.0, 8, 39},
+        {"1x", 48000.0, 1, 48000.0, 1, 0},           {"2x", 44100.0, 2, 44100.0, 2, 32},
+        {"4x", 96000.0, 4, 96000.0, 4, 37},          {"8x", 48000.0, 8, 48000.0, 8, 39},
         {"3 becomes 4", 48000.0, 3, 48000.0, 4, 37}, {"0 becomes 4", 48000.0, 0, 48000.0, 4, 37},
-        {"rate 0", 0.0, 2, 48000.0, 2, 32},  {"negative rate", -1.0, 1, 48000.0, 1, 0},
+        {"rate 0", 0.0, 2, 48000.0, 2, 32},          {"negative rate", -1.0, 1, 48000.0, 1, 0},
     };
     for (const auto& c : kCases) {
         Engine engine;
@@ -204,17 +204,21 @@ TEST(EngineStealing, VictimOrderInTheEngine) {
         int wantVictim;
     };
     const Case kCases[] = {
-        {"quietest: a softer note", [](Rig& r) {
+        {"quietest: a softer note",
+         [](Rig& r) {
              for (int k = 0; k < kNumVoices; ++k) r.on(60 + k, k == 5 ? 0.2 : 1.0);
              r.engine->config().velocityAmount = 1.f;
              r.run(0.4);
-         }, 0},
-        {"releasing before sustaining", [](Rig& r) {
+         },
+         0},
+        {"releasing before sustaining",
+         [](Rig& r) {
              fillVoices(r);
              r.off(63);
              r.off(65);
              r.run(0.01);
-         }, 3},
+         },
+         3},
     };
     for (const auto& c : kCases) {
         Rig rig;
@@ -410,10 +414,22 @@ TEST(EngineExpression, KindsReachTheNoteSources) {
         {"later timbre only sets the target", {{K::kTimbre, 0.3f}, {K::kTimbre, 0.9f}}, false, 12, 0.3f},
         {"later timbre glides there", {{K::kTimbre, 0.3f}, {K::kTimbre, 0.9f}}, true, 12, 0.9f},
         {"relative timbre: first value reads 0", {{K::kTimbreRelative, 0.5f}}, false, 12, 0.f},
-        {"relative timbre 63 steps up", {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f + 63.f / 127.f}}, true, 12, 1.f},
-        {"relative timbre 32 steps down", {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f - 32.f / 127.f}}, true, 12, -0.5f},
+        {"relative timbre 63 steps up",
+         {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f + 63.f / 127.f}},
+         true,
+         12,
+         1.f},
+        {"relative timbre 32 steps down",
+         {{K::kTimbreRelative, 0.5f}, {K::kTimbreRelative, 0.5f - 32.f / 127.f}},
+         true,
+         12,
+         -0.5f},
         {"wheel at once", {{K::kWheel, 0.8f}}, false, 13, 0.8f},
-        {"relative wheel 64 steps down", {{K::kWheelRelative, 1.f}, {K::kWheelRelative, 1.f - 64.f / 127.f}}, true, 13, -1.f},
+        {"relative wheel 64 steps down",
+         {{K::kWheelRelative, 1.f}, {K::kWheelRelative, 1.f - 64.f / 127.f}},
+         true,
+         13,
+         -1.f},
     };
     for (const auto& c : kCases) {
         Rig rig;

@@ -85,8 +85,8 @@ TEST(FunctionGen, CyclingFasterThanTwentyMillisecondsIsSlowed) {
         g.tick(c, in);
         if (g.endOfRise() && !wasOn) {
             if (lastOnset >= 0) {
-            EXPECT_NEAR(t - lastOnset, 60, 1) << t;
-        }  // 20 ms at 3000 ticks per second
+                EXPECT_NEAR(t - lastOnset, 60, 1) << t;
+            }  // 20 ms at 3000 ticks per second
             lastOnset = t;
             ++onsets;
         }

@@ -46,7 +46,7 @@ struct Scenario {
     // Called before each sub-block b: notes and patch changes.
     void (*script)(Engine&, int b);
     int blocks;
-    accuracy::Mode mode;  // kFeedback where regeneration or resonance lets tiny differences grow
+    accuracy::Mode mode;           // kFeedback where regeneration or resonance lets tiny differences grow
     double prefixSeconds = 0.005;  // feedback: compared sample by sample for this long
 };
 
@@ -76,7 +76,9 @@ inline Played play(const Scenario& s, int factor, void (*tweak)(EngineConfig&) =
     return p;
 }
 
-inline std::string entryName(const Scenario& s, int factor) { return std::string(s.name) + " at " + std::to_string(factor) + "x"; }
+inline std::string entryName(const Scenario& s, int factor) {
+    return std::string(s.name) + " at " + std::to_string(factor) + "x";
+}
 
 // Eight notes, then two more that steal, then releases into the gate tail.
 inline void chordWithSteals(Engine& e, int b) {

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <limits>
 
-
 namespace tarnwick::dsp::lanes {
 namespace {
 
@@ -50,7 +49,8 @@ TEST(Lanes, TanhStaysWithinItsBoundOverEveryInput) {
             const double want = std::tanh(static_cast<double>(x[l]));
             const double error = std::fabs(y[l] - want);
             worstAbsolute = std::max(worstAbsolute, error);
-            if (std::fabs(x[l]) < 0.55f && want != 0.0) worstRelativeSmall = std::max(worstRelativeSmall, error / std::fabs(want));
+            if (std::fabs(x[l]) < 0.55f && want != 0.0)
+                worstRelativeSmall = std::max(worstRelativeSmall, error / std::fabs(want));
             if (l < 4) {
                 ASSERT_EQ(bitsOf(narrow[l]), bitsOf(y[l])) << "four and eight lanes agree";
             }

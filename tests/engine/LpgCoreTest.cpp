@@ -27,7 +27,8 @@ LpgCore makeCore(int mode, float responseScale = 1.f) {
 
 std::vector<float> sine(double hz, int n) {
     std::vector<float> s(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) s[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / kRate));
+    for (int i = 0; i < n; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / kRate));
     return s;
 }
 
@@ -160,7 +161,8 @@ TEST(LpgCore, RunningTogetherMatchesRunningAlone) {
         inLeft.push_back(sine(300.0 + 70.0 * k, kN));
         inRight.push_back(sine(500.0 + 30.0 * k, kN));
         std::vector<float> d(kN);
-        for (int i = 0; i < kN; ++i) d[static_cast<std::size_t>(i)] = 4.f + static_cast<float>((i * (k + 1)) % 60) * 0.1f;
+        for (int i = 0; i < kN; ++i)
+            d[static_cast<std::size_t>(i)] = 4.f + static_cast<float>((i * (k + 1)) % 60) * 0.1f;
         drive.push_back(d);
     }
     for (int block = 0; block < 3; ++block) {
@@ -170,8 +172,8 @@ TEST(LpgCore, RunningTogetherMatchesRunningAlone) {
             const auto u = static_cast<std::size_t>(k);
             const bool isPair = k % 2 == 0;
             ASSERT_TRUE(lefts[u].canRunTogether(isPair ? &rights[u] : nullptr));
-            jobs.push_back({&lefts[u], isPair ? &rights[u] : nullptr, inLeft[u].data(), inRight[u].data(), drive[u].data(),
-                            outL[u].data(), outR[u].data()});
+            jobs.push_back({&lefts[u], isPair ? &rights[u] : nullptr, inLeft[u].data(), inRight[u].data(),
+                            drive[u].data(), outL[u].data(), outR[u].data()});
             if (isPair)
                 aloneLefts[u].processPair(aloneRights[u], inLeft[u].data(), inRight[u].data(), drive[u].data(),
                                           wantL[u].data(), wantR[u].data(), kN);

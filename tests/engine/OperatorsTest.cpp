@@ -45,11 +45,14 @@ TEST(WarpOsc, ShapesAcrossTheCycle) {
         float phase, warp, want;
     };
     const Case kCases[] = {
-        {"peak", 0.25f, 0.f, 1.f},          {"trough", 0.75f, 0.f, -1.f},
-        {"wrap point", 1.f, 0.f, 0.f},      {"triangle peak", 0.25f, -1.f, 1.f},
+        {"peak", 0.25f, 0.f, 1.f},
+        {"trough", 0.75f, 0.f, -1.f},
+        {"wrap point", 1.f, 0.f, 0.f},
+        {"triangle peak", 0.25f, -1.f, 1.f},
         {"half triangle", 0.125f, -0.5f, 0.6087614f},
         {"eighth, pulse", 0.125f, 1.f, 0.8960189f},
-        {"below range clamps", -3.f, 0.f, 0.f}, {"NaN phase", std::nanf(""), 0.3f, 0.f},
+        {"below range clamps", -3.f, 0.f, 0.f},
+        {"NaN phase", std::nanf(""), 0.3f, 0.f},
     };
     for (const auto& c : kCases) EXPECT_NEAR(warpOsc(c.phase, c.warp), c.want, 2e-5) << c.label;
 }
@@ -147,16 +150,24 @@ TEST(PhaseArithmetic, RoundsHalfAwayAndWraps) {
         std::uint32_t want;
     };
     const Case kCases[] = {
-        {0.5, 1u}, {-0.5, 0xFFFFFFFFu}, {1.49, 1u}, {4294967296.0, 0u}, {4294967297.0, 1u},
-        {-1.0, 0xFFFFFFFFu}, {2.0e10, static_cast<std::uint32_t>(20000000000ull)},
-        {std::nan(""), 0u}, {HUGE_VAL, 0u}, {-HUGE_VAL, 0u},
+        {0.5, 1u},
+        {-0.5, 0xFFFFFFFFu},
+        {1.49, 1u},
+        {4294967296.0, 0u},
+        {4294967297.0, 1u},
+        {-1.0, 0xFFFFFFFFu},
+        {2.0e10, static_cast<std::uint32_t>(20000000000ull)},
+        {std::nan(""), 0u},
+        {HUGE_VAL, 0u},
+        {-HUGE_VAL, 0u},
     };
     for (const auto& c : kCases) EXPECT_EQ(wrapIncrement(c.x), c.want) << c.x;
     // The written-out rounding against the library's llround, halves and their
     // neighbours included, up to 2^62.
     for (double scale = 1.0; scale < 0x1p62; scale *= 1.7)
         for (const double frac : {0.0, 0.25, 0.5, 0.75, 1.5, 2.5}) {
-            for (const double x : {scale + frac, std::nextafter(scale + frac, 0.0), std::nextafter(scale + frac, 1e300)})
+            for (const double x :
+                 {scale + frac, std::nextafter(scale + frac, 0.0), std::nextafter(scale + frac, 1e300)})
                 for (const double v : {x, -x})
                     ASSERT_EQ(wrapIncrement(v), static_cast<std::uint32_t>(std::llround(v))) << v;
         }
@@ -200,8 +211,8 @@ TEST(RenderOperators, MatchesReferenceExactly) {
                 std::vector<float> la(frames), ra(frames), lb(frames), rb(frames);
                 renderOperators(a, p, frames, la.data(), ra.data());
                 renderOperatorsReference(b, p, frames, lb.data(), rb.data());
-                const std::string where = describe(p.graph) + " variant " + std::to_string(variant) +
-                                          " block " + std::to_string(block);
+                const std::string where =
+                    describe(p.graph) + " variant " + std::to_string(variant) + " block " + std::to_string(block);
                 ASSERT_EQ(0, std::memcmp(la.data(), lb.data(), sizeof(float) * frames)) << where;
                 ASSERT_EQ(0, std::memcmp(ra.data(), rb.data(), sizeof(float) * frames)) << where;
                 ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(a))) << where;

@@ -60,8 +60,8 @@ TEST(StepSeq, DirectionsVisitStepsInOrder) {
         {"length 40 reads as 16", 40, StepSeq::kForward, false, {1, 2, 3}},
     };
     for (const auto& c : kCases) {
-        const auto got = visit(configWith(c.length, c.direction), static_cast<int>(c.want.size()) - (c.resetFirst ? 1 : 0),
-                               c.resetFirst);
+        const auto got = visit(configWith(c.length, c.direction),
+                               static_cast<int>(c.want.size()) - (c.resetFirst ? 1 : 0), c.resetFirst);
         EXPECT_EQ(got, c.want) << c.label;
     }
 }

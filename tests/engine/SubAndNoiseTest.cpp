@@ -20,7 +20,7 @@ struct Rendered {
 
 // One second of sub and noise behind an operator 1 at `hz`.
 Rendered render(std::int32_t subType, float subLevel, float subWarp, std::int32_t noiseType, float noiseLevel,
-           float color, float width, double hz = 440.0, std::uint32_t seed = 1) {
+                float color, float width, double hz = 440.0, std::uint32_t seed = 1) {
     SubAndNoise s;
     s.prepare(kRate);
     s.setNoiseSeed(seed);
@@ -87,7 +87,8 @@ TEST(SubOsc, SkippingWhileSilentKeepsTheDividerInStep) {
             ran.run(phaseRan, inc, a.data(), 9600);
             skipped.run(phaseSkipped, inc, b.data(), 9600);
             double worst = 0.0;
-            for (std::size_t n = 0; n < a.size(); ++n) worst = std::max(worst, static_cast<double>(std::fabs(a[n] - b[n])));
+            for (std::size_t n = 0; n < a.size(); ++n)
+                worst = std::max(worst, static_cast<double>(std::fabs(a[n] - b[n])));
             EXPECT_LT(worst, 1e-3) << type << " at " << hz << " Hz";
         }
     }
@@ -259,8 +260,10 @@ TEST(Noise, ManyAtOnceMatchOneAtATime) {
                 alone[k].render(want[static_cast<std::size_t>(k)].data(), n);
             }
             kv::NoiseGen::renderMany(gens, outs, kCount - round, n);  // fewer than all, too
-            for (int k = 0; k < kCount - round; ++k) ASSERT_EQ(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]) << k << ", " << n;
-            for (int k = kCount - round; k < kCount; ++k) together[k].render(got[static_cast<std::size_t>(k)].data(), n);
+            for (int k = 0; k < kCount - round; ++k)
+                ASSERT_EQ(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]) << k << ", " << n;
+            for (int k = kCount - round; k < kCount; ++k)
+                together[k].render(got[static_cast<std::size_t>(k)].data(), n);
         }
     }
 }

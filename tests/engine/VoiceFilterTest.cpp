@@ -11,12 +11,10 @@ namespace {
 using Type = kvsp_vadim_filters::FilterType;
 
 constexpr Type kAllTypes[] = {
-    kvsp_vadim_filters::svfLowPass,       kvsp_vadim_filters::svfHighPass,
-    kvsp_vadim_filters::svfBandPass,      kvsp_vadim_filters::ladderLowPass,
-    kvsp_vadim_filters::ladderBandPass,   kvsp_vadim_filters::ladderHighPass,
-    kvsp_vadim_filters::diodeLowPass,     kvsp_vadim_filters::sallenKeyLowPass,
-    kvsp_vadim_filters::sallenKeyHighPass, kvsp_vadim_filters::k35LowPass,
-    kvsp_vadim_filters::k35HighPass,
+    kvsp_vadim_filters::svfLowPass,    kvsp_vadim_filters::svfHighPass,      kvsp_vadim_filters::svfBandPass,
+    kvsp_vadim_filters::ladderLowPass, kvsp_vadim_filters::ladderBandPass,   kvsp_vadim_filters::ladderHighPass,
+    kvsp_vadim_filters::diodeLowPass,  kvsp_vadim_filters::sallenKeyLowPass, kvsp_vadim_filters::sallenKeyHighPass,
+    kvsp_vadim_filters::k35LowPass,    kvsp_vadim_filters::k35HighPass,
 };
 
 kvsp_vadim_filters makeFilter(Type type, float rate, float hz, float resonance, float drive) {
@@ -182,9 +180,8 @@ TEST(VoiceFilter, StateVariableResonancePeakIsOneOverTheDamping) {
 // next note, so no feedback from the last note leaks into the next.
 TEST(VoiceFilter, ClearForgetsEveryStateOfTheFeedbackTopologies) {
     constexpr Type kTypes[] = {
-        kvsp_vadim_filters::sallenKeyLowPass, kvsp_vadim_filters::sallenKeyHighPass,
-        kvsp_vadim_filters::k35LowPass,       kvsp_vadim_filters::k35HighPass,
-        kvsp_vadim_filters::ladderLowPass,    kvsp_vadim_filters::ladderHighPass,
+        kvsp_vadim_filters::sallenKeyLowPass, kvsp_vadim_filters::sallenKeyHighPass, kvsp_vadim_filters::k35LowPass,
+        kvsp_vadim_filters::k35HighPass,      kvsp_vadim_filters::ladderLowPass,     kvsp_vadim_filters::ladderHighPass,
     };
     for (const Type type : kTypes) {
         auto used = makeFilter(type, 48000.f, 700.f, 0.95f, 0.4f);

@@ -21,14 +21,14 @@ ModMatrix matrixOf(std::initializer_list<ModRoute> routes, std::uint32_t generat
 
 TEST(VoiceRoutes, CompilesRoutesIntoWeightsAndConstants) {
     const ModMatrix m = matrixOf({
-        {source::kVelocity, dest::kCrossMod, 1.f, 0.f},          // velocity as a constant
-        {source::kNote, dest::kFilterFreq, 0.5f, 0.1f},          // key tracking
-        {source::kEnv2, dest::kOpLevel + 1, 0.25f, 0.05f},       // per-voice source
-        {source::kEnv2, dest::kOpLevel + 1, 0.25f, 0.f},         // a second row adds up
-        {source::kController1 + 4, dest::kSpread, -1.f, 0.f},    // last controller
-        {source::kMacro1, dest::kFoldAmount, 1.f, 0.5f},         // macros are global: ignored
-        {source::kLfo1, dest::kNone, 1.f, 0.5f},                 // no per-voice destination
-        {30, dest::kDetune, 1.f, 0.5f},                          // unknown source
+        {source::kVelocity, dest::kCrossMod, 1.f, 0.f},        // velocity as a constant
+        {source::kNote, dest::kFilterFreq, 0.5f, 0.1f},        // key tracking
+        {source::kEnv2, dest::kOpLevel + 1, 0.25f, 0.05f},     // per-voice source
+        {source::kEnv2, dest::kOpLevel + 1, 0.25f, 0.f},       // a second row adds up
+        {source::kController1 + 4, dest::kSpread, -1.f, 0.f},  // last controller
+        {source::kMacro1, dest::kFoldAmount, 1.f, 0.5f},       // macros are global: ignored
+        {source::kLfo1, dest::kNone, 1.f, 0.5f},               // no per-voice destination
+        {30, dest::kDetune, 1.f, 0.5f},                        // unknown source
     });
     VoiceRoutes r;
     r.clear();
@@ -86,9 +86,7 @@ TEST(VoiceRoutes, ActiveFlagFollowsNoteModulationAndConstants) {
 
 class VoiceModulatorsFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mods.prepare(48000.0, 3000.0, 0);
-    }
+    void SetUp() override { mods.prepare(48000.0, 3000.0, 0); }
     VoiceModulators mods;
     EngineConfig config;
 };
@@ -138,8 +136,8 @@ TEST_F(VoiceModulatorsFixture, SourceValuesChooseSharedOrOwn) {
 TEST_F(VoiceModulatorsFixture, GeneratorInputsAndTicking) {
     // Envelope 1 opens generator 1's trigger; a macro part arrives as a
     // constant voice input on its cycle.
-    config.modMatrix = matrixOf({{source::kEnv1, dest::funcInput(0, dest::kFuncTrigger), 1.f, 0.f},
-                                 {source::kEnv2, dest::kSeqRate, 2.f, 0.f}});
+    config.modMatrix = matrixOf(
+        {{source::kEnv1, dest::funcInput(0, dest::kFuncTrigger), 1.f, 0.f}, {source::kEnv2, dest::kSeqRate, 2.f, 0.f}});
     config.funcVoiceInputs[dest::kFuncCycle] = 0.6f;
     config.func[0].trig = 0;
     config.env[0].attack = 0.f;

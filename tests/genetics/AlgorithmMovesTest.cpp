@@ -49,9 +49,15 @@ TEST(AlgorithmNeighbours, SymmetricWithinEachList) {
 TEST_F(AlgorithmMoves, FactoryOffer) {
     // Algorithm 3: 1>2, 3>4, carriers 2 and 4. Op1 loud enough to be made
     // audible, Op3 not.
-    const Genome g = onFactory(2, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(2), 10}, {param_id::kCrossMod, 50}});
+    const Genome g =
+        onFactory(2, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(2), 10}, {param_id::kCrossMod, 50}});
     const std::vector<Offer> want = {
-        {"Algorithm 3 -> ?", 1, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2), param_id::oscLevel(3)}},
+        {"Algorithm 3 -> ?",
+         1,
+         true,
+         family::kAlgorithm,
+         {param_id::kAlgorithm, param_id::kCrossMod, param_id::oscLevel(0), param_id::oscLevel(1),
+          param_id::oscLevel(2), param_id::oscLevel(3)}},
         {"Op1 audible", 0.6, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
     };
     EXPECT_EQ(offersOf(algorithmMoves, g), want);
@@ -60,12 +66,27 @@ TEST_F(AlgorithmMoves, FactoryOffer) {
 
 TEST_F(AlgorithmMoves, CustomOffer) {
     // 1>2, 1>3, 2>4; carriers 3 and 4.
-    const Genome g = onCustom(0x0C13, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
+    const Genome g = onCustom(0x0C13, {{param_id::oscLevel(0), 50},
+                                       {param_id::oscLevel(2), 50},
+                                       {param_id::oscLevel(3), 50},
+                                       {param_id::kCrossMod, 50}});
     const std::vector<Offer> want = {
         {"Op1 audible", 0.6, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
-        {"Op1 -> Op4", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0), param_id::kCrossMod}},
-        {"Op2 -> Op3", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(1), param_id::kCrossMod}},
-        {"Op3 -> Op4", 0.7, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(2), param_id::kCrossMod}},
+        {"Op1 -> Op4",
+         0.7,
+         true,
+         family::kAlgorithm,
+         {param_id::kAlgorithm, param_id::oscLevel(0), param_id::kCrossMod}},
+        {"Op2 -> Op3",
+         0.7,
+         true,
+         family::kAlgorithm,
+         {param_id::kAlgorithm, param_id::oscLevel(1), param_id::kCrossMod}},
+        {"Op3 -> Op4",
+         0.7,
+         true,
+         family::kAlgorithm,
+         {param_id::kAlgorithm, param_id::oscLevel(2), param_id::kCrossMod}},
         {"no Op1 -> Op2", 0.5, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
         {"no Op1 -> Op3", 0.5, true, family::kAlgorithm, {param_id::kAlgorithm, param_id::oscLevel(0)}},
     };
@@ -75,14 +96,25 @@ TEST_F(AlgorithmMoves, CustomOffer) {
 TEST_F(AlgorithmMoves, OfferRules) {
     const LabelCase kCases[] = {
         {"algorithm 6", onFactory(5, {}), {"Algorithm 6 -> ?"}},
-        {"the last edge of a carrier can go", onCustom(0x0B01, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 50}}),
+        {"the last edge of a carrier can go",
+         onCustom(0x0B01, {{param_id::oscLevel(0), 50}, {param_id::oscLevel(1), 50}}),
          {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4", "no Op1 -> Op2"}},
-        {"no edge into an idle operator", onCustom(0x0800, {{param_id::oscLevel(3), 50}}), {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4"}},
-        {"audible on a third harmonic", onFactory(1, {{param_id::oscRatio(0), 3}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
-        {"audible on an octave of a third", onFactory(1, {{param_id::oscRatio(0), 6}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?", "Op1 audible"}},
-        {"not on a fifth", onFactory(1, {{param_id::oscRatio(0), 5}, {param_id::oscLevel(0), 50}}), {"Algorithm 2 -> ?"}},
+        {"no edge into an idle operator",
+         onCustom(0x0800, {{param_id::oscLevel(3), 50}}),
+         {"Op1 -> Op4", "Op2 -> Op4", "Op3 -> Op4"}},
+        {"audible on a third harmonic",
+         onFactory(1, {{param_id::oscRatio(0), 3}, {param_id::oscLevel(0), 50}}),
+         {"Algorithm 2 -> ?", "Op1 audible"}},
+        {"audible on an octave of a third",
+         onFactory(1, {{param_id::oscRatio(0), 6}, {param_id::oscLevel(0), 50}}),
+         {"Algorithm 2 -> ?", "Op1 audible"}},
+        {"not on a fifth",
+         onFactory(1, {{param_id::oscRatio(0), 5}, {param_id::oscLevel(0), 50}}),
+         {"Algorithm 2 -> ?"}},
         {"not when quiet", onFactory(1, {{param_id::oscLevel(0), 14}}), {"Algorithm 2 -> ?"}},
-        {"not when fixed", onFactory(1, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}), {"Algorithm 2 -> ?"}},
+        {"not when fixed",
+         onFactory(1, {{param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}),
+         {"Algorithm 2 -> ?"}},
     };
     expectLabels(algorithmMoves, kCases);
 }
@@ -95,12 +127,15 @@ TEST_F(AlgorithmMoves, NeighbourRoulette) {
     };
     // Algorithm 3 (index 2): near 1, 7, 9 at weight 2, far 8, 3, 6 at weight 1.
     const Case kCases[] = {
-        {2, 0.1, 1}, {2, 0.3, 7}, {2, 0.6, 9}, {2, 0.7, 8}, {2, 0.8, 3}, {2, 0.95, 6},
-        {5, 0.1, 3}, {5, 0.3, 4}, {5, 0.6, 6}, {5, 0.9, 8},
-        {1, 0.1, 0}, {1, 0.3, 2}, {1, 0.6, 3}, {1, 0.9, 4},
+        {2, 0.1, 1}, {2, 0.3, 7}, {2, 0.6, 9}, {2, 0.7, 8}, {2, 0.8, 3}, {2, 0.95, 6}, {5, 0.1, 3},
+        {5, 0.3, 4}, {5, 0.6, 6}, {5, 0.9, 8}, {1, 0.1, 0}, {1, 0.3, 2}, {1, 0.6, 3},  {1, 0.9, 4},
     };
     for (const auto& c : kCases) {
-        const Genome g = onFactory(c.from, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(1), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}, {param_id::kCrossMod, 50}});
+        const Genome g = onFactory(c.from, {{param_id::oscLevel(0), 100},
+                                            {param_id::oscLevel(1), 100},
+                                            {param_id::oscLevel(2), 100},
+                                            {param_id::oscLevel(3), 100},
+                                            {param_id::kCrossMod, 50}});
         Genome child = g;
         const std::uint64_t first = at(c.u);
         Rng rng = Rng::replaying({&first, 1});
@@ -120,19 +155,44 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
     };
     const double handed = 100 * std::pow(std::pow(0.8, 1.4), 1 / 1.4);
     const Case kCases[] = {
-        {"a lost carrier hands its loudness to the next new quiet one", onCustom(0x0100, {{param_id::oscLevel(0), 80}}), 0x0E01,
+        {"a lost carrier hands its loudness to the next new quiet one",
+         onCustom(0x0100, {{param_id::oscLevel(0), 80}}),
+         0x0E01,
          {at(0.5), at(0), at(0.25), at(0.5)},
-         {{param_id::kAlgorithm, 1}, {param_id::oscLevel(0), 42.5}, {param_id::oscLevel(1), handed}, {param_id::oscLevel(2), 30}, {param_id::oscLevel(3), 35}, {param_id::kCrossMod, 35}}},
-        {"a new carrier below the lost one gets a random level", onCustom(0x0800, {{param_id::oscLevel(3), 100}}), 0x0100,
-         {at(0.5)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 40}}},
-        {"modulation into a quiet carrier is made audible", onCustom(0x0201, {{param_id::oscLevel(0), 50}, {param_id::kCrossMod, 50}}), 0x0201,
-         {at(0.5)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(1), 40}}},
-        {"a quiet source is raised", onCustom(0x0201, {{param_id::oscLevel(1), 50}, {param_id::kCrossMod, 50}}), 0x0201, {at(0)},
+         {{param_id::kAlgorithm, 1},
+          {param_id::oscLevel(0), 42.5},
+          {param_id::oscLevel(1), handed},
+          {param_id::oscLevel(2), 30},
+          {param_id::oscLevel(3), 35},
+          {param_id::kCrossMod, 35}}},
+        {"a new carrier below the lost one gets a random level",
+         onCustom(0x0800, {{param_id::oscLevel(3), 100}}),
+         0x0100,
+         {at(0.5)},
+         {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 40}}},
+        {"modulation into a quiet carrier is made audible",
+         onCustom(0x0201, {{param_id::oscLevel(0), 50}, {param_id::kCrossMod, 50}}),
+         0x0201,
+         {at(0.5)},
+         {{param_id::kAlgorithm, 10}, {param_id::oscLevel(1), 40}}},
+        {"a quiet source is raised",
+         onCustom(0x0201, {{param_id::oscLevel(1), 50}, {param_id::kCrossMod, 50}}),
+         0x0201,
+         {at(0)},
          {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 25}}},
-        {"no edge into a carrier: the first source is raised", onCustom(0x0401, {{param_id::oscLevel(2), 50}, {param_id::kCrossMod, 50}}), 0x0401,
-         {at(0)}, {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 25}}},
-        {"new carriers without lost loudness", onCustom(0x0800, {{param_id::oscLevel(3), 50}}), dsp::factoryGraph(0),
-         {at(0), at(0.5), at(0.25)}, {{param_id::kAlgorithm, 0}, {param_id::oscLevel(0), 30}, {param_id::oscLevel(1), 40}, {param_id::oscLevel(2), 35}}},
+        {"no edge into a carrier: the first source is raised",
+         onCustom(0x0401, {{param_id::oscLevel(2), 50}, {param_id::kCrossMod, 50}}),
+         0x0401,
+         {at(0)},
+         {{param_id::kAlgorithm, 10}, {param_id::oscLevel(0), 25}}},
+        {"new carriers without lost loudness",
+         onCustom(0x0800, {{param_id::oscLevel(3), 50}}),
+         dsp::factoryGraph(0),
+         {at(0), at(0.5), at(0.25)},
+         {{param_id::kAlgorithm, 0},
+          {param_id::oscLevel(0), 30},
+          {param_id::oscLevel(1), 40},
+          {param_id::oscLevel(2), 35}}},
     };
     for (const auto& c : kCases) {
         Genome g = c.genome;
@@ -155,7 +215,10 @@ TEST_F(AlgorithmMoves, ApplyGraphRepairs) {
 
 TEST_F(AlgorithmMoves, EdgeMovesThatMakeAFactoryGraphStoreItsNumber) {
     // Op1 idle, Op2..Op4 heard: adding Op1 -> Op2 gives factory algorithm 2.
-    const Genome g = onCustom(0x0E00, {{param_id::oscLevel(1), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
+    const Genome g = onCustom(0x0E00, {{param_id::oscLevel(1), 50},
+                                       {param_id::oscLevel(2), 50},
+                                       {param_id::oscLevel(3), 50},
+                                       {param_id::kCrossMod, 50}});
     Genome child = g;
     Rng rng(7);
     moveOf(algorithmMoves, g, "Op1 -> Op2").apply(child, rng);
@@ -164,10 +227,15 @@ TEST_F(AlgorithmMoves, EdgeMovesThatMakeAFactoryGraphStoreItsNumber) {
     const double level = child.value(param_id::oscLevel(0), -1);
     EXPECT_TRUE(level >= 25 && level <= 40) << "a silent new modulator comes in at 25..40: " << level;
 
-    const Genome loud = onCustom(0x0E00, {{param_id::oscLevel(0), 80}, {param_id::oscLevel(1), 50}, {param_id::oscLevel(2), 50}, {param_id::oscLevel(3), 50}, {param_id::kCrossMod, 50}});
+    const Genome loud = onCustom(0x0E00, {{param_id::oscLevel(0), 80},
+                                          {param_id::oscLevel(1), 50},
+                                          {param_id::oscLevel(2), 50},
+                                          {param_id::oscLevel(3), 50},
+                                          {param_id::kCrossMod, 50}});
     child = loud;
     moveOf(algorithmMoves, loud, "Op1 -> Op2").apply(child, rng);
-    EXPECT_TRUE(child.value(param_id::oscLevel(0), -1) >= 30 && child.value(param_id::oscLevel(0), -1) <= 50) << "a loud one is lowered to 30..50";
+    EXPECT_TRUE(child.value(param_id::oscLevel(0), -1) >= 30 && child.value(param_id::oscLevel(0), -1) <= 50)
+        << "a loud one is lowered to 30..50";
 }
 
 // Every graph move on many patches: the graph stays well formed, kAlgorithm

@@ -50,8 +50,13 @@ void addRows(ParameterRig& rig, std::initializer_list<Row> rows) {
 // Two carriers, a modulator pair, a low-pass filter and one envelope row.
 void simplePatch(ParameterRig& rig) {
     rig.setFromUi(param_id::kAlgorithm, 5);
-    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 70.0}, {param_id::oscLevel(1), 60.0}, {param_id::oscLevel(2), 50.0}, {param_id::oscLevel(3), 90.0}, {param_id::kCrossMod, 40.0},
-                         {param_id::kFilterType, 1.0}, {param_id::kFilterFreq, 3000.0}})
+    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 70.0},
+                         {param_id::oscLevel(1), 60.0},
+                         {param_id::oscLevel(2), 50.0},
+                         {param_id::oscLevel(3), 90.0},
+                         {param_id::kCrossMod, 40.0},
+                         {param_id::kFilterType, 1.0},
+                         {param_id::kFilterFreq, 3000.0}})
         rig.setFromUi(id, v);
     addRows(rig, {{src::kEnv2, param_id::kFilterFreq, 0.4}});
 }
@@ -61,34 +66,80 @@ void simplePatch(ParameterRig& rig) {
 // as they may, and Env 2 sustains low, so that pitch blips are offered.
 void densePatch(ParameterRig& rig) {
     rig.setFromUi(param_id::kAlgorithm, 8);
-    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 80.0}, {param_id::oscLevel(1), 65.0}, {param_id::oscLevel(2), 70.0}, {param_id::oscLevel(3), 85.0}, {param_id::kCrossMod, 55.0},
-                         {param_id::kRegen, 20.0}, {param_id::kSubLevel, 30.0}, {param_id::kNoiseLevel, 12.0}, {param_id::kFilterType, 4.0}, {param_id::kFilterFreq, 1500.0}, {param_id::kFilterQ, 40.0},
-                         {param_id::envSustain(1), 10.0}, {param_id::lfoShape(0), 60.0}, {param_id::funcCycle(0), 1.0}, {param_id::seqStepValue(0), 40.0}, {param_id::seqStepValue(2), -30.0}, {param_id::kSeqLength, 8.0},
-                         {param_id::fxBypass(2), 0.0}, {param_id::fxMix(2), 35.0}})
+    for (auto [id, v] : {std::pair{param_id::oscLevel(0), 80.0},
+                         {param_id::oscLevel(1), 65.0},
+                         {param_id::oscLevel(2), 70.0},
+                         {param_id::oscLevel(3), 85.0},
+                         {param_id::kCrossMod, 55.0},
+                         {param_id::kRegen, 20.0},
+                         {param_id::kSubLevel, 30.0},
+                         {param_id::kNoiseLevel, 12.0},
+                         {param_id::kFilterType, 4.0},
+                         {param_id::kFilterFreq, 1500.0},
+                         {param_id::kFilterQ, 40.0},
+                         {param_id::envSustain(1), 10.0},
+                         {param_id::lfoShape(0), 60.0},
+                         {param_id::funcCycle(0), 1.0},
+                         {param_id::seqStepValue(0), 40.0},
+                         {param_id::seqStepValue(2), -30.0},
+                         {param_id::kSeqLength, 8.0},
+                         {param_id::fxBypass(2), 0.0},
+                         {param_id::fxMix(2), 35.0}})
         rig.setFromUi(id, v);
     addRows(rig, {
-        {src::kEnv2, param_id::oscLevel(3), 0.2},      {src::kVelocity, param_id::oscLevel(3), 0.2},    {src::kMacro1, param_id::oscLevel(3), 0.1},
-        {src::kEnv2, param_id::kFilterFreq, 0.5},      {src::kLfo2, param_id::kFilterFreq, 0.08},       {src::kVelocity, param_id::kFilterFreq, 0.2},
-        {src::kNote, param_id::kFilterFreq, 0.15},     {src::kEnv2, param_id::oscLevel(0), 0.3},        {src::kFunc1, param_id::oscLevel(0), 0.2},
-        {src::kSeq, param_id::oscLevel(0), 0.1},       {src::kVelocity, param_id::oscLevel(1), 0.25},   {src::kMacro1 + 1, param_id::oscLevel(1), 0.2},
-        {src::kModWheel, param_id::oscLevel(1), 0.2},  {src::kEnv1, param_id::oscLevel(2), 0.2},        {src::kLfo1, param_id::oscLevel(2), 0.1},
-        {src::kPressure, param_id::oscLevel(2), 0.2},  {src::kEnv1, param_id::kCrossMod, 0.3},        {src::kModWheel, param_id::kCrossMod, 0.4},
-        {src::kFunc2, param_id::kCrossMod, 0.2},     {src::kEnv2, param_id::kFoldAmount, 0.2},        {src::kPressure, param_id::kFoldAmount, 0.3},
-        {src::kMacro1, param_id::kFoldAmount, 0.2},    {src::kEnv1, param_id::oscWarp(0), 0.2},        {src::kFunc1EndOfRise, param_id::oscWarp(0), 0.1},
-        {src::kSlide, param_id::oscWarp(0), 0.2},     {src::kLfo1, param_id::oscWarp(1), 0.1},        {src::kSeq, param_id::oscWarp(1), 0.15},
-        {src::kController1, param_id::oscWarp(1), 0.2}, {src::kFunc1, param_id::oscWarp(3), 0.2},     {src::kSlide, param_id::oscWarp(3), 0.2},
-        {src::kLfo2, param_id::kDetune, 0.03},     {src::kNote, param_id::kSubLevel, 0.2},        {src::kVelocity, param_id::kNoiseLevel, 0.2},
-        {src::kFunc2, param_id::kNoiseLevel, 0.2},     {src::kPitchBend, param_id::kRegen, 0.1},   {src::kMacro1 + 1, param_id::kFilterQ, 0.3},
-        {src::kController1, param_id::kFilterDrive, 0.4}, {src::kModWheel, param_id::lfoLevel(0), 0.7},  {src::kMacro1, param_id::fxMix(2), 0.4},
-    });
+                     {src::kEnv2, param_id::oscLevel(3), 0.2},
+                     {src::kVelocity, param_id::oscLevel(3), 0.2},
+                     {src::kMacro1, param_id::oscLevel(3), 0.1},
+                     {src::kEnv2, param_id::kFilterFreq, 0.5},
+                     {src::kLfo2, param_id::kFilterFreq, 0.08},
+                     {src::kVelocity, param_id::kFilterFreq, 0.2},
+                     {src::kNote, param_id::kFilterFreq, 0.15},
+                     {src::kEnv2, param_id::oscLevel(0), 0.3},
+                     {src::kFunc1, param_id::oscLevel(0), 0.2},
+                     {src::kSeq, param_id::oscLevel(0), 0.1},
+                     {src::kVelocity, param_id::oscLevel(1), 0.25},
+                     {src::kMacro1 + 1, param_id::oscLevel(1), 0.2},
+                     {src::kModWheel, param_id::oscLevel(1), 0.2},
+                     {src::kEnv1, param_id::oscLevel(2), 0.2},
+                     {src::kLfo1, param_id::oscLevel(2), 0.1},
+                     {src::kPressure, param_id::oscLevel(2), 0.2},
+                     {src::kEnv1, param_id::kCrossMod, 0.3},
+                     {src::kModWheel, param_id::kCrossMod, 0.4},
+                     {src::kFunc2, param_id::kCrossMod, 0.2},
+                     {src::kEnv2, param_id::kFoldAmount, 0.2},
+                     {src::kPressure, param_id::kFoldAmount, 0.3},
+                     {src::kMacro1, param_id::kFoldAmount, 0.2},
+                     {src::kEnv1, param_id::oscWarp(0), 0.2},
+                     {src::kFunc1EndOfRise, param_id::oscWarp(0), 0.1},
+                     {src::kSlide, param_id::oscWarp(0), 0.2},
+                     {src::kLfo1, param_id::oscWarp(1), 0.1},
+                     {src::kSeq, param_id::oscWarp(1), 0.15},
+                     {src::kController1, param_id::oscWarp(1), 0.2},
+                     {src::kFunc1, param_id::oscWarp(3), 0.2},
+                     {src::kSlide, param_id::oscWarp(3), 0.2},
+                     {src::kLfo2, param_id::kDetune, 0.03},
+                     {src::kNote, param_id::kSubLevel, 0.2},
+                     {src::kVelocity, param_id::kNoiseLevel, 0.2},
+                     {src::kFunc2, param_id::kNoiseLevel, 0.2},
+                     {src::kPitchBend, param_id::kRegen, 0.1},
+                     {src::kMacro1 + 1, param_id::kFilterQ, 0.3},
+                     {src::kController1, param_id::kFilterDrive, 0.4},
+                     {src::kModWheel, param_id::lfoLevel(0), 0.7},
+                     {src::kMacro1, param_id::fxMix(2), 0.4},
+                 });
 }
 
 // The simple patch with every effect switched in and chosen settings.
 void effectsPatch(ParameterRig& rig) {
     simplePatch(rig);
     for (std::uint32_t e = 0; e < 6; ++e) rig.setFromUi(param_id::fxBypass(e), 0);
-    for (auto [id, v] : {std::pair{param_id::kHalAlgorithm, 2.0}, {param_id::fxMix(2), 40.0}, {param_id::fxMix(1), 30.0}, {param_id::kLunMode, 3.0}, {param_id::kKesAlgorithm, 6.0},
-                         {param_id::kKesKnob1, 50.0}, {param_id::kKesKnob2, 40.0}})
+    for (auto [id, v] : {std::pair{param_id::kHalAlgorithm, 2.0},
+                         {param_id::fxMix(2), 40.0},
+                         {param_id::fxMix(1), 30.0},
+                         {param_id::kLunMode, 3.0},
+                         {param_id::kKesAlgorithm, 6.0},
+                         {param_id::kKesKnob1, 50.0},
+                         {param_id::kKesKnob2, 40.0}})
         rig.setFromUi(id, v);
     addRows(rig, {{src::kMacro1, param_id::kKesKnob1, 0.3}, {src::kLfo2, param_id::kBrannockDepth, 0.1}});
 }
@@ -123,8 +174,11 @@ protected:
 
 // Rules whose repair always holds once the guard is done.
 bool alwaysMended(const std::string& message) {
-    static const char* const kTags[] = {"G1 carrier floor: ",  "G4 regen cap: ",  "G5 fold cap: ",  "G8 filter caps: ",  "G9 envelope class: ",  "G11 row depth: ", "G12 row legality: ", "G15 effect limits: ",
-                                        "G16 smooth lfo: ", "G17 sequencer limits: ", "G18 function limits: ", "G19 frozen params: ", "G20 portamento cap: ", "G21 gate release: "};
+    static const char* const kTags[] = {"G1 carrier floor: ",     "G4 regen cap: ",        "G5 fold cap: ",
+                                        "G8 filter caps: ",       "G9 envelope class: ",   "G11 row depth: ",
+                                        "G12 row legality: ",     "G15 effect limits: ",   "G16 smooth lfo: ",
+                                        "G17 sequencer limits: ", "G18 function limits: ", "G19 frozen params: ",
+                                        "G20 portamento cap: ",   "G21 gate release: "};
     for (const char* tag : kTags)
         if (message.rfind(tag, 0) == 0) return true;
     return message.rfind("G10 pitch anchor: ", 0) == 0 && message.find(" went Fixed") != std::string::npos;
@@ -150,17 +204,21 @@ void expectPlayable(const ParameterRig& rig, const Genome& child, const Genome& 
 
     std::set<std::pair<int, std::uint32_t>> pairs;
     for (const ModAssignment& r : child.rows) {
-        EXPECT_TRUE(pairs.insert({r.source, r.target}).second) << where << " duplicate " << int(r.source) << " -> " << r.target;
-        EXPECT_TRUE(rig.routingAllowed(r.source, r.target)) << where << " refused " << int(r.source) << " -> " << r.target;
+        EXPECT_TRUE(pairs.insert({r.source, r.target}).second)
+            << where << " duplicate " << int(r.source) << " -> " << r.target;
+        EXPECT_TRUE(rig.routingAllowed(r.source, r.target))
+            << where << " refused " << int(r.source) << " -> " << r.target;
         EXPECT_LE(std::abs(r.depth), 1.0) << where;
         EXPECT_GE(std::abs(r.depth), 1e-9) << where << " near-zero row " << int(r.source) << " -> " << r.target;
     }
     if (parent.rows.size() <= kMaxRows) {
         EXPECT_LE(child.rows.size(), kMaxRows) << where;
     }
-    for (const auto& [family, count] : child.familyCounts) EXPECT_LE(count, child.generation) << where << " family " << family;
+    for (const auto& [family, count] : child.familyCounts)
+        EXPECT_LE(count, child.generation) << where << " family " << family;
 
-    for (const std::string& m : check(child, parent, root, context)) EXPECT_FALSE(alwaysMended(m)) << where << ": " << m;
+    for (const std::string& m : check(child, parent, root, context))
+        EXPECT_FALSE(alwaysMended(m)) << where << ": " << m;
 }
 
 // A bred child roughened further, for repair to mend: values thrown
@@ -171,7 +229,9 @@ Genome wreck(const ParameterRig& rig, Genome g, std::uint64_t seed) {
     std::vector<std::uint32_t> ids;
     for (const auto& [id, v] : g.values) ids.push_back(id);
     ids.push_back(param_id::kSeqClock);  // a hidden destination, for rows only
-    const auto anyId = [&] { return ids[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(ids.size()) - 1))]; };
+    const auto anyId = [&] {
+        return ids[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(ids.size()) - 1))];
+    };
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t id = anyId();
         const ParamDesc* d = detail::descOf(rig, id);
@@ -179,7 +239,8 @@ Genome wreck(const ParameterRig& rig, Genome g, std::uint64_t seed) {
     }
     for (int i = 0; i < 8; ++i)
         g.rows.push_back({static_cast<dsp::ModSource>(rng.pick(1, 29)), anyId(), rng.uniform(-1.0, 1.0)});
-    if (!g.rows.empty()) g.rows.push_back(g.rows[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(g.rows.size()) - 1))]);
+    if (!g.rows.empty())
+        g.rows.push_back(g.rows[static_cast<std::size_t>(rng.pick(0, static_cast<std::int32_t>(g.rows.size()) - 1))]);
     return g;
 }
 
@@ -221,7 +282,8 @@ std::string describe(const Genome& child, const Genome& parent) {
     out << "label " << child.label << "\n";
     for (const auto& [id, v] : child.values)
         if (parent.value(id, std::nan("")) != v) out << "value " << id << " " << number(v) << "\n";
-    for (const ModAssignment& r : child.rows) out << "row " << int(r.source) << " " << r.target << " " << number(r.depth) << "\n";
+    for (const ModAssignment& r : child.rows)
+        out << "row " << int(r.source) << " " << r.target << " " << number(r.depth) << "\n";
     for (const Change& c : child.changes)
         out << "change " << c.kind << " " << c.id << " " << int(c.source) << " " << number(c.before) << " "
             << number(c.after) << (c.byMove ? " move" : "") << "\n";
@@ -257,7 +319,8 @@ TEST_F(BreedingProperties, GoldenChildren) {
         const bool hasGot = static_cast<bool>(std::getline(got, gotLine));
         if (!hasWant && !hasGot) break;
         ASSERT_TRUE(hasWant && hasGot && wantLine == gotLine)
-            << "line " << line << "\n  want: " << (hasWant ? wantLine : "(end)") << "\n  got:  " << (hasGot ? gotLine : "(end)");
+            << "line " << line << "\n  want: " << (hasWant ? wantLine : "(end)")
+            << "\n  got:  " << (hasGot ? gotLine : "(end)");
     }
 }
 

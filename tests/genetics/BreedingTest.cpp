@@ -251,7 +251,8 @@ TEST_F(Breeding, CollectAdjustsWeights) {
     std::vector<Move> moves(3);  // stale entries are cleared first
     detail::collect(catalogue, child, rolesOf(child), context, detail::scalesFor(2), parentGenome, moves);
     ASSERT_EQ(moves.size(), kCases.size());
-    for (std::size_t i = 0; i < kCases.size(); ++i) EXPECT_DOUBLE_EQ(moves[i].weight, kCases[i].want) << kCases[i].label;
+    for (std::size_t i = 0; i < kCases.size(); ++i)
+        EXPECT_DOUBLE_EQ(moves[i].weight, kCases[i].want) << kCases[i].label;
 }
 
 TEST_F(Breeding, EligibleThemesListsCategoriesWithPositiveMoves) {

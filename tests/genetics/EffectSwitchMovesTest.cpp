@@ -48,7 +48,8 @@ TEST_F(EffectSwitchMoves, DistortionCandidates) {
         Genome g = withActive({4});
         g.values[param_id::kKesAlgorithm] = c.current;
         std::vector<double> got;
-        for (std::uint64_t i = 0; i < c.want.size(); ++i) got.push_back(after(g, "Kessan type", {i}).value(param_id::kKesAlgorithm, -1));
+        for (std::uint64_t i = 0; i < c.want.size(); ++i)
+            got.push_back(after(g, "Kessan type", {i}).value(param_id::kKesAlgorithm, -1));
         EXPECT_EQ(got, c.want) << c.current;
     }
     // Its weight grows with the boldness.
@@ -67,12 +68,12 @@ TEST_F(EffectSwitchMoves, DistortionKnobRanges) {
         Range knob[3];
     };
     const Case kCases[] = {
-        {1, {{10, 30}, kKept, kKept}},           {2, {{15, 45}, kKept, kKept}},
-        {3, {{25, 50}, {0, 25}, kKept}},         {4, {{0, 30}, {50, 100}, {50, 100}}},
-        {5, {{0, 15}, kKept, kKept}},            {6, {{10, 60}, {10, 60}, {0, 10}}},
-        {7, {{20, 50}, {5, 40}, {0, 30}}},       {8, {{20, 50}, {10, 50}, {20, 60}}},
-        {9, {{50, 100}, {20, 60}, {0, 40}}},     {10, {{20, 50}, {5, 30}, kKept}},
-        {11, {{15, 40}, {0, 50}, kKept}},        {12, {{20, 50}, {20, 60}, {40, 80}}},
+        {1, {{10, 30}, kKept, kKept}},         {2, {{15, 45}, kKept, kKept}},
+        {3, {{25, 50}, {0, 25}, kKept}},       {4, {{0, 30}, {50, 100}, {50, 100}}},
+        {5, {{0, 15}, kKept, kKept}},          {6, {{10, 60}, {10, 60}, {0, 10}}},
+        {7, {{20, 50}, {5, 40}, {0, 30}}},     {8, {{20, 50}, {10, 50}, {20, 60}}},
+        {9, {{50, 100}, {20, 60}, {0, 40}}},   {10, {{20, 50}, {5, 30}, kKept}},
+        {11, {{15, 40}, {0, 50}, kKept}},      {12, {{20, 50}, {20, 60}, {40, 80}}},
         {13, {{10, 40}, {30, 90}, {50, 100}}},
     };
     // From "THRU" every algorithm is a candidate, in this order.
@@ -82,12 +83,14 @@ TEST_F(EffectSwitchMoves, DistortionKnobRanges) {
         Genome g = withActive({4});
         g.values[param_id::kKesAlgorithm] = 0;
         for (std::uint32_t k = 0; k < 3; ++k) g.values[5131 + k] = kOld[k];
-        const auto pick = static_cast<std::uint64_t>(
-            std::find(kOrder.begin(), kOrder.end(), c.algorithm) - kOrder.begin());
+        const auto pick =
+            static_cast<std::uint64_t>(std::find(kOrder.begin(), kOrder.end(), c.algorithm) - kOrder.begin());
         const Genome low = after(g, "Kessan type", {pick, at(0), at(0), at(0)});
         const Genome mid = after(g, "Kessan type", {pick, at(0.5), at(0.5), at(0.5)});
         // The algorithm, then all three knobs, kept ones included.
-        EXPECT_EQ(changedIds(low), (std::vector<std::uint32_t>{param_id::kKesAlgorithm, param_id::kKesKnob1, param_id::kKesKnob2, param_id::kKesKnob3})) << c.algorithm;
+        EXPECT_EQ(changedIds(low), (std::vector<std::uint32_t>{param_id::kKesAlgorithm, param_id::kKesKnob1,
+                                                               param_id::kKesKnob2, param_id::kKesKnob3}))
+            << c.algorithm;
         EXPECT_EQ(low.value(param_id::kKesAlgorithm, -1), c.algorithm);
         for (std::uint32_t k = 0; k < 3; ++k) {
             const Range& r = c.knob[k];
@@ -111,7 +114,8 @@ TEST_F(EffectSwitchMoves, ReverbTypeTakesAnotherAlgorithm) {
         Genome g = withActive({2});
         g.values[param_id::kHalAlgorithm] = c.current;
         for (std::uint64_t k = 0; k < 2; ++k)
-            EXPECT_EQ(after(g, "Reverb type", {k}).value(param_id::kHalAlgorithm, -1), c.want[k]) << c.current << " pick " << k;
+            EXPECT_EQ(after(g, "Reverb type", {k}).value(param_id::kHalAlgorithm, -1), c.want[k])
+                << c.current << " pick " << k;
     }
 }
 
@@ -125,15 +129,51 @@ TEST_F(EffectSwitchMoves, ModeSeedsOnlyUntouchedSettings) {
         std::vector<std::uint32_t> want;
     };
     const Case kCases[] = {
-        {"chorus to an untouched diffusor", 1, {}, 1, 2, {param_id::kLunMode, param_id::kLunVaporDepth, param_id::kLunVaporRate, param_id::kLunVaporTime, param_id::kLunVaporDiffusion}},
+        {"chorus to an untouched diffusor",
+         1,
+         {},
+         1,
+         2,
+         {param_id::kLunMode, param_id::kLunVaporDepth, param_id::kLunVaporRate, param_id::kLunVaporTime,
+          param_id::kLunVaporDiffusion}},
         {"chorus to a shaped diffusor", 1, {{param_id::kLunVaporDepth, 30}}, 1, 2, {param_id::kLunMode}},
-        {"chorus to an untouched flanger", 1, {}, 0, 0, {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
-        {"a setting that is not watched does not count", 1, {{param_id::kLunFlangeFeedback, -40}}, 0, 0, {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
-        {"flanger to an untouched chorus", 0, {}, 0, 1, {param_id::kLunMode, param_id::kLunChorusDepth, param_id::kLunChorusRate, param_id::kLunChorusTime}},
-        {"flanger to an untouched shifter", 0, {}, 2, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
-        {"a difference below 1e-9 is untouched", 0, {{param_id::kLunShiftAmount, 1e-10}}, 2, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
+        {"chorus to an untouched flanger",
+         1,
+         {},
+         0,
+         0,
+         {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
+        {"a setting that is not watched does not count",
+         1,
+         {{param_id::kLunFlangeFeedback, -40}},
+         0,
+         0,
+         {param_id::kLunMode, param_id::kLunFlangeDepth, param_id::kLunFlangeRate, param_id::kLunFlangeFeedback}},
+        {"flanger to an untouched chorus",
+         0,
+         {},
+         0,
+         1,
+         {param_id::kLunMode, param_id::kLunChorusDepth, param_id::kLunChorusRate, param_id::kLunChorusTime}},
+        {"flanger to an untouched shifter",
+         0,
+         {},
+         2,
+         3,
+         {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
+        {"a difference below 1e-9 is untouched",
+         0,
+         {{param_id::kLunShiftAmount, 1e-10}},
+         2,
+         3,
+         {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
         {"a difference above 1e-9 is touched", 0, {{param_id::kLunShiftAmount, 1e-6}}, 2, 3, {param_id::kLunMode}},
-        {"a mode outside the list offers all four", 9, {}, 3, 3, {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
+        {"a mode outside the list offers all four",
+         9,
+         {},
+         3,
+         3,
+         {param_id::kLunMode, param_id::kLunShiftDepth, param_id::kLunShiftRate, param_id::kLunShiftAmount}},
     };
     for (const auto& c : kCases) {
         Genome g = withActive({3});
@@ -207,11 +247,27 @@ TEST_F(EffectSwitchMoves, EffectInWriteOrder) {
         std::vector<std::uint32_t> want;
     };
     const Case kCases[] = {
-        {0, 0.04, {param_id::fxBypass(0), param_id::fxMix(0), param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp}},
-        {1, 0.16, {param_id::fxBypass(1), param_id::fxMix(1), param_id::kEchDivL, param_id::kEchDivR, param_id::kEchTimeL, param_id::kEchTimeR, param_id::kEchRegen, param_id::kEchLoCut, param_id::kEchHiCut, param_id::kEchSaturation, param_id::kEchDepth, param_id::kEchWidth}},
-        {2, 0.36, {param_id::fxBypass(2), param_id::fxMix(2), param_id::kHalAlgorithm, param_id::kHalTime, param_id::kHalSize, param_id::kHalPreDelay, param_id::kHalDiffusion, param_id::kHalRolloff}},
-        {3, 0.6, {param_id::fxBypass(3), param_id::fxMix(3), param_id::kLunMode, param_id::kLunChorusDepth, param_id::kLunChorusRate, param_id::kLunChorusTime, param_id::kLunChorusFeedback, param_id::kLunChorusMode}},
-        {4, 0.8, {param_id::fxBypass(4), param_id::fxMix(4), param_id::kKesAlgorithm, param_id::kKesKnob1, param_id::kKesKnob2}},
+        {0,
+         0.04,
+         {param_id::fxBypass(0), param_id::fxMix(0), param_id::kBrannockDepth, param_id::kBrannockTime,
+          param_id::kBrannockDown, param_id::kBrannockUp}},
+        {1,
+         0.16,
+         {param_id::fxBypass(1), param_id::fxMix(1), param_id::kEchDivL, param_id::kEchDivR, param_id::kEchTimeL,
+          param_id::kEchTimeR, param_id::kEchRegen, param_id::kEchLoCut, param_id::kEchHiCut, param_id::kEchSaturation,
+          param_id::kEchDepth, param_id::kEchWidth}},
+        {2,
+         0.36,
+         {param_id::fxBypass(2), param_id::fxMix(2), param_id::kHalAlgorithm, param_id::kHalTime, param_id::kHalSize,
+          param_id::kHalPreDelay, param_id::kHalDiffusion, param_id::kHalRolloff}},
+        {3,
+         0.6,
+         {param_id::fxBypass(3), param_id::fxMix(3), param_id::kLunMode, param_id::kLunChorusDepth,
+          param_id::kLunChorusRate, param_id::kLunChorusTime, param_id::kLunChorusFeedback, param_id::kLunChorusMode}},
+        {4,
+         0.8,
+         {param_id::fxBypass(4), param_id::fxMix(4), param_id::kKesAlgorithm, param_id::kKesKnob1,
+          param_id::kKesKnob2}},
         {5, 0.94, {param_id::fxBypass(5), param_id::fxMix(5), param_id::kCvBInput}},
     };
     const Genome g = withActive({});
@@ -229,8 +285,10 @@ TEST_F(EffectSwitchMoves, EffectInWriteOrder) {
     // The delay's values: constants and mid-range draws.
     const Genome delay = applied(*m, g, {at(0.16), at(0.5), at(0.5), at(0.5)});
     const std::map<std::uint32_t, double> kDelay = {
-        {param_id::fxMix(1), 32.5}, {param_id::kEchDivL, 8},    {param_id::kEchDivR, 6}, {param_id::kEchTimeL, 500},  {param_id::kEchTimeR, 375}, {param_id::kEchRegen, -14},
-        {param_id::kEchLoCut, 150},  {param_id::kEchHiCut, 5000}, {param_id::kEchSaturation, 0}, {param_id::kEchDepth, 2.5}, {param_id::kEchWidth, 100},
+        {param_id::fxMix(1), 32.5}, {param_id::kEchDivL, 8},     {param_id::kEchDivR, 6},
+        {param_id::kEchTimeL, 500}, {param_id::kEchTimeR, 375},  {param_id::kEchRegen, -14},
+        {param_id::kEchLoCut, 150}, {param_id::kEchHiCut, 5000}, {param_id::kEchSaturation, 0},
+        {param_id::kEchDepth, 2.5}, {param_id::kEchWidth, 100},
     };
     for (const auto& [id, v] : kDelay) EXPECT_DOUBLE_EQ(delay.value(id, -1), v) << id;
 }

@@ -89,9 +89,9 @@ TEST_F(GenomeRig, ApplyingTheCapturedPatchChangesNothing) {
 
 TEST_F(GenomeRig, ChangedValuesGoThroughGestures) {
     Genome g = capture(rig);
-    g.values[param_id::kFilterQ] = 250.0;      // clamped to 100
+    g.values[param_id::kFilterQ] = 250.0;  // clamped to 100
     g.values[param_id::oscWarp(0)] = -30.0;
-    g.values[999999] = 1.0;      // not in the rig: skipped
+    g.values[999999] = 1.0;  // not in the rig: skipped
     g.values[param_id::oscLevel(0)] = rig.byId(param_id::oscLevel(0))->plain();
     const std::int32_t before = rig.byId(param_id::kFilterQ)->changeCount.load();
     applyGenome(rig, g);
@@ -144,9 +144,15 @@ TEST_F(GenomeRig, RowsAreEditedAndRebuiltInTheGenomesOrder) {
          {{3, param_id::oscLevel(0), 0.75}, {1, param_id::kFilterFreq, -0.5}, {4, param_id::oscWarp(0), 0.3}},
          {{3, param_id::oscLevel(0), 0.75}, {1, param_id::kFilterFreq, -0.5}, {4, param_id::oscWarp(0), 0.3}}},
         {"row removed", {{1, param_id::kFilterFreq, -0.5}}, {{1, param_id::kFilterFreq, -0.5}}},
-        {"reordered", {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}, {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}},
+        {"reordered",
+         {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}},
+         {{1, param_id::kFilterFreq, -0.5}, {3, param_id::oscLevel(0), 0.25}}},
         {"refused rows dropped",
-         {{2, param_id::envDecay(1), 0.5}, {3, param_id::oscLevel(0), 0.25}, {0, param_id::oscLevel(0), 0.5}, {7, param_id::lfoSync(0), 0.5}, {1, param_id::kFilterFreq, -0.5}},
+         {{2, param_id::envDecay(1), 0.5},
+          {3, param_id::oscLevel(0), 0.25},
+          {0, param_id::oscLevel(0), 0.5},
+          {7, param_id::lfoSync(0), 0.5},
+          {1, param_id::kFilterFreq, -0.5}},
          {{3, param_id::oscLevel(0), 0.25}, {1, param_id::kFilterFreq, -0.5}}},
         {"refused row and reorder",
          {{1, param_id::kFilterFreq, -0.5}, {2, param_id::envDecay(1), 0.5}, {3, param_id::oscLevel(0), 0.25}},

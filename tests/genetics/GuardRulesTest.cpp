@@ -82,14 +82,50 @@ TEST_F(GuardRules, FrozenGlideAndGate) {
         const char* tag;
     };
     const Case kCases[] = {
-        {"frozen id moved", {{param_id::kMasterLevel, 50}}, {{param_id::kMasterLevel, 80}}, 1000, 80, 1, "G19 frozen params: "},
+        {"frozen id moved",
+         {{param_id::kMasterLevel, 50}},
+         {{param_id::kMasterLevel, 80}},
+         1000,
+         80,
+         1,
+         "G19 frozen params: "},
         {"frozen id the parent lacks", {{param_id::kTune, 5}}, {}, param_id::kTune, 5, 1, "G19 frozen params: "},
         {"frozen id the parent lacks, at 0", {{param_id::kTune, 0}}, {}, param_id::kTune, 0, 0, "G19 frozen params: "},
-        {"glide over 400", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 300}}, param_id::kPortamento, 400, 1, "G20 portamento cap: "},
-        {"glide under the parent's", {{param_id::kPortamento, 500}}, {{param_id::kPortamento, 600}}, param_id::kPortamento, 500, 0, "G20 portamento cap: "},
-        {"gate switched in with a long release", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::envRelease(0), 6000}}, 3000, 0, 1, "G21 gate release: "},
-        {"parent already on the gate", {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}}, {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 6000}}, 3000, 1, 0, "G21 gate release: "},
-        {"release exactly 5 s", {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 5000}}, {{param_id::envRelease(0), 5000}}, 3000, 2, 0, "G21 gate release: "},
+        {"glide over 400",
+         {{param_id::kPortamento, 500}},
+         {{param_id::kPortamento, 300}},
+         param_id::kPortamento,
+         400,
+         1,
+         "G20 portamento cap: "},
+        {"glide under the parent's",
+         {{param_id::kPortamento, 500}},
+         {{param_id::kPortamento, 600}},
+         param_id::kPortamento,
+         500,
+         0,
+         "G20 portamento cap: "},
+        {"gate switched in with a long release",
+         {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}},
+         {{param_id::envRelease(0), 6000}},
+         3000,
+         0,
+         1,
+         "G21 gate release: "},
+        {"parent already on the gate",
+         {{param_id::kOutputStage, 1}, {param_id::envRelease(0), 6000}},
+         {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 6000}},
+         3000,
+         1,
+         0,
+         "G21 gate release: "},
+        {"release exactly 5 s",
+         {{param_id::kOutputStage, 2}, {param_id::envRelease(0), 5000}},
+         {{param_id::envRelease(0), 5000}},
+         3000,
+         2,
+         0,
+         "G21 gate release: "},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);
@@ -102,10 +138,14 @@ TEST_F(GuardRules, FrozenGlideAndGate) {
 TEST_F(GuardRules, PitchAnchorAndFixedOperators) {
     // Op4, the only carrier, goes Fixed: the root's pitch anchor is gone.
     const Genome parent = with(base, {{param_id::oscFreqMode(1), 2}, {param_id::oscPitch(3), 3}});  // Op2 already Fixed
-    const Genome child = with(parent, {{param_id::oscFreqMode(3), 2}, {param_id::oscPitch(3), 7}, {param_id::oscRatio(3), 4}, {param_id::oscFreqMode(2), 2}});
+    const Genome child = with(parent, {{param_id::oscFreqMode(3), 2},
+                                       {param_id::oscPitch(3), 7},
+                                       {param_id::oscRatio(3), 4},
+                                       {param_id::oscFreqMode(2), 2}});
     auto out = guard(child, parent, base, "G10 pitch anchor: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{"G10 pitch anchor: the root's pitch anchor is gone"});
-    for (const std::uint32_t id : {param_id::oscFreqMode(3), param_id::oscPitch(3), 2048u, param_id::oscFreqMode(2), param_id::oscFreqMode(1)})
+    for (const std::uint32_t id :
+         {param_id::oscFreqMode(3), param_id::oscPitch(3), 2048u, param_id::oscFreqMode(2), param_id::oscFreqMode(1)})
         EXPECT_EQ(out.child.value(id, -1), parent.value(id, 0)) << id;
     EXPECT_TRUE(guard(out.child, parent, base, "G10 pitch anchor: ").messages.empty());
 
@@ -186,11 +226,35 @@ TEST_F(GuardRules, RegenFoldDetune) {
         {"regen over 50", 1, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 50, "G4 regen cap: "},
         {"regen 60 in generation 3", 3, 0x0800, {{param_id::kRegen, 60}}, param_id::kRegen, 60, "G4 regen cap: "},
         {"fold over 75", 1, 0x0800, {{param_id::kFoldAmount, 80}}, param_id::kFoldAmount, 75, "G5 fold cap: "},
-        {"fold 80 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 80}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 80, "G5 fold cap: "},
-        {"fold 95 in mode 2", 1, 0x0800, {{param_id::kFoldAmount, 95}, {param_id::kFoldMode, 2}}, param_id::kFoldAmount, 90, "G5 fold cap: "},
+        {"fold 80 in mode 2",
+         1,
+         0x0800,
+         {{param_id::kFoldAmount, 80}, {param_id::kFoldMode, 2}},
+         param_id::kFoldAmount,
+         80,
+         "G5 fold cap: "},
+        {"fold 95 in mode 2",
+         1,
+         0x0800,
+         {{param_id::kFoldAmount, 95}, {param_id::kFoldMode, 2}},
+         param_id::kFoldAmount,
+         90,
+         "G5 fold cap: "},
         {"detune with one carrier", 1, 0x0800, {{param_id::kDetune, 20}}, param_id::kDetune, 15, "G6 detune cap: "},
-        {"detune with Op1 and Op4 heard", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}}, param_id::kDetune, 25, "G6 detune cap: "},
-        {"detune with Op1 heard but Fixed", 1, 0x0900, {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}}, param_id::kDetune, 15, "G6 detune cap: "},
+        {"detune with Op1 and Op4 heard",
+         1,
+         0x0900,
+         {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}},
+         param_id::kDetune,
+         25,
+         "G6 detune cap: "},
+        {"detune with Op1 heard but Fixed",
+         1,
+         0x0900,
+         {{param_id::kDetune, 30}, {param_id::oscLevel(0), 50}, {param_id::oscFreqMode(0), 2}},
+         param_id::kDetune,
+         15,
+         "G6 detune cap: "},
     };
     for (const auto& c : kCases) {
         Genome child = with(base, c.child);
@@ -220,8 +284,11 @@ TEST_F(GuardRules, FilterBandAndResonance) {
         {"switched on fully open", 8, 1.0, 0, 1.0, 0.9},
     };
     for (const auto& c : kCases) {
-        const Genome parent = with(base, {{param_id::kFilterType, c.parentType}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.parentCutoff)}});
-        const auto out = guard(with(parent, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}}), parent, "G7 cutoff band: ");
+        const Genome parent = with(base, {{param_id::kFilterType, c.parentType},
+                                          {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.parentCutoff)}});
+        const auto out = guard(with(parent, {{param_id::kFilterType, c.type},
+                                             {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}}),
+                               parent, "G7 cutoff band: ");
         EXPECT_EQ(out.messages.size(), c.want != c.cutoff ? 1u : 0u) << c.label;
         EXPECT_NEAR(norm(param_id::kFilterFreq, out.child.value(param_id::kFilterFreq, 0)), c.want, 1e-9) << c.label;
     }
@@ -238,8 +305,10 @@ TEST_F(GuardRules, FilterBandAndResonance) {
         {"diode drive", 7, 0.5, 50, 90, 50, 80},
     };
     for (const auto& c : kResonance) {
-        const Genome parent = with(base, {{param_id::kFilterType, c.type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}});
-        const auto out = guard(with(parent, {{param_id::kFilterQ, c.q}, {param_id::kFilterDrive, c.drive}}), parent, "G8 filter caps: ");
+        const Genome parent = with(base, {{param_id::kFilterType, c.type},
+                                          {param_id::kFilterFreq, plain(param_id::kFilterFreq, c.cutoff)}});
+        const auto out = guard(with(parent, {{param_id::kFilterQ, c.q}, {param_id::kFilterDrive, c.drive}}), parent,
+                               "G8 filter caps: ");
         EXPECT_EQ(out.child.value(param_id::kFilterQ, -1), c.wantQ) << c.label;
         EXPECT_EQ(out.child.value(param_id::kFilterDrive, -1), c.wantDrive) << c.label;
     }
@@ -254,16 +323,76 @@ TEST_F(GuardRules, EnvelopeOne) {
         const char* message;
     };
     const Case kCases[] = {
-        {"fast root: attack over 60", {{param_id::envAttack(0), 30}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 60, "G9 envelope class: attack outside the root's class"},
-        {"root at 30.01: 61 fits", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 61}}, 4000, 61, nullptr},
-        {"root at 30.01: 5 is too fast", {{param_id::envAttack(0), 30.01}}, {{param_id::envAttack(0), 20}}, {{param_id::envAttack(0), 5}}, 4000, 10, "G9 envelope class: attack outside the root's class"},
-        {"long release under a short root", {}, {}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 500, "G9 envelope class: release outside the root's class"},
-        {"release as long as the parent's", {}, {{param_id::envRelease(0), 800}}, {{param_id::envRelease(0), 800}}, param_id::envRelease(0), 800, nullptr},
-        {"no sustain, short decay", {}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 150, "G9 envelope class: sustain near zero with a decay under the floor"},
-        {"no sustain under a plucked root", {{param_id::envSustain(0), 20}}, {{param_id::envDecay(0), 200}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 50}}, param_id::envDecay(0), 60, "G9 envelope class: sustain near zero with a decay under the floor"},
-        {"no sustain, parent as short", {}, {{param_id::envDecay(0), 100}}, {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}}, param_id::envDecay(0), 100, nullptr},
-        {"curve past 70", {}, {}, {{param_id::envFallCurve(0), 80}}, param_id::envFallCurve(0), 70, "G9 envelope class: curve past +-70"},
-        {"curve within the parent's", {}, {{param_id::envAttackCurve(0), -75}}, {{param_id::envAttackCurve(0), -80}}, param_id::envAttackCurve(0), -75, "G9 envelope class: curve past +-70"},
+        {"fast root: attack over 60",
+         {{param_id::envAttack(0), 30}},
+         {{param_id::envAttack(0), 20}},
+         {{param_id::envAttack(0), 61}},
+         4000,
+         60,
+         "G9 envelope class: attack outside the root's class"},
+        {"root at 30.01: 61 fits",
+         {{param_id::envAttack(0), 30.01}},
+         {{param_id::envAttack(0), 20}},
+         {{param_id::envAttack(0), 61}},
+         4000,
+         61,
+         nullptr},
+        {"root at 30.01: 5 is too fast",
+         {{param_id::envAttack(0), 30.01}},
+         {{param_id::envAttack(0), 20}},
+         {{param_id::envAttack(0), 5}},
+         4000,
+         10,
+         "G9 envelope class: attack outside the root's class"},
+        {"long release under a short root",
+         {},
+         {},
+         {{param_id::envRelease(0), 800}},
+         param_id::envRelease(0),
+         500,
+         "G9 envelope class: release outside the root's class"},
+        {"release as long as the parent's",
+         {},
+         {{param_id::envRelease(0), 800}},
+         {{param_id::envRelease(0), 800}},
+         param_id::envRelease(0),
+         800,
+         nullptr},
+        {"no sustain, short decay",
+         {},
+         {{param_id::envDecay(0), 200}},
+         {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}},
+         param_id::envDecay(0),
+         150,
+         "G9 envelope class: sustain near zero with a decay under the floor"},
+        {"no sustain under a plucked root",
+         {{param_id::envSustain(0), 20}},
+         {{param_id::envDecay(0), 200}},
+         {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 50}},
+         param_id::envDecay(0),
+         60,
+         "G9 envelope class: sustain near zero with a decay under the floor"},
+        {"no sustain, parent as short",
+         {},
+         {{param_id::envDecay(0), 100}},
+         {{param_id::envSustain(0), 5}, {param_id::envDecay(0), 100}},
+         param_id::envDecay(0),
+         100,
+         nullptr},
+        {"curve past 70",
+         {},
+         {},
+         {{param_id::envFallCurve(0), 80}},
+         param_id::envFallCurve(0),
+         70,
+         "G9 envelope class: curve past +-70"},
+        {"curve within the parent's",
+         {},
+         {{param_id::envAttackCurve(0), -75}},
+         {{param_id::envAttackCurve(0), -80}},
+         param_id::envAttackCurve(0),
+         -75,
+         "G9 envelope class: curve past +-70"},
     };
     for (const auto& c : kCases) {
         const Genome root = with(base, c.root);
@@ -283,16 +412,33 @@ TEST_F(GuardRules, IllegalDuplicateAndDeepRows) {
     const std::string dup = "G12 row legality: illegal or duplicate row";
     const std::string deep = "G11 row depth: row depth over its cap";
     const std::vector<Case> kCases = {
-        {"a duplicate goes, the first stays", {}, {{src::kLfo1, param_id::kFilterFreq, 0.2}, {src::kLfo1, param_id::kFilterFreq, 0.5}},
-         {{src::kLfo1, param_id::kFilterFreq, 0.2}}, {dup}},
+        {"a duplicate goes, the first stays",
+         {},
+         {{src::kLfo1, param_id::kFilterFreq, 0.2}, {src::kLfo1, param_id::kFilterFreq, 0.5}},
+         {{src::kLfo1, param_id::kFilterFreq, 0.2}},
+         {dup}},
         {"a new row into the clock input", {}, {{src::kMacro1, param_id::kSeqClock, 0.5}}, {}, {dup}},
-        {"an inherited row into the clock input", {{src::kMacro1, param_id::kSeqClock, 0.5}}, {{src::kMacro1, param_id::kSeqClock, 0.5}},
-         {{src::kMacro1, param_id::kSeqClock, 0.5}}, {}},
+        {"an inherited row into the clock input",
+         {{src::kMacro1, param_id::kSeqClock, 0.5}},
+         {{src::kMacro1, param_id::kSeqClock, 0.5}},
+         {{src::kMacro1, param_id::kSeqClock, 0.5}},
+         {}},
         {"a row the rig refuses", {}, {{src::kEnv2, param_id::envDecay(1), 0.05}}, {}, {dup}},
-        {"deep but no deeper than the parent", {{src::kVelocity, param_id::oscPitch(3), 0.3}}, {{src::kVelocity, param_id::oscPitch(3), -0.3}},
-         {{src::kVelocity, param_id::oscPitch(3), -0.3}}, {}},
-        {"deeper than the parent, cap 0", {{src::kVelocity, param_id::oscPitch(3), 0.29}}, {{src::kVelocity, param_id::oscPitch(3), 0.3}}, {}, {deep}},
-        {"new and over the cap", {}, {{src::kLfo1, param_id::envAttack(1), -0.5}}, {{src::kLfo1, param_id::envAttack(1), -0.1}}, {deep}},
+        {"deep but no deeper than the parent",
+         {{src::kVelocity, param_id::oscPitch(3), 0.3}},
+         {{src::kVelocity, param_id::oscPitch(3), -0.3}},
+         {{src::kVelocity, param_id::oscPitch(3), -0.3}},
+         {}},
+        {"deeper than the parent, cap 0",
+         {{src::kVelocity, param_id::oscPitch(3), 0.29}},
+         {{src::kVelocity, param_id::oscPitch(3), 0.3}},
+         {},
+         {deep}},
+        {"new and over the cap",
+         {},
+         {{src::kLfo1, param_id::envAttack(1), -0.5}},
+         {{src::kLfo1, param_id::envAttack(1), -0.1}},
+         {deep}},
     };
     for (const auto& c : kCases) {
         Genome parent = base;
@@ -317,7 +463,9 @@ TEST_F(GuardRules, TooManyRows) {
     const std::string tooMany = "G12 row legality: too many rows";
     // 40 rows: eight controller rows into each of five effect percentages.
     std::vector<ModAssignment> forty;
-    for (std::uint32_t d : {param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp, param_id::kBrannockLow, param_id::kBrannockMid, param_id::kBrannockHigh, param_id::kEchTimeR})
+    for (std::uint32_t d :
+         {param_id::kBrannockDepth, param_id::kBrannockTime, param_id::kBrannockDown, param_id::kBrannockUp,
+          param_id::kBrannockLow, param_id::kBrannockMid, param_id::kBrannockHigh, param_id::kEchTimeR})
         for (dsp::ModSource s = src::kController1; s <= src::kControllerLast; ++s) forty.push_back({s, d, 0.1});
     Genome parent = base;
     parent.rows = forty;
@@ -331,7 +479,9 @@ TEST_F(GuardRules, TooManyRows) {
 
     // A destination over its limit loses the last new row into it, not the
     // last new row of the patch.
-    parent.rows = {{src::kEnv1, param_id::kDetune, 0.1}, {src::kEnv2, param_id::kDetune, 0.1}, {src::kLfo1, param_id::kDetune, 0.02}};
+    parent.rows = {{src::kEnv1, param_id::kDetune, 0.1},
+                   {src::kEnv2, param_id::kDetune, 0.1},
+                   {src::kLfo1, param_id::kDetune, 0.02}};
     child = parent;
     child.rows.push_back({src::kModWheel, param_id::kDetune, 0.1});
     child.rows.push_back({src::kMacro1, param_id::kFilterQ, 0.2});
@@ -366,7 +516,9 @@ TEST_F(GuardRules, TooManyRows) {
 
     // A source with seven rows breaks the rule unless the parent had as many.
     Genome wide = base;
-    for (std::uint32_t d : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod, param_id::kDetune, param_id::kFoldAmount, param_id::kNoiseLevel}) wide.rows.push_back({src::kModWheel, d, 0.1});
+    for (std::uint32_t d : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod,
+                            param_id::kDetune, param_id::kFoldAmount, param_id::kNoiseLevel})
+        wide.rows.push_back({src::kModWheel, d, 0.1});
     out = guard(wide, base, "G12 row legality: ");
     EXPECT_EQ(out.messages, std::vector<std::string>{tooMany});
     EXPECT_EQ(out.child.rowsFrom(src::kModWheel), 6);
@@ -383,14 +535,36 @@ TEST_F(GuardRules, SwingToSilence) {
         bool breach;
     };
     const std::vector<Case> kCases = {
-        {"a new LFO row is shrunk", {}, {{src::kLfo1, param_id::oscLevel(3), 0.45}}, {{src::kLfo1, param_id::oscLevel(3), 0.4}}, 50, true},
-        {"an inherited row stays, the level rises", {{src::kLfo1, param_id::oscLevel(3), 0.45}}, {{src::kLfo1, param_id::oscLevel(3), 0.45}},
-         {{src::kLfo1, param_id::oscLevel(3), 0.45}}, 55, true},
-        {"a rising envelope does not count", {}, {{src::kEnv2, param_id::oscLevel(3), 0.5}}, {{src::kEnv2, param_id::oscLevel(3), 0.5}}, 50, false},
-        {"a falling envelope does", {}, {{src::kEnv2, param_id::oscLevel(3), -0.45}}, {{src::kEnv2, param_id::oscLevel(3), -0.4}}, 50, true},
-        {"only rows that swing are shrunk", {},
+        {"a new LFO row is shrunk",
+         {},
+         {{src::kLfo1, param_id::oscLevel(3), 0.45}},
+         {{src::kLfo1, param_id::oscLevel(3), 0.4}},
+         50,
+         true},
+        {"an inherited row stays, the level rises",
+         {{src::kLfo1, param_id::oscLevel(3), 0.45}},
+         {{src::kLfo1, param_id::oscLevel(3), 0.45}},
+         {{src::kLfo1, param_id::oscLevel(3), 0.45}},
+         55,
+         true},
+        {"a rising envelope does not count",
+         {},
+         {{src::kEnv2, param_id::oscLevel(3), 0.5}},
+         {{src::kEnv2, param_id::oscLevel(3), 0.5}},
+         50,
+         false},
+        {"a falling envelope does",
+         {},
+         {{src::kEnv2, param_id::oscLevel(3), -0.45}},
+         {{src::kEnv2, param_id::oscLevel(3), -0.4}},
+         50,
+         true},
+        {"only rows that swing are shrunk",
+         {},
          {{src::kEnv2, param_id::oscLevel(3), -0.45}, {src::kVelocity, param_id::oscLevel(3), 0.3}},
-         {{src::kEnv2, param_id::oscLevel(3), -0.4}, {src::kVelocity, param_id::oscLevel(3), 0.3}}, 50, true},
+         {{src::kEnv2, param_id::oscLevel(3), -0.4}, {src::kVelocity, param_id::oscLevel(3), 0.3}},
+         50,
+         true},
     };
     for (const auto& c : kCases) {
         Genome parent = with(base, {{param_id::oscLevel(3), 80}});
@@ -399,7 +573,8 @@ TEST_F(GuardRules, SwingToSilence) {
         child.rows = c.childRows;
         const auto out = guard(child, parent, root, "G13 carrier swing: ");
         const std::vector<std::string> want =
-            c.breach ? std::vector<std::string>{"G13 carrier swing: Op4 can swing to silence"} : std::vector<std::string>{};
+            c.breach ? std::vector<std::string>{"G13 carrier swing: Op4 can swing to silence"}
+                     : std::vector<std::string>{};
         EXPECT_EQ(out.messages, want) << c.label;
         ASSERT_EQ(out.child.rows.size(), c.wantRows.size()) << c.label;
         for (std::size_t i = 0; i < c.wantRows.size(); ++i)
@@ -409,7 +584,8 @@ TEST_F(GuardRules, SwingToSilence) {
 
     // The cutoff of a low-pass filter; other responses are left alone.
     for (const double type : {1.0, 9.0, 5.0}) {
-        const Genome parent = with(base, {{param_id::kFilterType, type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, 0.3)}});
+        const Genome parent =
+            with(base, {{param_id::kFilterType, type}, {param_id::kFilterFreq, plain(param_id::kFilterFreq, 0.3)}});
         Genome child = parent;
         child.rows = {{src::kLfo1, param_id::kFilterFreq, 0.25}};
         const auto out = guard(child, parent, "G14 cutoff swing: ");
@@ -449,7 +625,8 @@ TEST_F(GuardRules, Loudness) {
     EXPECT_TRUE(guard(with(base, {{param_id::oscLevel(3), 100}}), base, quietRoot, "G2 loudness: ").messages.empty());
 
     // Too quiet with nothing left to raise: no message; sub below full can rise.
-    Genome loudRoot = with(base, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}});
+    Genome loudRoot =
+        with(base, {{param_id::oscLevel(0), 100}, {param_id::oscLevel(2), 100}, {param_id::oscLevel(3), 100}});
     loudRoot.graph = dsp::AlgoGraph::fromCode(0x0D00);
     const Genome full = with(base, {{param_id::oscLevel(3), 100}});
     EXPECT_TRUE(guard(full, full, loudRoot, "G2 loudness: ").messages.empty());
@@ -499,22 +676,102 @@ TEST_F(GuardRules, Effects) {
         const char* message;
     };
     const std::vector<Setting> kSettings = {
-        {"reverb mix", {{param_id::fxBypass(2), 0}, {param_id::fxMix(2), 50}}, {{param_id::fxMix(2), 70}}, param_id::fxMix(2), 60, "G15 effect limits: reverb mix over cap"},
-        {"reverb time of a hall", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 2}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 7, "G15 effect limits: reverb time over cap"},
-        {"reverb time of a plate", {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 0}}, {{param_id::kHalTime, 9}}, param_id::kHalTime, 9, nullptr},
-        {"delay mix", {{param_id::fxBypass(1), 0}, {param_id::fxMix(1), 50}}, {{param_id::fxMix(1), 80}}, param_id::fxMix(1), 70, "G15 effect limits: delay mix over cap"},
-        {"delay regen", {{param_id::fxBypass(1), 0}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -3, "G15 effect limits: delay regen over cap"},
-        {"delay regen under a parent at -2", {{param_id::fxBypass(1), 0}, {param_id::kEchRegen, -2}}, {{param_id::kEchRegen, -1}}, param_id::kEchRegen, -2, "G15 effect limits: delay regen over cap"},
-        {"frequency shift", {{param_id::fxBypass(3), 0}, {param_id::kLunShiftAmount, -40}}, {{param_id::kLunShiftAmount, -50}}, param_id::kLunShiftAmount, -40, "G15 effect limits: frequency shift over cap"},
-        {"clip lows", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
-        {"clip lows while bypassed", {{param_id::fxBypass(4), 1}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}}, {{param_id::kKesKnob2, 10}}, param_id::kKesKnob2, 10, nullptr},
-        {"degrade rate at 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 80}}, param_id::kKesKnob1, 80, nullptr},
-        {"degrade rate over 80", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob1, 81}}, param_id::kKesKnob1, 80, "G15 effect limits: degrade rate too low"},
-        {"degrade bits", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}}, {{param_id::kKesKnob2, 71}}, param_id::kKesKnob2, 70, "G15 effect limits: degrade bits too few"},
-        {"octaver dry", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 9}}, {{param_id::kKesKnob1, 10}}, param_id::kKesKnob1, 50, "G15 effect limits: Kessan knob under its algorithm's floor"},
-        {"tube clip mix", {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 12}}, {{param_id::kKesKnob3, 10}}, param_id::kKesKnob3, 30, "G15 effect limits: Kessan knob under its algorithm's floor"},
-        {"compressor time", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 50}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 15, "G15 effect limits: Brannock time under floor"},
-        {"compressor time under a fast parent", {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 5}}, {{param_id::kBrannockTime, 5}}, param_id::kBrannockTime, 5, nullptr},
+        {"reverb mix",
+         {{param_id::fxBypass(2), 0}, {param_id::fxMix(2), 50}},
+         {{param_id::fxMix(2), 70}},
+         param_id::fxMix(2),
+         60,
+         "G15 effect limits: reverb mix over cap"},
+        {"reverb time of a hall",
+         {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 2}},
+         {{param_id::kHalTime, 9}},
+         param_id::kHalTime,
+         7,
+         "G15 effect limits: reverb time over cap"},
+        {"reverb time of a plate",
+         {{param_id::fxBypass(2), 0}, {param_id::kHalAlgorithm, 0}},
+         {{param_id::kHalTime, 9}},
+         param_id::kHalTime,
+         9,
+         nullptr},
+        {"delay mix",
+         {{param_id::fxBypass(1), 0}, {param_id::fxMix(1), 50}},
+         {{param_id::fxMix(1), 80}},
+         param_id::fxMix(1),
+         70,
+         "G15 effect limits: delay mix over cap"},
+        {"delay regen",
+         {{param_id::fxBypass(1), 0}},
+         {{param_id::kEchRegen, -1}},
+         param_id::kEchRegen,
+         -3,
+         "G15 effect limits: delay regen over cap"},
+        {"delay regen under a parent at -2",
+         {{param_id::fxBypass(1), 0}, {param_id::kEchRegen, -2}},
+         {{param_id::kEchRegen, -1}},
+         param_id::kEchRegen,
+         -2,
+         "G15 effect limits: delay regen over cap"},
+        {"frequency shift",
+         {{param_id::fxBypass(3), 0}, {param_id::kLunShiftAmount, -40}},
+         {{param_id::kLunShiftAmount, -50}},
+         param_id::kLunShiftAmount,
+         -40,
+         "G15 effect limits: frequency shift over cap"},
+        {"clip lows",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}},
+         {{param_id::kKesKnob2, 10}},
+         param_id::kKesKnob2,
+         50,
+         "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"clip lows while bypassed",
+         {{param_id::fxBypass(4), 1}, {param_id::kKesAlgorithm, 4}, {param_id::kKesKnob3, 60}},
+         {{param_id::kKesKnob2, 10}},
+         param_id::kKesKnob2,
+         10,
+         nullptr},
+        {"degrade rate at 80",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}},
+         {{param_id::kKesKnob1, 80}},
+         param_id::kKesKnob1,
+         80,
+         nullptr},
+        {"degrade rate over 80",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}},
+         {{param_id::kKesKnob1, 81}},
+         param_id::kKesKnob1,
+         80,
+         "G15 effect limits: degrade rate too low"},
+        {"degrade bits",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 6}},
+         {{param_id::kKesKnob2, 71}},
+         param_id::kKesKnob2,
+         70,
+         "G15 effect limits: degrade bits too few"},
+        {"octaver dry",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 9}},
+         {{param_id::kKesKnob1, 10}},
+         param_id::kKesKnob1,
+         50,
+         "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"tube clip mix",
+         {{param_id::fxBypass(4), 0}, {param_id::kKesAlgorithm, 12}},
+         {{param_id::kKesKnob3, 10}},
+         param_id::kKesKnob3,
+         30,
+         "G15 effect limits: Kessan knob under its algorithm's floor"},
+        {"compressor time",
+         {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 50}},
+         {{param_id::kBrannockTime, 5}},
+         param_id::kBrannockTime,
+         15,
+         "G15 effect limits: Brannock time under floor"},
+        {"compressor time under a fast parent",
+         {{param_id::fxBypass(0), 0}, {param_id::kBrannockTime, 5}},
+         {{param_id::kBrannockTime, 5}},
+         param_id::kBrannockTime,
+         5,
+         nullptr},
     };
     for (const auto& c : kSettings) {
         const Genome parent = with(base, c.values);
@@ -563,9 +820,11 @@ TEST_F(GuardRules, Sequencer) {
         const auto out = guard(child, lane, "G17 sequencer limits: ");
         EXPECT_EQ(out.messages, std::vector<std::string>{"G17 sequencer limits: flat sequencer lane"}) << c.label;
         int notes = 0;
-        for (std::uint32_t i = 0; i < 8; ++i) notes += std::abs(out.child.value(param_id::seqStepValue(i), 0)) >= 20.0 ? 1 : 0;
+        for (std::uint32_t i = 0; i < 8; ++i)
+            notes += std::abs(out.child.value(param_id::seqStepValue(i), 0)) >= 20.0 ? 1 : 0;
         EXPECT_GE(notes, 2) << c.label;
-        for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(out.child.value(param_id::seqStepValue(i), -1), lane.value(param_id::seqStepValue(i), -2));
+        for (std::uint32_t i = 8; i < 16; ++i)
+            EXPECT_EQ(out.child.value(param_id::seqStepValue(i), -1), lane.value(param_id::seqStepValue(i), -2));
         EXPECT_TRUE(guard(out.child, lane, "G17 sequencer limits: ").messages.empty()) << c.label;
         // The same child is mended the same way.
         EXPECT_EQ(guard(child, lane, "G17 sequencer limits: ").child.values, out.child.values) << c.label;
@@ -586,15 +845,51 @@ TEST_F(GuardRules, Sequencer) {
         const char* message;
     };
     const std::vector<ModAssignment> gate = {{src::kSeqGate, param_id::kFilterFreq, 0.2}};
-    const std::vector<ModAssignment> onLevel = {{src::kSeq, param_id::oscLevel(3), 0.1}, {src::kSeq, param_id::kFilterFreq, 0.1}};
+    const std::vector<ModAssignment> onLevel = {{src::kSeq, param_id::oscLevel(3), 0.1},
+                                                {src::kSeq, param_id::kFilterFreq, 0.1}};
     const std::vector<Value> kValues = {
-        {"gate at the tie cliff", {}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 98, "G17 sequencer limits: seq gate at the tie cliff"},
-        {"gate tied in the parent too", {{param_id::kSeqGateLength, 100}}, {{param_id::kSeqGateLength, 100}}, gate, param_id::kSeqGateLength, 100, nullptr},
-        {"slew under 2 ms on a level", {}, {{param_id::kSeqSlew, 1}}, onLevel, param_id::kSeqSlew, 2, "G17 sequencer limits: seq slew under 2 ms on level or pitch"},
-        {"quiet sequencer", {}, {{param_id::kSeqLevel, 10}}, onLevel, param_id::kSeqLevel, 60, "G17 sequencer limits: seq level under floor"},
-        {"quiet sequencer a macro opens", {}, {{param_id::kSeqLevel, 10}},
-         {{src::kSeq, param_id::kFilterFreq, 0.1}, {src::kMacro1, param_id::kSeqLevel, 0.5}}, param_id::kSeqLevel, 10, nullptr},
-        {"length 1", {{param_id::kSeqLength, 1}}, {{param_id::kSeqLength, 1}}, gate, param_id::kSeqLength, 8, "G17 sequencer limits: seq length 1"},
+        {"gate at the tie cliff",
+         {},
+         {{param_id::kSeqGateLength, 100}},
+         gate,
+         param_id::kSeqGateLength,
+         98,
+         "G17 sequencer limits: seq gate at the tie cliff"},
+        {"gate tied in the parent too",
+         {{param_id::kSeqGateLength, 100}},
+         {{param_id::kSeqGateLength, 100}},
+         gate,
+         param_id::kSeqGateLength,
+         100,
+         nullptr},
+        {"slew under 2 ms on a level",
+         {},
+         {{param_id::kSeqSlew, 1}},
+         onLevel,
+         param_id::kSeqSlew,
+         2,
+         "G17 sequencer limits: seq slew under 2 ms on level or pitch"},
+        {"quiet sequencer",
+         {},
+         {{param_id::kSeqLevel, 10}},
+         onLevel,
+         param_id::kSeqLevel,
+         60,
+         "G17 sequencer limits: seq level under floor"},
+        {"quiet sequencer a macro opens",
+         {},
+         {{param_id::kSeqLevel, 10}},
+         {{src::kSeq, param_id::kFilterFreq, 0.1}, {src::kMacro1, param_id::kSeqLevel, 0.5}},
+         param_id::kSeqLevel,
+         10,
+         nullptr},
+        {"length 1",
+         {{param_id::kSeqLength, 1}},
+         {{param_id::kSeqLength, 1}},
+         gate,
+         param_id::kSeqLength,
+         8,
+         "G17 sequencer limits: seq length 1"},
     };
     // A lane that plays, so that the flat-lane rule stays out of these cases.
     const Genome playing = with(base, {{param_id::seqStepValue(0), 50}, {param_id::seqStepValue(1), -50}});
@@ -617,14 +912,43 @@ TEST_F(GuardRules, FunctionGenerators) {
         const char* message;
     };
     const std::vector<Case> kCases = {
-        {"rise under 2 ms", {{param_id::funcRise(0), 100}}, {{param_id::funcRise(0), 1}}, 9000, 2, "G18 function limits: func time outside 2 ms .. 10 s"},
+        {"rise under 2 ms",
+         {{param_id::funcRise(0), 100}},
+         {{param_id::funcRise(0), 1}},
+         9000,
+         2,
+         "G18 function limits: func time outside 2 ms .. 10 s"},
         {"rise as short as the parent's", {{param_id::funcRise(0), 1}}, {{param_id::funcRise(0), 1}}, 9000, 1, nullptr},
-        {"fall over 10 s", {}, {{param_id::funcFall(0), 20000}}, param_id::funcFall(0), 10000, "G18 function limits: func time outside 2 ms .. 10 s"},
-        {"cycling too fast", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 40}}, {{param_id::funcFall(0), 20}}, param_id::funcFall(0), 30,
+        {"fall over 10 s",
+         {},
+         {{param_id::funcFall(0), 20000}},
+         param_id::funcFall(0),
+         10000,
+         "G18 function limits: func time outside 2 ms .. 10 s"},
+        {"cycling too fast",
+         {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 40}},
+         {{param_id::funcFall(0), 20}},
+         param_id::funcFall(0),
+         30,
          "G18 function limits: cycling func under 40 ms period"},
-        {"cycling as fast as the parent", {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 20}}, {}, param_id::funcFall(0), 20, nullptr},
-        {"free and never triggered", {{param_id::funcMode(0), 0}}, {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, param_id::funcMode(0), 0, "G18 function limits: dead func feeding a row"},
-        {"free like the parent", {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}}, {}, param_id::funcMode(0), 1, nullptr},
+        {"cycling as fast as the parent",
+         {{param_id::funcCycle(0), 1}, {param_id::funcRise(0), 10}, {param_id::funcFall(0), 20}},
+         {},
+         param_id::funcFall(0),
+         20,
+         nullptr},
+        {"free and never triggered",
+         {{param_id::funcMode(0), 0}},
+         {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}},
+         param_id::funcMode(0),
+         0,
+         "G18 function limits: dead func feeding a row"},
+        {"free like the parent",
+         {{param_id::funcMode(0), 1}, {param_id::funcCycle(0), 0}},
+         {},
+         param_id::funcMode(0),
+         1,
+         nullptr},
     };
     for (const auto& c : kCases) {
         const Genome parent = with(base, c.parent);

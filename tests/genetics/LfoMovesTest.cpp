@@ -45,12 +45,18 @@ TEST_F(LfoMoves, OfferedByModeAndUse) {
     synced1.values = {{param_id::lfoSync(0), 0.5}, {param_id::lfoRetrigger(0), 1.0}};
     const Case kCases[] = {
         {"no rows", {}, true, {}},
-        {"free, not retriggered", free1, true,
+        {"free, not retriggered",
+         free1,
+         true,
          {"LFO 1 rate", "LFO 1 shape", "LFO 1 skew", "LFO 1 warp", "LFO 1 retrigger", "LFO 1 sync"}},
-        {"synced and retriggered", synced2, true,
-         {"LFO 2 division", "LFO 2 shape", "LFO 2 skew", "LFO 2 warp", "LFO 2 phase", "LFO 2 delay",
-          "LFO 2 retrigger", "LFO 2 sync"}},
-        {"synced without the structural switch", synced1, false,
+        {"synced and retriggered",
+         synced2,
+         true,
+         {"LFO 2 division", "LFO 2 shape", "LFO 2 skew", "LFO 2 warp", "LFO 2 phase", "LFO 2 delay", "LFO 2 retrigger",
+          "LFO 2 sync"}},
+        {"synced without the structural switch",
+         synced1,
+         false,
          {"LFO 1 shape", "LFO 1 skew", "LFO 1 warp", "LFO 1 phase", "LFO 1 delay"}},
     };
     for (const auto& c : kCases)
@@ -64,9 +70,14 @@ TEST_F(LfoMoves, OfferedByModeAndUse) {
         std::vector<std::uint32_t> ids;
     };
     const Record kRecords[] = {
-        {2, true, 0, {param_id::lfoDivision(1)}},         {2, true, 0, {param_id::lfoShape(1)}},  {1, true, 0, {param_id::lfoSkew(1)}},
-        {0.7, true, 0, {param_id::lfoWarp(1)}},       {1, false, 0, {param_id::lfoPhase(1)}}, {1.5, false, 0, {param_id::lfoDelay(1)}},
-        {0.5, false, 8, {param_id::lfoRetrigger(1), param_id::lfoPhase(1)}}, {0.3, true, 8, {param_id::lfoSync(1), param_id::lfoDivision(1), param_id::lfoRate(1)}},
+        {2, true, 0, {param_id::lfoDivision(1)}},
+        {2, true, 0, {param_id::lfoShape(1)}},
+        {1, true, 0, {param_id::lfoSkew(1)}},
+        {0.7, true, 0, {param_id::lfoWarp(1)}},
+        {1, false, 0, {param_id::lfoPhase(1)}},
+        {1.5, false, 0, {param_id::lfoDelay(1)}},
+        {0.5, false, 8, {param_id::lfoRetrigger(1), param_id::lfoPhase(1)}},
+        {0.3, true, 8, {param_id::lfoSync(1), param_id::lfoDivision(1), param_id::lfoRate(1)}},
     };
     const std::vector<Move> moves = collect(lfoMoves, synced2);
     ASSERT_EQ(moves.size(), std::size(kRecords));
@@ -100,7 +111,8 @@ TEST_F(LfoMoves, RateStaysInTheWindowOfWhatItModulates) {
     // Inside the window the rate moves by f^E, f = U(1.4, 2.8), up or down.
     const double f = 1.4 + 0.5 * (2.8 - 1.4);
     EXPECT_DOUBLE_EQ(after(feeding(0, {param_id::kFilterFreq}), "LFO 1 rate", 1.0, {at(0.5), kUp}), std::pow(f, 1.5));
-    EXPECT_DOUBLE_EQ(after(feeding(0, {param_id::kFilterFreq}), "LFO 1 rate", 4.0, {at(0.5), kDown}), 4.0 * std::pow(1.0 / f, 1.5));
+    EXPECT_DOUBLE_EQ(after(feeding(0, {param_id::kFilterFreq}), "LFO 1 rate", 4.0, {at(0.5), kDown}),
+                     4.0 * std::pow(1.0 / f, 1.5));
 }
 
 TEST_F(LfoMoves, WaveformLimits) {
@@ -137,8 +149,8 @@ TEST_F(LfoMoves, DivisionStepsStayBetweenOneBarAndAThirtySecond) {
         double want;
     };
     const Case kCases[] = {
-        {3, kDown, 0, 3}, {4, kDown, 1, 3}, {17, kUp, 0, 17}, {16, kUp, 1, 17},
-        {8.5, kUp, 0, 10},  // rounds half away from zero
+        {3, kDown, 0, 3},  {4, kDown, 1, 3},  {17, kUp, 0, 17},
+        {16, kUp, 1, 17},  {8.5, kUp, 0, 10},  // rounds half away from zero
         {10, kDown, 1, 8},
     };
     for (const auto& c : kCases)
@@ -179,16 +191,56 @@ TEST_F(LfoMoves, RetriggerAndSyncToggles) {
         std::vector<Write> want;
     };
     const Case kCases[] = {
-        {"retrigger on restarts the phase", 0, "LFO 1 retrigger", {{param_id::lfoRetrigger(0), 0}, {param_id::lfoPhase(0), 40}}, {{param_id::lfoRetrigger(0), 1}, {param_id::lfoPhase(0), 0}}},
-        {"retrigger off keeps the phase", 1, "LFO 2 retrigger", {{param_id::lfoRetrigger(1), 1}, {param_id::lfoPhase(1), 40}}, {{param_id::lfoRetrigger(1), 0}}},
-        {"2 Hz syncs to 1/4", 0, "LFO 1 sync", {{param_id::lfoRate(0), 2}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
-        {"1 Hz syncs to 1/2", 1, "LFO 2 sync", {{param_id::lfoRate(1), 1}}, {{param_id::lfoSync(1), 1}, {param_id::lfoDivision(1), 5}}},
-        {"50 Hz syncs to the fastest allowed", 0, "LFO 1 sync", {{param_id::lfoRate(0), 50}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 17}}},
-        {"0.1 Hz syncs to the slowest allowed", 0, "LFO 1 sync", {{param_id::lfoRate(0), 0.1}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}}},
-        {"no rate keeps the default", 0, "LFO 1 sync", {{param_id::lfoRate(0), 0}}, {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
-        {"1 bar frees at 0.5 Hz", 0, "LFO 1 sync", {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}}, {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 0.5}}},
-        {"1/32T frees at 24 Hz", 1, "LFO 2 sync", {{param_id::lfoSync(1), 0.5}, {param_id::lfoDivision(1), 18}}, {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 24}}},
-        {"a fractional division rounds", 0, "LFO 1 sync", {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8.4}}, {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 2}}},
+        {"retrigger on restarts the phase",
+         0,
+         "LFO 1 retrigger",
+         {{param_id::lfoRetrigger(0), 0}, {param_id::lfoPhase(0), 40}},
+         {{param_id::lfoRetrigger(0), 1}, {param_id::lfoPhase(0), 0}}},
+        {"retrigger off keeps the phase",
+         1,
+         "LFO 2 retrigger",
+         {{param_id::lfoRetrigger(1), 1}, {param_id::lfoPhase(1), 40}},
+         {{param_id::lfoRetrigger(1), 0}}},
+        {"2 Hz syncs to 1/4",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoRate(0), 2}},
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
+        {"1 Hz syncs to 1/2",
+         1,
+         "LFO 2 sync",
+         {{param_id::lfoRate(1), 1}},
+         {{param_id::lfoSync(1), 1}, {param_id::lfoDivision(1), 5}}},
+        {"50 Hz syncs to the fastest allowed",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoRate(0), 50}},
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 17}}},
+        {"0.1 Hz syncs to the slowest allowed",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoRate(0), 0.1}},
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}}},
+        {"no rate keeps the default",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoRate(0), 0}},
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8}}},
+        {"1 bar frees at 0.5 Hz",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 3}},
+         {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 0.5}}},
+        {"1/32T frees at 24 Hz",
+         1,
+         "LFO 2 sync",
+         {{param_id::lfoSync(1), 0.5}, {param_id::lfoDivision(1), 18}},
+         {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 24}}},
+        {"a fractional division rounds",
+         0,
+         "LFO 1 sync",
+         {{param_id::lfoSync(0), 1}, {param_id::lfoDivision(0), 8.4}},
+         {{param_id::lfoSync(0), 0}, {param_id::lfoRate(0), 2}}},
     };
     for (const auto& c : kCases) {
         Genome g = feeding(c.lfo, {param_id::kFilterFreq});

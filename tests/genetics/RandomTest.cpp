@@ -56,8 +56,12 @@ TEST(Random, DrawsTakeTheStatedOutputs) {
         {"low bits only", {0xFFFFFFFFFFFFFFF1ull, 0, 0}, 10, 11, 11, 1},
         {"three bits for 0..5, 7 and 6 redrawn", {7, 6, 0x14}, 0, 5, 4, 3},
         {"two bits for 0..2, 3 redrawn", {3, 2, 0}, -1, 1, 1, 2},
-        {"full 32-bit span", {0xFFFFFFFFull, 0, 0}, std::numeric_limits<std::int32_t>::min(),
-         std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 1},
+        {"full 32-bit span",
+         {0xFFFFFFFFull, 0, 0},
+         std::numeric_limits<std::int32_t>::min(),
+         std::numeric_limits<std::int32_t>::max(),
+         std::numeric_limits<std::int32_t>::max(),
+         1},
     };
     for (const auto& c : kCases) {
         Rng rng = Rng::replaying(c.script);

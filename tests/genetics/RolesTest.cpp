@@ -191,9 +191,15 @@ TEST(Roles, IdPredicatesAndRounding) {
         bool level, warp, pitch;
     };
     constexpr Case kCases[] = {
-        {1999, -1, false, false, false}, {param_id::oscRatio(0), 0, false, false, false}, {param_id::oscLevel(0), 0, true, false, false},
-        {param_id::oscWarp(1), 1, false, true, false},   {param_id::oscPitch(3), 3, false, false, true},  {param_id::oscLevel(3), 3, true, false, false},
-        {2063, 3, false, false, false},  {2064, -1, false, false, false}, {2065, -1, false, false, false},
+        {1999, -1, false, false, false},
+        {param_id::oscRatio(0), 0, false, false, false},
+        {param_id::oscLevel(0), 0, true, false, false},
+        {param_id::oscWarp(1), 1, false, true, false},
+        {param_id::oscPitch(3), 3, false, false, true},
+        {param_id::oscLevel(3), 3, true, false, false},
+        {2063, 3, false, false, false},
+        {2064, -1, false, false, false},
+        {2065, -1, false, false, false},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(detail::opOf(c.id), c.op) << c.id;

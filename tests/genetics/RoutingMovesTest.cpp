@@ -19,8 +19,8 @@ namespace {
 
 namespace src = dsp::source;
 
-constexpr std::uint64_t kLowest = 0;                     // U(a, b) = a
-constexpr std::uint64_t kHigh = 0xF000000000000000ull;   // U(0, 1) = 0.9375
+constexpr std::uint64_t kLowest = 0;                      // U(a, b) = a
+constexpr std::uint64_t kHigh = 0xF000000000000000ull;    // U(0, 1) = 0.9375
 constexpr std::uint64_t kMiddle = 0x8000000000000000ull;  // U(0, 1) = 0.5
 
 enum class Kind { Add, Scene, Depth, Removal };
@@ -34,7 +34,8 @@ Kind kindOf(const Move& m) {
 }
 
 int countOf(const std::vector<Move>& moves, Kind kind) {
-    return static_cast<int>(std::count_if(moves.begin(), moves.end(), [kind](const Move& m) { return kindOf(m) == kind; }));
+    return static_cast<int>(
+        std::count_if(moves.begin(), moves.end(), [kind](const Move& m) { return kindOf(m) == kind; }));
 }
 
 std::vector<std::string> sceneLabels(const std::vector<Move>& moves) {
@@ -60,8 +61,8 @@ protected:
         base.values[param_id::oscLevel(0)] = 60.0;
         base.values[param_id::oscLevel(1)] = 60.0;
         base.values[param_id::oscLevel(3)] = 80.0;
-        base.values[param_id::kCrossMod] = 30.0;  // cross-mod
-        base.values[param_id::kFilterType] = 1.0;   // SVF LP
+        base.values[param_id::kCrossMod] = 30.0;   // cross-mod
+        base.values[param_id::kFilterType] = 1.0;  // SVF LP
         base.generation = 1;
     }
 
@@ -141,7 +142,9 @@ TEST_F(RoutingMoves, WakeSource) {
     // Env 2 at its defaults takes a shape; touched or already used, it does not.
     Genome env = base;
     env.values[param_id::envLevel(1)] = 100.0;
-    EXPECT_EQ(changed(wake(env, src::kEnv2, {})), (std::vector<std::uint32_t>{param_id::envAttack(1), param_id::envDecay(1), param_id::envSustain(1), param_id::envRelease(1)}));
+    EXPECT_EQ(changed(wake(env, src::kEnv2, {})),
+              (std::vector<std::uint32_t>{param_id::envAttack(1), param_id::envDecay(1), param_id::envSustain(1),
+                                          param_id::envRelease(1)}));
     Genome touched = env;
     touched.values[param_id::envRelease(1)] += 1.0;
     EXPECT_TRUE(changed(wake(touched, src::kEnv2, {})).empty());
@@ -149,7 +152,8 @@ TEST_F(RoutingMoves, WakeSource) {
     used.rows.push_back({src::kEnv2, param_id::kFilterFreq, 0.3});
     EXPECT_TRUE(changed(wake(used, src::kEnv2, {})).empty());
     const Genome shaped = wake(env, src::kEnv2, {kLowest, kLowest, kLowest});
-    EXPECT_EQ(shaped.value(param_id::envRelease(1), 0), env.value(param_id::envRelease(0), -1)) << "Env 2's release takes Env 1's";
+    EXPECT_EQ(shaped.value(param_id::envRelease(1), 0), env.value(param_id::envRelease(0), -1))
+        << "Env 2's release takes Env 1's";
 
     // An LFO at level 15 is raised, unless a macro holds its level up.
     Genome lfo = base;
@@ -167,7 +171,8 @@ TEST_F(RoutingMoves, WakeSource) {
     seq.values[param_id::kSeqLength] = 2.0;
     const Genome filled = wake(seq, src::kSeq, {});
     EXPECT_EQ(filled.value(param_id::kSeqLength, 0), 8.0);
-    for (std::uint32_t i = 8; i < 16; ++i) EXPECT_EQ(filled.value(param_id::seqStepValue(i), -1), seq.value(param_id::seqStepValue(i), -2)) << i;
+    for (std::uint32_t i = 8; i < 16; ++i)
+        EXPECT_EQ(filled.value(param_id::seqStepValue(i), -1), seq.value(param_id::seqStepValue(i), -2)) << i;
     // Rests drawn for all eight steps still leave two notes.
     const Genome rests = wake(seq, src::kSeq, std::vector<std::uint64_t>(8, kLowest));
     int notes = 0;
@@ -202,30 +207,74 @@ TEST_F(RoutingMoves, PairingTable) {
     const double bright = plain(param_id::kFilterFreq, 0.7);
     const double open = plain(param_id::kFilterFreq, 0.8);
     const std::vector<Case> kCases = {
-        {"envelope opens a dark cutoff", src::kEnv2, param_id::kFilterFreq, {{param_id::kFilterFreq, dark}}, Pairing{0.15, 0.5, kPlus}},
-        {"envelope on a bright resonant cutoff", src::kEnv2, param_id::kFilterFreq, {{param_id::kFilterFreq, bright}, {param_id::kFilterQ, 80}}, Pairing{0.1, 0.15, kEither}},
-        {"wheel on an open cutoff", src::kModWheel, param_id::kFilterFreq, {{param_id::kFilterFreq, open}}, Pairing{0.2, 0.4, kEither}},
+        {"envelope opens a dark cutoff",
+         src::kEnv2,
+         param_id::kFilterFreq,
+         {{param_id::kFilterFreq, dark}},
+         Pairing{0.15, 0.5, kPlus}},
+        {"envelope on a bright resonant cutoff",
+         src::kEnv2,
+         param_id::kFilterFreq,
+         {{param_id::kFilterFreq, bright}, {param_id::kFilterQ, 80}},
+         Pairing{0.1, 0.15, kEither}},
+        {"wheel on an open cutoff",
+         src::kModWheel,
+         param_id::kFilterFreq,
+         {{param_id::kFilterFreq, open}},
+         Pairing{0.2, 0.4, kEither}},
         {"note on the cutoff", src::kNote, param_id::kFilterFreq, {}, Pairing{0.1, 0.25, kEither}},
         {"gates drive nothing", src::kFunc1EndOfRise, param_id::kFilterFreq, {}, std::nullopt},
-        {"velocity on a quiet carrier", src::kVelocity, param_id::oscLevel(1), {{param_id::oscLevel(1), 60}}, Pairing{0.15, 0.35, kPlus}},
-        {"velocity on a loud carrier", src::kVelocity, param_id::oscLevel(1), {{param_id::oscLevel(1), 75}}, std::nullopt},
+        {"velocity on a quiet carrier",
+         src::kVelocity,
+         param_id::oscLevel(1),
+         {{param_id::oscLevel(1), 60}},
+         Pairing{0.15, 0.35, kPlus}},
+        {"velocity on a loud carrier",
+         src::kVelocity,
+         param_id::oscLevel(1),
+         {{param_id::oscLevel(1), 75}},
+         std::nullopt},
         {"envelope on a modulating operator", src::kEnv2, param_id::oscLevel(0), {}, Pairing{0.15, 0.35, kPlus}},
         {"wheel on a weak modulator", src::kModWheel, param_id::oscLevel(0), {{param_id::kCrossMod, 5}}, std::nullopt},
         {"LFO on a carrier", src::kLfo1, param_id::oscLevel(3), {}, Pairing{0.05, 0.12, kEither}},
-        {"envelope on a deep modulator's warp", src::kEnv2, param_id::oscWarp(0), {{param_id::oscLevel(0), 100}, {param_id::kCrossMod, 60}}, Pairing{0.06, 0.18, kEither}},
+        {"envelope on a deep modulator's warp",
+         src::kEnv2,
+         param_id::oscWarp(0),
+         {{param_id::oscLevel(0), 100}, {param_id::kCrossMod, 60}},
+         Pairing{0.06, 0.18, kEither}},
         {"bend on cross-mod", src::kPitchBend, param_id::kCrossMod, {}, Pairing{0.3, 0.6, kEither}},
         {"wheel on a high cross-mod", src::kModWheel, param_id::kCrossMod, {{param_id::kCrossMod, 50}}, std::nullopt},
         {"velocity on detune", src::kVelocity, param_id::kDetune, {}, std::nullopt},
         {"velocity on a generator's rise", src::kVelocity, 9000, {}, Pairing{0.05, 0.15, kMinus}},
         {"macro on a dry delay", src::kMacro1, param_id::fxMix(1), {{param_id::fxMix(1), 40}}, Pairing{0.3, 0.6, kPlus}},
-        {"macro on a wet delay", src::kMacro1, param_id::fxMix(1), {{param_id::fxMix(1), 60}}, Pairing{0.3, 0.6, kMinus}},
+        {"macro on a wet delay",
+         src::kMacro1,
+         param_id::fxMix(1),
+         {{param_id::fxMix(1), 60}},
+         Pairing{0.3, 0.6, kMinus}},
         {"macro on the first distortion knob", src::kMacro1 + 1, param_id::kKesKnob1, {}, Pairing{0.3, 0.6, kEither}},
         {"macro on a distortion knob that changes meaning", src::kMacro1, param_id::kKesKnob2, {}, std::nullopt},
         {"macro on the reverb size", src::kMacro1, param_id::kHalSize, {}, std::nullopt},
-        {"slow free LFO on an effect", src::kLfo2, param_id::kBrannockDepth, {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 2}}, Pairing{0.05, 0.15, kEither}},
-        {"fast LFO on an effect", src::kLfo2, param_id::kBrannockDepth, {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 2.5}}, std::nullopt},
-        {"synced LFO on an effect", src::kLfo1, param_id::kBrannockDepth, {{param_id::lfoSync(0), 1}, {param_id::lfoRate(0), 1}}, std::nullopt},
-        {"wheel on a quiet sequencer", src::kModWheel, param_id::kSeqLevel, {{param_id::kSeqLevel, 40}}, Pairing{0.4, 0.7, kPlus}},
+        {"slow free LFO on an effect",
+         src::kLfo2,
+         param_id::kBrannockDepth,
+         {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 2}},
+         Pairing{0.05, 0.15, kEither}},
+        {"fast LFO on an effect",
+         src::kLfo2,
+         param_id::kBrannockDepth,
+         {{param_id::lfoSync(1), 0}, {param_id::lfoRate(1), 2.5}},
+         std::nullopt},
+        {"synced LFO on an effect",
+         src::kLfo1,
+         param_id::kBrannockDepth,
+         {{param_id::lfoSync(0), 1}, {param_id::lfoRate(0), 1}},
+         std::nullopt},
+        {"wheel on a quiet sequencer",
+         src::kModWheel,
+         param_id::kSeqLevel,
+         {{param_id::kSeqLevel, 40}},
+         Pairing{0.4, 0.7, kPlus}},
         {"wheel on a loud sequencer", src::kModWheel, param_id::kSeqLevel, {{param_id::kSeqLevel, 41}}, std::nullopt},
         {"any other destination", src::kModWheel, param_id::kSpread, {}, std::nullopt},
     };
@@ -258,7 +307,8 @@ TEST_F(RoutingMoves, RowAddingMove) {
     EXPECT_EQ(rng.drawCount(), 1u) << "velocity wakes nothing; + takes no sign draw";
     ASSERT_NE(child.row(src::kVelocity, param_id::oscLevel(1)), nullptr);
     EXPECT_DOUBLE_EQ(child.row(src::kVelocity, param_id::oscLevel(1))->depth, 1.5 * 0.15);
-    EXPECT_EQ(child.changes.back(), (Change{change_kind::kRowAdded, param_id::oscLevel(1), src::kVelocity, 0.0, 1.5 * 0.15, true, {}}));
+    EXPECT_EQ(child.changes.back(),
+              (Change{change_kind::kRowAdded, param_id::oscLevel(1), src::kVelocity, 0.0, 1.5 * 0.15, true, {}}));
 
     // A bipolar source draws its sign after the magnitude.
     const Move* lfo = find(moves, "LFO 1 -> Op4 FM");
@@ -283,7 +333,8 @@ TEST_F(RoutingMoves, SourcesAndDestinations) {
     Genome g = base;
     EXPECT_TRUE(sourcesOf(collect(g)).count(macro1)) << "equal counts pick the first macro";
     for (auto [s, n] : {std::pair{8, 2}, {9, 1}, {10, 1}})
-        for (int i = 0; i < n; ++i) g.rows.push_back({static_cast<dsp::ModSource>(s), 2002u + 16u * static_cast<std::uint32_t>(i), 0.1});
+        for (int i = 0; i < n; ++i)
+            g.rows.push_back({static_cast<dsp::ModSource>(s), 2002u + 16u * static_cast<std::uint32_t>(i), 0.1});
     auto names = sourcesOf(collect(g));
     EXPECT_TRUE(names.count(macro4));
     EXPECT_FALSE(names.count(macro1));
@@ -296,7 +347,9 @@ TEST_F(RoutingMoves, SourcesAndDestinations) {
 
     // A source with six rows is not offered.
     Genome busy = base;
-    for (std::uint32_t id : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod, param_id::kDetune, param_id::kFoldAmount}) busy.rows.push_back({src::kVelocity, id, 0.2});
+    for (std::uint32_t id : {param_id::oscWarp(0), param_id::oscWarp(1), param_id::oscWarp(3), param_id::kCrossMod,
+                             param_id::kDetune, param_id::kFoldAmount})
+        busy.rows.push_back({src::kVelocity, id, 0.2});
     EXPECT_FALSE(sourcesOf(collect(busy)).count("Velocity"));
 
     // Env 1 only drives timbre.
@@ -310,8 +363,7 @@ TEST_F(RoutingMoves, SourcesAndDestinations) {
     // A filter that is off offers none of its parameters.
     Genome off = base;
     off.values[param_id::kFilterType] = 0.0;
-    for (const Move& m : collect(off))
-        EXPECT_TRUE(m.ids.empty() || (m.ids[0] < 3002 || m.ids[0] > 3004)) << m.label;
+    for (const Move& m : collect(off)) EXPECT_TRUE(m.ids.empty() || (m.ids[0] < 3002 || m.ids[0] > 3004)) << m.label;
 
     // A destination with three rows (four for the cutoff) takes no more.
     Genome full = base;
@@ -323,7 +375,8 @@ TEST_F(RoutingMoves, RowAndAddLimits) {
     const auto filled = [&](std::size_t rows) {
         Genome g = base;
         for (std::size_t i = 0; i < rows; ++i)
-            g.rows.push_back({static_cast<dsp::ModSource>(src::kController1 + i % 5), 5003u + static_cast<std::uint32_t>(i / 5), 0.1});
+            g.rows.push_back({static_cast<dsp::ModSource>(src::kController1 + i % 5),
+                              5003u + static_cast<std::uint32_t>(i / 5), 0.1});
         return g;
     };
     const auto with39 = collect(filled(39));
@@ -351,7 +404,8 @@ TEST_F(RoutingMoves, RowAndAddLimits) {
     };
     for (const auto& c : kCases) {
         Genome g = filled(4);
-        for (int i = 0; i < c.logged; ++i) g.changes.push_back(Change{c.kind, param_id::kBrannockDepth, src::kController1, 0, 0, true, {}});
+        for (int i = 0; i < c.logged; ++i)
+            g.changes.push_back(Change{c.kind, param_id::kBrannockDepth, src::kController1, 0, 0, true, {}});
         const auto moves = collect(g);
         const Kind kinds[] = {Kind::Add, Kind::Scene, Kind::Depth, Kind::Removal};
         for (int k = 0; k < 4; ++k) EXPECT_EQ(countOf(moves, kinds[k]) > 0, c.offered[k]) << c.label << " kind " << k;
@@ -414,13 +468,15 @@ TEST_F(RoutingMoves, Scenes) {
         EXPECT_NEAR(child.value(param_id::seqStepValue(i), -1), i < 8 ? kPattern[i] * 100.0 / 12.0 : 0.0, 1e-12) << i;
         EXPECT_EQ(child.value(param_id::seqStepGate(i), -1), 1.0) << i;
     }
-    for (std::uint32_t id : {param_id::oscPitch(0), param_id::oscPitch(1), param_id::oscPitch(3)}) EXPECT_EQ(child.row(src::kSeq, id)->depth, 0.25) << id;
+    for (std::uint32_t id : {param_id::oscPitch(0), param_id::oscPitch(1), param_id::oscPitch(3)})
+        EXPECT_EQ(child.row(src::kSeq, id)->depth, 0.25) << id;
 }
 
 TEST_F(RoutingMoves, RowEdits) {
     Genome g = base;
-    g.rows = {{src::kLfo1, param_id::kFilterFreq, -0.025}, {src::kModWheel, param_id::oscLevel(1), 1.0},   {src::kVelocity, param_id::oscPitch(3), 0.3},
-              {src::kEnv2, param_id::kFilterFreq, 0.3},   {src::kModWheel, param_id::kSeqClock, 0.5}, {src::kNote, param_id::oscLevel(0), 0.4}};
+    g.rows = {{src::kLfo1, param_id::kFilterFreq, -0.025},  {src::kModWheel, param_id::oscLevel(1), 1.0},
+              {src::kVelocity, param_id::oscPitch(3), 0.3}, {src::kEnv2, param_id::kFilterFreq, 0.3},
+              {src::kModWheel, param_id::kSeqClock, 0.5},   {src::kNote, param_id::oscLevel(0), 0.4}};
     g.values[param_id::kFilterFreq] = plain(param_id::kFilterFreq, 0.3);  // a dark cutoff
     const auto moves = collect(g);
     std::vector<std::string> depths, removals;
@@ -438,7 +494,8 @@ TEST_F(RoutingMoves, RowEdits) {
     Rng rng = Rng::replaying(std::vector<std::uint64_t>{kLowest});
     find(moves, "LFO 1 -> Freq depth")->apply(child, rng);
     EXPECT_EQ(child.row(src::kLfo1, param_id::kFilterFreq), nullptr);
-    EXPECT_EQ(child.changes.back(), (Change{change_kind::kRowRemoved, param_id::kFilterFreq, src::kLfo1, -0.025, 0.0, true, {}}));
+    EXPECT_EQ(child.changes.back(),
+              (Change{change_kind::kRowRemoved, param_id::kFilterFreq, src::kLfo1, -0.025, 0.0, true, {}}));
     // A row whose cap is 0 goes whatever the draw.
     Rng high = Rng::replaying(std::vector<std::uint64_t>{kHigh});
     find(moves, "Velocity -> Pitch 4 depth")->apply(child, high);
@@ -451,7 +508,8 @@ TEST_F(RoutingMoves, RowEdits) {
     // Removing a row that is already gone logs depth 0.
     Rng any(1);
     find(moves, "no LFO 1 -> Freq")->apply(child, any);
-    EXPECT_EQ(child.changes.back(), (Change{change_kind::kRowRemoved, param_id::kFilterFreq, src::kLfo1, 0.0, 0.0, true, {}}));
+    EXPECT_EQ(child.changes.back(),
+              (Change{change_kind::kRowRemoved, param_id::kFilterFreq, src::kLfo1, 0.0, 0.0, true, {}}));
 }
 
 TEST_F(RoutingMoves, SameInputsSameList) {

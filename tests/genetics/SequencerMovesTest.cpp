@@ -81,19 +81,37 @@ TEST_F(SequencerMoves, StepsMoveOneToThreeStepsAndQuantiseForPitch) {
         std::vector<Write> want;
     };
     const Case kCases[] = {
-        {"pitch lands on a semitone", feeding(27, param_id::oscPitch(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}), {0, 0, kUp, at(0.25)},
+        {"pitch lands on a semitone",
+         feeding(27, param_id::oscPitch(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}),
+         {0, 0, kUp, at(0.25)},
          {{param_id::seqStepValue(0), 33.333333333333336}}},
-        {"gate rows are not quantised", feeding(28, param_id::oscPitch(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}), {0, 0, kUp, at(0.25)},
+        {"gate rows are not quantised",
+         feeding(28, param_id::oscPitch(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}),
+         {0, 0, kUp, at(0.25)},
          {{param_id::seqStepValue(0), 35}}},
-        {"a level target is not quantised", feeding(27, param_id::oscLevel(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}), {0, 0, kUp, at(0.25)},
+        {"a level target is not quantised",
+         feeding(27, param_id::oscLevel(0), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), 10}}),
+         {0, 0, kUp, at(0.25)},
          {{param_id::seqStepValue(0), 35}}},
-        {"tops out at 100", feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 16}, {param_id::seqStepValue(1), 95}}), {0, 1, kUp, at(0)}, {{param_id::seqStepValue(1), 100}}},
-        {"quantised, bottoms out at -100", feeding(27, param_id::oscPitch(1), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), -90}}), {0, 0, kDown, at(0.25)},
+        {"tops out at 100",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 16}, {param_id::seqStepValue(1), 95}}),
+         {0, 1, kUp, at(0)},
+         {{param_id::seqStepValue(1), 100}}},
+        {"quantised, bottoms out at -100",
+         feeding(27, param_id::oscPitch(1), {{param_id::kSeqLength, 16}, {param_id::seqStepValue(0), -90}}),
+         {0, 0, kDown, at(0.25)},
          {{param_id::seqStepValue(0), -100}}},
-        {"a step hit twice moves on", feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 16}}), {1, 3, kUp, at(0), 3, kUp, at(0)},
+        {"a step hit twice moves on",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 16}}),
+         {1, 3, kUp, at(0), 3, kUp, at(0)},
          {{param_id::seqStepValue(3), 20}, {param_id::seqStepValue(3), 40}}},
-        {"the length bounds the steps", feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 4}}), {0, 7, kDown, at(0)}, {{param_id::seqStepValue(3), -20}}},
-        {"no length: step 1 three times", feeding(27, param_id::kFilterFreq), {2, kUp, at(0), kUp, at(0), kUp, at(0)},
+        {"the length bounds the steps",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, 4}}),
+         {0, 7, kDown, at(0)},
+         {{param_id::seqStepValue(3), -20}}},
+        {"no length: step 1 three times",
+         feeding(27, param_id::kFilterFreq),
+         {2, kUp, at(0), kUp, at(0), kUp, at(0)},
          {{param_id::seqStepValue(0), 20}, {param_id::seqStepValue(0), 40}, {param_id::seqStepValue(0), 60}}},
     };
     for (const auto& c : kCases) {
@@ -123,17 +141,49 @@ TEST_F(SequencerMoves, ClockGateAndSlew) {
     const Case kCases[] = {
         {"rate doubles", feeding(27, param_id::kFilterFreq, {{param_id::kSeqRate, 4}}), "Seq rate", {kUp}, 8},
         {"rate halves", feeding(27, param_id::kFilterFreq, {{param_id::kSeqRate, 4}}), "Seq rate", {kDown}, 2},
-        {"division 4 down stays", feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 4}}), "Seq division", {kDown, 0}, 4},
-        {"division 5 down two lands on 4", feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 5}}), "Seq division", {kDown, 1}, 4},
-        {"division 17 up stays", feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 17}}), "Seq division", {kUp, 0}, 17},
-        {"division 10 up two", feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 10}}), "Seq division", {kUp, 1}, 12},
-        {"gate 99 up ends at 98", feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 99}}), "Seq gate", {kUp, at(0)}, 98},
-        {"gate 10 down ends at 2", feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 10}}), "Seq gate", {kDown, at(0)}, 2},
-        {"gate inside", feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 50}}), "Seq gate", {kDown, at(0)}, 35},
+        {"division 4 down stays",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 4}}),
+         "Seq division",
+         {kDown, 0},
+         4},
+        {"division 5 down two lands on 4",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 5}}),
+         "Seq division",
+         {kDown, 1},
+         4},
+        {"division 17 up stays",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 17}}),
+         "Seq division",
+         {kUp, 0},
+         17},
+        {"division 10 up two",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqSync, 1}, {param_id::kSeqDivision, 10}}),
+         "Seq division",
+         {kUp, 1},
+         12},
+        {"gate 99 up ends at 98",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 99}}),
+         "Seq gate",
+         {kUp, at(0)},
+         98},
+        {"gate 10 down ends at 2",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 10}}),
+         "Seq gate",
+         {kDown, at(0)},
+         2},
+        {"gate inside",
+         feeding(27, param_id::kFilterFreq, {{param_id::kSeqGateLength, 50}}),
+         "Seq gate",
+         {kDown, at(0)},
+         35},
         {"slew 0 without a target", feeding(27, param_id::kFilterFreq, {{param_id::kSeqSlew, 0}}), "Seq slew", {kUp}, 0},
         {"slew 0 for gate rows", feeding(28, param_id::oscPitch(0), {{param_id::kSeqSlew, 0}}), "Seq slew", {kUp}, 0},
         {"slew floor for a pitch", feeding(27, param_id::oscPitch(0), {{param_id::kSeqSlew, 0}}), "Seq slew", {kUp}, 2},
-        {"slew floor for a level", feeding(27, param_id::oscLevel(0), {{param_id::kSeqSlew, 1}}), "Seq slew", {kDown}, 2},
+        {"slew floor for a level",
+         feeding(27, param_id::oscLevel(0), {{param_id::kSeqSlew, 1}}),
+         "Seq slew",
+         {kDown},
+         2},
         {"slew above the floor", feeding(27, param_id::oscLevel(0), {{param_id::kSeqSlew, 10}}), "Seq slew", {kDown}, 5},
     };
     for (const auto& c : kCases) EXPECT_EQ(after(c.genome, c.move, c.draws), c.want) << c.label;
@@ -146,17 +196,20 @@ TEST_F(SequencerMoves, LengthPicksAnotherWholeBar) {
         double want;
     };
     const Case kCases[] = {
-        {8, {1, 0}, 4},  {8, {1, 1}, 12}, {8, {1, 2}, 16}, {8, {1, 3, 0}, 4},  // a repeat picks among the others
-        {4, {0, 0}, 8},  {12, {2, 1}, 8}, {16, {3, 2}, 12}, {8, {0}, 4},
-        {5, {0}, 4},     {5, {3}, 16},    {16.4, {3, 0}, 4},  // rounds to 16
+        {8, {1, 0}, 4}, {8, {1, 1}, 12}, {8, {1, 2}, 16},   {8, {1, 3, 0}, 4},  // a repeat picks among the others
+        {4, {0, 0}, 8}, {12, {2, 1}, 8}, {16, {3, 2}, 12},  {8, {0}, 4},
+        {5, {0}, 4},    {5, {3}, 16},    {16.4, {3, 0}, 4},  // rounds to 16
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, c.length}}), "Seq length", c.draws), c.want) << c.length;
+        EXPECT_EQ(after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, c.length}}), "Seq length", c.draws),
+                  c.want)
+            << c.length;
 
     for (const double length : {4.0, 8.0, 12.0, 16.0, 5.0}) {
         std::set<double> seen;
         for (std::uint64_t seed = 0; seed < 200; ++seed)
-            seen.insert(after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, length}}), "Seq length", seed, 1));
+            seen.insert(
+                after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, length}}), "Seq length", seed, 1));
         EXPECT_EQ(seen.count(length), 0u) << length;
         EXPECT_EQ(seen.size(), length == 5.0 ? 4u : 3u) << length;
     }
@@ -181,8 +234,9 @@ TEST_F(SequencerMoves, DirectionNeverRepeats) {
         {"out of range counts as random", 7, 16, 1, kTop, kPend},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, c.length}, {param_id::kSeqDirection, c.current}}), "Seq direction", {c.draw},
-                        c.generation),
+        EXPECT_EQ(after(feeding(27, param_id::kFilterFreq,
+                                {{param_id::kSeqLength, c.length}, {param_id::kSeqDirection, c.current}}),
+                        "Seq direction", {c.draw}, c.generation),
                   c.want)
             << c.label;
 
@@ -191,8 +245,9 @@ TEST_F(SequencerMoves, DirectionNeverRepeats) {
             for (int current = kFwd; current <= kRand; ++current) {
                 std::set<double> seen;
                 for (std::uint64_t seed = 0; seed < 100; ++seed)
-                    seen.insert(after(feeding(27, param_id::kFilterFreq, {{param_id::kSeqLength, length}, {param_id::kSeqDirection, current}}), "Seq direction", seed,
-                                      generation));
+                    seen.insert(after(feeding(27, param_id::kFilterFreq,
+                                              {{param_id::kSeqLength, length}, {param_id::kSeqDirection, current}}),
+                                      "Seq direction", seed, generation));
                 EXPECT_EQ(seen.count(current), 0u) << current << " length " << length;
                 if (length < 3) {
                     EXPECT_EQ(seen.count(kPend), 0u) << current << " length " << length;

@@ -50,11 +50,12 @@ TEST_F(ValueMoves, ParamMovesReadComputeAndPut) {
     std::vector<Move> out;
     Builder builder(rig, out);
     // Adds 60 to whatever the parameter holds and takes one draw.
-    builder.param(Category::Operators, 1.0, param_id::oscLevel(0), "Op1 up",
-                  [](const Genome&, Rng& rng, double current) { return current + 60.0 + 0.0 * rng.uniform(0, 1); },
-                  true);
-    builder.param(Category::Operators, 1.0, 999999, "unknown",
-                  [](const Genome&, Rng&, double current) { return current - 500.0; }, true);
+    builder.param(
+        Category::Operators, 1.0, param_id::oscLevel(0), "Op1 up",
+        [](const Genome&, Rng& rng, double current) { return current + 60.0 + 0.0 * rng.uniform(0, 1); }, true);
+    builder.param(
+        Category::Operators, 1.0, 999999, "unknown",
+        [](const Genome&, Rng&, double current) { return current - 500.0; }, true);
     ASSERT_EQ(out.size(), 2u);
     Genome g;
     Rng rng(1);
@@ -136,11 +137,10 @@ TEST_F(ValueMoves, LabelTexts) {
         std::string want;
     };
     const SourceCase kSources[] = {
-        {0, "?"},          {1, "Env 1"},      {2, "Env 2"},     {3, "LFO 1"},      {4, "LFO 2"},
-        {5, "Velocity"},   {6, "Note"},       {7, "Wheel"},     {9, "Brightness"}, {12, "?"},
-        {15, "?"},         {16, "Pressure"},  {17, "Bend"},     {23, "Func 1"},    {24, "Func 2"},
-        {25, "Func 1 EOR"}, {26, "Func 2 EOR"}, {27, "Seq"},     {28, "Seq Gate"},  {29, "Slide"},
-        {30, "?"},         {255, "?"},
+        {0, "?"},         {1, "Env 1"},   {2, "Env 2"},      {3, "LFO 1"},       {4, "LFO 2"},       {5, "Velocity"},
+        {6, "Note"},      {7, "Wheel"},   {9, "Brightness"}, {12, "?"},          {15, "?"},          {16, "Pressure"},
+        {17, "Bend"},     {23, "Func 1"}, {24, "Func 2"},    {25, "Func 1 EOR"}, {26, "Func 2 EOR"}, {27, "Seq"},
+        {28, "Seq Gate"}, {29, "Slide"},  {30, "?"},         {255, "?"},
     };
     for (const auto& c : kSources)
         EXPECT_EQ(sourceName(rig, static_cast<dsp::ModSource>(c.source)), c.want) << c.source;
@@ -156,13 +156,16 @@ TEST_F(ValueMoves, LabelTexts) {
         std::string want;
     };
     const TargetCase kTargets[] = {
-        {param_id::kCrossMod, "Xmod"}, {param_id::kFoldAmount, "Fold"},    {param_id::kFilterFreq, "Freq"},    {param_id::oscLevel(0), "Op1 FM"}, {param_id::oscLevel(1), "Op2 FM"},
-        {param_id::oscWarp(2), "Warp 3"}, {param_id::oscPitch(1), "Pitch 2"}, {999999, "?"},
+        {param_id::kCrossMod, "Xmod"},      {param_id::kFoldAmount, "Fold"},
+        {param_id::kFilterFreq, "Freq"},    {param_id::oscLevel(0), "Op1 FM"},
+        {param_id::oscLevel(1), "Op2 FM"},  {param_id::oscWarp(2), "Warp 3"},
+        {param_id::oscPitch(1), "Pitch 2"}, {999999, "?"},
     };
     for (const auto& c : kTargets) EXPECT_EQ(targetName(rig, c.id), c.want) << c.id;
     EXPECT_EQ(targetName(rig, param_id::kFilterQ), descOf(rig, param_id::kFilterQ)->name);
     rig.rename(param_id::kFilterQ, "Mine");
-    EXPECT_EQ(targetName(rig, param_id::kFilterQ), descOf(rig, param_id::kFilterQ)->name) << "the catalogue name, not the user's";
+    EXPECT_EQ(targetName(rig, param_id::kFilterQ), descOf(rig, param_id::kFilterQ)->name)
+        << "the catalogue name, not the user's";
 }
 
 TEST_F(ValueMoves, CollectAppendsToTheList) {

@@ -11,7 +11,11 @@ using namespace testing;
 class VoiceMoves : public SectionTest {};
 
 Genome voice(double stage, double mode, double release = 200, double glide = 0) {
-    return patch(0x0800, {{param_id::kOutputStage, stage}, {param_id::kVoiceMode, mode}, {param_id::envRelease(0), release}, {param_id::kPortamento, glide}, {param_id::kOutputVelocity, 100}});
+    return patch(0x0800, {{param_id::kOutputStage, stage},
+                          {param_id::kVoiceMode, mode},
+                          {param_id::envRelease(0), release},
+                          {param_id::kPortamento, glide},
+                          {param_id::kOutputVelocity, 100}});
 }
 
 TEST_F(VoiceMoves, FullOffers) {
@@ -55,7 +59,10 @@ TEST_F(VoiceMoves, ScriptedDraws) {
         {"velocity stops at 100", &poly, "Velocity", {at(0.25), at(0)}, {{param_id::kOutputVelocity, 100}}},
         {"LPG response", &low, "LPG response", {at(0.25), at(0)}, {{param_id::kOutputResponse, 20 * e}}},
         {"glide from 0", &high, "Glide", {at(0.5)}, {{param_id::kPortamento, 95}}},
-        {"glide never above the larger of its old time and 400", &low, "Glide", {at(0.5), at(0.25)},
+        {"glide never above the larger of its old time and 400",
+         &low,
+         "Glide",
+         {at(0.5), at(0.25)},
          {{param_id::kPortamento, 400}}},
         {"glide shorter", &low, "Glide", {at(0.5), at(0.75)}, {{param_id::kPortamento, 150}}},
         {"LPG gate", &poly, "LPG", {at(0.5)}, {{param_id::kOutputStage, 1}}},

@@ -11,11 +11,9 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
-std::string mode()
-{
+std::string mode() {
     const char* m = std::getenv("TW_FAKE_MODE");
     return m ? m : "";
 }
@@ -34,8 +32,7 @@ const clap_plugin_preset_load_t kRefusingPresetLoad{
     [](const clap_plugin_t*, uint32_t, const char*, const char*) { return false; },
 };
 
-clap_plugin_t makePlugin()
-{
+clap_plugin_t makePlugin() {
     clap_plugin_t p{};
     p.desc = &kDescriptor;
     p.init = [](const clap_plugin_t*) { return true; };
@@ -48,17 +45,13 @@ clap_plugin_t makePlugin()
     p.process = [](const clap_plugin_t*, const clap_process_t* process) -> clap_process_status {
         const float value = mode() == "nan" ? NAN : 0.f;
         for (uint32_t c = 0; c < process->audio_outputs[0].channel_count; ++c)
-            for (uint32_t f = 0; f < process->frames_count; ++f)
-                process->audio_outputs[0].data32[c][f] = value;
+            for (uint32_t f = 0; f < process->frames_count; ++f) process->audio_outputs[0].data32[c][f] = value;
         return CLAP_PROCESS_CONTINUE;
     };
     p.get_extension = [](const clap_plugin_t*, const char* id) -> const void* {
-        if (mode() != "refuse")
-            return nullptr;
-        if (std::strcmp(id, CLAP_EXT_STATE) == 0)
-            return &kRefusingState;
-        if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
-            return &kRefusingPresetLoad;
+        if (mode() != "refuse") return nullptr;
+        if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kRefusingState;
+        if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0) return &kRefusingPresetLoad;
         return nullptr;
     };
     p.on_main_thread = [](const clap_plugin_t*) {};
@@ -73,13 +66,11 @@ const clap_plugin_factory_t kFactory{
     },
 };
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) const clap_plugin_entry_t clap_entry{
     {1, 2, 10},
     [](const char*) { return true; },
     [] {},
-    [](const char* id) -> const void* {
-        return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
-    },
+    [](const char* id) -> const void* { return std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr; },
 };

@@ -11,29 +11,24 @@
 #include <cmath>
 #include <dlfcn.h>
 
-namespace
-{
+namespace {
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
 
-class ModuleTest : public TempHome
-{
+class ModuleTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         std::string error;
         module = testhost::PluginModule::load(kModulePath, &error);
         ASSERT_TRUE(module) << error;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         module.reset();
         TempHome::TearDown();
     }
-    size_t hostMisbehaviours(const testhost::TestHost& host) const
-    {
+    size_t hostMisbehaviours(const testhost::TestHost& host) const {
         size_t n = 0;
         for (const auto& e : host.logs())
             n += e.severity == CLAP_LOG_HOST_MISBEHAVING || e.severity == CLAP_LOG_PLUGIN_MISBEHAVING;
@@ -43,8 +38,7 @@ protected:
     std::unique_ptr<testhost::PluginModule> module;
 };
 
-TEST_F(ModuleTest, ExportsOnlyTheEntryRecord)
-{
+TEST_F(ModuleTest, ExportsOnlyTheEntryRecord) {
     void* handle = ::dlopen(kModulePath, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     EXPECT_NE(::dlsym(handle, "clap_entry"), nullptr);
@@ -53,8 +47,7 @@ TEST_F(ModuleTest, ExportsOnlyTheEntryRecord)
     ::dlclose(handle);
 }
 
-TEST_F(ModuleTest, EntryHandsOutTheFactories)
-{
+TEST_F(ModuleTest, EntryHandsOutTheFactories) {
     const auto& entry = module->entry();
     EXPECT_EQ(entry.clap_version.major, 1u);
     EXPECT_EQ(entry.clap_version.minor, 2u);
@@ -68,10 +61,8 @@ TEST_F(ModuleTest, EntryHandsOutTheFactories)
     EXPECT_EQ(module->factory(""), nullptr);
 }
 
-TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements)
-{
-    struct Case
-    {
+TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements) {
+    struct Case {
         const char* id;
         bool offered;
     };
@@ -101,8 +92,7 @@ TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements)
     EXPECT_EQ(hostMisbehaviours(host), 0u);
 }
 
-TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput)
-{
+TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput) {
     testhost::TestHost host;
     testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     ASSERT_TRUE(plugin.init());
@@ -134,12 +124,11 @@ TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput)
     EXPECT_EQ(note.preferred_dialect, 1u);
 }
 
-TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest)
-{
+TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest) {
     testhost::TestHost host;
     testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     ASSERT_TRUE(plugin.init());
-    for (double rate : {44100.0, 96000.0}) // a second activation with a new rate
+    for (double rate : {44100.0, 96000.0})  // a second activation with a new rate
     {
         ASSERT_TRUE(plugin.activate(rate, 1, 128));
         ASSERT_TRUE(plugin.startProcessing());
@@ -148,12 +137,10 @@ TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest)
         in.add(testhost::noteEvent(CLAP_EVENT_NOTE_OFF, 100, 60, 0.0, 1).header);
         testhost::OutputEvents out;
         float peak = 0.f;
-        for (uint32_t frames : {128u, 1u, 0u, 77u})
-        {
+        for (uint32_t frames : {128u, 1u, 0u, 77u}) {
             EXPECT_NE(plugin.process(frames, in, out), CLAP_PROCESS_ERROR);
             in.clear();
-            for (uint32_t f = 0; f < frames; ++f)
-            {
+            for (uint32_t f = 0; f < frames; ++f) {
                 ASSERT_TRUE(std::isfinite(plugin.left()[f]) && std::fabs(plugin.left()[f]) < 1.f) << f;
                 peak = std::max({peak, std::fabs(plugin.left()[f]), std::fabs(plugin.right()[f])});
             }
@@ -172,15 +159,13 @@ TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest)
 
 // The policy is read when an instance is built, from the process environment
 // the module shares with the test.
-class ScopedPolicy
-{
+class ScopedPolicy {
 public:
     explicit ScopedPolicy(const char* value) { ::setenv("TARNWICK_CLAP_MISBEHAVIOUR", value, 1); }
     ~ScopedPolicy() { ::unsetenv("TARNWICK_CLAP_MISBEHAVIOUR"); }
 };
 
-TEST_F(ModuleTest, OutOfOrderCallsAreCaughtByTheBase)
-{
+TEST_F(ModuleTest, OutOfOrderCallsAreCaughtByTheBase) {
     ScopedPolicy policy("log");
     testhost::TestHost host;
     testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
@@ -197,8 +182,7 @@ TEST_F(ModuleTest, OutOfOrderCallsAreCaughtByTheBase)
 
 using ModuleDeathTest = ModuleTest;
 
-TEST_F(ModuleDeathTest, StrictPolicyEndsTheProcessOnASlip)
-{
+TEST_F(ModuleDeathTest, StrictPolicyEndsTheProcessOnASlip) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -211,4 +195,4 @@ TEST_F(ModuleDeathTest, StrictPolicyEndsTheProcessOnASlip)
         "deactivate\\(\\) called while not active");
 }
 
-} // namespace
+}  // namespace

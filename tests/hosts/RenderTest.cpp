@@ -15,50 +15,39 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-namespace
-{
+namespace {
 
 using namespace midibytes;
 
-struct RenderRun
-{
+struct RenderRun {
     int exitCode;
-    std::string output; // stdout and stderr
+    std::string output;  // stdout and stderr
 };
 
 // Runs the render host; `environment` (for example "A=b") goes before the command.
-RenderRun runRender(const std::string& arguments, const std::string& environment = "")
-{
+RenderRun runRender(const std::string& arguments, const std::string& environment = "") {
     const std::string command = environment + " '" + TARNWICK_RENDER_PATH + "' " + arguments + " 2>&1";
     RenderRun run{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
+    if (!pipe) return run;
     char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        run.output.append(buffer, n);
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
-std::string quoted(const std::filesystem::path& p)
-{
-    return "'" + p.string() + "'";
-}
+std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-struct Wav
-{
+struct Wav {
     SF_INFO info{};
-    std::vector<float> samples; // interleaved stereo
+    std::vector<float> samples;  // interleaved stereo
 };
 
-Wav readWav(const std::filesystem::path& path)
-{
+Wav readWav(const std::filesystem::path& path) {
     Wav wav;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
-    if (!file)
-        return wav;
+    if (!file) return wav;
     wav.samples.resize(static_cast<size_t>(wav.info.frames) * wav.info.channels);
     wav.info.frames = sf_readf_float(file, wav.samples.data(), wav.info.frames);
     sf_close(file);
@@ -66,67 +55,57 @@ Wav readWav(const std::filesystem::path& path)
 }
 
 // The first frame at which either channel leaves silence, or -1.
-int64_t firstSound(const std::vector<float>& samples, int64_t from = 0)
-{
+int64_t firstSound(const std::vector<float>& samples, int64_t from = 0) {
     for (size_t i = static_cast<size_t>(from) * 2; i < samples.size(); ++i)
-        if (std::fabs(samples[i]) > 1e-4f)
-            return static_cast<int64_t>(i / 2);
+        if (std::fabs(samples[i]) > 1e-4f) return static_cast<int64_t>(i / 2);
     return -1;
 }
 
-double rms(const Wav& wav)
-{
+double rms(const Wav& wav) {
     double sum = 0.0;
-    for (float s : wav.samples)
-        sum += double(s) * s;
+    for (float s : wav.samples) sum += double(s) * s;
     return std::sqrt(sum / double(std::max<size_t>(1, wav.samples.size())));
 }
 
 // The first frame at which two renders differ, or -1.
-int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
+int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::fabs(a[i] - b[i]) > 1e-4f)
-            return static_cast<int64_t>(i / 2);
+        if (std::fabs(a[i] - b[i]) > 1e-4f) return static_cast<int64_t>(i / 2);
     return -1;
 }
 
-class RenderTest : public TempHome
-{
+class RenderTest : public TempHome {
 protected:
     // Renders with the given extra options into `name` and reads it back.
-    Wav renderTo(const std::string& name, const std::string& options)
-    {
+    Wav renderTo(const std::string& name, const std::string& options) {
         const auto wav = home / name;
-        const RenderRun run = runRender("--plugin '" + std::string(TARNWICK_CLAP_PATH) + "' --out " + quoted(wav) +
-                                        " " + options);
+        const RenderRun run =
+            runRender("--plugin '" + std::string(TARNWICK_CLAP_PATH) + "' --out " + quoted(wav) + " " + options);
         EXPECT_EQ(run.exitCode, 0) << options << "\n" << run.output;
         return readWav(wav);
     }
 
-    std::filesystem::path writeFile(const std::string& name, const std::string& bytes)
-    {
+    std::filesystem::path writeFile(const std::string& name, const std::string& bytes) {
         put(home / name, bytes);
         return home / name;
     }
 
     // A preset at half the default master level.
-    std::filesystem::path quietPreset()
-    {
-        return writeFile("Quiet.kvpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                           "<UnitSettings PresetName=\"Quiet\" Version=\"65536\" Author=\"\">\n"
-                                           "  <Parameters>\n"
-                                           "    <PARAM id=\"1000\" name=\"Master\" value=\"40\"/>\n"
-                                           "  </Parameters>\n"
-                                           "</UnitSettings>\n");
+    std::filesystem::path quietPreset() {
+        return writeFile("Quiet.kvpreset",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<UnitSettings PresetName=\"Quiet\" Version=\"65536\" Author=\"\">\n"
+                         "  <Parameters>\n"
+                         "    <PARAM id=\"1000\" name=\"Master\" value=\"40\"/>\n"
+                         "  </Parameters>\n"
+                         "</UnitSettings>\n");
     }
 };
 
-TEST_F(RenderTest, WritesAValidStereoWav)
-{
+TEST_F(RenderTest, WritesAValidStereoWav) {
     const auto wav = home / "out.wav";
     const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out '" + wav.string() +
-                              "' --seconds 0.5 --rate 44100 --block 100");
+                                    "' --seconds 0.5 --rate 44100 --block 100");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("peak"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("rms"), std::string::npos) << run.output;
@@ -134,15 +113,13 @@ TEST_F(RenderTest, WritesAValidStereoWav)
     const Wav read = readWav(wav);
     EXPECT_EQ(read.info.channels, 2);
     EXPECT_EQ(read.info.samplerate, 44100);
-    EXPECT_EQ(read.info.frames, 22050); // 0.5 s, the last block shorter than the others
+    EXPECT_EQ(read.info.frames, 22050);  // 0.5 s, the last block shorter than the others
     EXPECT_EQ(read.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
     ASSERT_EQ(read.samples.size(), 44100u);
-    for (float s : read.samples)
-        ASSERT_TRUE(std::isfinite(s));
+    for (float s : read.samples) ASSERT_TRUE(std::isfinite(s));
 }
 
-TEST_F(RenderTest, RefusesWhatItCannotRun)
-{
+TEST_F(RenderTest, RefusesWhatItCannotRun) {
     const auto notAModule = writeFile("not-a-module.clap", "plain text");
     const auto midiGarbage = writeFile("garbage.mid", "RIFF and then nothing useful");
     const auto midiTruncated = writeFile("truncated.mid", smf(0, 96, {bytes({0x00, 0x90, 60, 100, 0x60, 0x80})}));
@@ -152,8 +129,7 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
     const auto fifo = home / "fifo.kvpreset";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string plugin = std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " + quoted(home / "o.wav");
-    struct Case
-    {
+    struct Case {
         const char* label;
         std::string arguments;
         int exitCode;
@@ -190,8 +166,7 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
         {"truncated MIDI file", plugin + " --midi " + quoted(midiTruncated), 1, "track 1, byte 26: the track ends"},
         {"endless MIDI file", plugin + " --midi " + quoted(midiEndless), 1, "longer than a render may (600 s)"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const RenderRun run = runRender(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.label << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.label << "\n" << run.output;
@@ -208,13 +183,11 @@ TEST_F(RenderTest, RefusesWhatItCannotRun)
     EXPECT_EQ(runRender("--help").exitCode, 0);
 }
 
-TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly)
-{
+TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly) {
     const auto preset = quietPreset();
     const auto state = writeFile("some.state", "state bytes");
     const auto saved = home / "saved.state";
-    struct Case
-    {
+    struct Case {
         const char* mode;
         std::string options;
         int exitCode;
@@ -222,7 +195,8 @@ TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly)
     };
     const Case cases[] = {
         {"bare", "", 0, "peak 0.000000"},
-        {"bare", "--preset " + quoted(preset), 1, "the plug-in cannot load preset files (it offers no clap.preset-load)"},
+        {"bare", "--preset " + quoted(preset), 1,
+         "the plug-in cannot load preset files (it offers no clap.preset-load)"},
         {"bare", "--state " + quoted(state), 1, "it offers no clap.state"},
         {"bare", "--save-state " + quoted(saved), 1, "it offers no clap.state"},
         {"refuse", "--preset " + quoted(preset), 1, "the plug-in could not load the preset " + preset.string()},
@@ -230,8 +204,7 @@ TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly)
         {"refuse", "--save-state " + quoted(saved), 1, "the plug-in could not save its state"},
         {"nan", "", 3, "samples were not finite"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_FAKE_CLAP_PATH + "' --seconds 0.1 --out " +
                                             quoted(home / "o.wav") + " " + c.options,
                                         std::string("TW_FAKE_MODE=") + c.mode);
@@ -241,11 +214,11 @@ TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly)
     EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
-TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease)
-{
+TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease) {
     // One second at 120 bpm and 480 ticks a quarter: A4 for a beat, then rest.
-    const auto midi = writeFile("one.mid", smf(0, 480, {bytes({0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x83,
-                                                               0x60, 0xFF, 0x2F, 0x00})}));
+    const auto midi =
+        writeFile("one.mid",
+                  smf(0, 480, {bytes({0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x83, 0x60, 0xFF, 0x2F, 0x00})}));
     const Wav full = renderTo("full.wav", "--rate 8000 --midi " + quoted(midi));
     EXPECT_GE(full.info.frames, (1.0 + render::kMinReleaseSeconds) * 8000);
     EXPECT_LE(full.info.frames, (1.0 + render::kMaxReleaseSeconds) * 8000);
@@ -257,8 +230,7 @@ TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease)
     EXPECT_EQ(renderTo("start.wav", "--rate 8000 --seconds 0.5 --midi " + quoted(endless)).info.frames, 4000);
 }
 
-TEST_F(RenderTest, PresetFilesLoadThroughThePlugIn)
-{
+TEST_F(RenderTest, PresetFilesLoadThroughThePlugIn) {
     // The plug-in reports a file it cannot read as a preset through the host's preset-load.
     const auto notAPreset = writeFile("plain.kvpreset", "just some text, long enough to be looked at");
     const RenderRun refused = runRender(std::string("--plugin '") + TARNWICK_CLAP_PATH + "' --out " +
@@ -275,12 +247,11 @@ TEST_F(RenderTest, PresetFilesLoadThroughThePlugIn)
     EXPECT_LT(rms(quiet), 0.8 * rms(plain));
 }
 
-TEST_F(RenderTest, ASavedStateRendersTheSameAudio)
-{
+TEST_F(RenderTest, ASavedStateRendersTheSameAudio) {
     // The preset brings a sound apart from the default, so the state must carry it.
     const auto state = home / "quiet.state";
-    const Wav saved = renderTo("saved.wav", "--seconds 1 --preset " + quoted(quietPreset()) + " --save-state " +
-                                                quoted(state));
+    const Wav saved =
+        renderTo("saved.wav", "--seconds 1 --preset " + quoted(quietPreset()) + " --save-state " + quoted(state));
     ASSERT_TRUE(std::filesystem::is_regular_file(state));
     const Wav loaded = renderTo("loaded.wav", "--seconds 1 --state " + quoted(state));
     ASSERT_EQ(saved.samples.size(), loaded.samples.size());
@@ -288,8 +259,7 @@ TEST_F(RenderTest, ASavedStateRendersTheSameAudio)
     EXPECT_NE(firstDifference(renderTo("plain.wav", "--seconds 1").samples, loaded.samples), -1);
 }
 
-TEST_F(RenderTest, MidiNotesAndControllersSoundAtTheirTimes)
-{
+TEST_F(RenderTest, MidiNotesAndControllersSoundAtTheirTimes) {
     // 480 ticks a quarter, 120 bpm, then 60 bpm from beat 1 (0.5 s): the
     // note at beat 2 sounds from 1.5 s to 2 s. Each variant adds one event;
     // the render first departs from the plain one where that event falls.
@@ -310,8 +280,7 @@ TEST_F(RenderTest, MidiNotesAndControllersSoundAtTheirTimes)
     const Wav plain = render("plain", {});
     EXPECT_NEAR(firstSound(plain.samples), 1.5 * 8000, 0.005 * 8000);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<TimedBytes> extra;
         double seconds;
@@ -325,10 +294,8 @@ TEST_F(RenderTest, MidiNotesAndControllersSoundAtTheirTimes)
             << c.name;
 }
 
-TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples)
-{
-    struct Case
-    {
+TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples) {
+    struct Case {
         const char* label;
         std::vector<float> samples;
         double peak, rms;
@@ -341,8 +308,7 @@ TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples)
         {"negative peak", {0.f, -0.5f}, 0.5, std::sqrt(0.125), 0},
         {"non-finite skipped", {NAN, INFINITY, 0.25f, -0.25f}, 0.25, std::sqrt(0.125 / 4.0), 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         render::Result r;
         r.interleaved = c.samples;
         render::measure(r);
@@ -352,4 +318,4 @@ TEST(RenderMeasureTest, PeakRmsAndNonFiniteSamples)
     }
 }
 
-} // namespace
+}  // namespace

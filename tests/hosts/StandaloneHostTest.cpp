@@ -21,17 +21,14 @@
 #include <functional>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr const char* kModule = TARNWICK_CLAP_PATH;
 constexpr clap_id kBendRange = 1009;
 
-class StandaloneHostTest : public TempHome
-{
+class StandaloneHostTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         std::string why;
         ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
@@ -39,35 +36,28 @@ protected:
         d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
     }
-    void TearDown() override
-    {
-        if (d)
-            XCloseDisplay(d);
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
         ::unsetenv("TARNWICK_AUDIO");
         TempHome::TearDown();
     }
 
-    static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 5000)
-    {
+    static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 5000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
+        while (std::chrono::steady_clock::now() < deadline) {
             host.runOnce(4);
-            if (done())
-                return true;
+            if (done()) return true;
         }
         return false;
     }
-    static double parameter(const clap_plugin_t* plugin, clap_id id)
-    {
+    static double parameter(const clap_plugin_t* plugin, clap_id id) {
         const auto* params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
         double v = -1.0;
         params->get_value(plugin, id, &v);
         return v;
     }
     // A state with the bend range at 7, made by an instance in an ordinary host.
-    static std::string stateWithBendRange7()
-    {
+    static std::string stateWithBendRange7() {
         std::string why;
         auto module = testhost::PluginModule::load(kModule, &why);
         EXPECT_TRUE(module) << why;
@@ -92,22 +82,19 @@ protected:
         EXPECT_TRUE(instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->save(instance.get(), &stream));
         return bytes;
     }
-    ::Window editorChild(::Window top)
-    {
+    ::Window editorChild(::Window top) {
         ::Window r, p, *list = nullptr;
         unsigned n = 0;
         XQueryTree(d, top, &r, &p, &list, &n);
         const ::Window child = n ? list[0] : 0;
-        if (list)
-            XFree(list);
+        if (list) XFree(list);
         return child;
     }
 
     Display* d = nullptr;
 };
 
-TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
-{
+TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart) {
     std::filesystem::create_directories(standalone::productFolder());
     ASSERT_TRUE(platform::writeFileAtomic(standalone::statePath(), stateWithBendRange7()));
 
@@ -130,15 +117,17 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
             XGetWindowAttributes(d, child, &at);
             return at.map_state == IsViewable;
         }));
-        runUntil(host, [] { return false; }, 400);
+        runUntil(
+            host, [] { return false; }, 400);
         EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
-                               std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-window.png"));
+                                             std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-window.png"));
 
         // A note from the computer keyboard sounds.
         host.takePeak();
         XSetInputFocus(d, child, RevertToParent, CurrentTime);
         XSync(d, False);
-        runUntil(host, [] { return false; }, 100);
+        runUntil(
+            host, [] { return false; }, 100);
         const KeyCode a = XKeysymToKeycode(d, XK_a);
         XTestFakeKeyEvent(d, a, True, 0);
         XSync(d, False);
@@ -154,15 +143,17 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
         XWindowAttributes top{};
         XGetWindowAttributes(d, static_cast<::Window>(host.window()), &top);
         const double scale = top.width / 1080.0;
-        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime); // off the window first, so the move is seen
+        XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);  // off the window first, so the move is seen
         XWarpPointer(d, 0, static_cast<::Window>(host.window()), 0, 0, 0, 0, static_cast<int>(343 * scale),
                      static_cast<int>(28 * scale));
         XSync(d, False);
-        runUntil(host, [] { return false; }, 100);
+        runUntil(
+            host, [] { return false; }, 100);
         XTestFakeButtonEvent(d, 1, True, 0);
         XTestFakeButtonEvent(d, 1, False, 0);
         XSync(d, False);
-        runUntil(host, [] { return false; }, 500);
+        runUntil(
+            host, [] { return false; }, 500);
         EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
                                              std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-settings.png"));
 
@@ -201,8 +192,7 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart)
     again.shutdown();
 }
 
-TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole)
-{
+TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
     standalone::DeviceChoice c;
     c.driver = "alsa";
     c.bufferSize = 128;
@@ -211,10 +201,9 @@ TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole)
     ASSERT_TRUE(standalone::parseDeviceChoice(standalone::formatDeviceChoice(c), back));
     EXPECT_EQ(back, c);
 
-    const char* bad[] = {"buffer=0\n", "buffer=99999\n", "rate=12x\n", "no equals sign\n", "channel=5000\n",
-                         "rate=99999999999\n"};
-    for (const char* text : bad)
-    {
+    const char* bad[] = {"buffer=0\n",       "buffer=99999\n", "rate=12x\n",
+                         "no equals sign\n", "channel=5000\n", "rate=99999999999\n"};
+    for (const char* text : bad) {
         standalone::DeviceChoice out = c;
         std::string why;
         EXPECT_FALSE(standalone::parseDeviceChoice(text, out, &why)) << text;
@@ -233,4 +222,4 @@ TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole)
     EXPECT_FALSE(standalone::loadDeviceChoice(out));
 }
 
-} // namespace
+}  // namespace

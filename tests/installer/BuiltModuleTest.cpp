@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(BuiltModule, CarriesTheProductVersion)
-{
+TEST(BuiltModule, CarriesTheProductVersion) {
     EXPECT_EQ(kvinstaller::platform::bundleVersion(TARNWICK_CLAP_PATH), kvclap::kProductVersion);
     EXPECT_EQ(kvinstaller::platform::bundleVersion(TARNWICK_STANDALONE_PATH), kvclap::kProductVersion);
     EXPECT_STREQ(kvclap::kProductVersion, "1.0.0");

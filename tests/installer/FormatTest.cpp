@@ -12,43 +12,48 @@
 using namespace kvinstaller;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 const std::string kMarker = "com.korvane.version=";
 
-std::string marked(const std::string& version, char terminator = '\0')
-{
-    return "\x7f" "ELF junk" + kMarker + version + std::string(1, terminator) + "tail";
+std::string marked(const std::string& version, char terminator = '\0') {
+    return "\x7f"
+           "ELF junk" +
+           kMarker + version + std::string(1, terminator) + "tail";
 }
 
-TEST(CompareVersions, Table)
-{
-    struct Case
-    {
+TEST(CompareVersions, Table) {
+    struct Case {
         std::string a, b;
         int expect;
     };
     const Case cases[] = {
-        {"1.0", "1.0.0", 0},   {"1.0.9", "1.1", -1}, {"1.10", "1.9", 1},     {"", "", 0},
-        {"", "1", -1},         {"2", "", 1},         {"1.0.0 ", "1.0.0", 0}, {"1.0b2", "1.2", 0},
-        {"2.0-beta", "2.0", 0}, {"1..2", "1.0.2", 0}, {"1.02", "1.2", 0},    {"0.9.9", "1.0.0", -1},
-        {"1.0.1", "1.0.0", 1}, {"1.", "1", 0},
+        {"1.0", "1.0.0", 0},
+        {"1.0.9", "1.1", -1},
+        {"1.10", "1.9", 1},
+        {"", "", 0},
+        {"", "1", -1},
+        {"2", "", 1},
+        {"1.0.0 ", "1.0.0", 0},
+        {"1.0b2", "1.2", 0},
+        {"2.0-beta", "2.0", 0},
+        {"1..2", "1.0.2", 0},
+        {"1.02", "1.2", 0},
+        {"0.9.9", "1.0.0", -1},
+        {"1.0.1", "1.0.0", 1},
+        {"1.", "1", 0},
         // Components beyond 64 bits stay at the largest value instead of wrapping.
         {"99999999999999999999999", "9223372036854775807", 0},
         {"99999999999999999999999", "1", 1},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         EXPECT_EQ(compareVersions(c.a, c.b), c.expect) << c.a << " vs " << c.b;
         EXPECT_EQ(compareVersions(c.b, c.a), -c.expect) << c.b << " vs " << c.a;
     }
 }
 
-TEST(VersionMarker, RunRules)
-{
-    struct Case
-    {
+TEST(VersionMarker, RunRules) {
+    struct Case {
         std::string bytes;
         std::string expect;
     };
@@ -56,33 +61,28 @@ TEST(VersionMarker, RunRules)
     const Case cases[] = {
         {marked("1.0.0"), "1.0.0"},
         {marked("2.1.0-rc.1+build7"), "2.1.0-rc.1+build7"},
-        {marked(v64), v64},                   // 64 accepted
-        {marked(v64 + "7"), ""},              // 65 refused
-        {marked("1.0.0", ' '), ""},           // a blank ends it
+        {marked(v64), v64},          // 64 accepted
+        {marked(v64 + "7"), ""},     // 65 refused
+        {marked("1.0.0", ' '), ""},  // a blank ends it
         {marked("1.0.0", '\n'), ""},
-        {marked(""), ""},                     // empty run
-        {"x" + kMarker + "1.0.0", ""},        // the end of the bytes comes first
+        {marked(""), ""},               // empty run
+        {"x" + kMarker + "1.0.0", ""},  // the end of the bytes comes first
         {"no marker at all", ""},
         {"com.korvane.version" + std::string(1, '\0') + marked("1.0.0"), "1.0.0"},
         // The first occurrence decides, even when a later one is good.
         {marked("1.0/0") + marked("1.0.0"), ""},
         {marked("3.0") + marked("1.0.0"), "3.0"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kvinstaller::platform::versionAfterMarker(c.bytes), c.expect) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(kvinstaller::platform::versionAfterMarker(c.bytes), c.expect) << c.bytes;
 }
 
-class ProbeTest : public TempDir
-{
+class ProbeTest : public TempDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempDir::SetUp();
-        if (const char* h = std::getenv("HOME"))
-            savedHome = h;
+        if (const char* h = std::getenv("HOME")) savedHome = h;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (savedHome)
             ::setenv("HOME", savedHome->c_str(), 1);
         else
@@ -92,12 +92,10 @@ protected:
     std::optional<std::string> savedHome;
 };
 
-TEST_F(ProbeTest, FileScanFindsMarkersAcrossReadPiecesAndGoesOnInTheBundle)
-{
+TEST_F(ProbeTest, FileScanFindsMarkersAcrossReadPiecesAndGoesOnInTheBundle) {
     // Markers at every offset around the 64 KiB pieces the file is read in.
     for (std::size_t at : {std::size_t(0), std::size_t(65536 - 30), std::size_t(65536 - 10), std::size_t(65536 + 5),
-                           std::size_t(3 * 65536 - 25)})
-    {
+                           std::size_t(3 * 65536 - 25)}) {
         put(dir / "module.so", std::string(at, 'x') + kMarker + "4.5.6" + std::string(1, '\0'));
         EXPECT_EQ(kvinstaller::platform::fileVersion(dir / "module.so"), "4.5.6") << at;
     }
@@ -106,8 +104,7 @@ TEST_F(ProbeTest, FileScanFindsMarkersAcrossReadPiecesAndGoesOnInTheBundle)
     EXPECT_EQ(kvinstaller::platform::fileVersion(dir / "module.so"), "");
     // Pathological repetition: near-markers over megabytes, then a real one.
     std::string many;
-    while (many.size() < (4u << 20))
-        many += "com.korvane.version";
+    while (many.size() < (4u << 20)) many += "com.korvane.version";
     put(dir / "module.so", many + kMarker + "9.9" + std::string(1, '\0'));
     EXPECT_EQ(kvinstaller::platform::fileVersion(dir / "module.so"), "9.9");
     // Not a regular file: nothing, without blocking.
@@ -126,12 +123,10 @@ TEST_F(ProbeTest, FileScanFindsMarkersAcrossReadPiecesAndGoesOnInTheBundle)
     EXPECT_EQ(kvinstaller::platform::bundleVersion(dir / "Empty.vst3"), "");
 }
 
-TEST_F(ProbeTest, InstalledVersionsAndUpdates)
-{
+TEST_F(ProbeTest, InstalledVersionsAndUpdates) {
     const auto formats = platformFormats();
     const Format& clap = formats[1];
-    struct Case
-    {
+    struct Case {
         std::string version;
         ProbeResult expect;
     };
@@ -140,8 +135,7 @@ TEST_F(ProbeTest, InstalledVersionsAndUpdates)
         {"1.0.0", {true, "1.0.0", false}},
         {"1.0.1", {true, "1.0.1", false}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         put(dir / "Tarnwick.clap", marked(c.version));
         const auto r = probeFormat(clap, dir / "Tarnwick.clap", "1.0.0");
         EXPECT_EQ(r.installed, c.expect.installed);
@@ -174,8 +168,7 @@ TEST_F(ProbeTest, InstalledVersionsAndUpdates)
     EXPECT_FALSE(probeFormat(presets, dir / "p3", "1.0.0").installed);
 }
 
-TEST_F(ProbeTest, TableForLinux)
-{
+TEST_F(ProbeTest, TableForLinux) {
     ::setenv("HOME", "/home/ada", 1);
     auto f = platformFormats();
     ASSERT_EQ(f.size(), 4u);
@@ -194,8 +187,7 @@ TEST_F(ProbeTest, TableForLinux)
     EXPECT_EQ(f[3].zip, "presets.zip");
     EXPECT_TRUE(f[3].extension.empty() && f[3].settingsKey.empty() && f[3].defaultFolder.empty());
     // Without an absolute home the system-wide folders.
-    for (const char* home : {"", "relative/home"})
-    {
+    for (const char* home : {"", "relative/home"}) {
         ::setenv("HOME", home, 1);
         f = platformFormats();
         EXPECT_EQ(f[0].defaultFolder, "/usr/lib/vst3");
@@ -204,8 +196,7 @@ TEST_F(ProbeTest, TableForLinux)
     }
 }
 
-TEST(InstallerPlatform, PayloadFolderFromArgumentEnvironmentOrProgram)
-{
+TEST(InstallerPlatform, PayloadFolderFromArgumentEnvironmentOrProgram) {
     ::unsetenv("TARNWICK_INSTALLER_PAYLOAD");
     const auto self = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(kvinstaller::platform::payloadDirectory(), self.parent_path() / "payload");
@@ -218,4 +209,4 @@ TEST(InstallerPlatform, PayloadFolderFromArgumentEnvironmentOrProgram)
     EXPECT_STREQ(kvinstaller::platform::name(), "Linux");
 }
 
-} // namespace
+}  // namespace

@@ -18,16 +18,14 @@
 using namespace kvinstaller;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 std::string marked(const std::string& version) { return "ELF..com.korvane.version=" + version + std::string(1, '\0'); }
 
-ScriptRunner shellRunner(std::function<std::string(std::string)> edit = {}, std::vector<bool>* elevatedCalls = nullptr)
-{
+ScriptRunner shellRunner(std::function<std::string(std::string)> edit = {},
+                         std::vector<bool>* elevatedCalls = nullptr) {
     return [edit, elevatedCalls](const std::string& script, bool elevated, const std::function<void()>& started) {
-        if (elevatedCalls)
-            elevatedCalls->push_back(elevated);
+        if (elevatedCalls) elevatedCalls->push_back(elevated);
         ::platform::ScriptRequest r;
         r.script = edit ? edit(script) : script;
         r.startLine = kStartMarker;
@@ -35,8 +33,7 @@ ScriptRunner shellRunner(std::function<std::string(std::string)> edit = {}, std:
     };
 }
 
-ScriptRunner stubRunner(int result, int* calls)
-{
+ScriptRunner stubRunner(int result, int* calls) {
     return [result, calls](const std::string&, bool, const std::function<void()>&) {
         ++*calls;
         ::platform::ScriptOutcome o;
@@ -46,11 +43,9 @@ ScriptRunner stubRunner(int result, int* calls)
     };
 }
 
-class InstallTest : public TempDir
-{
+class InstallTest : public TempDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempDir::SetUp();
         for (const char* name : {"HOME", "TMPDIR"})
             if (const char* v = std::getenv(name))
@@ -66,8 +61,7 @@ protected:
         ::setenv("TMPDIR", tmp.c_str(), 1);
         writePayload("1.0.0");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const auto& [name, value] : saved)
             if (value)
                 ::setenv(name.c_str(), value->c_str(), 1);
@@ -76,40 +70,34 @@ protected:
         TempDir::TearDown();
     }
 
-    void writePayload(const std::string& version)
-    {
+    void writePayload(const std::string& version) {
         testzip::write(payload / "vst3.zip",
                        {testzip::folder("Tarnwick.vst3/"),
                         testzip::file("Tarnwick.vst3/Contents/x86_64-linux/Tarnwick.so", marked(version), 0755),
                         testzip::file("Tarnwick.vst3/Contents/Resources/moduleinfo.json", "{}")});
         testzip::write(payload / "clap.zip", {testzip::file("Tarnwick.clap", marked(version), 0755)});
         testzip::write(payload / "standalone.zip", {testzip::file("Tarnwick-standalone", marked(version), 0755)});
-        testzip::write(payload / "presets.zip",
-                       {testzip::file("Factory/Pad.kvpreset", "factory pad " + version),
-                        testzip::file("User/Default.kvpreset", "archive default")});
+        testzip::write(payload / "presets.zip", {testzip::file("Factory/Pad.kvpreset", "factory pad " + version),
+                                                 testzip::file("User/Default.kvpreset", "archive default")});
     }
 
-    InstallItem bundle(const std::string& zip, const fs::path& folder, const std::string& name) const
-    {
+    InstallItem bundle(const std::string& zip, const fs::path& folder, const std::string& name) const {
         return {zip, payload / zip, folder / name, name, {}};
     }
-    InstallItem presets(const fs::path& folder) const
-    {
+    InstallItem presets(const fs::path& folder) const {
         return {"presets.zip", payload / "presets.zip", folder, "", {fs::path("User") / "Default.kvpreset"}};
     }
     fs::path presetFolder() const { return home / "Music/Korvane/Tarnwick/Presets"; }
-    std::vector<InstallItem> everything() const
-    {
-        return {bundle("vst3.zip", home / ".vst3", "Tarnwick.vst3"), bundle("clap.zip", home / ".clap", "Tarnwick.clap"),
+    std::vector<InstallItem> everything() const {
+        return {bundle("vst3.zip", home / ".vst3", "Tarnwick.vst3"),
+                bundle("clap.zip", home / ".clap", "Tarnwick.clap"),
                 bundle("standalone.zip", home / ".local/bin", "Tarnwick-standalone"), presets(presetFolder())};
     }
     bool tmpEmpty() const { return fs::is_empty(tmp); }
     // Nothing named like a staging copy stays anywhere under the prefix.
-    std::vector<fs::path> leftovers() const
-    {
+    std::vector<fs::path> leftovers() const {
         std::vector<fs::path> found;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
-        {
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
             const auto n = e.path().filename().string();
             if (n.find(".new.") != std::string::npos || n.find("kvinstaller-kept") != std::string::npos ||
                 n == "PWNED" || n == "PWNED2")
@@ -122,10 +110,8 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-TEST(InstallScript, ShellQuoteTable)
-{
-    struct Case
-    {
+TEST(InstallScript, ShellQuoteTable) {
+    struct Case {
         std::string in, out;
     };
     const Case cases[] = {
@@ -135,14 +121,11 @@ TEST(InstallScript, ShellQuoteTable)
         {"''", "''\\'''\\'''"},
         {"$(touch PWNED) `x` \"q\" \\c\nnext", "'$(touch PWNED) `x` \"q\" \\c\nnext'"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(shellQuote(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(shellQuote(c.in), c.out) << c.in;
 }
 
-TEST(InstallScript, FailureDescriptionTable)
-{
-    struct Case
-    {
+TEST(InstallScript, FailureDescriptionTable) {
+    struct Case {
         std::string output, message;
     };
     const Case cases[] = {
@@ -150,7 +133,8 @@ TEST(InstallScript, FailureDescriptionTable)
         {"mkdir: denied\nKV_INSTALL_FAILED: /opt/x\nmore\n", "Could not install to /opt/x"},
         {"KV_INSTALL_FAILED: /no/line/end", "Could not install to /no/line/end"},
         // The marker inside a path (a tool's message) is not at a line start.
-        {"mv: cannot move '/a/KV_INSTALL_FAILED: b'\n", "The install script failed: mv: cannot move '/a/KV_INSTALL_FAILED: b'\n"},
+        {"mv: cannot move '/a/KV_INSTALL_FAILED: b'\n",
+         "The install script failed: mv: cannot move '/a/KV_INSTALL_FAILED: b'\n"},
         {"x KV_INSTALL_FAILED: /a\nKV_INSTALL_FAILED: /b/KV_INSTALL_FAILED: c\n",
          "Could not install to /b/KV_INSTALL_FAILED: c"},
         // A backslash-c is text, not the end of the line.
@@ -158,12 +142,10 @@ TEST(InstallScript, FailureDescriptionTable)
         {"sh: 1: syntax error\n", "The install script failed: sh: 1: syntax error\n"},
         {"", "The install script did not run."},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(describeScriptFailure(c.output), c.message) << c.output;
+    for (const auto& c : cases) EXPECT_EQ(describeScriptFailure(c.output), c.message) << c.output;
 }
 
-TEST_F(InstallTest, SuccessPutsEveryItemInPlaceAndLeavesNoStaging)
-{
+TEST_F(InstallTest, SuccessPutsEveryItemInPlaceAndLeavesNoStaging) {
     // An older installation to replace, with a file the new one lacks.
     put(home / ".vst3/Tarnwick.vst3/Contents/old-only.txt", "old");
     int authorised = 0;
@@ -171,7 +153,8 @@ TEST_F(InstallTest, SuccessPutsEveryItemInPlaceAndLeavesNoStaging)
     InstallOptions options;
     options.runScript = shellRunner();
     options.onProgress = [&](const InstallProgress& p) { progress.push_back(p); };
-    const auto r = runInstall(everything(), [&] { ++authorised; }, options);
+    const auto r = runInstall(
+        everything(), [&] { ++authorised; }, options);
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(r.message, "");
     EXPECT_EQ(authorised, 1);
@@ -190,8 +173,7 @@ TEST_F(InstallTest, SuccessPutsEveryItemInPlaceAndLeavesNoStaging)
     EXPECT_TRUE(leftovers().empty());
 
     ASSERT_GE(progress.size(), 3u);
-    for (std::size_t i = 1; i < progress.size(); ++i)
-        EXPECT_GE(progress[i].fraction, progress[i - 1].fraction);
+    for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].fraction, progress[i - 1].fraction);
     EXPECT_EQ(progress.front().text, "Unpacking vst3.zip");
     EXPECT_EQ(progress.back().fraction, 1.0);
     EXPECT_EQ(progress.back().text, "Done");
@@ -205,8 +187,7 @@ TEST_F(InstallTest, SuccessPutsEveryItemInPlaceAndLeavesNoStaging)
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(InstallTest, AnArchiveWithoutItsItemInstallsNothing)
-{
+TEST_F(InstallTest, AnArchiveWithoutItsItemInstallsNothing) {
     testzip::write(payload / "clap.zip", {testzip::file("Other.clap", marked("1.0.0"))});
     int calls = 0;
     InstallOptions options;
@@ -227,21 +208,19 @@ TEST_F(InstallTest, AnArchiveWithoutItsItemInstallsNothing)
     EXPECT_TRUE(tmpEmpty());
 }
 
-TEST_F(InstallTest, CancelledAndRefusedElevation)
-{
-    struct Case
-    {
+TEST_F(InstallTest, CancelledAndRefusedElevation) {
+    struct Case {
         int runnerResult;
         InstallResult expect;
     };
     const Case cases[] = {{1, {1, "Install cancelled."}}, {2, {2, "Could not get administrator rights to install."}}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         int calls = 0;
         int authorised = 0;
         InstallOptions options;
         options.runScript = stubRunner(c.runnerResult, &calls);
-        const auto r = runInstall(everything(), [&] { ++authorised; }, options);
+        const auto r = runInstall(
+            everything(), [&] { ++authorised; }, options);
         EXPECT_EQ(r.status, c.expect.status);
         EXPECT_EQ(r.message, c.expect.message);
         EXPECT_EQ(calls, 1);
@@ -252,19 +231,17 @@ TEST_F(InstallTest, CancelledAndRefusedElevation)
     }
 }
 
-TEST_F(InstallTest, HostileDestinationNamesLandExactly)
-{
-    const std::string names[] = {"it's", "with  spaces ", "$(touch PWNED)", "back`touch PWNED2`quote",
-                                 "line\nfeed", "back\\cslash", "-rf", "trailing newline\n"};
+TEST_F(InstallTest, HostileDestinationNamesLandExactly) {
+    const std::string names[] = {
+        "it's",         "with  spaces ", "$(touch PWNED)",    "back`touch PWNED2`quote", "line\nfeed",
+        "back\\cslash", "-rf",           "trailing newline\n"};
     std::vector<InstallItem> items;
-    for (const auto& n : names)
-        items.push_back(bundle("clap.zip", dir / "dest" / n, "Tarnwick.clap"));
+    for (const auto& n : names) items.push_back(bundle("clap.zip", dir / "dest" / n, "Tarnwick.clap"));
     InstallOptions options;
     options.runScript = shellRunner();
     const auto r = runInstall(items, {}, options);
     ASSERT_EQ(r.status, 0) << r.message;
-    for (const auto& n : names)
-        EXPECT_EQ(slurp(dir / "dest" / n / "Tarnwick.clap"), marked("1.0.0")) << n;
+    for (const auto& n : names) EXPECT_EQ(slurp(dir / "dest" / n / "Tarnwick.clap"), marked("1.0.0")) << n;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dest"), {}), static_cast<long>(std::size(names)));
     EXPECT_TRUE(leftovers().empty());
     EXPECT_FALSE(fs::exists("PWNED"));
@@ -276,8 +253,7 @@ TEST_F(InstallTest, HostileDestinationNamesLandExactly)
     EXPECT_EQ(relative.message, "Could not install to relative/dir/Tarnwick.clap: not an absolute path");
 }
 
-TEST_F(InstallTest, MarkersInPathsCannotForgeTheOutcome)
-{
+TEST_F(InstallTest, MarkersInPathsCannotForgeTheOutcome) {
     // mkdir fails below a plain file; the folder's name holds the success
     // marker as a line of its own, then a backslash-c.
     put(dir / "blocker", "file");
@@ -295,16 +271,16 @@ TEST_F(InstallTest, MarkersInPathsCannotForgeTheOutcome)
     EXPECT_TRUE(tmpEmpty());
 }
 
-TEST_F(InstallTest, AFailingMoveKeepsTheOldInstallation)
-{
+TEST_F(InstallTest, AFailingMoveKeepsTheOldInstallation) {
     InstallOptions options;
     options.runScript = shellRunner();
     ASSERT_EQ(runInstall({bundle("vst3.zip", home / ".vst3", "Tarnwick.vst3")}, {}, options).status, 0);
 
     // A mv that refuses to move the new payload into place.
     const auto fakeBin = dir / "fakebin";
-    put(fakeBin / "mv", "#!/bin/sh\ncase \"$*\" in *'/payload '*) echo 'mv: refused' >&2; exit 1 ;; esac\n"
-                        "exec /bin/mv \"$@\"\n");
+    put(fakeBin / "mv",
+        "#!/bin/sh\ncase \"$*\" in *'/payload '*) echo 'mv: refused' >&2; exit 1 ;; esac\n"
+        "exec /bin/mv \"$@\"\n");
     fs::permissions(fakeBin / "mv", fs::perms::owner_all);
     options.runScript = shellRunner([&](std::string script) {
         const std::string path = "PATH=/usr/sbin";
@@ -321,8 +297,7 @@ TEST_F(InstallTest, AFailingMoveKeepsTheOldInstallation)
     EXPECT_TRUE(tmpEmpty());
 }
 
-TEST_F(InstallTest, TheUsersDefaultPresetSurvivesWhileFactoryFilesAreReplaced)
-{
+TEST_F(InstallTest, TheUsersDefaultPresetSurvivesWhileFactoryFilesAreReplaced) {
     put(presetFolder() / "User/Default.kvpreset", "my default");
     put(presetFolder() / "User/Other.kvpreset", "my other");
     put(presetFolder() / "Factory/Pad.kvpreset", "old factory pad");
@@ -331,7 +306,10 @@ TEST_F(InstallTest, TheUsersDefaultPresetSurvivesWhileFactoryFilesAreReplaced)
     int calls = 0;
     InstallOptions options;
     options.runScript = stubRunner(0, &calls);
-    ASSERT_EQ(runInstall({presets(presetFolder())}, [&] { ++authorised; }, options).status, 0);
+    ASSERT_EQ(runInstall(
+                  {presets(presetFolder())}, [&] { ++authorised; }, options)
+                  .status,
+              0);
     EXPECT_EQ(authorised, 1);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(slurp(presetFolder() / "User/Default.kvpreset"), "my default");
@@ -359,8 +337,7 @@ TEST_F(InstallTest, TheUsersDefaultPresetSurvivesWhileFactoryFilesAreReplaced)
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(InstallTest, RightsAreAskedOnlyForFoldersTheUserCannotWrite)
-{
+TEST_F(InstallTest, RightsAreAskedOnlyForFoldersTheUserCannotWrite) {
     std::vector<bool> runs;
     int authorised = 0;
     InstallOptions options;
@@ -369,7 +346,8 @@ TEST_F(InstallTest, RightsAreAskedOnlyForFoldersTheUserCannotWrite)
     options.userCanWrite = [&](const fs::path& folder) { return folder != systemWide; };
     auto items = everything();
     items[1] = bundle("clap.zip", systemWide, "Tarnwick.clap");
-    const auto r = runInstall(items, [&] { ++authorised; }, options);
+    const auto r = runInstall(
+        items, [&] { ++authorised; }, options);
     ASSERT_EQ(r.status, 0) << r.message;
     EXPECT_EQ(runs, (std::vector<bool>{true, false})) << "the privileged run comes first, once";
     EXPECT_EQ(authorised, 1);
@@ -383,8 +361,7 @@ TEST_F(InstallTest, RightsAreAskedOnlyForFoldersTheUserCannotWrite)
     EXPECT_EQ(runs, (std::vector<bool>{false}));
 }
 
-TEST_F(InstallTest, LinksOnTheWayMustBelongToRootOrTheUser)
-{
+TEST_F(InstallTest, LinksOnTheWayMustBelongToRootOrTheUser) {
     InstallOptions options;
     options.runScript = shellRunner();
     fs::create_directories(dir / "real");
@@ -393,8 +370,7 @@ TEST_F(InstallTest, LinksOnTheWayMustBelongToRootOrTheUser)
     EXPECT_TRUE(fs::exists(dir / "real/clap/Tarnwick.clap"));
     EXPECT_TRUE(fs::is_symlink(dir / "mine"));
 
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "handing a link to another owner needs root";
+    if (::geteuid() != 0) GTEST_SKIP() << "handing a link to another owner needs root";
     fs::create_directories(dir / "target");
     fs::create_symlink(dir / "target", dir / "theirs");
     ASSERT_EQ(::lchown((dir / "theirs").c_str(), 4242, 4242), 0);
@@ -404,8 +380,7 @@ TEST_F(InstallTest, LinksOnTheWayMustBelongToRootOrTheUser)
     EXPECT_TRUE(fs::is_empty(dir / "target"));
 }
 
-TEST_F(InstallTest, AScriptCutShortRunsNothing)
-{
+TEST_F(InstallTest, AScriptCutShortRunsNothing) {
     fs::create_directories(dir / "staged");
     put(dir / "staged/Tarnwick.clap", "x");
     const std::string script =
@@ -427,8 +402,7 @@ TEST_F(InstallTest, AScriptCutShortRunsNothing)
     EXPECT_EQ(slurp(dir / "out/Tarnwick.clap"), "x");
 }
 
-TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds)
-{
+TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds) {
     double now = 100;
     InstallTask task([&] { return now; });
     auto waitFinishedWorker = [&] {
@@ -458,8 +432,7 @@ TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds)
     int calls = 0;
     options.runScript = stubRunner(1, &calls);
     ASSERT_TRUE(task.start(everything(), options));
-    for (int i = 0; i < 2000 && !(p = task.poll()).finished; ++i)
-    {
+    for (int i = 0; i < 2000 && !(p = task.poll()).finished; ++i) {
         EXPECT_FALSE(p.showPage);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -468,4 +441,4 @@ TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds)
     EXPECT_EQ(task.result().message, "Install cancelled.");
 }
 
-} // namespace
+}  // namespace

@@ -10,27 +10,24 @@
 using namespace kvinstaller;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class SettingsTest : public TempHome
-{
+class SettingsTest : public TempHome {
 protected:
     fs::path file() const { return home / "Music/Korvane/SetupwrightSettings.txt"; }
 };
 
-TEST_F(SettingsTest, AFreshFileHasExactlyTheseBytes)
-{
+TEST_F(SettingsTest, AFreshFileHasExactlyTheseBytes) {
     EXPECT_EQ(SetupwrightSettings::defaultFile(), file());
     SetupwrightSettings settings;
     const auto d = loadDestinations(settings, platformFormats(), "Tarnwick");
     const std::string pad(22, ' ');
     const std::string h = home.string();
-    EXPECT_EQ(slurp(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                             "<Setupwright_Settings Important_Note:=\"" + std::string(kSettingsNote) + "\"\n" +
-                                 pad + "VST3_Path=\"" + h + "/.vst3\"\n" +
-                                 pad + "CLAP_Path=\"" + h + "/.clap\"\n" +
-                                 pad + "Standalone_Path=\"" + h + "/.local/bin\"/>\n");
+    EXPECT_EQ(slurp(file()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+              "<Setupwright_Settings Important_Note:=\"" +
+                  std::string(kSettingsNote) + "\"\n" + pad + "VST3_Path=\"" + h + "/.vst3\"\n" + pad + "CLAP_Path=\"" +
+                  h + "/.clap\"\n" + pad + "Standalone_Path=\"" + h + "/.local/bin\"/>\n");
     ASSERT_EQ(d.folders.size(), 4u);
     EXPECT_EQ(d.folders[1], home / ".clap");
     EXPECT_EQ(d.folders[3], home / "Music/Korvane/Tarnwick/Presets");
@@ -47,15 +44,15 @@ TEST_F(SettingsTest, AFreshFileHasExactlyTheseBytes)
     put(file(), "<Setupwright_Settings Other=\"x\" CLAP_Path=\"\" Mine=\"y\"/>");
     SetupwrightSettings third;
     const auto d3 = loadDestinations(third, platformFormats(), "Tarnwick");
-    EXPECT_EQ(slurp(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                             "<Setupwright_Settings Other=\"x\"\n" + pad + "CLAP_Path=\"" + h + "/.clap\"\n" + pad +
-                                 "Mine=\"y\"\n" + pad + "VST3_Path=\"" + h + "/.vst3\"\n" + pad +
-                                 "Standalone_Path=\"" + h + "/.local/bin\"/>\n");
+    EXPECT_EQ(slurp(file()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+              "<Setupwright_Settings Other=\"x\"\n" +
+                  pad + "CLAP_Path=\"" + h + "/.clap\"\n" + pad + "Mine=\"y\"\n" + pad + "VST3_Path=\"" + h +
+                  "/.vst3\"\n" + pad + "Standalone_Path=\"" + h + "/.local/bin\"/>\n");
     EXPECT_FALSE(third.has("Important_Note:")) << "a readable file does not get the note back";
 }
 
-TEST_F(SettingsTest, AnotherRootNameIndentsByItsLength)
-{
+TEST_F(SettingsTest, AnotherRootNameIndentsByItsLength) {
     put(file(), "<Other_Root A=\"1\"/>");
     SetupwrightSettings s;
     ASSERT_TRUE(s.load(file()));
@@ -63,16 +60,16 @@ TEST_F(SettingsTest, AnotherRootNameIndentsByItsLength)
     s.set("B", "2");
     s.set("C", "3");
     ASSERT_TRUE(s.save());
-    EXPECT_EQ(slurp(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Other_Root A=\"1\"\n"
-                             "            B=\"2\"\n            C=\"3\"/>\n");
+    EXPECT_EQ(slurp(file()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Other_Root A=\"1\"\n"
+              "            B=\"2\"\n            C=\"3\"/>\n");
     SetupwrightSettings empty;
     empty.file = file();
     ASSERT_TRUE(empty.save());
     EXPECT_EQ(slurp(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Setupwright_Settings/>\n");
 }
 
-TEST_F(SettingsTest, EscapingRoundTripsAndAmpersandLtStaysText)
-{
+TEST_F(SettingsTest, EscapingRoundTripsAndAmpersandLtStaysText) {
     SetupwrightSettings s;
     s.file = file();
     const std::string odd = "a\"b&c<d>e'f\ng&amp;h";
@@ -89,10 +86,8 @@ TEST_F(SettingsTest, EscapingRoundTripsAndAmpersandLtStaysText)
     EXPECT_EQ(r.get("B"), "'\"><&");
 }
 
-TEST_F(SettingsTest, ReaderCases)
-{
-    struct Case
-    {
+TEST_F(SettingsTest, ReaderCases) {
+    struct Case {
         std::string text;
         bool ok;
         std::vector<std::pair<std::string, std::string>> entries;
@@ -100,7 +95,7 @@ TEST_F(SettingsTest, ReaderCases)
     };
     const Case cases[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false, {}},
-        {"<?xml version=\"1.0\"?>\n\n", false, {}}, // something after the declaration, but no element
+        {"<?xml version=\"1.0\"?>\n\n", false, {}},  // something after the declaration, but no element
         {"", false, {}},
         {"no element here", false, {}},
         {"<Root/>", true, {}, "Root"},
@@ -112,8 +107,7 @@ TEST_F(SettingsTest, ReaderCases)
         {"<Root =\"no key\" A=\"1\"/>", true, {{"A", "1"}}, "Root"},
         {"<", true, {}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         put(file(), c.text);
         SetupwrightSettings s;
         EXPECT_EQ(s.load(file()), c.ok) << c.text;
@@ -123,8 +117,7 @@ TEST_F(SettingsTest, ReaderCases)
     }
 }
 
-TEST_F(SettingsTest, SetKeepsPositionAndHostileFilesFailWithoutHarm)
-{
+TEST_F(SettingsTest, SetKeepsPositionAndHostileFilesFailWithoutHarm) {
     SetupwrightSettings s;
     s.set("A", "1");
     s.set("B", "2");
@@ -166,8 +159,7 @@ TEST_F(SettingsTest, SetKeepsPositionAndHostileFilesFailWithoutHarm)
     EXPECT_EQ(slurp(file()), "<R A=\"old\"/>");
 }
 
-TEST_F(SettingsTest, NoHomeMeansNoFile)
-{
+TEST_F(SettingsTest, NoHomeMeansNoFile) {
     ::unsetenv("HOME");
     EXPECT_TRUE(SetupwrightSettings::defaultFile().empty());
     SetupwrightSettings s;
@@ -176,4 +168,4 @@ TEST_F(SettingsTest, NoHomeMeansNoFile)
     EXPECT_TRUE(d.folders[3].empty());
 }
 
-} // namespace
+}  // namespace

@@ -8,15 +8,13 @@
 namespace fs = std::filesystem;
 using kvclap::Globals;
 
-namespace
-{
+namespace {
 
 constexpr const char* kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n";
 
 using GlobalsTest = KvclapTest;
 
-TEST_F(GlobalsTest, WritesSortedEscapedKeysOnTheThirdLine)
-{
+TEST_F(GlobalsTest, WritesSortedEscapedKeysOnTheThirdLine) {
     Globals store;
     store.open("Tarnwick");
     EXPECT_EQ(store.filePath(), settingsFile());
@@ -36,16 +34,15 @@ TEST_F(GlobalsTest, WritesSortedEscapedKeysOnTheThirdLine)
     EXPECT_EQ(again.getInt("mid", 0), -42);
 }
 
-TEST_F(GlobalsTest, ScanReadsEveryPairAfterTheFirstElement)
-{
-    struct Case
-    {
+TEST_F(GlobalsTest, ScanReadsEveryPairAfterTheFirstElement) {
+    struct Case {
         const char* label;
         const char* text;
         std::map<std::string, std::string> want;
     };
     const Case cases[] = {
-        {"several lines, blanks around =", "<?xml?>\n<TarnwickGlobals\n  a = \"1\"\n\tb=\"two\"/>",
+        {"several lines, blanks around =",
+         "<?xml?>\n<TarnwickGlobals\n  a = \"1\"\n\tb=\"two\"/>",
          {{"a", "1"}, {"b", "two"}}},
         {"another element name", "<Other x=\"&amp;lt;\"/>", {{"x", "&lt;"}}},
         {"text before ?> ignored", "junk=\"no\" ?> <G k=\"v\"/>", {{"k", "v"}}},
@@ -59,17 +56,14 @@ TEST_F(GlobalsTest, ScanReadsEveryPairAfterTheFirstElement)
         {"a key never reaches back past the previous value", "<G a=\"1\"=\"2\"b =\"3\"", {{"a", "1"}, {"b", "3"}}},
         {"empty text", "", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Globals::parse(c.text), c.want) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(Globals::parse(c.text), c.want) << c.label;
 }
 
-TEST_F(GlobalsTest, AHostileFileAtTheCapReadsInLinearTime)
-{
+TEST_F(GlobalsTest, AHostileFileAtTheCapReadsInLinearTime) {
     // "<" and then `=""` over and over: when each key ran back to the "<",
     // a file at the cap asked for gigabytes. Now no pair has a key.
     auto hostile = [](std::string text) {
-        while (text.size() + 3 <= Globals::kMaxFileBytes)
-            text += "=\"\"";
+        while (text.size() + 3 <= Globals::kMaxFileBytes) text += "=\"\"";
         return text;
     };
     EXPECT_TRUE(Globals::parse(hostile("<")).empty());
@@ -78,30 +72,29 @@ TEST_F(GlobalsTest, AHostileFileAtTheCapReadsInLinearTime)
     EXPECT_EQ(values.begin()->first, "k");
 }
 
-TEST_F(GlobalsTest, IntegersReadStrictlyWithinRange)
-{
-    struct Case
-    {
+TEST_F(GlobalsTest, IntegersReadStrictlyWithinRange) {
+    struct Case {
         const char* text;
-        int want; // the default, 7, when the text is not an int
+        int want;  // the default, 7, when the text is not an int
     };
     const Case cases[] = {
-        {"12abc", 12},           {"abc", 7},           {"99999999999", 7}, {"  -15", -15},
-        {"+3", 3},               {"2147483647", 2147483647}, {"2147483648", 7},
-        {"-2147483648", -2147483647 - 1}, {"-2147483649", 7}, {"", 7}, {"-", 7}, {"007", 7},
+        {"12abc", 12},      {"abc", 7},
+        {"99999999999", 7}, {"  -15", -15},
+        {"+3", 3},          {"2147483647", 2147483647},
+        {"2147483648", 7},  {"-2147483648", -2147483647 - 1},
+        {"-2147483649", 7}, {"", 7},
+        {"-", 7},           {"007", 7},
     };
     Globals store;
     store.open("Tarnwick");
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         store.setString("k", c.text);
         EXPECT_EQ(store.getInt("k", 7), c.want) << '"' << c.text << '"';
     }
     EXPECT_EQ(store.getInt("missing", 7), 7);
 }
 
-TEST_F(GlobalsTest, WritesOnlyWhenSomethingChanged)
-{
+TEST_F(GlobalsTest, WritesOnlyWhenSomethingChanged) {
     Globals store;
     store.open("Tarnwick");
     store.setString("k", "v");
@@ -116,7 +109,7 @@ TEST_F(GlobalsTest, WritesOnlyWhenSomethingChanged)
     store.setUiSize(700, -1);
     EXPECT_EQ(slurp(settingsFile()), marker);
 
-    store.setUiSize(900, 700); // same width, new height: both keys, one write
+    store.setUiSize(900, 700);  // same width, new height: both keys, one write
     Globals reread;
     reread.open("Tarnwick");
     EXPECT_EQ(reread.getInt("uiWidth", 0), 900);
@@ -124,8 +117,7 @@ TEST_F(GlobalsTest, WritesOnlyWhenSomethingChanged)
     EXPECT_EQ(reread.getString("untouched", ""), "yes");
 }
 
-TEST_F(GlobalsTest, UiSizeTreatsUnreadableStoredSizeAsDifferent)
-{
+TEST_F(GlobalsTest, UiSizeTreatsUnreadableStoredSizeAsDifferent) {
     Globals store;
     store.open("Tarnwick");
     store.setString("uiWidth", "wide");
@@ -134,8 +126,7 @@ TEST_F(GlobalsTest, UiSizeTreatsUnreadableStoredSizeAsDifferent)
     EXPECT_EQ(store.getInt("uiWidth", 0), 864);
 }
 
-TEST_F(GlobalsTest, WithoutHomeTheStoreLivesInMemoryOnly)
-{
+TEST_F(GlobalsTest, WithoutHomeTheStoreLivesInMemoryOnly) {
     ::unsetenv("HOME");
     Globals store;
     store.open("Tarnwick");
@@ -146,8 +137,7 @@ TEST_F(GlobalsTest, WithoutHomeTheStoreLivesInMemoryOnly)
     EXPECT_TRUE(fs::is_empty(home));
 }
 
-TEST_F(GlobalsTest, HomeThatIsAFileReadsNothingAndReportsWrites)
-{
+TEST_F(GlobalsTest, HomeThatIsAFileReadsNothingAndReportsWrites) {
     put(home / "plain", "not a folder");
     ::setenv("HOME", (home / "plain").c_str(), 1);
     Globals store;
@@ -158,10 +148,8 @@ TEST_F(GlobalsTest, HomeThatIsAFileReadsNothingAndReportsWrites)
     EXPECT_EQ(slurp(home / "plain"), "not a folder");
 }
 
-TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)
-{
-    struct Case
-    {
+TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore) {
+    struct Case {
         const char* label;
         void (*make)(const fs::path&);
     };
@@ -173,12 +161,9 @@ TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)
              ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
          }},
         {"over the size cap",
-         [](const fs::path& p) {
-             put(p, "<G a=\"1\"" + std::string(Globals::kMaxFileBytes, ' ') + "/>");
-         }},
+         [](const fs::path& p) { put(p, "<G a=\"1\"" + std::string(Globals::kMaxFileBytes, ' ') + "/>"); }},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         fs::remove_all(settingsFile());
         c.make(settingsFile());
         Globals store;
@@ -187,8 +172,7 @@ TEST_F(GlobalsTest, UnreadableFilesGiveAnEmptyStore)
     }
 }
 
-TEST_F(GlobalsTest, FailedWriteReportsAndKeepsTheOldFile)
-{
+TEST_F(GlobalsTest, FailedWriteReportsAndKeepsTheOldFile) {
     Globals store;
     store.open("Tarnwick");
     ASSERT_TRUE(store.setString("old", "1"));
@@ -210,8 +194,7 @@ TEST_F(GlobalsTest, FailedWriteReportsAndKeepsTheOldFile)
     EXPECT_EQ(reread.getString("new", ""), "2");
 }
 
-TEST_F(GlobalsTest, ProductFolderBlockedByAFileReportsFailure)
-{
+TEST_F(GlobalsTest, ProductFolderBlockedByAFileReportsFailure) {
     put(home / "Music" / "Korvane" / "Tarnwick", "a file where the folder should be");
     Globals store;
     store.open("Tarnwick");
@@ -219,15 +202,14 @@ TEST_F(GlobalsTest, ProductFolderBlockedByAFileReportsFailure)
     EXPECT_FALSE(store.lastError().empty());
 }
 
-TEST_F(GlobalsTest, InstancesSharingTheFileKeepEachOthersWrites)
-{
+TEST_F(GlobalsTest, InstancesSharingTheFileKeepEachOthersWrites) {
     Globals a, b;
     a.open("Tarnwick");
     b.open("Tarnwick");
     a.setString("shared", "from a");
     b.setString("onlyB", "b");
     b.setString("shared", "from b");
-    a.setString("onlyA", "a"); // must neither drop onlyB nor restore "from a"
+    a.setString("onlyA", "a");  // must neither drop onlyB nor restore "from a"
 
     Globals reread;
     reread.open("Tarnwick");
@@ -239,4 +221,4 @@ TEST_F(GlobalsTest, InstancesSharingTheFileKeepEachOthersWrites)
     EXPECT_EQ(a.getString("onlyB", "none"), "none");
 }
 
-} // namespace
+}  // namespace

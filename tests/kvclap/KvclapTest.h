@@ -4,16 +4,13 @@
 #include "kvclap/kv_Paths.h"
 #include "tests/support/TempHome.h"
 
-class KvclapTest : public TempHome
-{
+class KvclapTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         kvclap::setProductRootOverride({});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         kvclap::setProductRootOverride({});
         TempHome::TearDown();
     }

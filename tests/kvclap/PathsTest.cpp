@@ -2,22 +2,18 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 using PathsTest = KvclapTest;
 
-TEST_F(PathsTest, FoldersFollowHome)
-{
+TEST_F(PathsTest, FoldersFollowHome) {
     EXPECT_EQ(kvclap::productRoot("Tarnwick"), home / "Music" / "Korvane" / "Tarnwick");
     EXPECT_EQ(kvclap::presetRoot("Tarnwick"), home / "Music" / "Korvane" / "Tarnwick" / "Presets");
     EXPECT_EQ(kvclap::productRoot("Other"), home / "Music" / "Korvane" / "Other");
 }
 
-TEST_F(PathsTest, MissingOrEmptyHomeGivesEmptyFolders)
-{
-    for (const char* value : {static_cast<const char*>(nullptr), ""})
-    {
+TEST_F(PathsTest, MissingOrEmptyHomeGivesEmptyFolders) {
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
         if (value)
             ::setenv("HOME", value, 1);
         else
@@ -27,13 +23,11 @@ TEST_F(PathsTest, MissingOrEmptyHomeGivesEmptyFolders)
     }
 }
 
-TEST_F(PathsTest, OverrideWinsForEveryProductUntilCleared)
-{
+TEST_F(PathsTest, OverrideWinsForEveryProductUntilCleared) {
     const fs::path elsewhere = home / "elsewhere";
     kvclap::setProductRootOverride(elsewhere);
     ::unsetenv("HOME");
-    for (const char* product : {"Tarnwick", "Other", ""})
-    {
+    for (const char* product : {"Tarnwick", "Other", ""}) {
         EXPECT_EQ(kvclap::productRoot(product), elsewhere) << product;
         EXPECT_EQ(kvclap::presetRoot(product), elsewhere / "Presets") << product;
     }
@@ -41,4 +35,4 @@ TEST_F(PathsTest, OverrideWinsForEveryProductUntilCleared)
     EXPECT_TRUE(kvclap::productRoot("Tarnwick").empty());
 }
 
-} // namespace
+}  // namespace

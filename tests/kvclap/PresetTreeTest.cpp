@@ -18,58 +18,46 @@ using kvclap::PresetMeta;
 using kvclap::PresetTree;
 using ::testing::ElementsAre;
 
-namespace
-{
+namespace {
 
 // Runs once, right before the next exclusive rename reaches the kernel: the
 // moment another program could slip a file in after every check was made.
 std::function<void(const char* newPath)> beforeNextRename;
 
-} // namespace
+}  // namespace
 
 // Stands in for the C library's renameat2 in this test program.
 extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char* newPath,
-                         unsigned int flags) noexcept
-{
+                         unsigned int flags) noexcept {
     using Real = int (*)(int, const char*, int, const char*, unsigned int);
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "renameat2"));
-    if (auto hook = std::exchange(beforeNextRename, nullptr))
-        hook(newPath);
+    if (auto hook = std::exchange(beforeNextRename, nullptr)) hook(newPath);
     return real(oldDir, oldPath, newDir, newPath, flags);
 }
 
-namespace
-{
+namespace {
 
-std::vector<std::string> names(const std::vector<FolderNode>& nodes)
-{
+std::vector<std::string> names(const std::vector<FolderNode>& nodes) {
     std::vector<std::string> out;
-    for (const auto& n : nodes)
-        out.push_back(n.name);
+    for (const auto& n : nodes) out.push_back(n.name);
     return out;
 }
 
-std::vector<std::string> names(const std::vector<PresetEntry>& presets)
-{
+std::vector<std::string> names(const std::vector<PresetEntry>& presets) {
     std::vector<std::string> out;
-    for (const auto& p : presets)
-        out.push_back(p.name);
+    for (const auto& p : presets) out.push_back(p.name);
     return out;
 }
 
-const FolderNode* child(const FolderNode& node, const std::string& name)
-{
+const FolderNode* child(const FolderNode& node, const std::string& name) {
     for (const auto& c : node.children)
-        if (c.name == name)
-            return &c;
+        if (c.name == name) return &c;
     return nullptr;
 }
 
-class PresetTreeTest : public KvclapTest
-{
+class PresetTreeTest : public KvclapTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         KvclapTest::SetUp();
         root = home / "Music/Korvane/Tarnwick/Presets";
     }
@@ -80,11 +68,9 @@ protected:
     std::string favoritesText() const { return slurp(root / "favorites.txt"); }
     // Every entry of a folder, hidden ones included: a temporary left behind
     // by a failed write would show here.
-    static std::vector<std::string> listing(const fs::path& dir)
-    {
+    static std::vector<std::string> listing(const fs::path& dir) {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir))
-            out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -96,18 +82,17 @@ protected:
 // ---------------------------------------------------------------------------
 // Scan
 
-TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries)
-{
+TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries) {
     for (const char* f : {"Factory/Zeta", "Factory/alpha", "Factory/Beta", "Factory/Empty", "Factory/.git",
                           "Factory/__MACOSX", "Factory/__macosx", "Artist", "User"})
         folder(f);
-    for (const char* p : {"Factory/b.kvpreset", "Factory/A.KVPRESET", "Factory/c.txt", "Factory/Banner.PNG",
-                          "Factory/.hidden.kvpreset", "Factory/a.b.kvpreset", "Factory/.git/g.kvpreset",
-                          "Factory/__MACOSX/m.kvpreset", "Factory/__macosx/k.kvpreset", "Factory/alpha/in.kvpreset",
-                          "banner.png", "User/.Deep.kvpreset.tmp-1-0"})
+    for (const char* p :
+         {"Factory/b.kvpreset", "Factory/A.KVPRESET", "Factory/c.txt", "Factory/Banner.PNG", "Factory/.hidden.kvpreset",
+          "Factory/a.b.kvpreset", "Factory/.git/g.kvpreset", "Factory/__MACOSX/m.kvpreset",
+          "Factory/__macosx/k.kvpreset", "Factory/alpha/in.kvpreset", "banner.png", "User/.Deep.kvpreset.tmp-1-0"})
         preset(p);
     fs::create_directory_symlink("../Factory/alpha", root / "User/linked");
-    fs::create_directory_symlink("..", root / "Factory/alpha/up"); // a loop back to Factory
+    fs::create_directory_symlink("..", root / "Factory/alpha/up");  // a loop back to Factory
 
     scan();
     EXPECT_EQ(tree.root.name, "Tarnwick");
@@ -135,11 +120,9 @@ TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries)
     EXPECT_TRUE(user->presets.empty()) << "a write's temporary is hidden";
 }
 
-TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks)
-{
+TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks) {
     fs::path deep;
-    for (int i = 0; i < kvclap::kMaxScanDepth + 5; ++i)
-        deep /= "d";
+    for (int i = 0; i < kvclap::kMaxScanDepth + 5; ++i) deep /= "d";
     folder(deep);
     fs::create_directory_symlink(root, root / "self");
     fs::create_directory_symlink(root / "d", root / "d/d/back");
@@ -147,8 +130,7 @@ TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks)
 
     int depth = 0;
     const FolderNode* node = &tree.root;
-    while (const auto* next = child(*node, "d"))
-    {
+    while (const auto* next = child(*node, "d")) {
         EXPECT_EQ(child(*node, "back"), nullptr) << "loop at depth " << depth;
         node = next;
         ++depth;
@@ -157,8 +139,7 @@ TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks)
     EXPECT_EQ(child(tree.root, "self"), nullptr);
 }
 
-TEST_F(PresetTreeTest, WithoutHomeTheTreeIsEmpty)
-{
+TEST_F(PresetTreeTest, WithoutHomeTheTreeIsEmpty) {
     ::unsetenv("HOME");
     scan();
     EXPECT_EQ(tree.root.name, "Tarnwick");
@@ -173,8 +154,7 @@ TEST_F(PresetTreeTest, WithoutHomeTheTreeIsEmpty)
 // ---------------------------------------------------------------------------
 // Favourites
 
-TEST_F(PresetTreeTest, FavoritesFileReducesToItsLiveEntries)
-{
+TEST_F(PresetTreeTest, FavoritesFileReducesToItsLiveEntries) {
     folder("Zzz");
     folder("AAA");
     preset("A.kvpreset");
@@ -198,10 +178,8 @@ TEST_F(PresetTreeTest, FavoritesFileReducesToItsLiveEntries)
     EXPECT_EQ(favoritesText(), "");
 }
 
-TEST_F(PresetTreeTest, ToggleRemovesInPlaceAndAppendsAtTheEnd)
-{
-    for (const char* p : {"a.kvpreset", "B/b.kvpreset", "c.kvpreset"})
-        preset(p);
+TEST_F(PresetTreeTest, ToggleRemovesInPlaceAndAppendsAtTheEnd) {
+    for (const char* p : {"a.kvpreset", "B/b.kvpreset", "c.kvpreset"}) preset(p);
     put(root / "favorites.txt", "a.kvpreset\nB/b.kvpreset\nc.kvpreset\n");
     scan();
     ASSERT_TRUE(tree.toggleFavorite(root / "B/b.kvpreset"));
@@ -220,13 +198,13 @@ TEST_F(PresetTreeTest, ToggleRemovesInPlaceAndAppendsAtTheEnd)
     EXPECT_EQ(favoritesText(), "a.kvpreset\nc.kvpreset\nB/b.kvpreset\n");
 }
 
-TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames)
-{
+TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames) {
     preset("Factory/Bass/Deep.kvpreset");
     preset("Factory/Bass/Sub/Low.kvpreset");
     preset("Factory/BassLine.kvpreset");
     folder("User");
-    put(root / "favorites.txt", "Factory/Bass/Deep.kvpreset\nFactory/Bass/Sub/Low.kvpreset\nFactory/BassLine.kvpreset\n");
+    put(root / "favorites.txt",
+        "Factory/Bass/Deep.kvpreset\nFactory/Bass/Sub/Low.kvpreset\nFactory/BassLine.kvpreset\n");
     scan();
 
     const auto bass = root / "Factory/Bass";
@@ -241,12 +219,10 @@ TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames)
     ASSERT_EQ(tree.root.children[0].presets.size(), 3u) << "every favourite still found";
 }
 
-TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused)
-{
-    struct Case
-    {
+TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused) {
+    struct Case {
         const char* line;
-        const char* want; // the stored entry, "" when refused
+        const char* want;  // the stored entry, "" when refused
     };
     const Case cases[] = {
         {"A.kvpreset", "A.kvpreset"},
@@ -268,8 +244,7 @@ TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused)
         {".", ""},
         {"A.kvpreset.tmp-1-0", ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const auto got = kvclap::parseFavorites(c.line, ".kvpreset");
         if (*c.want)
             EXPECT_THAT(got, ElementsAre(c.want)) << c.line;
@@ -287,8 +262,7 @@ TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused)
     EXPECT_THAT(names(tree.root.children[0].presets), ElementsAre("A"));
 }
 
-TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
-{
+TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry) {
     // As root a permission bit stops nothing; a link loop and a FIFO are
     // entries whose status is an error or not a regular file.
     preset("A.kvpreset");
@@ -315,8 +289,7 @@ TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
     scan();
     EXPECT_TRUE(tree.favorites.empty()) << "the drive is there, the file is not";
 
-    if (::geteuid() != 0)
-    {
+    if (::geteuid() != 0) {
         // Where permission bits bind: a folder that cannot be searched.
         preset("Locked/B.kvpreset");
         put(root / "favorites.txt", "Locked/B.kvpreset\n");
@@ -328,22 +301,18 @@ TEST_F(PresetTreeTest, FavoriteThatCannotBeLookedAtKeepsItsEntry)
     }
 }
 
-TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap)
-{
+TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap) {
     preset("A.kvpreset");
     // The same line repeated up to the cap reads as one entry.
     std::string repeated;
-    while (repeated.size() + 11 <= kvclap::kMaxFavoritesBytes)
-        repeated += "A.kvpreset\n";
+    while (repeated.size() + 11 <= kvclap::kMaxFavoritesBytes) repeated += "A.kvpreset\n";
     EXPECT_THAT(kvclap::parseFavorites(repeated, ".kvpreset"), ElementsAre("A.kvpreset"));
     // One line of climbing components at the cap normalises to nothing.
     std::string climbing;
-    while (climbing.size() + 5 <= kvclap::kMaxFavoritesBytes - 10)
-        climbing += "a/../";
+    while (climbing.size() + 5 <= kvclap::kMaxFavoritesBytes - 10) climbing += "a/../";
     EXPECT_THAT(kvclap::parseFavorites(climbing + "A.kvpreset", ".kvpreset"), ElementsAre("A.kvpreset"));
     std::string deep;
-    while (deep.size() + 2 <= kvclap::kMaxFavoritesBytes - 10)
-        deep += "a/";
+    while (deep.size() + 2 <= kvclap::kMaxFavoritesBytes - 10) deep += "a/";
     EXPECT_EQ(kvclap::parseFavorites(deep + "A.kvpreset", ".kvpreset").size(), 1u);
 
     // A name too long for any file is plainly gone; a file over the cap is
@@ -357,8 +326,7 @@ TEST_F(PresetTreeTest, FavoritesFileIsReadWithinItsCap)
     EXPECT_EQ(fs::file_size(root / "favorites.txt"), repeated.size() + 11);
 }
 
-TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile)
-{
+TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile) {
     preset("a.kvpreset");
     preset("b.kvpreset");
     put(root / "favorites.txt", "a.kvpreset\n");
@@ -378,8 +346,7 @@ TEST_F(PresetTreeTest, FailedFavoritesWriteIsReportedAndKeepsTheOldFile)
 // ---------------------------------------------------------------------------
 // Tags and authors
 
-TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling)
-{
+TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling) {
     preset("one.kvpreset");
     preset("two.kvpreset");
     preset("B/three.kvpreset");
@@ -388,12 +355,9 @@ TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling)
     preset("fav.kvpreset");
     put(root / "favorites.txt", "fav.kvpreset\n");
     const std::map<std::string, PresetMeta> metas = {
-        {"one", {"", "Ann", "", {"Bass", "bass", ""}}},
-        {"two", {"", "ann", "", {"pad", "C", "a"}}},
-        {"three", {"", "Bob", "", {"Pad", "C", "a"}}},
-        {"four", {"", "", "", {"C", "a", "b"}}},
-        {"five", {"", "", "", {"a", "C", "b"}}},
-        {"fav", {"", "", "", {"a", "b", "C"}}},
+        {"one", {"", "Ann", "", {"Bass", "bass", ""}}}, {"two", {"", "ann", "", {"pad", "C", "a"}}},
+        {"three", {"", "Bob", "", {"Pad", "C", "a"}}},  {"four", {"", "", "", {"C", "a", "b"}}},
+        {"five", {"", "", "", {"a", "C", "b"}}},        {"fav", {"", "", "", {"a", "b", "C"}}},
     };
     int reads = 0;
     scan();
@@ -407,8 +371,7 @@ TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling)
     EXPECT_THAT(tree.authors, ElementsAre(TC{"Ann", 2}, TC{"Bob", 1}));
     // Lists in the byte order of the folded keys; presets in walk order.
     std::vector<std::string> order;
-    for (const auto& [display, presets] : tree.tagPresets)
-        order.push_back(display);
+    for (const auto& [display, presets] : tree.tagPresets) order.push_back(display);
     EXPECT_THAT(order, ElementsAre("a", "b", "Bass", "C", "pad"));
     EXPECT_THAT(names(tree.presetsWithTag("PAD")), ElementsAre("two", "three"));
     EXPECT_THAT(names(tree.presetsWithTag("bass")), ElementsAre("one", "one"));
@@ -423,12 +386,10 @@ TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling)
 // ---------------------------------------------------------------------------
 // Names
 
-TEST(PresetNames, OneValidatorForTypedAndPastedNames)
-{
-    struct Case
-    {
+TEST(PresetNames, OneValidatorForTypedAndPastedNames) {
+    struct Case {
         std::string typed;
-        const char* want; // "" when refused
+        const char* want;  // "" when refused
     };
     const std::string longest(255 - 9, 'x');
     const Case cases[] = {
@@ -459,8 +420,7 @@ TEST(PresetNames, OneValidatorForTypedAndPastedNames)
         {std::string(1 << 20, 'x'), ""},
         {std::string(1 << 20, '/'), ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::string error;
         const auto got = kvclap::cleanEntryName(c.typed, ".kvpreset", &error);
         EXPECT_EQ(got, c.want) << '"' << c.typed << '"';
@@ -472,8 +432,7 @@ TEST(PresetNames, OneValidatorForTypedAndPastedNames)
 // ---------------------------------------------------------------------------
 // File operations
 
-TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave)
-{
+TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave) {
     preset("Bass/Deep.kvpreset", "deep");
     preset("Bass/Sub/Deep.kvpreset", "other");
     preset("Lead/Saw.kvpreset", "saw");
@@ -482,8 +441,7 @@ TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave)
     fs::create_directory_symlink(home / "elsewhere", root / "Away");
     scan();
 
-    struct Case
-    {
+    struct Case {
         const char* label;
         fs::path from;
         fs::path to;
@@ -502,8 +460,7 @@ TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave)
         {"climbing", root / "Pads/../../Presets/Lead/Saw.kvpreset", root / "Pads/../.."},
         {"empty", {}, root / "Pads"},
     };
-    for (const auto& c : refused)
-    {
+    for (const auto& c : refused) {
         std::string error;
         EXPECT_TRUE(tree.moveEntry(c.from, c.to, &error).empty()) << c.label;
         EXPECT_FALSE(error.empty()) << c.label;
@@ -517,8 +474,7 @@ TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave)
     EXPECT_EQ(slurp(root / "Pads/Bass/Sub/Deep.kvpreset"), "other");
 }
 
-TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames)
-{
+TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames) {
     preset("Bass/Deep.KVPRESET", "deep");
     preset("Bass/Taken.KVPRESET", "taken");
     folder("Lead");
@@ -527,8 +483,7 @@ TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames)
     EXPECT_EQ(tree.renameEntry(root / "Bass/Deep.KVPRESET", "Deeper"), root / "Bass/Deeper.KVPRESET");
     EXPECT_EQ(tree.renameEntry(root / "Lead", "  Leads "), root / "Leads");
 
-    struct Case
-    {
+    struct Case {
         const char* label;
         fs::path path;
         std::string name;
@@ -544,8 +499,7 @@ TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames)
         {"missing", root / "Bass/None.kvpreset", "Some", {}},
         {"outside", home / "Music", "Songs", {}},
     };
-    for (const auto& c : refused)
-    {
+    for (const auto& c : refused) {
         std::string error;
         EXPECT_TRUE(tree.renameEntry(c.path, c.name, &error).empty()) << c.label;
         EXPECT_FALSE(error.empty()) << c.label;
@@ -555,8 +509,7 @@ TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames)
     EXPECT_EQ(tree.renameEntry(root / "Bass/Taken.KVPRESET", "a/b"), root / "Bass/a-b.KVPRESET");
 }
 
-TEST_F(PresetTreeTest, RenameRacingANewFileDestroysNothing)
-{
+TEST_F(PresetTreeTest, RenameRacingANewFileDestroysNothing) {
     preset("Bass/Deep.kvpreset", "deep");
     folder("Lead");
     scan();
@@ -576,8 +529,7 @@ TEST_F(PresetTreeTest, RenameRacingANewFileDestroysNothing)
     EXPECT_EQ(beforeNextRename, nullptr);
 }
 
-TEST_F(PresetTreeTest, DeleteRemovesEntriesAndLinksButNeverTheRoot)
-{
+TEST_F(PresetTreeTest, DeleteRemovesEntriesAndLinksButNeverTheRoot) {
     preset("Bass/Deep.kvpreset");
     preset("Bass/Sub/Low.kvpreset");
     preset("Lead/Saw.kvpreset");
@@ -601,8 +553,7 @@ TEST_F(PresetTreeTest, DeleteRemovesEntriesAndLinksButNeverTheRoot)
     EXPECT_THAT(listing(root), ElementsAre("Lead"));
 }
 
-TEST_F(PresetTreeTest, CreateFolderTakesOnlyAFreeCheckedName)
-{
+TEST_F(PresetTreeTest, CreateFolderTakesOnlyAFreeCheckedName) {
     folder("User");
     scan();
     EXPECT_EQ(tree.createFolder(root / "User", "a/b"), root / "User/a-b");
@@ -617,8 +568,7 @@ TEST_F(PresetTreeTest, CreateFolderTakesOnlyAFreeCheckedName)
     EXPECT_THAT(listing(root / "User"), ElementsAre("a-b"));
 }
 
-TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut)
-{
+TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut) {
     preset("User/Pasted Preset.kvpreset");
     preset("User/Pasted Preset 2.kvpreset");
     fs::create_symlink("nowhere", root / "User/Dangling.kvpreset");
@@ -628,8 +578,7 @@ TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut)
     EXPECT_EQ(tree.freePresetPath(root / "User", "New"), root / "User/New.kvpreset");
     EXPECT_TRUE(tree.freePresetPath(root / "User", "..").empty());
 
-    for (int i = 1; i <= 999; ++i)
-        preset("Full/x" + (i == 1 ? std::string() : " " + std::to_string(i)) + ".kvpreset");
+    for (int i = 1; i <= 999; ++i) preset("Full/x" + (i == 1 ? std::string() : " " + std::to_string(i)) + ".kvpreset");
     EXPECT_TRUE(tree.freePresetPath(root / "Full", "x").empty());
 
     int draws = 0;
@@ -643,13 +592,11 @@ TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut)
     EXPECT_EQ(tree.suggestName(root / "User", [&] { return ++n == 1 ? "Pasted Preset" : "Fresh"; }), "Fresh");
 }
 
-TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder)
-{
+TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
     folder("User");
     scan();
     const auto check = [](const std::string& text, std::string* name) {
-        if (text.rfind("PRESET ", 0) != 0)
-            return false;
+        if (text.rfind("PRESET ", 0) != 0) return false;
         *name = text.substr(7);
         return true;
     };
@@ -660,10 +607,9 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder)
         return true;
     };
 
-    struct Case
-    {
+    struct Case {
         std::string text;
-        const char* want; // file name in User, "" when refused
+        const char* want;  // file name in User, "" when refused
     };
     const Case cases[] = {
         {"PRESET Deep", "Deep.kvpreset"},
@@ -677,12 +623,10 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder)
         {"", ""},
         {std::string(kvclap::kMaxPresetTextBytes + 1, 'P'), ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::string error;
         const auto file = tree.pastePreset(root / "User", c.text, check, reader, writer, &error);
-        if (!*c.want)
-        {
+        if (!*c.want) {
             EXPECT_TRUE(file.empty()) << c.text.substr(0, 20);
             EXPECT_FALSE(error.empty());
             continue;
@@ -697,8 +641,7 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder)
     EXPECT_TRUE(tree.pastePreset(home, "PRESET A", check, reader, writer).empty());
 }
 
-TEST_F(PresetTreeTest, PasteRacingANewFileTakesTheNextName)
-{
+TEST_F(PresetTreeTest, PasteRacingANewFileTakesTheNextName) {
     folder("User");
     scan();
     beforeNextRename = [](const char* newPath) { put(newPath, "newcomer"); };
@@ -709,8 +652,7 @@ TEST_F(PresetTreeTest, PasteRacingANewFileTakesTheNextName)
     EXPECT_EQ(listing(root / "User").size(), 2u) << "no temporary left";
 }
 
-TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset)
-{
+TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset) {
     preset("User/Deep.kvpreset", "old deep");
     preset("User/Other.kvpreset", "old other");
     folder("User/Box.kvpreset");
@@ -734,20 +676,18 @@ TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset)
     const PresetTree::SaveRequest refused[] = {
         {user, "Box", {}, true}, {user, "..", {}}, {user, "", {}}, {home, "Escape", {}}, {user / "None", "x", {}},
     };
-    for (const auto& r : refused)
-    {
+    for (const auto& r : refused) {
         const auto result = tree.savePreset(r, saver);
         EXPECT_EQ(result.step, Step::failed) << r.name;
         EXPECT_FALSE(result.error.empty()) << r.name;
     }
     EXPECT_EQ(tree.savePreset({user, "Fails", {}}, [](const fs::path&, const std::string&) { return false; }).step,
               Step::failed);
-    EXPECT_THAT(writes, ElementsAre("Deep.kvpreset=Deep", "Other.kvpreset=Other", "New.kvpreset=New",
-                                    "a-b.kvpreset=a-b"));
+    EXPECT_THAT(writes,
+                ElementsAre("Deep.kvpreset=Deep", "Other.kvpreset=Other", "New.kvpreset=New", "a-b.kvpreset=a-b"));
 }
 
-TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot)
-{
+TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot) {
     preset("User/Deep.kvpreset", "PRESET deep");
     preset("User/Notes.kvpreset", "just text");
     preset("User/readme.txt", "PRESET readme");
@@ -773,8 +713,7 @@ TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot)
     const PresetMeta meta{"n", "a", "", {}};
     EXPECT_TRUE(tree.writeMeta(root / "User/Deep.kvpreset", meta, writer, check));
     for (const auto& p : {root / "User/Notes.kvpreset", root / "User/readme.txt", root / "User/Link.kvpreset",
-                          home / "secret.kvpreset", root / "User/Gone.kvpreset", root / "User"})
-    {
+                          home / "secret.kvpreset", root / "User/Gone.kvpreset", root / "User"}) {
         std::string error;
         EXPECT_FALSE(tree.writeMeta(p, meta, writer, check, &error)) << p;
         EXPECT_FALSE(error.empty()) << p;
@@ -782,4 +721,4 @@ TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot)
     EXPECT_THAT(written, ElementsAre(root / "User/Deep.kvpreset"));
 }
 
-} // namespace
+}  // namespace

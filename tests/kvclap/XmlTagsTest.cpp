@@ -5,21 +5,19 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Each tag as "kind name a=value ...": S start, E end, M empty.
-std::vector<std::string> tags(std::string_view text)
-{
+std::vector<std::string> tags(std::string_view text) {
     std::vector<std::string> out;
     kvclap::XmlTagReader reader(text);
     kvclap::XmlTag tag;
-    while (reader.next(tag))
-    {
-        std::string line = tag.kind == kvclap::XmlTag::Kind::Start ? "S " : tag.kind == kvclap::XmlTag::Kind::End ? "E " : "M ";
+    while (reader.next(tag)) {
+        std::string line = tag.kind == kvclap::XmlTag::Kind::Start ? "S "
+                           : tag.kind == kvclap::XmlTag::Kind::End ? "E "
+                                                                   : "M ";
         line += tag.name;
-        for (const auto& a : tag.attributes)
-            line += " " + std::string(a.name) + "=" + std::string(reader.value(a));
+        for (const auto& a : tag.attributes) line += " " + std::string(a.name) + "=" + std::string(reader.value(a));
         EXPECT_EQ(text[tag.begin], '<');
         EXPECT_EQ(text[tag.end - 1], '>');
         out.push_back(line);
@@ -29,16 +27,15 @@ std::vector<std::string> tags(std::string_view text)
 
 using Tags = std::vector<std::string>;
 
-TEST(XmlTags, ReadsTagsAndSkipsWhatIsNotWellFormed)
-{
-    struct Case
-    {
+TEST(XmlTags, ReadsTagsAndSkipsWhatIsNotWellFormed) {
+    struct Case {
         const char* label;
         std::string text;
         Tags want;
     };
     const Case cases[] = {
-        {"a preset's head", "<?xml version=\"1.0\"?>\n\n<U P=\"Guest Author=\" Author=\"x\">\n  <Notes>n</Notes>",
+        {"a preset's head",
+         "<?xml version=\"1.0\"?>\n\n<U P=\"Guest Author=\" Author=\"x\">\n  <Notes>n</Notes>",
          {"S U P=Guest Author= Author=x", "S Notes", "E Notes"}},
         {"quotes, blanks and lines", "<a\n b = 'it\"s'\tc=\"\"/>< /x></ y ></z >", {"M a b=it\"s c=", "E z"}},
         {"valueless names are passed over", "<Tags junk>", {"S Tags"}},
@@ -50,22 +47,18 @@ TEST(XmlTags, ReadsTagsAndSkipsWhatIsNotWellFormed)
         {"text only", "plain > text", {}},
         {"cut inside the name", "<a", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(tags(c.text), c.want) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(tags(c.text), c.want) << c.label;
 }
 
-TEST(XmlTags, HostileTextsOfAMebibyteFinish)
-{
+TEST(XmlTags, HostileTextsOfAMebibyteFinish) {
     // Patterns that make a searching reader go back over the text again and
     // again; this one reads each byte a bounded number of times.
-    for (const std::string unit : {"<a /", "<a b=\"", "<a b", "<", "<!", "<a b=\"\"", "</", "<?"})
-    {
+    for (const std::string unit : {"<a /", "<a b=\"", "<a b", "<", "<!", "<a b=\"\"", "</", "<?"}) {
         std::string text;
-        while (text.size() < (std::size_t{1} << 20))
-            text += unit;
+        while (text.size() < (std::size_t{1} << 20)) text += unit;
         text += "/>";
         EXPECT_LE(tags(text).size(), 1u) << unit;
     }
 }
 
-} // namespace
+}  // namespace

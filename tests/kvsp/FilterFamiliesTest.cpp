@@ -18,11 +18,9 @@ constexpr float kRate = 48000.f;
 
 // Magnitude at hz from a long impulse response (the filters here are stable
 // and decay well within it).
-double magnitudeAt(kvsp_block& f, double hz, double rate = kRate, int length = 1 << 15)
-{
+double magnitudeAt(kvsp_block& f, double hz, double rate = kRate, int length = 1 << 15) {
     std::complex<double> sum{};
-    for (int n = 0; n < length; ++n)
-    {
+    for (int n = 0; n < length; ++n) {
         const double y = f.process(n == 0 ? 1.f : 0.f);
         sum += y * std::polar(1.0, -2.0 * std::numbers::pi * hz / rate * n);
     }
@@ -30,19 +28,15 @@ double magnitudeAt(kvsp_block& f, double hz, double rate = kRate, int length = 1
 }
 
 // Settled output for a constant input.
-float settle(kvsp_block& f, float x, int samples = 20000)
-{
+float settle(kvsp_block& f, float x, int samples = 20000) {
     float y = 0.f;
-    for (int i = 0; i < samples; ++i)
-        y = f.process(x);
+    for (int i = 0; i < samples; ++i) y = f.process(x);
     return y;
 }
 
-TEST(ChamberlinSection, OutputsZeroUntilCoefficientsAreSetThenFollowsItsEquation)
-{
+TEST(ChamberlinSection, OutputsZeroUntilCoefficientsAreSetThenFollowsItsEquation) {
     kvsp_filter_chamberlin section;
-    for (float x : {1.f, -0.5f, 0.25f})
-        EXPECT_EQ(section.process(x), 0.f);
+    for (float x : {1.f, -0.5f, 0.25f}) EXPECT_EQ(section.process(x), 0.f);
     // With A5 = A3 = 1 and the rest 0, w = x and y = x + w2: the input plus
     // itself two samples earlier (the older state enters y at unit weight).
     section.setCoefficientA5(1.f);
@@ -50,12 +44,10 @@ TEST(ChamberlinSection, OutputsZeroUntilCoefficientsAreSetThenFollowsItsEquation
     section.clear();
     const float in[] = {1.f, -0.5f, 0.25f, 0.f, 2.f};
     const float want[] = {1.f, -0.5f, 1.25f, -0.5f, 2.25f};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(section.process(in[i]), want[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(section.process(in[i]), want[i]) << i;
 }
 
-TEST(AllPassFilters, KeepUnitMagnitudeAtEveryFrequency)
-{
+TEST(AllPassFilters, KeepUnitMagnitudeAtEveryFrequency) {
     kvsp_filter_chamberlin_allpass chamberlin(1200.f, 0.8f);
     chamberlin.setAudioSamplingRate(kRate);
     kvsp_filter_all_pass_one_pole onePole;
@@ -63,22 +55,19 @@ TEST(AllPassFilters, KeepUnitMagnitudeAtEveryFrequency)
     onePole.setFrequency(700.f);
     kvsp_filter_all_pass_two_pole twoPole(3000.f, 400.f);
     twoPole.setAudioSamplingRate(kRate);
-    struct Case
-    {
+    struct Case {
         const char* label;
         kvsp_filter* filter;
     };
     const Case cases[] = {{"chamberlin", &chamberlin}, {"one pole", &onePole}, {"two pole", &twoPole}};
     for (const auto& c : cases)
-        for (double hz : {50.0, 700.0, 3000.0, 12000.0})
-        {
+        for (double hz : {50.0, 700.0, 3000.0, 12000.0}) {
             c.filter->clear();
             EXPECT_NEAR(magnitudeAt(*c.filter, hz), 1.0, 1e-3) << c.label << " at " << hz;
         }
 }
 
-TEST(AllPassFilters, OnePoleSharesItsCoefficientAndKeepsHistoryOnRateChange)
-{
+TEST(AllPassFilters, OnePoleSharesItsCoefficientAndKeepsHistoryOnRateChange) {
     kvsp_filter_all_pass_one_pole a, b;
     a.setAudioSamplingRate(kRate);
     a.setFrequency(2500.f);
@@ -94,8 +83,7 @@ TEST(AllPassFilters, OnePoleSharesItsCoefficientAndKeepsHistoryOnRateChange)
     EXPECT_EQ(a.process(0.f), next) << "the rate call must not clear the history";
 }
 
-TEST(CmooreSections, LowPassAndShelvesReachTheirGains)
-{
+TEST(CmooreSections, LowPassAndShelvesReachTheirGains) {
     kvsp_filter_cmoore_low_pass lowPass;
     lowPass.setAudioSamplingRate(kRate);
     lowPass.setFrequency(500.f);
@@ -104,22 +92,18 @@ TEST(CmooreSections, LowPassAndShelvesReachTheirGains)
     kvsp_filter_cmoore_high_shelf flat;
     flat.setAudioSamplingRate(kRate);
     flat.setGain(0.f);
-    for (float x : {0.3f, -1.f, 0.8f, 0.f, 0.125f})
-        EXPECT_NEAR(flat.process(x), x, 1e-6f);
+    for (float x : {0.3f, -1.f, 0.8f, 0.f, 0.125f}) EXPECT_NEAR(flat.process(x), x, 1e-6f);
 
     // Gains at 0 Hz (settled constant) and at half the rate (alternating input).
     auto nyquist = [](kvsp_filter& f) {
         float y = 0.f;
-        for (int i = 0; i < 20000; ++i)
-            y = f.process(i % 2 ? -1.f : 1.f);
+        for (int i = 0; i < 20000; ++i) y = f.process(i % 2 ? -1.f : 1.f);
         return std::fabs(y);
     };
-    struct Case
-    {
+    struct Case {
         float gainDb;
     };
-    for (const Case c : {Case{12.f}, Case{-12.f}})
-    {
+    for (const Case c : {Case{12.f}, Case{-12.f}}) {
         const float A = std::pow(10.f, c.gainDb / 20.f);
         kvsp_filter_cmoore_low_shelf low;
         low.setAudioSamplingRate(kRate);
@@ -139,8 +123,7 @@ TEST(CmooreSections, LowPassAndShelvesReachTheirGains)
     }
 }
 
-TEST(ButterworthFirstOrder, CoefficientsFollowTheBilinearTransformAndBypassIsExact)
-{
+TEST(ButterworthFirstOrder, CoefficientsFollowTheBilinearTransformAndBypassIsExact) {
     kvsp_filter_butterworth_first_order_low_pass lowPass;
     lowPass.setAudioSamplingRate(kRate);
     const double w = 2.0 * std::numbers::pi * 1000.0;
@@ -154,25 +137,21 @@ TEST(ButterworthFirstOrder, CoefficientsFollowTheBilinearTransformAndBypassIsExa
     highPass.setAudioSamplingRate(kRate);
     EXPECT_FLOAT_EQ(highPass.process(1.f), static_cast<float>(K / (K + w)));
 
-    for (kvsp_filter_butterworth_first_order* f :
-         {static_cast<kvsp_filter_butterworth_first_order*>(&lowPass), static_cast<kvsp_filter_butterworth_first_order*>(&highPass)})
-    {
+    for (kvsp_filter_butterworth_first_order* f : {static_cast<kvsp_filter_butterworth_first_order*>(&lowPass),
+                                                   static_cast<kvsp_filter_butterworth_first_order*>(&highPass)}) {
         f->clear();
         f->bypass(true);
-        for (float x : {0.3f, -1.f, 0.77f, 1e-3f})
-            EXPECT_EQ(f->process(x), x);
+        for (float x : {0.3f, -1.f, 0.77f, 1e-3f}) EXPECT_EQ(f->process(x), x);
         f->bypass(false);
         f->clear();
         EXPECT_NE(f->process(1.f), 1.f);
     }
 }
 
-TEST(ButterworthCascades, FifthOrderIsSilentUntilTunedAndEachMeetsItsCutoffGain)
-{
+TEST(ButterworthCascades, FifthOrderIsSilentUntilTunedAndEachMeetsItsCutoffGain) {
     // Only the biquads' denormal offsets reach the output of an untuned cascade.
     kvsp_filter_butterworth_fifth_order_low_pass untuned;
-    for (float x : {1.f, 0.5f, -1.f})
-        EXPECT_LT(std::fabs(untuned.process(x)), 1e-9f);
+    for (float x : {1.f, 0.5f, -1.f}) EXPECT_LT(std::fabs(untuned.process(x)), 1e-9f);
 
     kvsp_filter_butterworth_fifth_order_low_pass fifth;
     fifth.setAudioSamplingRate(kRate);
@@ -181,8 +160,7 @@ TEST(ButterworthCascades, FifthOrderIsSilentUntilTunedAndEachMeetsItsCutoffGain)
     kvsp_filter_butterworth_fourth_order_high_pass fourthHigh;
     fourthLow.setAudioSamplingRate(kRate);
     fourthHigh.setAudioSamplingRate(kRate);
-    struct Case
-    {
+    struct Case {
         const char* label;
         kvsp_filter* filter;
         double passHz;
@@ -195,8 +173,7 @@ TEST(ButterworthCascades, FifthOrderIsSilentUntilTunedAndEachMeetsItsCutoffGain)
     const Case cases[] = {{"fifth low", &fifth, 20.0, std::sqrt(0.5) * peak(0.618) * peak(1.618)},
                           {"fourth low", &fourthLow, 20.0, peak(0.54) * peak(1.31)},
                           {"fourth high", &fourthHigh, 20000.0, peak(0.54) * peak(1.31)}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         c.filter->setFrequency(2000.f);
         EXPECT_NEAR(magnitudeAt(*c.filter, 2000.0), c.atCutoff, 0.01) << c.label;
         c.filter->clear();
@@ -204,8 +181,7 @@ TEST(ButterworthCascades, FifthOrderIsSilentUntilTunedAndEachMeetsItsCutoffGain)
     }
 }
 
-TEST(MoogBandpass, PeaksAtUnityAndRecomputesOnlyOnResonanceChange)
-{
+TEST(MoogBandpass, PeaksAtUnityAndRecomputesOnlyOnResonanceChange) {
     kvsp_filter_moog_bandpass filter;
     filter.setAudioSamplingRate(kRate);
     filter.setFrequency(1500.f);
@@ -218,8 +194,7 @@ TEST(MoogBandpass, PeaksAtUnityAndRecomputesOnlyOnResonanceChange)
     EXPECT_LT(filter.coefficientB0(), before) << "a higher resonance narrows the band";
 }
 
-TEST(StilsonMoog, GainTableAnchorsTuningAndModes)
-{
+TEST(StilsonMoog, GainTableAnchorsTuningAndModes) {
     EXPECT_FLOAT_EQ(kvsp_filter_stilson_moog::gainTable(0), 0.999969f);
     EXPECT_FLOAT_EQ(kvsp_filter_stilson_moog::gainTable(99), 0.448883f);
     EXPECT_FLOAT_EQ(kvsp_filter_stilson_moog::gainTable(198), 0.25375f);
@@ -244,28 +219,23 @@ TEST(StilsonMoog, GainTableAnchorsTuningAndModes)
     hp.setAudioSamplingRate(kRate);
     hp.setMode(kvsp_filter_stilson_moog::kHighPass);
     hp.setMode(3);
-    for (float x : {0.1f, 0.4f, -0.3f, 0.05f})
-        EXPECT_FLOAT_EQ(hp.process(x), x - lp.process(x));
+    for (float x : {0.1f, 0.4f, -0.3f, 0.05f}) EXPECT_FLOAT_EQ(hp.process(x), x - lp.process(x));
 }
 
-TEST(KvMoog, ResonanceScaleAndInputLimit)
-{
+TEST(KvMoog, ResonanceScaleAndInputLimit) {
     kvsp_filter_kv_moog a, b;
     a.setResonance(10.f);
     EXPECT_EQ(a.getResonance(), 4.f);
     b.setResonance(10.f);
-    for (kvsp_filter_kv_moog* f : {&a, &b})
-    {
+    for (kvsp_filter_kv_moog* f : {&a, &b}) {
         f->setAudioSamplingRate(kRate);
         f->setFrequency(800.f);
     }
     // Both inputs drive the inner sum past 0.99, so both read as 0.99.
-    for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(a.process(2.f), b.process(50.f)) << i;
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(a.process(2.f), b.process(50.f)) << i;
 }
 
-TEST(Ms20LowPass, FeedbackOnlyFromNormalizedResonanceAndUnityAtDc)
-{
+TEST(Ms20LowPass, FeedbackOnlyFromNormalizedResonanceAndUnityAtDc) {
     kvsp_filter_ms20_lp filter;
     filter.setAudioSamplingRate(kRate);
     filter.setFrequency(1000.f);
@@ -276,4 +246,4 @@ TEST(Ms20LowPass, FeedbackOnlyFromNormalizedResonanceAndUnityAtDc)
     EXPECT_EQ(filter.feedbackAmount(), 2.5f);
 }
 
-} // namespace
+}  // namespace

@@ -7,19 +7,17 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using tarnwick::dsp::halcyra::AmbienceVerb;
 using tarnwick::dsp::halcyra::HallVerb;
 
 // Stereo answer of an algorithm to an impulse followed by a little noise.
-template <typename Verb> std::vector<float> render(Verb& verb, int frames)
-{
+template <typename Verb>
+std::vector<float> render(Verb& verb, int frames) {
     std::vector<float> out;
     std::uint32_t seed = 7;
-    for (int i = 0; i < frames; ++i)
-    {
+    for (int i = 0; i < frames; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const float noise = i < 2000 ? float(seed >> 8) / float(1 << 24) - 0.5f : 0.f;
         float l, r;
@@ -30,25 +28,21 @@ template <typename Verb> std::vector<float> render(Verb& verb, int frames)
     return out;
 }
 
-TEST(HalcyraAlgorithms, NetworkLinesAreSizedForTheHighestRateAndLargestSize)
-{
+TEST(HalcyraAlgorithms, NetworkLinesAreSizedForTheHighestRateAndLargestSize) {
     AmbienceVerb ambience;
     const long ambienceCapacities[] = {19340, 25638, 34009, 44915};
     for (int k = 0; k < AmbienceVerb::kLines; ++k)
         EXPECT_EQ(ambience.getLineDelay(k).getCapacity(), ambienceCapacities[k]) << k;
-    EXPECT_EQ(ambience.getEarlyDelay(0).getCapacity(), 678); // 1.1 ms: 422 + 256
+    EXPECT_EQ(ambience.getEarlyDelay(0).getCapacity(), 678);  // 1.1 ms: 422 + 256
     EXPECT_EQ(ambience.getOutputDiffuser(1).getCapacity(), 2003);
 
     HallVerb hall;
     const long hallCapacities[] = {16268, 19187, 22566, 26329, 30707, 35852, 41766, 48908};
-    for (int k = 0; k < HallVerb::kLines; ++k)
-        EXPECT_EQ(hall.getLineDelay(k).getCapacity(), hallCapacities[k]) << k;
+    for (int k = 0; k < HallVerb::kLines; ++k) EXPECT_EQ(hall.getLineDelay(k).getCapacity(), hallCapacities[k]) << k;
 }
 
-TEST(HalcyraAlgorithms, LineGainsFollowTimeAndSize)
-{
-    struct Case
-    {
+TEST(HalcyraAlgorithms, LineGainsFollowTimeAndSize) {
+    struct Case {
         const char* label;
         bool isHall;
         float seconds, size01;
@@ -63,18 +57,14 @@ TEST(HalcyraAlgorithms, LineGainsFollowTimeAndSize)
         {"ambience capped", false, 1000.f, 0.f, 0, 0.997f, 1e-6f},
         {"hall capped", true, 1000.f, 1.f, 7, 0.997f, 1e-6f},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         float gain;
-        if (c.isHall)
-        {
+        if (c.isHall) {
             HallVerb hall;
             hall.setReverbTime(c.seconds);
             hall.setSize(c.size01);
             gain = hall.getLineGain(c.line);
-        }
-        else
-        {
+        } else {
             AmbienceVerb ambience;
             ambience.setReverbTime(c.seconds);
             ambience.setSize(c.size01);
@@ -84,9 +74,8 @@ TEST(HalcyraAlgorithms, LineGainsFollowTimeAndSize)
     }
 }
 
-TEST(HalcyraAlgorithms, LinesTakeTheModulatedDelayOffTheirLength)
-{
-    AmbienceVerb ambience; // size 1.25 at 44100 Hz
+TEST(HalcyraAlgorithms, LinesTakeTheModulatedDelayOffTheirLength) {
+    AmbienceVerb ambience;  // size 1.25 at 44100 Hz
     EXPECT_EQ(ambience.getLineDelay(0).getDelaySamples(), long(float(49.7f * 1.25f - 5.9f) * 44.1f));
     // The early lines feeding a stage diffuser lose its 4.3 ms, down to 0.5 ms.
     ambience.setSize(0.f);
@@ -98,8 +87,7 @@ TEST(HalcyraAlgorithms, LinesTakeTheModulatedDelayOffTheirLength)
     EXPECT_EQ(hall.getLineDelay(7).getDelaySamples(), long(float(126.7f * 2.f - 7.1f) * 44.1f));
 }
 
-TEST(HalcyraAlgorithms, RolloffIsAppliedOnlyWhenItCanDamp)
-{
+TEST(HalcyraAlgorithms, RolloffIsAppliedOnlyWhenItCanDamp) {
     AmbienceVerb ambience;
     HallVerb hall;
     ambience.setRolloff(2);
@@ -107,23 +95,20 @@ TEST(HalcyraAlgorithms, RolloffIsAppliedOnlyWhenItCanDamp)
     EXPECT_FLOAT_EQ(ambience.getDampingCoefficient(0), 0.0005f);
     EXPECT_FLOAT_EQ(hall.getDampingCoefficient(7), 0.0005f);
 
-    ambience.setAudioSamplingRate(22050.f); // 0.0005 becomes 0.001
-    ambience.setRolloff(0);                 // 0.5 would become 1.0: not applied
+    ambience.setAudioSamplingRate(22050.f);  // 0.0005 becomes 0.001
+    ambience.setRolloff(0);                  // 0.5 would become 1.0: not applied
     EXPECT_FLOAT_EQ(ambience.getDampingCoefficient(0), 0.001f);
     ambience.setRolloff(1);
     EXPECT_FLOAT_EQ(ambience.getDampingCoefficient(3), 0.4f);
 }
 
-TEST(HalcyraAlgorithms, DiffusionSetsStagesOrInputGains)
-{
-    struct Case
-    {
+TEST(HalcyraAlgorithms, DiffusionSetsStagesOrInputGains) {
+    struct Case {
         int index, stages;
         float hallGain;
     };
     const Case cases[] = {{-3, 2, 0.56f}, {0, 2, 0.56f}, {1, 3, 0.70f}, {2, 4, 0.80f}, {9, 4, 0.80f}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         AmbienceVerb ambience;
         HallVerb hall;
         ambience.setDiffusion(c.index);
@@ -135,8 +120,8 @@ TEST(HalcyraAlgorithms, DiffusionSetsStagesOrInputGains)
 
 // Setting the rate a verb already runs at, or reaching a rate through
 // another one, gives the same sound: same lengths, same channels.
-template <typename Verb> void expectRateHistoryInaudible(const char* label)
-{
+template <typename Verb>
+void expectRateHistoryInaudible(const char* label) {
     auto fresh = std::make_unique<Verb>();
     auto reset = std::make_unique<Verb>();
     reset->setAudioSamplingRate(44100.f);
@@ -151,22 +136,19 @@ template <typename Verb> void expectRateHistoryInaudible(const char* label)
     EXPECT_EQ(render(*direct, 20000), render(*roundabout, 20000)) << label << ": 48 kHz through other rates";
 }
 
-TEST(HalcyraAlgorithms, RateChangesKeepTheSoundAndTheStereoImage)
-{
+TEST(HalcyraAlgorithms, RateChangesKeepTheSoundAndTheStereoImage) {
     expectRateHistoryInaudible<AmbienceVerb>("ambience");
     expectRateHistoryInaudible<HallVerb>("hall");
 }
 
-TEST(HalcyraAlgorithms, ClearSilencesAtOnce)
-{
+TEST(HalcyraAlgorithms, ClearSilencesAtOnce) {
     auto ambience = std::make_unique<AmbienceVerb>();
     auto hall = std::make_unique<HallVerb>();
     render(*ambience, 5000);
     render(*hall, 5000);
     ambience->clear();
     hall->clear();
-    for (int i = 0; i < 20000; ++i)
-    {
+    for (int i = 0; i < 20000; ++i) {
         float al, ar, hl, hr;
         ambience->process(0.f, al, ar);
         hall->process(0.f, hl, hr);
@@ -176,26 +158,22 @@ TEST(HalcyraAlgorithms, ClearSilencesAtOnce)
 
 // After a burst the tails fall to the level of the ±1e-12 input dither:
 // never into the subnormal range.
-TEST(HalcyraAlgorithms, TailsDecayToTheDitherNeverToSubnormals)
-{
+TEST(HalcyraAlgorithms, TailsDecayToTheDitherNeverToSubnormals) {
     auto ambience = std::make_unique<AmbienceVerb>();
     auto hall = std::make_unique<HallVerb>();
     ambience->setReverbTime(0.3f);
     hall->setReverbTime(0.3f);
-    for (int i = 0; i < 441000; ++i)
-    {
+    for (int i = 0; i < 441000; ++i) {
         const float x = i < 4410 ? ((i * 7919) % 200 - 100) * 0.01f : 0.f;
         float al, ar, hl, hr;
         ambience->process(x, al, ar);
         hall->process(x, hl, hr);
-        for (float y : {al, ar, hl, hr})
-            ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL) << i;
-        if (i > 400000)
-        {
+        for (float y : {al, ar, hl, hr}) ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL) << i;
+        if (i > 400000) {
             ASSERT_LT(std::fabs(al) + std::fabs(ar), 1e-9f) << i;
             ASSERT_LT(std::fabs(hl) + std::fabs(hr), 1e-9f) << i;
         }
     }
 }
 
-} // namespace
+}  // namespace

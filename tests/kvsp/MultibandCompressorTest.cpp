@@ -13,16 +13,13 @@ using Ott = kvsp_multiband_ott_stereo;
 constexpr float kRate = 48000.f;
 constexpr float kDrive = 1.8197008f;
 
-struct Fixture
-{
+struct Fixture {
     Ott ott;
     Fixture() { ott.setAudioSamplingRate(kRate); }
     // Runs a constant stereo input and answers the last output frame.
-    std::pair<float, float> hold(float l, float r, int frames)
-    {
+    std::pair<float, float> hold(float l, float r, int frames) {
         float a = 0.f, b = 0.f;
-        for (int i = 0; i < frames; ++i)
-        {
+        for (int i = 0; i < frames; ++i) {
             a = l, b = r;
             ott.processStereo(a, b);
         }
@@ -30,14 +27,12 @@ struct Fixture
     }
 };
 
-TEST(MultibandCompressor, StaticGainsOfTheLowBandFollowThresholdAndRatios)
-{
+TEST(MultibandCompressor, StaticGainsOfTheLowBandFollowThresholdAndRatios) {
     // A constant input lives in the low band only. The band's level is the
     // input times the drive; the upper lanes hear silence.
-    struct Case
-    {
+    struct Case {
         const char* label;
-        float levelDb; // after the drive
+        float levelDb;  // after the drive
         float wantGainDb;
     };
     constexpr Case kCases[] = {
@@ -46,8 +41,7 @@ TEST(MultibandCompressor, StaticGainsOfTheLowBandFollowThresholdAndRatios)
         {"at the threshold", -30.f, 0.f},
         {"5 dB under", -35.f, 3.75f},
     };
-    for (const auto& c : kCases)
-    {
+    for (const auto& c : kCases) {
         Fixture f;
         const float in = std::pow(10.f, c.levelDb / 20.f) / kDrive;
         const auto [l, r] = f.hold(in, in, 48000);
@@ -57,13 +51,11 @@ TEST(MultibandCompressor, StaticGainsOfTheLowBandFollowThresholdAndRatios)
         EXPECT_NEAR(l, want, 3e-3f * want) << c.label;
         EXPECT_EQ(l, r) << c.label;
         // Silence reads as -100 dB: 70 dB under the threshold, boosted by 52.5 dB.
-        for (int k = 0; k < 4; ++k)
-            EXPECT_FLOAT_EQ(f.ott.upperGainMeters()[k], 52.5f) << c.label << " lane " << k;
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(f.ott.upperGainMeters()[k], 52.5f) << c.label << " lane " << k;
     }
 }
 
-TEST(MultibandCompressor, DownAndUpSharesScaleTheirSlopes)
-{
+TEST(MultibandCompressor, DownAndUpSharesScaleTheirSlopes) {
     Fixture f;
     f.ott.setUp(0.f);
     f.hold(std::pow(10.f, -70.f / 20.f) / kDrive, 0.f, 48000);
@@ -74,21 +66,18 @@ TEST(MultibandCompressor, DownAndUpSharesScaleTheirSlopes)
     EXPECT_NEAR(f.ott.lowGainMeters()[2], 0.f, 1e-4f) << "no downward share, no reduction";
 }
 
-TEST(MultibandCompressor, TimeKnobMapsOntoEveryBandsCoefficients)
-{
-    struct Case
-    {
+TEST(MultibandCompressor, TimeKnobMapsOntoEveryBandsCoefficients) {
+    struct Case {
         float x, scale;
     };
-    constexpr Case kCases[] = {{-1.f, 0.1f}, {0.f, 0.1f}, {0.25f, 0.55f}, {0.5f, 1.f}, {0.75f, 4.5f}, {1.f, 8.f}, {3.f, 8.f}};
+    constexpr Case kCases[] = {{-1.f, 0.1f},  {0.f, 0.1f}, {0.25f, 0.55f}, {0.5f, 1.f},
+                               {0.75f, 4.5f}, {1.f, 8.f},  {3.f, 8.f}};
     constexpr float kAttackMs[] = {3.f, 2.f, 1.f};
     constexpr float kReleaseMs[] = {80.f, 60.f, 40.f};
-    for (const auto& c : kCases)
-    {
+    for (const auto& c : kCases) {
         Fixture f;
         f.ott.setTime(c.x);
-        for (int b = 0; b < 3; ++b)
-        {
+        for (int b = 0; b < 3; ++b) {
             const auto& band = f.ott.band(static_cast<Ott::BandIndex>(b));
             EXPECT_FLOAT_EQ(band.timeScale, c.scale) << c.x;
             EXPECT_NEAR(band.attackCoef, 1.0 - std::exp(-2.2 / (kAttackMs[b] * c.scale * 48.0)), 1e-6) << c.x;
@@ -97,15 +86,13 @@ TEST(MultibandCompressor, TimeKnobMapsOntoEveryBandsCoefficients)
     }
 }
 
-TEST(MultibandCompressor, AtDepthZeroTheOutputIsThePlainSumOfTheBands)
-{
+TEST(MultibandCompressor, AtDepthZeroTheOutputIsThePlainSumOfTheBands) {
     Fixture f;
     f.ott.setDepth(0.f);
     // The same crossovers run sample by sample as the reference.
     kvsp_filter_rbj_low_pass lowLp[2], highLp[2];
     kvsp_filter_rbj_high_pass lowHp[2], highHp[2];
-    for (int i = 0; i < 2; ++i)
-    {
+    for (int i = 0; i < 2; ++i) {
         for (kvsp_filter* filter : {static_cast<kvsp_filter*>(&lowLp[i]), static_cast<kvsp_filter*>(&lowHp[i]),
                                     static_cast<kvsp_filter*>(&highLp[i]), static_cast<kvsp_filter*>(&highHp[i])})
             filter->setAudioSamplingRate(kRate);
@@ -116,8 +103,7 @@ TEST(MultibandCompressor, AtDepthZeroTheOutputIsThePlainSumOfTheBands)
     }
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
-    for (int n = 0; n < 4000; ++n)
-    {
+    for (int n = 0; n < 4000; ++n) {
         const float x = dist(rng);
         const float low = lowLp[1].process(lowLp[0].process(x));
         const float above = lowHp[1].process(lowHp[0].process(x));
@@ -132,8 +118,7 @@ TEST(MultibandCompressor, AtDepthZeroTheOutputIsThePlainSumOfTheBands)
     }
 }
 
-TEST(MultibandCompressor, CrossoverSumDipsAsItsBiquadsGive)
-{
+TEST(MultibandCompressor, CrossoverSumDipsAsItsBiquadsGive) {
     // The taps' Q of 0.707 acts through sinh, a little under Butterworth, so
     // the recombined bands dip slightly around each split.
     Ott::LpTap lp;
@@ -145,8 +130,7 @@ TEST(MultibandCompressor, CrossoverSumDipsAsItsBiquadsGive)
         const double b0 = k.b0, b1 = k.b1, b2 = k.b2, a1 = k.a1, a2 = k.a2;
         return (b0 + b1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1);
     };
-    for (double split : {double(Ott::kLowSplitHz), double(Ott::kHighSplitHz)})
-    {
+    for (double split : {double(Ott::kLowSplitHz), double(Ott::kHighSplitHz)}) {
         const auto z1 = std::polar(1.0, -2.0 * std::numbers::pi * split / kRate);
         auto at = [&](float hz) {
             lp.setFrequency(hz);
@@ -162,12 +146,10 @@ TEST(MultibandCompressor, CrossoverSumDipsAsItsBiquadsGive)
         const double w = 2.0 * std::numbers::pi * split / kRate;
         std::complex<double> acc{};
         const int settleFrames = 48000, measureFrames = 96000;
-        for (int n = 0; n < settleFrames + measureFrames; ++n)
-        {
+        for (int n = 0; n < settleFrames + measureFrames; ++n) {
             float l = 0.5f * static_cast<float>(std::sin(w * n)), r = l;
             f.ott.processStereo(l, r);
-            if (n >= settleFrames)
-                acc += double(l) * std::polar(1.0, -w * n);
+            if (n >= settleFrames) acc += double(l) * std::polar(1.0, -w * n);
         }
         const double got = 2.0 * std::abs(acc) / measureFrames / 0.5;
         EXPECT_NEAR(got, want, 2e-3) << split;
@@ -176,28 +158,23 @@ TEST(MultibandCompressor, CrossoverSumDipsAsItsBiquadsGive)
     }
 }
 
-TEST(MultibandCompressor, SoftClipApproachesOneAndNeverPassesIt)
-{
-    struct Case
-    {
+TEST(MultibandCompressor, SoftClipApproachesOneAndNeverPassesIt) {
+    struct Case {
         float in, want, tol;
     };
-    constexpr Case kCases[] = {{0.5f, 0.5f, 0.f},        {0.9f, 0.9f, 0.f},           {-0.9f, -0.9f, 0.f},
-                               {2.f, 0.999998f, 1e-6f},  {-2.f, -0.999998f, 1e-6f},   {1.f, 0.963212f, 1e-5f}};
-    for (const auto& c : kCases)
-        EXPECT_NEAR(Ott::softClip(c.in), c.want, c.tol) << c.in;
+    constexpr Case kCases[] = {{0.5f, 0.5f, 0.f},       {0.9f, 0.9f, 0.f},         {-0.9f, -0.9f, 0.f},
+                               {2.f, 0.999998f, 1e-6f}, {-2.f, -0.999998f, 1e-6f}, {1.f, 0.963212f, 1e-5f}};
+    for (const auto& c : kCases) EXPECT_NEAR(Ott::softClip(c.in), c.want, c.tol) << c.in;
     float previous = 0.f;
-    for (float y = 0.f; y < 50.f; y += 0.01f)
-    {
+    for (float y = 0.f; y < 50.f; y += 0.01f) {
         const float out = Ott::softClip(y);
-        ASSERT_LE(out, 1.f) << y; // in single precision the limit is reached from about 2.4 on
+        ASSERT_LE(out, 1.f) << y;  // in single precision the limit is reached from about 2.4 on
         ASSERT_GE(out, previous) << y;
         previous = out;
     }
 }
 
-TEST(MultibandCompressor, ClearZeroesEnvelopesButKeepsMeters)
-{
+TEST(MultibandCompressor, ClearZeroesEnvelopesButKeepsMeters) {
     Fixture f;
     f.hold(0.3f, 0.3f, 4000);
     const float meter = f.ott.lowGainMeters()[2];
@@ -207,8 +184,7 @@ TEST(MultibandCompressor, ClearZeroesEnvelopesButKeepsMeters)
     f.hold(0.3f, 0.3f, 1);
     EXPECT_GT(f.ott.lowGainMeters()[2], meter);
     f.ott.resetUpperGainMeters();
-    for (float m : f.ott.upperGainMeters())
-        EXPECT_EQ(m, 0.f);
+    for (float m : f.ott.upperGainMeters()) EXPECT_EQ(m, 0.f);
 }
 
-} // namespace
+}  // namespace

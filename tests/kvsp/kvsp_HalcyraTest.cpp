@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
-struct Settings
-{
+struct Settings {
     int algorithm = kvsp_Halcyra::kPlate;
     float preDelayMs = 0.f;
     float time = 5.f;
@@ -24,8 +22,7 @@ struct Settings
     float mix = 1.f;
 };
 
-void apply(kvsp_Halcyra& verb, const Settings& s)
-{
+void apply(kvsp_Halcyra& verb, const Settings& s) {
     verb.setParameter(kvsp_Halcyra::kAlgorithm, float(s.algorithm));
     verb.setParameter(kvsp_Halcyra::kPreDelay, s.preDelayMs);
     verb.setParameter(kvsp_Halcyra::kTime, s.time);
@@ -38,8 +35,7 @@ void apply(kvsp_Halcyra& verb, const Settings& s)
 }
 
 // Prepared as the effect wrapper prepares it.
-std::unique_ptr<kvsp_Halcyra> makeReverb(float rate, const Settings& s = {})
-{
+std::unique_ptr<kvsp_Halcyra> makeReverb(float rate, const Settings& s = {}) {
     auto verb = std::make_unique<kvsp_Halcyra>();
     verb->setAudioSamplingRate(rate);
     verb->setParameter(kvsp_Halcyra::kGain, 0.f);
@@ -50,32 +46,26 @@ std::unique_ptr<kvsp_Halcyra> makeReverb(float rate, const Settings& s = {})
 }
 
 // A fixed, seeded uniform noise in [-1, 1).
-struct Noise
-{
+struct Noise {
     std::uint32_t seed = 12345;
-    float next()
-    {
+    float next() {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / float(1 << 23) - 1.f;
     }
 };
 
-struct Stereo
-{
+struct Stereo {
     std::vector<float> left, right;
 };
 
 // An impulse, then `noiseFrames` of noise at a quarter of full scale, then
 // silence, in blocks of 16 frames.
-Stereo render(kvsp_Halcyra& verb, int frames, int noiseFrames = 0)
-{
+Stereo render(kvsp_Halcyra& verb, int frames, int noiseFrames = 0) {
     Stereo out{std::vector<float>(std::size_t(frames)), std::vector<float>(std::size_t(frames))};
     Noise noise;
     std::vector<float> in(static_cast<std::size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        in[std::size_t(i)] = i == 0 ? 1.f : i < noiseFrames ? 0.25f * noise.next() : 0.f;
-    for (int start = 0; start < frames; start += 16)
-    {
+    for (int i = 0; i < frames; ++i) in[std::size_t(i)] = i == 0 ? 1.f : i < noiseFrames ? 0.25f * noise.next() : 0.f;
+    for (int start = 0; start < frames; start += 16) {
         const int n = std::min(16, frames - start);
         verb.processStereoBlock(&in[std::size_t(start)], &in[std::size_t(start)], &out.left[std::size_t(start)],
                                 &out.right[std::size_t(start)], n);
@@ -83,8 +73,7 @@ Stereo render(kvsp_Halcyra& verb, int frames, int noiseFrames = 0)
     return out;
 }
 
-TEST(Halcyra, AlgorithmNames)
-{
+TEST(Halcyra, AlgorithmNames) {
     EXPECT_STREQ(kvsp_Halcyra::getAlgorithmName(0), "Plate");
     EXPECT_STREQ(kvsp_Halcyra::getAlgorithmName(1), "Ambience");
     EXPECT_STREQ(kvsp_Halcyra::getAlgorithmName(2), "Hall");
@@ -92,16 +81,13 @@ TEST(Halcyra, AlgorithmNames)
     EXPECT_STREQ(kvsp_Halcyra::getAlgorithmName(-1), "");
 }
 
-TEST(Halcyra, MixGivesDryAndWetOnAParabola)
-{
-    struct Case
-    {
+TEST(Halcyra, MixGivesDryAndWetOnAParabola) {
+    struct Case {
         float mix, dry, wet;
     };
     const Case cases[] = {{0.f, 1.f, 0.f}, {0.5f, 0.75f, 0.75f}, {1.f, 0.f, 1.f}, {0.25f, 0.9375f, 0.4375f}};
     auto verb = std::make_unique<kvsp_Halcyra>();
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         verb->setParameter(kvsp_Halcyra::kMix, c.mix);
         EXPECT_FLOAT_EQ(verb->getDryLevel(), c.dry) << c.mix;
         EXPECT_FLOAT_EQ(verb->getWetLevel(), c.wet) << c.mix;
@@ -110,8 +96,7 @@ TEST(Halcyra, MixGivesDryAndWetOnAParabola)
     }
 }
 
-TEST(Halcyra, GainAndMutesSetTheSmootherTargets)
-{
+TEST(Halcyra, GainAndMutesSetTheSmootherTargets) {
     auto verb = std::make_unique<kvsp_Halcyra>();
     verb->setParameter(kvsp_Halcyra::kMix, 0.5f);
     verb->setParameter(kvsp_Halcyra::kGain, -6.f);
@@ -122,21 +107,19 @@ TEST(Halcyra, GainAndMutesSetTheSmootherTargets)
     EXPECT_FLOAT_EQ(verb->getDryLag().target, 0.75e-12f);
     EXPECT_FLOAT_EQ(verb->getWetLag().target, 0.75f);
 
-    verb->setParameter(kvsp_Halcyra::kMuteInput, 0.5f); // not above 0.5: off
+    verb->setParameter(kvsp_Halcyra::kMuteInput, 0.5f);  // not above 0.5: off
     verb->setParameter(kvsp_Halcyra::kMuteWet, 1.f);
     EXPECT_NEAR(verb->getGainLag().target, 0.501187f, 1e-6f);
     EXPECT_FLOAT_EQ(verb->getWetLag().target, 0.75e-12f);
 }
 
-TEST(Halcyra, MutedInputLetsTheTailRingOn)
-{
+TEST(Halcyra, MutedInputLetsTheTailRingOn) {
     auto verb = makeReverb(48000.f, {.algorithm = kvsp_Halcyra::kHall, .mix = 0.5f});
     render(*verb, 4800, 4800);
     verb->setParameter(kvsp_Halcyra::kMuteInput, 1.f);
-    const auto tail = render(*verb, 9600, 9600); // noise keeps coming, unheard
+    const auto tail = render(*verb, 9600, 9600);  // noise keeps coming, unheard
     double late = 0.0;
-    for (std::size_t i = 4800; i < 9600; ++i)
-        late = std::max(late, double(std::fabs(tail.left[i])));
+    for (std::size_t i = 4800; i < 9600; ++i) late = std::max(late, double(std::fabs(tail.left[i])));
     EXPECT_GT(late, 1e-3);
 
     verb->setParameter(kvsp_Halcyra::kMuteWet, 1.f);
@@ -144,10 +127,8 @@ TEST(Halcyra, MutedInputLetsTheTailRingOn)
     EXPECT_LT(std::fabs(muted.left.back()) + std::fabs(muted.right.back()), 1e-9f);
 }
 
-TEST(Halcyra, IndexSettingsRoundHalfUpWithinTheirRange)
-{
-    struct Case
-    {
+TEST(Halcyra, IndexSettingsRoundHalfUpWithinTheirRange) {
+    struct Case {
         float value, lowDb;
     };
     const Case cases[] = {
@@ -160,8 +141,7 @@ TEST(Halcyra, IndexSettingsRoundHalfUpWithinTheirRange)
         {std::numeric_limits<float>::quiet_NaN(), -6.f},
         {std::numeric_limits<float>::infinity(), 6.f},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         auto verb = std::make_unique<kvsp_Halcyra>();
         verb->setParameter(kvsp_Halcyra::kContourLow, c.value);
         EXPECT_EQ(verb->getLowShelf().getGain(), c.lowDb) << c.value;
@@ -173,12 +153,11 @@ TEST(Halcyra, IndexSettingsRoundHalfUpWithinTheirRange)
     EXPECT_FLOAT_EQ(verb->getTankAllpassA().getCoefficient(), 0.80f);
     EXPECT_EQ(verb->getAmbience().getStages(), 4);
     EXPECT_FLOAT_EQ(verb->getHall().getInputDiffusion(), 0.80f);
-    verb->setParameter(12, 1.f); // unknown: ignored
+    verb->setParameter(12, 1.f);  // unknown: ignored
     verb->setParameter(-1, 1.f);
 }
 
-TEST(Halcyra, AlgorithmChangesTakeEffectAtTheNextBlock)
-{
+TEST(Halcyra, AlgorithmChangesTakeEffectAtTheNextBlock) {
     auto verb = std::make_unique<kvsp_Halcyra>();
     EXPECT_EQ(verb->getAlgorithm(), kvsp_Halcyra::kPlate);
     EXPECT_FALSE(verb->isFlushPending());
@@ -193,10 +172,8 @@ TEST(Halcyra, AlgorithmChangesTakeEffectAtTheNextBlock)
 
 // Coming back to an algorithm starts it from silence, not from the tail it
 // had when it was left.
-TEST(Halcyra, ASelectedAlgorithmStartsSilent)
-{
-    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})
-    {
+TEST(Halcyra, ASelectedAlgorithmStartsSilent) {
+    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall}) {
         auto verb = makeReverb(48000.f, {.algorithm = which, .time = 9.9f});
         render(*verb, 9600, 9600);
         verb->setParameter(kvsp_Halcyra::kAlgorithm, float((which + 1) % 3));
@@ -209,20 +186,17 @@ TEST(Halcyra, ASelectedAlgorithmStartsSilent)
     }
 }
 
-TEST(Halcyra, PlateDecayAndTankDiffusionFollowTheTime)
-{
-    struct Case
-    {
+TEST(Halcyra, PlateDecayAndTankDiffusionFollowTheTime) {
+    struct Case {
         float seconds, decay, diffusion;
     };
     const Case cases[] = {
-        {0.1f, 0.f, 0.25f}, // no recirculation; diffusion at its floor
+        {0.1f, 0.f, 0.25f},  // no recirculation; diffusion at its floor
         {2.f, 0.11051f, 0.26051f},
         {5.f, 0.285f, 0.435f},
-        {9.9f, 0.57f, 0.5f}, // diffusion at its ceiling
+        {9.9f, 0.57f, 0.5f},  // diffusion at its ceiling
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         auto verb = std::make_unique<kvsp_Halcyra>();
         verb->setParameter(kvsp_Halcyra::kTime, c.seconds);
         EXPECT_NEAR(verb->getPlateDecay(), c.decay, 1e-5f) << c.seconds;
@@ -231,47 +205,41 @@ TEST(Halcyra, PlateDecayAndTankDiffusionFollowTheTime)
     }
 }
 
-TEST(Halcyra, RolloffDampsThePlateOnlyWhenItCan)
-{
+TEST(Halcyra, RolloffDampsThePlateOnlyWhenItCan) {
     auto verb = makeReverb(44100.f, {.rolloff = 2.f});
     EXPECT_FLOAT_EQ(verb->getPlateDampingCoefficient(), 0.0005f);
-    verb->setAudioSamplingRate(22050.f); // not recomputed by a rate change
+    verb->setAudioSamplingRate(22050.f);  // not recomputed by a rate change
     EXPECT_FLOAT_EQ(verb->getPlateDampingCoefficient(), 0.0005f);
-    verb->setParameter(kvsp_Halcyra::kRolloff, 0.f); // 1.0 at 22050 Hz: not applied
+    verb->setParameter(kvsp_Halcyra::kRolloff, 0.f);  // 1.0 at 22050 Hz: not applied
     EXPECT_FLOAT_EQ(verb->getPlateDampingCoefficient(), 0.0005f);
     verb->setParameter(kvsp_Halcyra::kRolloff, 1.f);
     EXPECT_FLOAT_EQ(verb->getPlateDampingCoefficient(), 0.4f);
 }
 
-TEST(Halcyra, PreDelayIsTruncatedAndLimitedToItsLine)
-{
-    struct Case
-    {
+TEST(Halcyra, PreDelayIsTruncatedAndLimitedToItsLine) {
+    struct Case {
         float rate, ms;
         long samples;
     };
     const Case cases[] = {
         {44100.f, 0.f, 0},   {44100.f, 10.f, 441},   {48000.f, 100.5f, 4824},
-        {48000.f, 0.01f, 0}, {44100.f, 200.f, 8820}, {44100.f, 1000.f, 8823}, // capacity 8824 after the rate call
+        {48000.f, 0.01f, 0}, {44100.f, 200.f, 8820}, {44100.f, 1000.f, 8823},  // capacity 8824 after the rate call
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         auto verb = makeReverb(c.rate, {.preDelayMs = c.ms});
         EXPECT_EQ(verb->getPreDelay().getDelaySamples(), c.samples) << c.ms << " ms at " << c.rate;
     }
 }
 
-TEST(Halcyra, LevelsFadeInAfterClear)
-{
+TEST(Halcyra, LevelsFadeInAfterClear) {
     auto verb = makeReverb(48000.f, {.mix = 0.f});
     render(*verb, 4800, 4800);
     verb->clear();
     std::vector<float> ones(4800, 1.f), left(4800), right(4800);
     verb->processStereoBlock(ones.data(), ones.data(), left.data(), right.data(), 4800);
     EXPECT_LT(left[0], 1e-3f);
-    for (std::size_t i = 1; i < left.size(); ++i)
-        ASSERT_GE(left[i], left[i - 1]) << i;
-    EXPECT_NEAR(left[240], 0.40f, 0.01f); // 5 ms: (1 - 1/e)^2 from gain and dry level
+    for (std::size_t i = 1; i < left.size(); ++i) ASSERT_GE(left[i], left[i - 1]) << i;
+    EXPECT_NEAR(left[240], 0.40f, 0.01f);  // 5 ms: (1 - 1/e)^2 from gain and dry level
     // The float step stalls a few ulps short of its target.
     EXPECT_NEAR(left.back(), 1.f, 1e-4f);
 }
@@ -280,8 +248,7 @@ TEST(Halcyra, LevelsFadeInAfterClear)
 // silence gives exactly 0 until the dither could reach the first tap, and
 // only the dither's trace (far below audibility) after that, on both outputs.
 // Smallest size and longest time, so every line is short and nothing decays.
-TEST(Halcyra, PlateForgetsEverythingOnClear)
-{
+TEST(Halcyra, PlateForgetsEverythingOnClear) {
     constexpr float kRate = 48000.f;
     auto verb = makeReverb(kRate, {.time = 9.9f, .size = 1.f});
     render(*verb, 48000, 48000);
@@ -291,10 +258,8 @@ TEST(Halcyra, PlateForgetsEverythingOnClear)
     std::vector<float> zeros(std::size_t(kRate), 0.f), left(zeros.size()), right(zeros.size());
     for (std::size_t at = 0; at < zeros.size(); at += 16)
         verb->processStereoBlock(&zeros[at], &zeros[at], &left[at], &right[at], 16);
-    for (int i = 0; i < int(zeros.size()); ++i)
-    {
-        if (i < firstTap)
-        {
+    for (int i = 0; i < int(zeros.size()); ++i) {
+        if (i < firstTap) {
             ASSERT_EQ(left[std::size_t(i)], 0.f) << "half B (left) at " << i;
             ASSERT_EQ(right[std::size_t(i)], 0.f) << "half A (right) at " << i;
         }
@@ -303,18 +268,14 @@ TEST(Halcyra, PlateForgetsEverythingOnClear)
     }
 }
 
-TEST(Halcyra, InPlaceProcessingMatchesSeparateBuffers)
-{
-    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})
-    {
+TEST(Halcyra, InPlaceProcessingMatchesSeparateBuffers) {
+    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall}) {
         auto a = makeReverb(48000.f, {.algorithm = which, .mix = 0.5f});
         auto b = makeReverb(48000.f, {.algorithm = which, .mix = 0.5f});
         Noise noise;
         std::vector<float> l(64), r(64), outL(64), outR(64);
-        for (int block = 0; block < 200; ++block)
-        {
-            for (std::size_t i = 0; i < 64; ++i)
-            {
+        for (int block = 0; block < 200; ++block) {
+            for (std::size_t i = 0; i < 64; ++i) {
                 l[i] = noise.next();
                 r[i] = noise.next();
             }
@@ -329,16 +290,13 @@ TEST(Halcyra, InPlaceProcessingMatchesSeparateBuffers)
 // The earliest plate taps: 8.94 W ms into half B's long delay on the left,
 // 11.9 W ms into half A's on the right, W = 0.8 V from the size; nothing
 // else holds the impulse back but the pre-delay.
-TEST(Halcyra, PlateImpulseReachesTheEarliestTapsFirst)
-{
-    struct Case
-    {
+TEST(Halcyra, PlateImpulseReachesTheEarliestTapsFirst) {
+    struct Case {
         float rate, size, preDelayMs;
     };
     const Case cases[] = {
         {44100.f, 1.f, 0.f}, {48000.f, 50.f, 0.f}, {96000.f, 99.f, 0.f}, {192000.f, 20.f, 0.f}, {48000.f, 50.f, 10.f}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         auto verb = makeReverb(c.rate, {.preDelayMs = c.preDelayMs, .size = c.size});
         // Let the gain and wet levels rise first; silence leaves only the
         // 1e-12 dither in the tank.
@@ -352,8 +310,7 @@ TEST(Halcyra, PlateImpulseReachesTheEarliestTapsFirst)
         const auto out = render(*verb, int(wantRight) + 100);
         auto first = [](const std::vector<float>& v) {
             for (std::size_t i = 0; i < v.size(); ++i)
-                if (std::fabs(v[i]) > 1e-6f)
-                    return long(i);
+                if (std::fabs(v[i]) > 1e-6f) return long(i);
             return -1L;
         };
         const std::string label = std::to_string(c.rate) + " Hz, size " + std::to_string(c.size);
@@ -364,10 +321,8 @@ TEST(Halcyra, PlateImpulseReachesTheEarliestTapsFirst)
 
 // The same settings give the same sound whatever sizes and rates came
 // before: every length is derived from the current setting and rate.
-TEST(Halcyra, SoundDoesNotDependOnEarlierSizesAndRates)
-{
-    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})
-    {
+TEST(Halcyra, SoundDoesNotDependOnEarlierSizesAndRates) {
+    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall}) {
         const Settings settings{.algorithm = which, .time = 3.f, .size = 50.f};
         auto direct = makeReverb(48000.f, settings);
 
@@ -401,24 +356,19 @@ TEST(Halcyra, SoundDoesNotDependOnEarlierSizesAndRates)
 
 // Sizes and times swept while the reverb runs, at the highest host rate:
 // every line and tap stays inside its buffer.
-TEST(Halcyra, SweepingSizeAndTimeWhileRunning)
-{
-    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall})
-    {
+TEST(Halcyra, SweepingSizeAndTimeWhileRunning) {
+    for (int which : {kvsp_Halcyra::kPlate, kvsp_Halcyra::kAmbience, kvsp_Halcyra::kHall}) {
         auto verb = makeReverb(768000.f, {.algorithm = which});
         Noise noise;
         float l[16], r[16];
-        for (int block = 0; block < 4000; ++block)
-        {
+        for (int block = 0; block < 4000; ++block) {
             const float phase = float(block % 400) / 399.f;
             verb->setParameter(kvsp_Halcyra::kSize, block % 800 < 400 ? 1.f + 98.f * phase : 99.f - 98.f * phase);
             verb->setParameter(kvsp_Halcyra::kTime, 0.1f + 9.8f * phase);
             verb->setParameter(kvsp_Halcyra::kPreDelay, 200.f * phase);
-            for (int i = 0; i < 16; ++i)
-                l[i] = r[i] = noise.next();
+            for (int i = 0; i < 16; ++i) l[i] = r[i] = noise.next();
             verb->processStereoBlock(l, r, l, r, 16);
-            for (int i = 0; i < 16; ++i)
-                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << which;
+            for (int i = 0; i < 16; ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << which;
         }
         EXPECT_GE(verb->getTankDiffuserB().getCapacity(), verb->getTankDiffuserB().getLength());
         EXPECT_EQ(verb->getTankDelayB1().getTapSamples(0),
@@ -431,22 +381,18 @@ TEST(Halcyra, SweepingSizeAndTimeWhileRunning)
 // (thirty at 192 kHz: still three times the decay time, and half the run
 // time). Flush-to-zero stays off (the processing loop would set it) so that
 // any subnormal the reverb made itself would show.
-float noiseSeconds(float rate)
-{
+float noiseSeconds(float rate) {
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
     return rate > 400000.f ? 4.f : rate > 100000.f ? 30.f : 60.f;
 #else
     (void)rate;
-    return 5.f; // unoptimised or instrumented builds: a shorter run
+    return 5.f;  // unoptimised or instrumented builds: a shorter run
 #endif
 }
 
-class HalcyraNoise : public ::testing::TestWithParam<std::tuple<int, float>>
-{
-};
+class HalcyraNoise : public ::testing::TestWithParam<std::tuple<int, float>> {};
 
-TEST_P(HalcyraNoise, StaysFiniteBoundedAndNormal)
-{
+TEST_P(HalcyraNoise, StaysFiniteBoundedAndNormal) {
     const auto [which, rate] = GetParam();
     auto verb = makeReverb(rate, {.algorithm = which,
                                   .preDelayMs = 200.f,
@@ -460,18 +406,14 @@ TEST_P(HalcyraNoise, StaysFiniteBoundedAndNormal)
     Noise noise;
     float l[16], r[16], outL[16], outR[16];
     float peak = 0.f;
-    for (long start = 0; start < frames; start += 16)
-    {
-        for (int i = 0; i < 16; ++i)
-        {
+    for (long start = 0; start < frames; start += 16) {
+        for (int i = 0; i < 16; ++i) {
             l[i] = noise.next();
             r[i] = noise.next();
         }
         verb->processStereoBlock(l, r, outL, outR, 16);
-        for (int i = 0; i < 16; ++i)
-        {
-            for (float y : {outL[i], outR[i]})
-            {
+        for (int i = 0; i < 16; ++i) {
+            for (float y : {outL[i], outR[i]}) {
                 ASSERT_TRUE(std::isfinite(y)) << start + i;
                 ASSERT_NE(std::fpclassify(y), FP_SUBNORMAL) << start + i;
                 peak = std::max(peak, std::fabs(y));
@@ -491,4 +433,4 @@ INSTANTIATE_TEST_SUITE_P(EveryAlgorithmAndRate, HalcyraNoise,
                                     std::to_string(int(std::get<1>(info.param)));
                          });
 
-} // namespace
+}  // namespace

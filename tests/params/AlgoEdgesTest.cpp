@@ -27,7 +27,8 @@ TEST(AlgoEdges, ListsTheSetEdgeBitsInOrder) {
         {30, 0xC, "0>2 0>3 1>2 1>3 "},
         {0xC1, 0x8, "0>1 "},  // bits above the six edges are not edges
     };
-    for (const Case& c : cases) EXPECT_EQ(text(algorithmEdges(dsp::AlgoGraph{c.edgeMask, c.carriers})), c.edges) << int(c.edgeMask);
+    for (const Case& c : cases)
+        EXPECT_EQ(text(algorithmEdges(dsp::AlgoGraph{c.edgeMask, c.carriers})), c.edges) << int(c.edgeMask);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ struct LoopFixture : ::testing::Test {
     GestureLoop loop{&rig};
     int wakes = 0;
 
-    LoopFixture() { loop.wake = [this] { ++wakes; }; }
+    LoopFixture() {
+        loop.wake = [this] { ++wakes; };
+    }
 
     // A block with the host's transport stopped.
     void free(std::uint32_t frames = kEighthBeat, double beatsPerBar = 4.0) {
@@ -48,10 +50,10 @@ TEST_F(GestureLoopTest, LoopLengthFromBarsAndTimeSignature) {
         std::int32_t steps;
     };
     const Case cases[] = {
-        {2, 4.0, 192},   // 8 beats
-        {8, 16.0, 1536}, // 128 beats cut to 64
+        {2, 4.0, 192},    // 8 beats
+        {8, 16.0, 1536},  // 128 beats cut to 64
         {1, 3.0, 72},
-        {1, 0.0, 96},    // no time signature: 4/4
+        {1, 0.0, 96},  // no time signature: 4/4
         {1, -2.0, 96},
         {8, std::numeric_limits<double>::quiet_NaN(), 768},
         {8, std::numeric_limits<double>::infinity(), 768},
@@ -304,9 +306,9 @@ TEST_F(GestureLoopTest, HostilePositionsAndRatesStayFinite) {
         bool following;
     };
     const Case cases[] = {
-        {512, nan, kTempo, 0, 0, 4, false},       {512, kRate, nan, 0, 0, 4, false},
-        {512, inf, kTempo, 0, 0, 4, true},        {512, kRate, inf, 1, 0, 4, true},
-        {512, kRate, kTempo, nan, nan, 4, true},  {512, kRate, kTempo, inf, -inf, 4, true},
+        {512, nan, kTempo, 0, 0, 4, false},         {512, kRate, nan, 0, 0, 4, false},
+        {512, inf, kTempo, 0, 0, 4, true},          {512, kRate, inf, 1, 0, 4, true},
+        {512, kRate, kTempo, nan, nan, 4, true},    {512, kRate, kTempo, inf, -inf, 4, true},
         {0, kRate, kTempo, -1e300, 1e300, 4, true}, {0xFFFFFFFFu, 1e-300, 1e300, 3, 0, 4, false},
         {512, -kRate, -kTempo, -7.25, -8, 3, true},
     };

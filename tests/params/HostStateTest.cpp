@@ -25,7 +25,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // that the two check each other.
 struct Stream {
     Bytes b;
-    Stream& u8(std::uint8_t v) { b.push_back(v); return *this; }
+    Stream& u8(std::uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
     Stream& u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         return *this;
@@ -157,23 +160,44 @@ TEST(HostState, LoadRepairsWhatDoesNotFit) {
     ParameterRig rig;
     const Bytes bytes = Stream{}
                             .head(9, 4)
-                            .u32(param_id::kMasterLevel).f64(250.0)  // clamped to 100
-                            .u32(param_id::kFilterQ).f64(kNaN)       // not finite: the default
-                            .u32(424242).f64(1.0)                    // unknown: skipped
-                            .u32(param_id::kAlgorithm).f64(10.0)
+                            .u32(param_id::kMasterLevel)
+                            .f64(250.0)  // clamped to 100
+                            .u32(param_id::kFilterQ)
+                            .f64(kNaN)  // not finite: the default
+                            .u32(424242)
+                            .f64(1.0)  // unknown: skipped
+                            .u32(param_id::kAlgorithm)
+                            .f64(10.0)
                             .u32(5)
-                            .u32(param_id::kFilterQ).text("")        // empty: skipped
-                            .u32(424242).text("nobody")              // unknown: skipped
-                            .u32(param_id::kMasterLevel).text("Out")
-                            .u32(param_id::kFilterFreq).text("Cut\xC3")      // ends inside a character: skipped
-                            .u32(param_id::kFilterDrive).text("\xFF\xFEx")  // not UTF-8: skipped
+                            .u32(param_id::kFilterQ)
+                            .text("")  // empty: skipped
+                            .u32(424242)
+                            .text("nobody")  // unknown: skipped
+                            .u32(param_id::kMasterLevel)
+                            .text("Out")
+                            .u32(param_id::kFilterFreq)
+                            .text("Cut\xC3")  // ends inside a character: skipped
+                            .u32(param_id::kFilterDrive)
+                            .text("\xFF\xFEx")  // not UTF-8: skipped
                             .u32(6)
-                            .u32(src::kEnv1).u32(4000).f64(0.5)                         // self-modulation: dropped
-                            .u32(0x100 | src::kEnv2).u32(param_id::kFilterFreq).f64(1.5)  // low byte is the source; depth 0
-                            .u32(src::kEnv2).u32(param_id::kFilterFreq).f64(0.2)        // duplicate pair: dropped
-                            .u32(src::kLfo1).u32(param_id::kFilterQ).f64(kNaN)          // depth 0
-                            .u32(src::kVelocity).u32(param_id::kMasterLevel).f64(0.5)   // not modulatable: dropped
-                            .u32(src::kLfo2).u32(param_id::kFilterDrive).f64(-1.0)
+                            .u32(src::kEnv1)
+                            .u32(4000)
+                            .f64(0.5)  // self-modulation: dropped
+                            .u32(0x100 | src::kEnv2)
+                            .u32(param_id::kFilterFreq)
+                            .f64(1.5)  // low byte is the source; depth 0
+                            .u32(src::kEnv2)
+                            .u32(param_id::kFilterFreq)
+                            .f64(0.2)  // duplicate pair: dropped
+                            .u32(src::kLfo1)
+                            .u32(param_id::kFilterQ)
+                            .f64(kNaN)  // depth 0
+                            .u32(src::kVelocity)
+                            .u32(param_id::kMasterLevel)
+                            .f64(0.5)  // not modulatable: dropped
+                            .u32(src::kLfo2)
+                            .u32(param_id::kFilterDrive)
+                            .f64(-1.0)
                             .graph(0xFF, 0xFF)
                             .fx({4, 3, 2, 1, 0, 7})  // five effects: the sixth joins at the end
                             .views(57, 0x7, 0x3, 9)
@@ -184,8 +208,8 @@ TEST(HostState, LoadRepairsWhatDoesNotFit) {
     EXPECT_EQ(rig.byId(param_id::kFilterQ)->plain(), rig.byId(param_id::kFilterQ)->descriptor->defaultValue);
     EXPECT_EQ(rig.userNames(), (std::map<std::uint32_t, std::string>{{param_id::kMasterLevel, "Out"}}));
     EXPECT_EQ(rig.modAssignments(), (std::vector<ModAssignment>{{src::kEnv2, param_id::kFilterFreq, 0.0},
-                                                               {src::kLfo1, param_id::kFilterQ, 0.0},
-                                                               {src::kLfo2, param_id::kFilterDrive, -1.0}}));
+                                                                {src::kLfo1, param_id::kFilterQ, 0.0},
+                                                                {src::kLfo2, param_id::kFilterDrive, -1.0}}));
     EXPECT_EQ(rig.customGraph.load(), (dsp::AlgoGraph{0x3F, 0x0F}));
     EXPECT_EQ(rig.activeGraph(), rig.customGraph.load());
     EXPECT_EQ(rig.fxOrder(), (FxOrder{4, 3, 2, 1, 0, 5}));
@@ -211,7 +235,9 @@ TEST(HostState, EffectOrderBytes) {
     };
     for (const Case& c : cases) {
         ParameterRig rig;
-        ASSERT_TRUE(rig.loadFromBuffer(Stream{}.head(8, 0).u32(0).u32(0).graph(0, 0x0F).fx(c.bytes).views(-1, -1, 0, -1).b)) << c.label;
+        ASSERT_TRUE(
+            rig.loadFromBuffer(Stream{}.head(8, 0).u32(0).u32(0).graph(0, 0x0F).fx(c.bytes).views(-1, -1, 0, -1).b))
+            << c.label;
         EXPECT_EQ(rig.fxOrder(), c.order) << c.label;
         EXPECT_EQ(rig.openEffects, c.opensSixth ? 0x20 : 0) << c.label;
     }
@@ -221,7 +247,8 @@ TEST(HostState, VersionEightKeepsTheInstalledTuning) {
     ParameterRig rig;
     fillPatch(rig);
     const auto tuning = rig.tunTuning();
-    ASSERT_TRUE(rig.loadFromBuffer(Stream{}.head(8, 0).u32(0).u32(0).graph(0, 0x0F).fx({0, 1, 2, 3, 4, 5}).views(-1, -1, -1, -1).b));
+    ASSERT_TRUE(rig.loadFromBuffer(
+        Stream{}.head(8, 0).u32(0).u32(0).graph(0, 0x0F).fx({0, 1, 2, 3, 4, 5}).views(-1, -1, -1, -1).b));
     ASSERT_TRUE(rig.tunTuning().has_value());
     EXPECT_EQ(rig.tunTuning()->semitones, tuning->semitones);
     // A version-9 stream without a file tuning clears it.
@@ -259,10 +286,29 @@ TEST(HostState, RefusedStreamsChangeNothing) {
         {"version 10", withVersion(10)},
         {"name of 257 bytes", withU32At(firstNameLengthAt, 257)},
         {"4097 rows", Stream{}.head(9, 0).u32(0).u32(4097).b},
-        {"tuning table of 127 keys", Stream{}.head(9, 0).u32(0).u32(0).graph(0, 0x0F).fx({0, 1, 2, 3, 4, 5}).views(-1, -1, -1, -1)
-                                         .u32(1).text("x").text("").u32(127).b},
-        {"tuning path over 4096 bytes", Stream{}.head(9, 0).u32(0).u32(0).graph(0, 0x0F).fx({0, 1, 2, 3, 4, 5}).views(-1, -1, -1, -1)
-                                            .u32(1).text("x").text(std::string(4097, 'p')).b},
+        {"tuning table of 127 keys", Stream{}
+                                         .head(9, 0)
+                                         .u32(0)
+                                         .u32(0)
+                                         .graph(0, 0x0F)
+                                         .fx({0, 1, 2, 3, 4, 5})
+                                         .views(-1, -1, -1, -1)
+                                         .u32(1)
+                                         .text("x")
+                                         .text("")
+                                         .u32(127)
+                                         .b},
+        {"tuning path over 4096 bytes", Stream{}
+                                            .head(9, 0)
+                                            .u32(0)
+                                            .u32(0)
+                                            .graph(0, 0x0F)
+                                            .fx({0, 1, 2, 3, 4, 5})
+                                            .views(-1, -1, -1, -1)
+                                            .u32(1)
+                                            .text("x")
+                                            .text(std::string(4097, 'p'))
+                                            .b},
     };
     ParameterRig rig;
     fillPatch(rig);

@@ -81,7 +81,8 @@ TEST(ParamDesc, EveryTableRowRoundTripsThroughNormalised) {
     for (const ParamDesc& d : parameterTable()) {
         SCOPED_TRACE(d.name);
         if (d.stepped) {
-            for (double v = d.minValue; v <= d.maxValue; v += 1.0) EXPECT_EQ(d.normalizedToPlain(d.plainToNormalized(v)), v);
+            for (double v = d.minValue; v <= d.maxValue; v += 1.0)
+                EXPECT_EQ(d.normalizedToPlain(d.plainToNormalized(v)), v);
         } else {
             for (int i = 0; i <= 10; ++i) {
                 const double n = i / 10.0;
@@ -118,7 +119,8 @@ TEST(ParamDesc, SteppedRoundingIsHalfAwayFromZero) {
     struct Case {
         double normalized, plain;
     };
-    const Case cases[] = {{0.475, -1.0}, {0.525, 1.0}, {0.5, 0.0}, {0.474, -1.0}, {0.476, 0.0}, {0.0, -10.0}, {1.0, 10.0}};
+    const Case cases[] = {{0.475, -1.0}, {0.525, 1.0}, {0.5, 0.0}, {0.474, -1.0},
+                          {0.476, 0.0},  {0.0, -10.0}, {1.0, 10.0}};
     for (const Case& c : cases) EXPECT_EQ(d.normalizedToPlain(c.normalized), c.plain) << c.normalized;
 }
 
@@ -169,20 +171,20 @@ TEST(ParamDesc, ToTextFormatsByUnitAndStepping) {
         const char* text;
     };
     const Case cases[] = {
-        {param_id::oscFreqFixed(0), 440.0, "440 Hz"},                  // Freq Fixed 1
+        {param_id::oscFreqFixed(0), 440.0, "440 Hz"},  // Freq Fixed 1
         {param_id::oscFreqFixed(0), 1000.0, "1.00 kHz"},
         {param_id::oscFreqFixed(0), 35000.0, "35.00 kHz"},
         {param_id::oscFreqFixed(0), 12500.0, "12.50 kHz"},
         {param_id::kFilterFreq, 999.6, "1000 Hz"},  // whole hertz below 1 kHz
-        {param_id::lfoRate(0), 2.0, "2.00 Hz"},                    // LFO Rate 1, 2 decimals
+        {param_id::lfoRate(0), 2.0, "2.00 Hz"},     // LFO Rate 1, 2 decimals
         {param_id::oscPitch(0), 0.0, "0.00 st"},
-        {param_id::envAttack(0), 5.0, "5.0 ms"},                     // EG Attack 1
-        {param_id::funcRise(0), 0.5000000237487257, "0.5 ms"},       // FN Rise 1 minimum
+        {param_id::envAttack(0), 5.0, "5.0 ms"},                // EG Attack 1
+        {param_id::funcRise(0), 0.5000000237487257, "0.5 ms"},  // FN Rise 1 minimum
         {param_id::kBendOverrideRange, 24.0, "24 st"},
         {param_id::kSeqLength, 16.0, "16"},
-        {param_id::oscFreqMode(0), 1.4, "Free"},                       // Freq Mode 1 rounds to a name
+        {param_id::oscFreqMode(0), 1.4, "Free"},  // Freq Mode 1 rounds to a name
         {param_id::kAlgorithm, 10.0, "Custom"},
-        {param_id::oscRatio(0), 0.0, "0.5"},                        // Freq Ratio 1
+        {param_id::oscRatio(0), 0.0, "0.5"},  // Freq Ratio 1
         {param_id::kTune, -100.0, "-100 ct"},
         {param_id::kKesAlgorithm, 13.0, "Nerd Rage"},
         {param_id::kHalTime, 5.0, "5.0 s"},
@@ -190,7 +192,7 @@ TEST(ParamDesc, ToTextFormatsByUnitAndStepping) {
         {param_id::kLunFlangeFeedback, -6.1, "-6.1 dB"},
         {param_id::kCvAFeedback, 7.08, "7.08"},
         {param_id::kBrannockIn, 12.0, "12.0 dB"},
-        {param_id::oscLevel(0), 150.0, "100 %"},     // clamped first
+        {param_id::oscLevel(0), 150.0, "100 %"},  // clamped first
         {param_id::kMasterLevel, -5.0, "0 %"},
     };
     for (const Case& c : cases) EXPECT_EQ(byId(c.id).toText(c.plain), c.text) << byId(c.id).name << " at " << c.plain;
@@ -215,9 +217,9 @@ TEST(ParamDesc, FromTextParsesNamesAndNumbers) {
         {param_id::kEchSync, "sync", true, 1.0},
         {param_id::kEchSync, "SYNC", true, 1.0},
         {param_id::kEchSync, "Free", true, 0.0},
-        {param_id::kEchSync, "Syn", false, 0.0},   // no name, not a number
-        {param_id::kEchSync, "1", true, 1.0},      // number path
-        {param_id::kRange, "2.6", true, 2.6},      // callers make it whole
+        {param_id::kEchSync, "Syn", false, 0.0},  // no name, not a number
+        {param_id::kEchSync, "1", true, 1.0},     // number path
+        {param_id::kRange, "2.6", true, 2.6},     // callers make it whole
         {param_id::kFilterFreq, "2.5k", true, 2500.0},
         {param_id::kFilterFreq, "2.5 k", true, 2500.0},
         {param_id::kFilterFreq, "2.5kHz", true, 2500.0},
@@ -261,7 +263,7 @@ TEST(ParamDesc, NameMatchingIgnoresOnlyAsciiCase) {
     EXPECT_TRUE(d.fromText("\xC3\xA9T\xC3\xA9", &out));
     EXPECT_EQ(out, 0.0);
     EXPECT_FALSE(d.fromText("\xC3\x89t\xC3\xA9", &out));  // "Été" differs outside ASCII
-    EXPECT_FALSE(d.fromText("Tube Clip ", &out));          // length differs
+    EXPECT_FALSE(d.fromText("Tube Clip ", &out));         // length differs
 }
 
 // What every row shows reads back as the value it shows.
@@ -273,8 +275,10 @@ TEST(ParamDesc, EveryTableRowReadsBackItsOwnText) {
             double back = kNaN;
             ASSERT_TRUE(d.fromText(text.c_str(), &back));
             double tolerance = 0.5 * std::pow(10.0, -d.decimals) + 1e-9;
-            if (d.stepped) tolerance = 0.0;
-            else if (d.unit == Unit::Hertz) tolerance = v >= 1000.0 ? 5.0 : std::max(tolerance, 0.5);
+            if (d.stepped)
+                tolerance = 0.0;
+            else if (d.unit == Unit::Hertz)
+                tolerance = v >= 1000.0 ? 5.0 : std::max(tolerance, 0.5);
             EXPECT_NEAR(back, v, tolerance);
         }
     }
@@ -286,13 +290,12 @@ TEST(ParamDesc, ClapFlagsFollowTheDescriptorFlags) {
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {param_id::oscRatio(0), 0x10421},                          // Freq Ratio 1: stepped, enum, modulatable, automatable
-        {param_id::funcTrig(0), 0x404},                            // FN Trig 1: hidden, modulatable
-        {param_id::oscLevel(0), 0xC20},           // per-note modulatable
-        {param_id::kMpeMode, 0x10021},            // device setting has no flag of its own
-        {param_id::kBendOverrideRange, 0x1},      // stepped without names: no enum
-        {param_id::kAftertouchAttack, 0x0},
-        {param_id::kTune, 0x20},
+        {param_id::oscRatio(0), 0x10421},     // Freq Ratio 1: stepped, enum, modulatable, automatable
+        {param_id::funcTrig(0), 0x404},       // FN Trig 1: hidden, modulatable
+        {param_id::oscLevel(0), 0xC20},       // per-note modulatable
+        {param_id::kMpeMode, 0x10021},        // device setting has no flag of its own
+        {param_id::kBendOverrideRange, 0x1},  // stepped without names: no enum
+        {param_id::kAftertouchAttack, 0x0},  {param_id::kTune, 0x20},
     };
     for (const Case& c : cases) EXPECT_EQ(byId(c.id).clapFlags(), c.flags) << byId(c.id).name;
 }
@@ -338,8 +341,9 @@ TEST(ParamDesc, TextIgnoresTheProcessLocale) {
         std::uint32_t id;
         double plain;
     };
-    const Sample samples[] = {{param_id::oscFreqFixed(0), 12500.0}, {param_id::lfoRate(0), 2.0}, {param_id::envAttack(0), 5.0}, {param_id::kCvAFeedback, 7.08},
-                              {param_id::oscPitch(0), -1.25}, {param_id::kLunFlangeFeedback, -6.1}};
+    const Sample samples[] = {{param_id::oscFreqFixed(0), 12500.0}, {param_id::lfoRate(0), 2.0},
+                              {param_id::envAttack(0), 5.0},        {param_id::kCvAFeedback, 7.08},
+                              {param_id::oscPitch(0), -1.25},       {param_id::kLunFlangeFeedback, -6.1}};
     std::vector<std::string> inC;
     for (const Sample& s : samples) inC.push_back(byId(s.id).toText(s.plain));
 

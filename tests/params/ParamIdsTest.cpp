@@ -25,15 +25,24 @@ TEST(ParamIds, BlockFunctionsNameTheirRows) {
         const char* name;
     };
     const Case kCases[] = {
-        {id::oscRatio(0), "Freq Ratio 1"},   {id::oscLevel(3), "Level 4"},
-        {id::oscFreqFixed(1), "Freq Fixed 2"}, {id::oscPitch(2), "Pitch 3"},
-        {id::envAttack(0), "EG Attack 1"},   {id::envSustain(1), "EG Sustain 2"},
-        {id::envAttackCurve(1), "EG Atk Curve 2"}, {id::lfoPhase(1), "LFO Phase 2"},
-        {id::lfoRetrigger(0), "LFO Retrigger 1"}, {id::lfoDelay(1), "LFO Delay 2"},
-        {id::funcRise(0), "FN Rise 1"},      {id::funcTrig(1), "FN Trig 2"},
-        {id::seqStepValue(0), "SQ Step 1"},  {id::seqStepGate(15), "SQ Gate 16"},
-        {id::macro(3), "Macro 4"},           {id::ccNumber(4), "CC Number 5"},
-        {id::fxBypass(0), "Evil Brannock Bypass"}, {id::fxMix(id::fx::kPhaser), "Vellith Mix"},
+        {id::oscRatio(0), "Freq Ratio 1"},
+        {id::oscLevel(3), "Level 4"},
+        {id::oscFreqFixed(1), "Freq Fixed 2"},
+        {id::oscPitch(2), "Pitch 3"},
+        {id::envAttack(0), "EG Attack 1"},
+        {id::envSustain(1), "EG Sustain 2"},
+        {id::envAttackCurve(1), "EG Atk Curve 2"},
+        {id::lfoPhase(1), "LFO Phase 2"},
+        {id::lfoRetrigger(0), "LFO Retrigger 1"},
+        {id::lfoDelay(1), "LFO Delay 2"},
+        {id::funcRise(0), "FN Rise 1"},
+        {id::funcTrig(1), "FN Trig 2"},
+        {id::seqStepValue(0), "SQ Step 1"},
+        {id::seqStepGate(15), "SQ Gate 16"},
+        {id::macro(3), "Macro 4"},
+        {id::ccNumber(4), "CC Number 5"},
+        {id::fxBypass(0), "Evil Brannock Bypass"},
+        {id::fxMix(id::fx::kPhaser), "Vellith Mix"},
     };
     for (const Case& c : kCases) EXPECT_EQ(nameOf(c.id), c.name) << c.id;
 }

@@ -29,28 +29,32 @@ struct GoldenRow {
 
 // Index = table index.
 constexpr GoldenRow kGolden[] = {
-    {2000, "Freq Ratio 1", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA", "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
+    {2000, "Freq Ratio 1", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA",
+     "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
     {2001, "Level 1", "Oscillator", 0, 100, 100, "lin", "%", 0, "MPA", ""},
     {2002, "Warp 1", "Oscillator", -100, 100, 0, "lin", "%", 0, "MPA", ""},
     {2003, "Freq Mode 1", "Oscillator", 0, 2, 0, "lin", "—", 0, "SA", "Ratio|Free|Fixed"},
     {2004, "Freq Free 1", "Oscillator", 0.5, 18, 1, "exp", "—", 3, "MPA", ""},
     {2005, "Freq Fixed 1", "Oscillator", 8, 35000, 440, "exp", "Hz", 0, "MPA", ""},
     {2007, "Pitch 1", "Oscillator", -24, 24, 0, "lin", "st", 2, "MPA", ""},
-    {2016, "Freq Ratio 2", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA", "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
+    {2016, "Freq Ratio 2", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA",
+     "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
     {2017, "Level 2", "Oscillator", 0, 100, 0, "lin", "%", 0, "MPA", ""},
     {2018, "Warp 2", "Oscillator", -100, 100, 0, "lin", "%", 0, "MPA", ""},
     {2019, "Freq Mode 2", "Oscillator", 0, 2, 0, "lin", "—", 0, "SA", "Ratio|Free|Fixed"},
     {2020, "Freq Free 2", "Oscillator", 0.5, 18, 1, "exp", "—", 3, "MPA", ""},
     {2021, "Freq Fixed 2", "Oscillator", 8, 35000, 440, "exp", "Hz", 0, "MPA", ""},
     {2023, "Pitch 2", "Oscillator", -24, 24, 0, "lin", "st", 2, "MPA", ""},
-    {2032, "Freq Ratio 3", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA", "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
+    {2032, "Freq Ratio 3", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA",
+     "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
     {2033, "Level 3", "Oscillator", 0, 100, 0, "lin", "%", 0, "MPA", ""},
     {2034, "Warp 3", "Oscillator", -100, 100, 0, "lin", "%", 0, "MPA", ""},
     {2035, "Freq Mode 3", "Oscillator", 0, 2, 0, "lin", "—", 0, "SA", "Ratio|Free|Fixed"},
     {2036, "Freq Free 3", "Oscillator", 0.5, 18, 1, "exp", "—", 3, "MPA", ""},
     {2037, "Freq Fixed 3", "Oscillator", 8, 35000, 440, "exp", "Hz", 0, "MPA", ""},
     {2039, "Pitch 3", "Oscillator", -24, 24, 0, "lin", "st", 2, "MPA", ""},
-    {2048, "Freq Ratio 4", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA", "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
+    {2048, "Freq Ratio 4", "Oscillator", 0, 18, 1, "lin", "—", 0, "SMA",
+     "0.5|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18"},
     {2049, "Level 4", "Oscillator", 0, 100, 80, "lin", "%", 0, "MPA", ""},
     {2050, "Warp 4", "Oscillator", -100, 100, 0, "lin", "%", 0, "MPA", ""},
     {2051, "Freq Mode 4", "Oscillator", 0, 2, 0, "lin", "—", 0, "SA", "Ratio|Free|Fixed"},
@@ -78,7 +82,8 @@ constexpr GoldenRow kGolden[] = {
     {3005, "Velocity", "Global", 0, 100, 100, "lin", "%", 0, "A", ""},
     {3006, "LPG Response", "Global", -100, 100, 0, "lin", "%", 0, "MA", ""},
     {3007, "Pre-FX Level", "Global", 0, 100, 100, "lin", "%", 0, "MA", ""},
-    {3001, "Filter Type", "Filter", 0, 11, 0, "lin", "—", 0, "SA", "Off|SVF LP|SVF HP|SVF BP|Ladder LP|Ladder BP|Ladder HP|Diode LP|SK LP|SK HP|K35 LP|K35 HP"},
+    {3001, "Filter Type", "Filter", 0, 11, 0, "lin", "—", 0, "SA",
+     "Off|SVF LP|SVF HP|SVF BP|Ladder LP|Ladder BP|Ladder HP|Diode LP|SK LP|SK HP|K35 LP|K35 HP"},
     {3002, "Freq", "Filter", 20, 20000, 20000, "exp", "Hz", 0, "MA", ""},
     {3003, "Q", "Filter", 0, 100, 0, "lin", "%", 0, "MA", ""},
     {3004, "Drive", "Filter", 0, 100, 0, "lin", "%", 0, "MA", ""},
@@ -128,7 +133,8 @@ constexpr GoldenRow kGolden[] = {
     {9026, "FN Trig 2", "Function 2", 0, 1, 0, "lin", "—", 2, "MH", ""},
     {10000, "SQ Rate", "Sequencer", 0.05000000074505806, 50, 4, "exp", "Hz", 0, "MA", ""},
     {10001, "SQ Sync", "Sequencer", 0, 1, 0, "lin", "—", 2, "SA", "Off|On"},
-    {10002, "SQ Division", "Sequencer", 0, 18, 11, "lin", "—", 2, "SA", "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
+    {10002, "SQ Division", "Sequencer", 0, 18, 11, "lin", "—", 2, "SA",
+     "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
     {10003, "SQ Length", "Sequencer", 1, 16, 16, "lin", "—", 2, "SA", ""},
     {10004, "SQ Direction", "Sequencer", 0, 3, 0, "lin", "—", 2, "SA", "Fwd|Rev|Pend|Rand"},
     {10005, "SQ Gate", "Sequencer", 1.9999999552965164, 100, 50, "lin", "%", 0, "MA", ""},
@@ -171,7 +177,8 @@ constexpr GoldenRow kGolden[] = {
     {10079, "SQ Gate 16", "Sequencer", 0, 1, 1, "lin", "—", 2, "SA", "Off|On"},
     {7000, "LFO Rate 1", "LFO 1", 0.01, 50, 2, "exp", "Hz", 2, "MA", ""},
     {7001, "LFO Sync 1", "LFO 1", 0, 1, 0, "lin", "—", 2, "SA", "Free|Sync"},
-    {7002, "LFO Division 1", "LFO 1", 0, 18, 8, "lin", "—", 2, "SA", "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
+    {7002, "LFO Division 1", "LFO 1", 0, 18, 8, "lin", "—", 2, "SA",
+     "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
     {7003, "LFO Shape 1", "LFO 1", 0, 100, 25, "lin", "%", 0, "MA", ""},
     {7004, "LFO Skew 1", "LFO 1", 0, 100, 50, "lin", "%", 0, "MA", ""},
     {7005, "LFO Warp 1", "LFO 1", 0, 100, 50, "lin", "%", 0, "MA", ""},
@@ -181,7 +188,8 @@ constexpr GoldenRow kGolden[] = {
     {7007, "LFO Retrigger 1", "LFO 1", 0, 1, 0, "lin", "—", 2, "SA", "Free|Note"},
     {7016, "LFO Rate 2", "LFO 2", 0.01, 50, 2, "exp", "Hz", 2, "MA", ""},
     {7017, "LFO Sync 2", "LFO 2", 0, 1, 0, "lin", "—", 2, "SA", "Free|Sync"},
-    {7018, "LFO Division 2", "LFO 2", 0, 18, 8, "lin", "—", 2, "SA", "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
+    {7018, "LFO Division 2", "LFO 2", 0, 18, 8, "lin", "—", 2, "SA",
+     "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
     {7019, "LFO Shape 2", "LFO 2", 0, 100, 25, "lin", "%", 0, "MA", ""},
     {7020, "LFO Skew 2", "LFO 2", 0, 100, 50, "lin", "%", 0, "MA", ""},
     {7021, "LFO Warp 2", "LFO 2", 0, 100, 50, "lin", "%", 0, "MA", ""},
@@ -213,8 +221,10 @@ constexpr GoldenRow kGolden[] = {
     {5034, "Ech Time L", "Echomire", 4, 1000, 500, "exp", "ms", 1, "MA", ""},
     {5035, "Ech Time R", "Echomire", 4, 1000, 500, "exp", "ms", 1, "MA", ""},
     {5036, "Ech Sync", "Echomire", 0, 1, 0, "lin", "—", 0, "SA", "Free|Sync"},
-    {5037, "Ech Division L", "Echomire", 0, 18, 8, "lin", "—", 0, "SA", "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
-    {5038, "Ech Division R", "Echomire", 0, 18, 8, "lin", "—", 0, "SA", "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
+    {5037, "Ech Division L", "Echomire", 0, 18, 8, "lin", "—", 0, "SA",
+     "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
+    {5038, "Ech Division R", "Echomire", 0, 18, 8, "lin", "—", 0, "SA",
+     "8 bars|4 bars|2 bars|1 bar|1/2.|1/2|1/4.|1/2T|1/4|1/8.|1/4T|1/8|1/16.|1/8T|1/16|1/32.|1/16T|1/32|1/32T"},
     {5040, "Ech Regen", "Echomire", -30, 0, -6, "lin", "dB", 1, "MA", ""},
     {5041, "Ech Lo Cut", "Echomire", 100, 1500, 100, "exp", "Hz", 0, "MA", ""},
     {5042, "Ech Hi Cut", "Echomire", 4000, 8000, 8000, "exp", "Hz", 0, "MA", ""},
@@ -253,7 +263,8 @@ constexpr GoldenRow kGolden[] = {
     {5117, "Shift Amount", "Lunesse", -100, 100, 0, "lin", "%", 0, "MA", ""},
     {5118, "Shift Regen", "Lunesse", 0, 100, 50, "lin", "%", 0, "MA", ""},
     {5119, "Shift Stereo", "Lunesse", 0, 1, 0, "lin", "—", 0, "SA", "Up|Bi-Dir"},
-    {5130, "Kes Algorithm", "Kessan", 0, 13, 0, "lin", "—", 0, "SA", "Thru|Fuzz|Saturate|Distort|Clip|Warp|Degrade|Ringmod|X Noise|Octaver|Wavy|Rectify|Tube Clip|Nerd Rage"},
+    {5130, "Kes Algorithm", "Kessan", 0, 13, 0, "lin", "—", 0, "SA",
+     "Thru|Fuzz|Saturate|Distort|Clip|Warp|Degrade|Ringmod|X Noise|Octaver|Wavy|Rectify|Tube Clip|Nerd Rage"},
     {5131, "Kes Knob 1", "Kessan", 0, 100, 0, "lin", "%", 0, "MA", ""},
     {5132, "Kes Knob 2", "Kessan", 0, 100, 0, "lin", "%", 0, "MA", ""},
     {5133, "Kes Knob 3", "Kessan", 0, 100, 0, "lin", "%", 0, "MA", ""},
@@ -282,18 +293,19 @@ constexpr GoldenRow kGolden[] = {
     {6000, "Macro 1", "Macros", 0, 100, 0, "lin", "%", 0, "A", ""},
     {6001, "Macro 2", "Macros", 0, 100, 0, "lin", "%", 0, "A", ""},
     {6002, "Macro 3", "Macros", 0, 100, 0, "lin", "%", 0, "A", ""},
-    {6003, "Macro 4", "Macros", 0, 100, 0, "lin", "%", 0, "A", ""},};
+    {6003, "Macro 4", "Macros", 0, 100, 0, "lin", "%", 0, "A", ""},
+};
 static_assert(std::size(kGolden) == kParamCount);
 
 std::string curveText(const ParamDesc& d) {
     switch (d.curve) {
-        case Curve::Linear: return "lin";
-        case Curve::Exponential: return "exp";
-        case Curve::Power: {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "pow %g", d.power);
-            return buffer;
-        }
+    case Curve::Linear: return "lin";
+    case Curve::Exponential: return "exp";
+    case Curve::Power: {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "pow %g", d.power);
+        return buffer;
+    }
     }
     return "?";
 }
@@ -501,7 +513,8 @@ constexpr NamedId kConstants[] = {
     {param_id::kCvBDepth, 5175},
     {param_id::kCvBFeedback, 5176},
     {param_id::kCvBSweep, 5177},
-    {param_id::kCvBDirection, 5178},};
+    {param_id::kCvBDirection, 5178},
+};
 
 TEST(ParamIds, NamedConstantsHoldTheirRowsIds) {
     std::set<std::uint32_t> tableIds;
@@ -518,10 +531,14 @@ TEST(ParamIds, IdFunctionsFollowTheBlockFormulas) {
         std::uint32_t got, want;
     };
     const Case cases[] = {
-        {"oscLevel(0)", param_id::oscLevel(0), 2001},  {"oscLevel(3)", param_id::oscLevel(3), 2049},
-        {"oscWarp(2)", param_id::oscWarp(2), 2034},    {"oscPitch(3)", param_id::oscPitch(3), 2055},
-        {"lfoShape(0)", param_id::lfoShape(0), 7003},  {"lfoSkew(1)", param_id::lfoSkew(1), 7020},
-        {"lfoWarp(1)", param_id::lfoWarp(1), 7021},    {"lfoPhase(1)", param_id::lfoPhase(1), 7022},
+        {"oscLevel(0)", param_id::oscLevel(0), 2001},
+        {"oscLevel(3)", param_id::oscLevel(3), 2049},
+        {"oscWarp(2)", param_id::oscWarp(2), 2034},
+        {"oscPitch(3)", param_id::oscPitch(3), 2055},
+        {"lfoShape(0)", param_id::lfoShape(0), 7003},
+        {"lfoSkew(1)", param_id::lfoSkew(1), 7020},
+        {"lfoWarp(1)", param_id::lfoWarp(1), 7021},
+        {"lfoPhase(1)", param_id::lfoPhase(1), 7022},
         {"oscLevel(-1), no range check", param_id::oscLevel(-1), 1985},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.label;

@@ -101,8 +101,11 @@ TEST(ParameterRig, GestureReachesTheHostInOrderWithHostValues) {
     RecordingSink sink;
     sink.accept = false;  // refused events are lost, the ring moves on anyway
     rig.flushToHost(&sink);
-    const std::vector<std::pair<std::uint8_t, double>> want = {
-        {UiEvent::kGestureBegin, 0.0}, {UiEvent::kValue, 0.0}, {UiEvent::kValue, 1.0}, {UiEvent::kGestureEnd, 0.0}, {UiEvent::kGestureBegin, 0.0}};
+    const std::vector<std::pair<std::uint8_t, double>> want = {{UiEvent::kGestureBegin, 0.0},
+                                                               {UiEvent::kValue, 0.0},
+                                                               {UiEvent::kValue, 1.0},
+                                                               {UiEvent::kGestureEnd, 0.0},
+                                                               {UiEvent::kGestureBegin, 0.0}};
     ASSERT_EQ(sink.events.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(sink.events[i].kind, want[i].first) << i;
@@ -125,7 +128,7 @@ TEST(ParameterRig, FlushWithoutSinkDiscardsTheQueue) {
 TEST(ParameterRig, HostEventsClampValuesAndKeepModulationApart) {
     ParameterRig rig;
     Parameter* master = rig.byId(param_id::kMasterLevel);  // linear 0..100
-    Parameter* freq = rig.byId(param_id::kFilterFreq);      // exponential 20..20000
+    Parameter* freq = rig.byId(param_id::kFilterFreq);     // exponential 20..20000
 
     rig.applyHostValue(master, param_id::kMasterLevel, 250.0);
     EXPECT_EQ(master->plain(), 100.0);
@@ -201,10 +204,8 @@ TEST(ParameterRig, EffectOrderStoresOnlyPermutations) {
         std::uint32_t word;
     };
     const Case cases[] = {
-        {"reversed", {5, 4, 3, 2, 1, 0}, 0x012345},
-        {"rotated", {1, 2, 3, 4, 5, 0}, 0x054321},
-        {"repeated id", {0, 1, 2, 3, 4, 4}, 0x543210},
-        {"id past the end", {0, 1, 2, 3, 4, 6}, 0x543210},
+        {"reversed", {5, 4, 3, 2, 1, 0}, 0x012345},     {"rotated", {1, 2, 3, 4, 5, 0}, 0x054321},
+        {"repeated id", {0, 1, 2, 3, 4, 4}, 0x543210},  {"id past the end", {0, 1, 2, 3, 4, 6}, 0x543210},
         {"negative id", {-1, 1, 2, 3, 4, 5}, 0x543210},
     };
     ParameterRig rig;

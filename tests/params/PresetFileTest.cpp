@@ -80,11 +80,11 @@ TEST_F(PresetFileTest, BodyRoundTripsThroughAFile) {
     Patch a;
     fillPatch(a.rig, a.loop);
     const std::string body = a.body();
-    for (const char* part : {"<Modulation>", "<Names>", "<Perform targets=\"6000 0 6002 0\"/>",
-                             "<Gesture measures=\"1\">", "data=\"0000fffeffff7fff", "<Lane macro=\"2\"",
-                             "text=\"Loud &amp; &quot;Clear&quot; &lt;1&gt;\"", "depth=\"-0.75\"",
-                             "depth=\"0.10000000000000001\"", "<Graph edges=\"41\" audible=\"8\"/>",
-                             "<Modules open=\"21\"/>", "<Effects order=\"3 5 0 1 4 2\"/>"})
+    for (const char* part :
+         {"<Modulation>", "<Names>", "<Perform targets=\"6000 0 6002 0\"/>", "<Gesture measures=\"1\">",
+          "data=\"0000fffeffff7fff", "<Lane macro=\"2\"", "text=\"Loud &amp; &quot;Clear&quot; &lt;1&gt;\"",
+          "depth=\"-0.75\"", "depth=\"0.10000000000000001\"", "<Graph edges=\"41\" audible=\"8\"/>",
+          "<Modules open=\"21\"/>", "<Effects order=\"3 5 0 1 4 2\"/>"})
         EXPECT_NE(body.find(part), std::string::npos) << part;
     EXPECT_EQ(body.find("Not saved"), std::string::npos);
     EXPECT_EQ(body.find("id=\"1005\""), std::string::npos);
@@ -119,8 +119,8 @@ TEST_F(PresetFileTest, MetadataEditsKeepTheBody) {
     auto bodyOf = [](const std::string& text) { return text.substr(text.find("  <Effects")); };
     EXPECT_EQ(bodyOf(slurp(file())), tail);
 
-    for (const PresetMeta& meta : {PresetMeta{"Second", "A & B", "x\ny", {"t1", "t<2>"}},
-                                   PresetMeta{"", "", "", {}}, PresetMeta{"Third", "", "", {"only"}}}) {
+    for (const PresetMeta& meta : {PresetMeta{"Second", "A & B", "x\ny", {"t1", "t<2>"}}, PresetMeta{"", "", "", {}},
+                                   PresetMeta{"Third", "", "", {"only"}}}) {
         ASSERT_TRUE(writePresetMeta(file(), meta));
         EXPECT_EQ(bodyOf(slurp(file())), tail);
     }
@@ -181,22 +181,34 @@ TEST_F(PresetFileTest, ReaderRules) {
              EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{}));
          }},
         {"order reversed", "<Effects order=\"5 4 3 2 1 0\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.fxOrder(), (FxOrder{5, 4, 3, 2, 1, 0})); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.fxOrder(), (FxOrder{5, 4, 3, 2, 1, 0}));
+         }},
         {"order cut short", "<Effects order=\"1 0\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.fxOrder(), (FxOrder{1, 0, 2, 3, 4, 5})); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.fxOrder(), (FxOrder{1, 0, 2, 3, 4, 5}));
+         }},
         {"order with blanks, signs and junk", "<Effects order=\" +1\t0 2 3 5 4 9x\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.fxOrder(), (FxOrder{1, 0, 2, 3, 5, 4})); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.fxOrder(), (FxOrder{1, 0, 2, 3, 5, 4}));
+         }},
         {"order repeating", "<Effects order=\"0 0 1 2 3 4\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.fxOrder(), (FxOrder{0, 1, 2, 3, 4, 5})); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.fxOrder(), (FxOrder{0, 1, 2, 3, 4, 5}));
+         }},
         {"order out of range", "<Effects order=\"6 1 2 3 4 5\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.fxOrder(), (FxOrder{0, 1, 2, 3, 4, 5})); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.fxOrder(), (FxOrder{0, 1, 2, 3, 4, 5}));
+         }},
         {"graph and modules", "<Graph audible=\"7x\" edges=\"300\"/><Modules open=\"4294967295\"/>",
          [](const Patch& p) {
              EXPECT_EQ(p.rig.customGraph.load().code(), dsp::AlgoGraph({300 & 0xff, 7}).code());
              EXPECT_EQ(p.rig.openModules, -1);
          }},
         {"graph missing one attribute", "<Graph edges=\"1\"/>",
-         [](const Patch& p) { EXPECT_EQ(p.rig.customGraph.load().code(), dsp::AlgoGraph({0x29, 0x08}).code()); }},
+         [](const Patch& p) {
+             EXPECT_EQ(p.rig.customGraph.load().code(), dsp::AlgoGraph({0x29, 0x08}).code());
+         }},
         {"modulation rows",
          "<Mod source=\"7 \" target=\"3002\" depth=\"0.5\"/>"  // trailing blank: skipped
          "<Mod source=\"5\" target=\"3002\"/>"                 // no depth: 1
@@ -207,14 +219,16 @@ TEST_F(PresetFileTest, ReaderRules) {
          "<Mod source=\"+7\" target=\" 2001\" depth=\"1e-400\"/>"
          "<Mod source=\"\" target=\"3002\"/><Mod source=\"6\" target=\"0x10\"/>"
          "<Mod source=\"6\" target=\"4294970298\" depth=\"-0.5abc\"/>"  // low 32 bits name 3002
-         "<Mod source=\"6\" target=\"3003\"",  // no "/>": the scan ends
+         "<Mod source=\"6\" target=\"3003\"",                           // no "/>": the scan ends
          [](const Patch& p) {
-             const std::vector<ModAssignment> want = {{5, param_id::kFilterFreq, 1.0},  {2, param_id::kFilterFreq, 1.0},  {3, param_id::kFilterFreq, 1.0},
-                                                      {4, param_id::kFilterFreq, -1.0}, {7, param_id::oscLevel(0), 0.0}, {6, param_id::kFilterFreq, -0.5}};
+             const std::vector<ModAssignment> want = {
+                 {5, param_id::kFilterFreq, 1.0},  {2, param_id::kFilterFreq, 1.0}, {3, param_id::kFilterFreq, 1.0},
+                 {4, param_id::kFilterFreq, -1.0}, {7, param_id::oscLevel(0), 0.0}, {6, param_id::kFilterFreq, -0.5}};
              EXPECT_EQ(p.rig.modAssignments(), want);
          }},
-        {"names", "<Name id=\"3003\" text=\"A &amp; B &quot;x&quot; &lt;y&gt; it&apos;s\"/><Name id=\"1005\" text=\"no\"/>"
-                  "<Name id=\"999999\" text=\"no\"/><Name id=\"1000\"/><Name id=\"x\" text=\"no\"/>",
+        {"names",
+         "<Name id=\"3003\" text=\"A &amp; B &quot;x&quot; &lt;y&gt; it&apos;s\"/><Name id=\"1005\" text=\"no\"/>"
+         "<Name id=\"999999\" text=\"no\"/><Name id=\"1000\"/><Name id=\"x\" text=\"no\"/>",
          [&](const Patch& p) {
              EXPECT_EQ(p.rig.displayName(param_id::kFilterQ), "A & B \"x\" <y> it's");
              EXPECT_EQ(p.rig.displayName(param_id::kMasterLevel), defaults.displayName(param_id::kMasterLevel));
@@ -223,14 +237,17 @@ TEST_F(PresetFileTest, ReaderRules) {
         {"parameter values",
          "<PARAM id=\"3002\" value=\"1e300\"/><PARAM id=\"1000\" value=\"-1e300\"/>"
          "<PARAM id=\"3003\" value=\"nan\"/><PARAM id=\"2001\" value=\"inf\"/><PARAM id=\"2017\" value=\"1e400\"/>"
-         "<PARAM id=\"2033\" value=\"0.5x\"/><PARAM id=\"1005\" value=\"0\"/><PARAM id=\"99999999999999999999\" value=\"1\"/>"
+         "<PARAM id=\"2033\" value=\"0.5x\"/><PARAM id=\"1005\" value=\"0\"/><PARAM id=\"99999999999999999999\" "
+         "value=\"1\"/>"
          "<PARAM id=\"4294969297\" value=\"50\"/><PARAM id=\"0x7d1\" value=\"50\"/>"
          "<PARAM id=\" +2049\" value=\" 0x1p5\"/><PARAM id=\"2002\" value=\"10\"/><PARAM id=\"2002\" value=\"20\"/>",
          [&](const Patch& p) {
              auto plain = [&](std::uint32_t id) { return p.rig.byId(id)->plain(); };
              EXPECT_EQ(plain(param_id::kFilterFreq), p.rig.byId(param_id::kFilterFreq)->descriptor->maxValue);
              EXPECT_EQ(plain(param_id::kMasterLevel), p.rig.byId(param_id::kMasterLevel)->descriptor->minValue);
-             for (std::uint32_t id : {param_id::kFilterQ, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2)}) EXPECT_EQ(plain(id), def(id)) << id;
+             for (std::uint32_t id :
+                  {param_id::kFilterQ, param_id::oscLevel(0), param_id::oscLevel(1), param_id::oscLevel(2)})
+                 EXPECT_EQ(plain(id), def(id)) << id;
              EXPECT_EQ(plain(param_id::kMpeMode), 1.0);
              EXPECT_EQ(plain(param_id::oscLevel(3)), 32.0);
              EXPECT_EQ(plain(param_id::oscWarp(0)), 20.0) << "the later row wins";
@@ -256,12 +273,14 @@ TEST_F(PresetFileTest, ReaderRules) {
              EXPECT_EQ(snap.lanes[3][1], 1.f / 65534.f);
              EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{param_id::macro(0), 0, 0, 0}));
          }},
-        {"gesture lengths", "<Gesture measures=\"99999999999999999999\"><Lane macro=\"1\" data=\"0001\"/></Gesture>"
-                            "<Perform targets=\" 6001 6002 6003 6000 6001\"/>",
+        {"gesture lengths",
+         "<Gesture measures=\"99999999999999999999\"><Lane macro=\"1\" data=\"0001\"/></Gesture>"
+         "<Perform targets=\" 6001 6002 6003 6000 6001\"/>",
          [](const Patch& p) {
              const auto snap = p.loop.snapshot();
              EXPECT_EQ(snap.bars, 8);
-             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{param_id::macro(1), param_id::macro(2), param_id::macro(3), 6000}));
+             EXPECT_EQ(snap.targets, (std::array<std::uint32_t, 4>{param_id::macro(1), param_id::macro(2),
+                                                                   param_id::macro(3), 6000}));
          }},
     };
     for (const auto& c : cases) {
@@ -278,9 +297,11 @@ TEST_F(PresetFileTest, ReaderRules) {
 // build.
 TEST_F(PresetFileTest, GestureLaneNumberAtTheLimitIsIgnored) {
     constexpr int kLanes = GestureLoop::kLanes;
-    const std::string lane = [](int n, const char* data) {
-        return "<Lane macro=\"" + std::to_string(n) + "\" data=\"" + data + "\"/>";
-    }(kLanes - 1, "0003") + "<Lane macro=\"" + std::to_string(kLanes) + "\" data=\"00010002\"/>";
+    const std::string lane =
+        [](int n, const char* data) {
+            return "<Lane macro=\"" + std::to_string(n) + "\" data=\"" + data + "\"/>";
+        }(kLanes - 1, "0003") +
+        "<Lane macro=\"" + std::to_string(kLanes) + "\" data=\"00010002\"/>";
     const auto patch = parsePresetPatch(minimal("<Gesture measures=\"1\">" + lane + "</Gesture>"));
     ASSERT_TRUE(patch);
     for (int i = 0; i + 1 < kLanes; ++i) EXPECT_TRUE(patch->gesture.lanes[static_cast<std::size_t>(i)].empty()) << i;

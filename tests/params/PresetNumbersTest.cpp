@@ -51,14 +51,42 @@ TEST(PresetNumbers, IntegerParsersAgreeWithTheCLibrary) {
         int base;
     };
     const Case cases[] = {
-        {"12", 10},      {" \t\n\v\f\r12", 10}, {"+7", 10},      {"-3", 10},       {"12abc", 10},
-        {"", 10},        {"   ", 10},           {"+", 10},       {"-x", 10},       {"0x1f", 10},
-        {"0x1f", 16},    {"0X1F", 16},          {"0x", 16},      {"0xg", 16},      {"fffe", 16},
-        {"FFFF", 16},    {"+fff", 16},          {"-001", 16},    {" 1ff", 16},     {"00zz", 16},
-        {"4294967295", 10}, {"4294967296", 10}, {"9223372036854775807", 10}, {"9223372036854775808", 10},
-        {"-9223372036854775808", 10}, {"-9223372036854775809", 10}, {"18446744073709551615", 10},
-        {"18446744073709551616", 10}, {"-18446744073709551616", 10}, {"99999999999999999999999", 10},
-        {"-1", 10},      {"1e3", 10},           {"1.5", 10},     {"\xa0" "5", 10},
+        {"12", 10},
+        {" \t\n\v\f\r12", 10},
+        {"+7", 10},
+        {"-3", 10},
+        {"12abc", 10},
+        {"", 10},
+        {"   ", 10},
+        {"+", 10},
+        {"-x", 10},
+        {"0x1f", 10},
+        {"0x1f", 16},
+        {"0X1F", 16},
+        {"0x", 16},
+        {"0xg", 16},
+        {"fffe", 16},
+        {"FFFF", 16},
+        {"+fff", 16},
+        {"-001", 16},
+        {" 1ff", 16},
+        {"00zz", 16},
+        {"4294967295", 10},
+        {"4294967296", 10},
+        {"9223372036854775807", 10},
+        {"9223372036854775808", 10},
+        {"-9223372036854775808", 10},
+        {"-9223372036854775809", 10},
+        {"18446744073709551615", 10},
+        {"18446744073709551616", 10},
+        {"-18446744073709551616", 10},
+        {"99999999999999999999999", 10},
+        {"-1", 10},
+        {"1e3", 10},
+        {"1.5", 10},
+        {"\xa0"
+         "5",
+         10},
     };
     for (const auto& c : cases) {
         char* wantEnd = nullptr;
@@ -80,19 +108,14 @@ TEST(PresetNumbers, WholeNumbersUseUpTheirText) {
     };
     using namespace std::string_view_literals;
     const Case cases[] = {
-        {"7", true, true, true, true},
-        {" 7", true, true, true, true},      // leading blanks are allowed
-        {"7 ", false, false, false, false},  // trailing ones are not
-        {"+7", true, true, true, true},
-        {"-7", true, true, true, true},
+        {"7", true, true, true, true},          {" 7", true, true, true, true},  // leading blanks are allowed
+        {"7 ", false, false, false, false},                                      // trailing ones are not
+        {"+7", true, true, true, true},         {"-7", true, true, true, true},
         {"0x10", false, false, true, true},  // hexadecimal float: 16
-        {"0.5", false, false, false, true},
-        {"0.5x", false, false, false, false},
-        {"1e400", false, false, true, true},   // also hex digits
-        {"nan", false, false, false, true},
-        {"inf", false, false, false, true},
-        {"", false, false, false, false},
-        {" ", false, false, false, false},
+        {"0.5", false, false, false, true},     {"0.5x", false, false, false, false},
+        {"1e400", false, false, true, true},  // also hex digits
+        {"nan", false, false, false, true},     {"inf", false, false, false, true},
+        {"", false, false, false, false},       {" ", false, false, false, false},
         {"5\0x"sv, false, false, false, false},  // an embedded NUL is trailing text
     };
     for (const auto& c : cases) {
@@ -128,8 +151,8 @@ TEST(PresetNumbers, LaneStepsAsFourHexDigits) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.5f, "7fff"}, {1.0f, "fffe"}, {1.7f, "fffe"}, {-0.2f, "0000"}, {nan, "ffff"},
-        {0.0f, "0000"}, {inf, "fffe"},  {-inf, "0000"},
+        {0.5f, "7fff"}, {1.0f, "fffe"}, {1.7f, "fffe"}, {-0.2f, "0000"},
+        {nan, "ffff"},  {0.0f, "0000"}, {inf, "fffe"},  {-inf, "0000"},
     };
     for (const auto& c : cases) {
         std::string out = "x";

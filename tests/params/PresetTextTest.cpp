@@ -55,8 +55,8 @@ TEST(PresetText, Between) {
     };
     const Case cases[] = {
         {"a=\"x\" b=\"y\"", "b=\"", "\"", "y"},
-        {"a=\"x\"", "c=\"", "\"", ""},         // no opening
-        {"a=\"x", "a=\"", "\"", ""},           // no closing
+        {"a=\"x\"", "c=\"", "\"", ""},  // no opening
+        {"a=\"x", "a=\"", "\"", ""},    // no closing
         {"<N>a</N><N>b</N>", "<N>", "</N>", "a"},
         {"</N><N>a</N>", "<N>", "</N>", "a"},  // a closing before the opening is not it
         {"<N></N>", "<N>", "</N>", ""},
@@ -123,9 +123,10 @@ TEST(PresetText, MetadataRewriteKeepsEverythingElse) {
     EXPECT_EQ(kept, presetFile("Old", {}));
 
     // A file without Author, Notes and Tags gets the same lines as a fresh one.
-    const std::string bare = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                             "<UnitSettings PresetName=\"Bare\" Version=\"65536\">\n" +
-                             kBody + "</UnitSettings>\n";
+    const std::string bare =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+        "<UnitSettings PresetName=\"Bare\" Version=\"65536\">\n" +
+        kBody + "</UnitSettings>\n";
     EXPECT_EQ(withPresetMeta(bare, {"", "Au", "No & tes", {"t"}}), presetFile("Bare", {"", "Au", "No & tes", {"t"}}));
 
     struct Case {
@@ -150,17 +151,17 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
     // Names, authors, notes and tags that hold what a text search would
     // take for markup: each reads back as written, and every edit touches
     // only its own value.
-    const PresetMeta tricky{"Guest Author=", "PresetName= Version=", "Author=\"x\" <Tags/> </Notes>",
-                            {"<Tag name=\"y\"/>", "Notes>"}};
+    const PresetMeta tricky{
+        "Guest Author=", "PresetName= Version=", "Author=\"x\" <Tags/> </Notes>", {"<Tag name=\"y\"/>", "Notes>"}};
     const std::string file = presetFile(tricky.name, tricky);
     EXPECT_EQ(presetMetaFromText(file), tricky);
     std::string name;
     ASSERT_TRUE(probePresetText(file, &name));
     EXPECT_EQ(name, "Guest Author=");
 
-    for (const PresetMeta& edit : {PresetMeta{"", "Me", tricky.notes, tricky.tags},
-                                   PresetMeta{"Author=\" Version=", "", "", {}},
-                                   PresetMeta{"Plain", "Tags", "<Notes>", {"Author="}}}) {
+    for (const PresetMeta& edit :
+         {PresetMeta{"", "Me", tricky.notes, tricky.tags}, PresetMeta{"Author=\" Version=", "", "", {}},
+          PresetMeta{"Plain", "Tags", "<Notes>", {"Author="}}}) {
         PresetMeta want = edit;
         if (want.name.empty()) want.name = tricky.name;
         const std::string rewritten = withPresetMeta(file, edit);
@@ -170,10 +171,11 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
 
     // Attributes of other elements, text before the root, comments and
     // attributes in single quotes or spread over lines.
-    const std::string odd = "<?xml version=\"1.0\"?><!-- Author=\"no\" <Notes>no</Notes> -->\n"
-                            "<Other Author=\"no\" PresetName=\"no\"/>\n"
-                            "<UnitSettings\n  Version='65536'\n  PresetName = 'Q &amp; A'\n  Author=\"Me\">\n"
-                            "  <Notes>yes</Notes><Tags><Tag name='t'/></Tags>\n<Parameters/></UnitSettings>\n";
+    const std::string odd =
+        "<?xml version=\"1.0\"?><!-- Author=\"no\" <Notes>no</Notes> -->\n"
+        "<Other Author=\"no\" PresetName=\"no\"/>\n"
+        "<UnitSettings\n  Version='65536'\n  PresetName = 'Q &amp; A'\n  Author=\"Me\">\n"
+        "  <Notes>yes</Notes><Tags><Tag name='t'/></Tags>\n<Parameters/></UnitSettings>\n";
     EXPECT_EQ(presetMetaFromText(odd), (PresetMeta{"Q & A", "Me", "yes", {"t"}}));
     const std::string edited = withPresetMeta(odd, {"It's", "You", "n", {}});
     EXPECT_EQ(presetMetaFromText(edited), (PresetMeta{"It's", "You", "n", {}}));
@@ -184,10 +186,9 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
 TEST(PresetText, ARewriteWithWhatWasReadReadsBackTheSame) {
     // Texts where the elements nest or are cut short: the rewrite replaces
     // the whole Tags element, so whatever stands inside it is not read.
-    for (const std::string text : {"<Tags><Notes>n</Notes></Tags>",
-                                   "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
-                                   "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">",
-                                   "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
+    for (const std::string text :
+         {"<Tags><Notes>n</Notes></Tags>", "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
+          "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">", "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
         const PresetMeta meta = presetMetaFromText(text);
         EXPECT_EQ(presetMetaFromText(withPresetMeta(text, meta)), meta) << text;
     }

@@ -62,7 +62,8 @@ TEST(RigModulation, EditingKeepsPairsUniqueDepthsInRangeAndOrder) {
     rig.setModDepth(src::kVelocity, b, 1.7);
     rig.setModDepth(src::kEnv2, c, std::numeric_limits<double>::quiet_NaN());
     rig.setModDepth(src::kLfo1, c, 0.5);  // no such row: nothing
-    EXPECT_EQ(rig.modAssignments(), (std::vector<ModAssignment>{{src::kVelocity, a, 0.25}, {src::kVelocity, b, 1.0}, {src::kEnv2, c, 0.0}}));
+    EXPECT_EQ(rig.modAssignments(),
+              (std::vector<ModAssignment>{{src::kVelocity, a, 0.25}, {src::kVelocity, b, 1.0}, {src::kEnv2, c, 0.0}}));
 
     rig.removeModAssignment(src::kVelocity, b);
     rig.removeModAssignment(src::kVelocity, b);  // gone already: nothing

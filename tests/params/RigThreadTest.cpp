@@ -33,8 +33,9 @@ TEST(RigThreads, ModulationPublicationsArriveWhole) {
         std::uint32_t last = 0;
         while (!done.load(std::memory_order_acquire)) {
             const dsp::ModMatrix& m = rig.latestModulation().matrix;
-            const bool whole = m.count == 1 && m.generation >= last &&
-                               (m.generation == first || m.routes[0].depth == depthToEngineUnits(dest, depthOf(m.generation)));
+            const bool whole =
+                m.count == 1 && m.generation >= last &&
+                (m.generation == first || m.routes[0].depth == depthToEngineUnits(dest, depthOf(m.generation)));
             if (!whole) failures.fetch_add(1, std::memory_order_relaxed);
             last = m.generation;
         }
@@ -67,7 +68,8 @@ TEST(RigThreads, TuningPublicationsArriveWhole) {
             const double v = table.keySemitones[0];
             bool whole = active && v >= last;
             for (int k = 0; k < dsp::kNumTuningKeys; ++k)
-                whole = whole && table.keySemitones[static_cast<std::size_t>(k)] == v && table.keyPlays[static_cast<std::size_t>(k)] == 1;
+                whole = whole && table.keySemitones[static_cast<std::size_t>(k)] == v &&
+                        table.keyPlays[static_cast<std::size_t>(k)] == 1;
             if (!whole) failures.fetch_add(1, std::memory_order_relaxed);
             last = v;
         }

@@ -121,7 +121,8 @@ TEST(MtsTuning, WithoutClientItIsEqualTemperament) {
     EXPECT_FALSE(mts.connected());
     EXPECT_FALSE(mts.hasMaster());
     EXPECT_EQ(mts.scaleName(), "");
-    const std::uint8_t octave[] = {0xF0, 0x7E, 0x7F, 0x08, 0x08, 0x03, 0x7F, 0x7F, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 0xF7};
+    const std::uint8_t octave[] = {0xF0, 0x7E, 0x7F, 0x08, 0x08, 0x03, 0x7F, 0x7F, 64, 64,  64,
+                                   64,   64,   64,   64,   64,   64,   64,   64,   64, 0xF7};
     mts.parseSysex(octave, sizeof octave);
     EXPECT_FALSE(mts.receivedSysex.load());
 }
@@ -144,7 +145,8 @@ TEST(MtsTuning, SysexRetunesWithoutAMaster) {
     EXPECT_FALSE(mts.connected());
 
     const std::uint8_t octave[] = {0xF0, 0x7E, 0x7F, 0x08, 0x08, 0x03, 0x7F, 0x7F,  // all channels
-                                   114, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 0xF7};  // C +50 cents
+                                   114,  64,   64,   64,   64,   64,   64,   64,
+                                   64,   64,   64,   64,   0xF7};  // C +50 cents
     mts.parseSysex(nullptr, 5);
     mts.parseSysex(octave, 0);
     mts.parseSysex(octave, 0x80000000u);  // negative as a signed length

@@ -15,8 +15,7 @@ namespace {
 constexpr const char* kEqual = "[Scale Begin]\n[Info]\nName = \"Equal\"\n[Tuning]\nnote 69 = 6900\n[Scale End]\n";
 
 // Every key of a parse that failed is back at equal temperament.
-void expectFresh(const tarnwick::TuningFileResult& r)
-{
+void expectFresh(const tarnwick::TuningFileResult& r) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.name.empty());
     for (int k = 0; k < 128; ++k) {
@@ -25,18 +24,15 @@ void expectFresh(const tarnwick::TuningFileResult& r)
     }
 }
 
-TEST(TuningText, EqualTemperamentAndExactTuning)
-{
+TEST(TuningText, EqualTemperamentAndExactTuning) {
     auto r = parseTuningText(kEqual, "fallback");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.name, "Equal");
-    for (int k = 0; k < 128; ++k)
-        EXPECT_NEAR(r.semitones[static_cast<std::size_t>(k)], k - 69, 1e-9) << k;
+    for (int k = 0; k < 128; ++k) EXPECT_NEAR(r.semitones[static_cast<std::size_t>(k)], k - 69, 1e-9) << k;
 
     // A non-octave scale: every note 150 cents above the last, A4 kept at 440.
     std::string text = "[Exact Tuning]\nBaseFreq = 440\n";
-    for (int n = 0; n < 128; ++n)
-        text += "note " + std::to_string(n) + " = " + std::to_string(150.0 * (n - 69)) + "\n";
+    for (int n = 0; n < 128; ++n) text += "note " + std::to_string(n) + " = " + std::to_string(150.0 * (n - 69)) + "\n";
     r = parseTuningText(text, "Wide");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.name, "Wide");
@@ -45,8 +41,7 @@ TEST(TuningText, EqualTemperamentAndExactTuning)
     EXPECT_NEAR(r.semitones[57], -18.0, 1e-9);
 }
 
-TEST(TuningText, FrequenciesBecomeOffsetsAndSilentKeys)
-{
+TEST(TuningText, FrequenciesBecomeOffsetsAndSilentKeys) {
     // Note 81 at 880 Hz is +12; a note at 0 Hz (-inf cents is not writable,
     // so use a base of 0 for a scale that silences every key) plays nothing.
     auto r = parseTuningText("[Exact Tuning]\nnote 81 = 8100\n", "");
@@ -60,8 +55,7 @@ TEST(TuningText, FrequenciesBecomeOffsetsAndSilentKeys)
     EXPECT_EQ(r.plays[60], 1);
 }
 
-TEST(TuningText, MappingPastTheLastNoteIsRefused)
-{
+TEST(TuningText, MappingPastTheLastNoteIsRefused) {
     auto r = parseTuningText("[Tuning]\nnote 0 = 0\n[Mapping]\nKeyboard 60 = 200\n", "x");
     expectFresh(r);
     EXPECT_EQ(r.error, "The tuning refers to a note that does not exist.");
@@ -71,26 +65,25 @@ TEST(TuningText, MappingPastTheLastNoteIsRefused)
     EXPECT_NEAR(r.semitones[60], 3.0, 1e-9);
 }
 
-TEST(TuningText, Messages)
-{
+TEST(TuningText, Messages) {
     struct Case {
         std::string text;
         std::string error;
     };
     const Case cases[] = {
-        { "", "Not a tuning file." },
-        { "hello world\n", "Not a tuning file." },
-        { "[Info]\nName = x\n", "Not a tuning file." },
+        {"", "Not a tuning file."},
+        {"hello world\n", "Not a tuning file."},
+        {"[Info]\nName = x\n", "Not a tuning file."},
         // Line 4 counted from 0 is the fifth line.
-        { "[Tuning]\n\n\n\nnote 3 = abc\n", "Line 5: Invalid value." },
-        { "[Tuning]\nnote 200 = 5\n", "Line 2: Note index out of range." },
-        { "[Exact Tuning]\nBaseFreq = -3\n", "Line 2: Invalid base frequency." },
-        { "[Exact Tuning]\nnote 1 = nan\n", "Line 2: Invalid value." },
-        { "[Tuning]\nnote 0 = -9223372036854775808\n", "Line 2: Invalid value." },
-        { "[Tuning]\nnote 0 = 9223372036854775807\n", "Line 2: Invalid value." },
-        { "[Tuning]\nnote 0 = -10000001\n", "Line 2: Invalid value." },
-        { "[Tuning\n", "Line 1: Unterminated section name." },
-        { std::string(tarnwick::kMaxTuningFileBytes + 1, ' '), "Too large to be a tuning file." },
+        {"[Tuning]\n\n\n\nnote 3 = abc\n", "Line 5: Invalid value."},
+        {"[Tuning]\nnote 200 = 5\n", "Line 2: Note index out of range."},
+        {"[Exact Tuning]\nBaseFreq = -3\n", "Line 2: Invalid base frequency."},
+        {"[Exact Tuning]\nnote 1 = nan\n", "Line 2: Invalid value."},
+        {"[Tuning]\nnote 0 = -9223372036854775808\n", "Line 2: Invalid value."},
+        {"[Tuning]\nnote 0 = 9223372036854775807\n", "Line 2: Invalid value."},
+        {"[Tuning]\nnote 0 = -10000001\n", "Line 2: Invalid value."},
+        {"[Tuning\n", "Line 1: Unterminated section name."},
+        {std::string(tarnwick::kMaxTuningFileBytes + 1, ' '), "Too large to be a tuning file."},
     };
     for (const auto& c : cases) {
         auto r = parseTuningText(c.text, "x");
@@ -103,8 +96,7 @@ TEST(TuningText, Messages)
 // out-of-range message in either tuning section, and nothing is written past
 // the table (the sanitizer pass checks the bounds; a refused file leaves every
 // key at equal temperament).
-TEST(TuningText, NoteIndexAtTheLimit)
-{
+TEST(TuningText, NoteIndexAtTheLimit) {
     auto r = parseTuningText("[Tuning]\nnote 127 = 12800\n", "x");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_NEAR(r.semitones[127], 128.0 - 69.0, 1e-9);
@@ -115,8 +107,7 @@ TEST(TuningText, NoteIndexAtTheLimit)
     }
 }
 
-TEST(TuningText, FinalLineBreakTakesTheTextsOwnKind)
-{
+TEST(TuningText, FinalLineBreakTakesTheTextsOwnKind) {
     // The last line has no break; lines end in CR, so a CR is appended and
     // the last note still counts.
     auto r = parseTuningText("[Tuning]\rnote 69 = 6912", "");
@@ -126,20 +117,19 @@ TEST(TuningText, FinalLineBreakTakesTheTextsOwnKind)
     EXPECT_EQ(r.error, "Line 2: Invalid value.") << "CR LF is one line break";
 }
 
-TEST(TuningText, NamesAreCleaned)
-{
+TEST(TuningText, NamesAreCleaned) {
     struct Case {
         std::string scaleName, fallback, expected;
     };
     const std::string longName(300, 'a');
     const Case cases[] = {
-        { "  Spaced  ", "f", "Spaced" },
-        { "Tab\there\x7f", "f", "Tabhere" },
-        { "", "stem", "stem" },
-        { "   ", "stem", "stem" },
-        { "", "caf\xe9", "caf\xc3\xa9" },          // Latin-1 fallback becomes UTF-8
-        { "\xc3\xa9t\xc3\xa9", "f", "\xc3\xa9t\xc3\xa9" }, // UTF-8 kept
-        { longName, "f", std::string(256, 'a') },
+        {"  Spaced  ", "f", "Spaced"},
+        {"Tab\there\x7f", "f", "Tabhere"},
+        {"", "stem", "stem"},
+        {"   ", "stem", "stem"},
+        {"", "caf\xe9", "caf\xc3\xa9"},                   // Latin-1 fallback becomes UTF-8
+        {"\xc3\xa9t\xc3\xa9", "f", "\xc3\xa9t\xc3\xa9"},  // UTF-8 kept
+        {longName, "f", std::string(256, 'a')},
     };
     for (const auto& c : cases) {
         const std::string text = "[Info]\nName = \"" + c.scaleName + "\"\n[Tuning]\n";
@@ -149,10 +139,9 @@ TEST(TuningText, NamesAreCleaned)
     }
 }
 
-TEST(Utf8, ClipNeverSplitsASequence)
-{
-    const std::string e = "\xc3\xa9"; // two bytes
-    const std::string euro = "\xe2\x82\xac"; // three bytes
+TEST(Utf8, ClipNeverSplitsASequence) {
+    const std::string e = "\xc3\xa9";         // two bytes
+    const std::string euro = "\xe2\x82\xac";  // three bytes
     EXPECT_EQ(tarnwick::clipUtf8("abc", 3), "abc");
     EXPECT_EQ(tarnwick::clipUtf8("abcd", 3), "abc");
     EXPECT_EQ(tarnwick::clipUtf8("ab" + e, 3), "ab");
@@ -167,22 +156,19 @@ TEST(Utf8, ClipNeverSplitsASequence)
 
 class TuningFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("tw-tun-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    fs::path write(const std::string& name, const std::string& bytes)
-    {
+    fs::path write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return dir / name;
     }
     fs::path dir;
 };
 
-TEST_F(TuningFileTest, ReadsFilesAndRefusesWhatIsNotOne)
-{
+TEST_F(TuningFileTest, ReadsFilesAndRefusesWhatIsNotOne) {
     auto r = tarnwick::loadTuningFile(write("Stem Name.tun", "[Tuning]\n"));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.name, "Stem Name");
@@ -201,10 +187,9 @@ TEST_F(TuningFileTest, ReadsFilesAndRefusesWhatIsNotOne)
     EXPECT_FALSE(tarnwick::loadTuningFile(fifo).ok) << "a FIFO must not block the reader";
 }
 
-TEST(TuningPaths, BytesPassThrough)
-{
+TEST(TuningPaths, BytesPassThrough) {
     const std::string raw = "/tmp/caf\xc3\xa9/\xe9.tun";
     EXPECT_EQ(tarnwick::pathToUtf8(tarnwick::pathFromUtf8(raw)), raw);
 }
 
-} // namespace
+}  // namespace

@@ -15,11 +15,9 @@
 
 using namespace platform;
 
-namespace
-{
+namespace {
 
-std::unique_ptr<ChildProcess> run(std::vector<std::string> argv, bool capture = true)
-{
+std::unique_ptr<ChildProcess> run(std::vector<std::string> argv, bool capture = true) {
     SpawnOptions o;
     o.argv = std::move(argv);
     o.captureOutput = capture;
@@ -27,8 +25,7 @@ std::unique_ptr<ChildProcess> run(std::vector<std::string> argv, bool capture = 
     return ChildProcess::start(o);
 }
 
-TEST(ChildProcess, CollectsOutputErrorsAndExitCode)
-{
+TEST(ChildProcess, CollectsOutputErrorsAndExitCode) {
     auto child = run({"/bin/sh", "-c", "printf out; printf err >&2; exit 3"});
     ASSERT_TRUE(child);
     child->wait();
@@ -42,12 +39,11 @@ TEST(ChildProcess, CollectsOutputErrorsAndExitCode)
     EXPECT_EQ(cat->exitCode(), 0);
 }
 
-TEST(ChildProcess, SendsLargeInputWhileReadingOutputWithoutDeadlock)
-{
+TEST(ChildProcess, SendsLargeInputWhileReadingOutputWithoutDeadlock) {
     SpawnOptions o;
     o.argv = {"cat"};
     o.sendInput = true;
-    o.input.assign(3 << 20, 'x'); // far beyond both pipe buffers
+    o.input.assign(3 << 20, 'x');  // far beyond both pipe buffers
     o.input[12345] = 'y';
     o.captureOutput = true;
     o.maxOutput = 4 << 20;
@@ -63,8 +59,7 @@ TEST(ChildProcess, SendsLargeInputWhileReadingOutputWithoutDeadlock)
     EXPECT_EQ(child->exitCode(), 0);
 }
 
-TEST(ChildProcess, LeaksNoDescriptorIntoTheChild)
-{
+TEST(ChildProcess, LeaksNoDescriptorIntoTheChild) {
     // A descriptor a host opened without close-on-exec.
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 0);
@@ -78,26 +73,23 @@ TEST(ChildProcess, LeaksNoDescriptorIntoTheChild)
     EXPECT_EQ(child->output(), "0\n1\n2\n");
 }
 
-TEST(ChildProcess, PollNeverBlocksAndTerminateEndsTheChild)
-{
+TEST(ChildProcess, PollNeverBlocksAndTerminateEndsTheChild) {
     auto child = run({"sleep", "30"}, false);
     ASSERT_TRUE(child);
     EXPECT_FALSE(child->poll());
     EXPECT_FALSE(child->wait(10));
     child->terminate();
     EXPECT_TRUE(child->wait());
-    EXPECT_EQ(child->exitCode(), -1); // killed by a signal
+    EXPECT_EQ(child->exitCode(), -1);  // killed by a signal
 }
 
-TEST(ChildProcess, DetachedChildrenAreReapedLater)
-{
+TEST(ChildProcess, DetachedChildrenAreReapedLater) {
     auto child = run({"/bin/true"}, false);
     ASSERT_TRUE(child);
     const pid_t pid = child->pid();
     child->detach();
     child.reset();
-    for (int i = 0; i < 500 && detachedCount() > 0; ++i)
-    {
+    for (int i = 0; i < 500 && detachedCount() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         reapDetached();
     }
@@ -105,8 +97,7 @@ TEST(ChildProcess, DetachedChildrenAreReapedLater)
     EXPECT_EQ(::kill(pid, 0), -1) << "the detached child is still a zombie";
 }
 
-TEST(ChildProcess, MissingProgramIsReported)
-{
+TEST(ChildProcess, MissingProgramIsReported) {
     std::string error;
     SpawnOptions o;
     o.argv = {"tw-no-such-program"};
@@ -116,10 +107,8 @@ TEST(ChildProcess, MissingProgramIsReported)
     EXPECT_FALSE(ChildProcess::start(o, &error));
 }
 
-TEST(Links, OnlyPlainWebAndMailAddressesAreOpenable)
-{
-    struct Case
-    {
+TEST(Links, OnlyPlainWebAndMailAddressesAreOpenable) {
+    struct Case {
         std::string url;
         bool ok;
     };
@@ -138,12 +127,10 @@ TEST(Links, OnlyPlainWebAndMailAddressesAreOpenable)
         {"mailto:a@b\tc", false},
         {"https://" + std::string(16384, 'a'), false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isOpenableUrl(c.url), c.ok) << c.url;
+    for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << c.url;
 }
 
-TEST(Links, OpenUrlHandsTheAddressToXdgOpenAsOneArgument)
-{
+TEST(Links, OpenUrlHandsTheAddressToXdgOpenAsOneArgument) {
     std::vector<std::vector<std::string>> launched;
     auto fake = [&](const std::vector<std::string>& argv) {
         launched.push_back(argv);
@@ -160,8 +147,7 @@ TEST(Links, OpenUrlHandsTheAddressToXdgOpenAsOneArgument)
     EXPECT_FALSE(launchDetached({"tw-no-such-program"}));
 }
 
-TEST(ShellScript, WholeLinesOnly)
-{
+TEST(ShellScript, WholeLinesOnly) {
     EXPECT_TRUE(hasWholeLine("OK", "OK"));
     EXPECT_TRUE(hasWholeLine("a\nOK\n", "OK"));
     EXPECT_TRUE(hasWholeLine("a\nOKx\nOK", "OK"));
@@ -172,8 +158,7 @@ TEST(ShellScript, WholeLinesOnly)
     EXPECT_FALSE(hasWholeLine("x", ""));
 }
 
-TEST(ShellScript, DirectRunFeedsTheScriptOnStandardInput)
-{
+TEST(ShellScript, DirectRunFeedsTheScriptOnStandardInput) {
     ScriptRequest r;
     r.script = "printf '%s\\n' STARTED\nprintf '%s|' \"$0\"\nexit 4\nnot reached\n";
     r.startLine = "STARTED";
@@ -185,25 +170,22 @@ TEST(ShellScript, DirectRunFeedsTheScriptOnStandardInput)
     EXPECT_EQ(started, 1);
 }
 
-TEST(ShellScript, ElevationOutcomesFromTheRightsTool)
-{
-    struct Case
-    {
+TEST(ShellScript, ElevationOutcomesFromTheRightsTool) {
+    struct Case {
         std::vector<std::string> tool;
         int result;
         int startedCalls;
     };
     const Case cases[] = {
-        {{"/bin/sh", "-c", "exit 126"}, 1, 0},      // dialog dismissed
-        {{"/bin/sh", "-c", "exit 127"}, 2, 0},      // rights refused
+        {{"/bin/sh", "-c", "exit 126"}, 1, 0},  // dialog dismissed
+        {{"/bin/sh", "-c", "exit 127"}, 2, 0},  // rights refused
         {{"/bin/sh", "-c", "echo nope; exit 1"}, 2, 0},
-        {{"tw-no-such-pkexec"}, 2, 0},              // tool missing
-        {{"/bin/sh", "-s"}, 0, 1},                  // granted: the shell runs
+        {{"tw-no-such-pkexec"}, 2, 0},  // tool missing
+        {{"/bin/sh", "-s"}, 0, 1},      // granted: the shell runs
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         ScriptRequest r;
-        r.script = "printf '%s\\n' STARTED\nexit 126\n"; // a script's own 126 is not a cancel
+        r.script = "printf '%s\\n' STARTED\nexit 126\n";  // a script's own 126 is not a cancel
         r.startLine = "STARTED";
         r.elevated = true;
         r.elevatedCommand = c.tool;
@@ -214,8 +196,7 @@ TEST(ShellScript, ElevationOutcomesFromTheRightsTool)
     }
 }
 
-TEST(FolderChooser, ZenityArgumentsKeepTextsInsideTheirOptions)
-{
+TEST(FolderChooser, ZenityArgumentsKeepTextsInsideTheirOptions) {
     EXPECT_EQ(FolderChooser::zenityArguments("Choose the CLAP install folder", "/home/u/.clap"),
               (std::vector<std::string>{"zenity", "--file-selection", "--directory",
                                         "--title=Choose the CLAP install folder", "--filename=/home/u/.clap/"}));
@@ -223,21 +204,18 @@ TEST(FolderChooser, ZenityArgumentsKeepTextsInsideTheirOptions)
               (std::vector<std::string>{"zenity", "--file-selection", "--directory", "--title=--help"}));
 }
 
-TEST(FolderChooser, AnswersLaterThroughPoll)
-{
-    struct Case
-    {
+TEST(FolderChooser, AnswersLaterThroughPoll) {
+    struct Case {
         std::string program;
         std::string expect;
     };
     const Case cases[] = {
         {"printf '/chosen/dir with space\\n'", "/chosen/dir with space"},
-        {"exit 1", ""},                          // cancelled
-        {"printf 'relative\\n'", ""},            // not an absolute path
-        {"printf '/x\\n'; exit 5", ""},          // failed
+        {"exit 1", ""},                  // cancelled
+        {"printf 'relative\\n'", ""},    // not an absolute path
+        {"printf '/x\\n'; exit 5", ""},  // failed
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::vector<std::string> seenArgv;
         FolderChooser chooser([&](const SpawnOptions& o) {
             seenArgv = o.argv;
@@ -253,8 +231,7 @@ TEST(FolderChooser, AnswersLaterThroughPoll)
         });
         EXPECT_EQ(calls, 0) << "the callback ran inside open()";
         EXPECT_EQ(seenArgv.at(0), "zenity");
-        for (int i = 0; i < 1000 && chooser.poll(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 1000 && chooser.poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(chosen, std::filesystem::path(c.expect)) << c.program;
         EXPECT_FALSE(chooser.poll());
@@ -262,8 +239,7 @@ TEST(FolderChooser, AnswersLaterThroughPoll)
     }
 }
 
-TEST(FolderChooser, AChooserThatCannotStartAnswersEmptyAtTheNextPoll)
-{
+TEST(FolderChooser, AChooserThatCannotStartAnswersEmptyAtTheNextPoll) {
     FolderChooser chooser([](const SpawnOptions&) { return std::unique_ptr<ChildProcess>(); });
     int calls = 0;
     std::filesystem::path chosen = "unset";
@@ -278,4 +254,4 @@ TEST(FolderChooser, AChooserThatCannotStartAnswersEmptyAtTheNextPoll)
     EXPECT_TRUE(chosen.empty());
 }
 
-} // namespace
+}  // namespace

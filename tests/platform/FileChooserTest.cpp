@@ -7,26 +7,22 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
+namespace {
 
 using platform::FileChooser;
 using platform::FileChooserSpec;
 
-FileChooser::Status waitFor(FileChooser& chooser)
-{
+FileChooser::Status waitFor(FileChooser& chooser) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     FileChooser::Status s = chooser.poll();
-    while (s == FileChooser::Status::Running && std::chrono::steady_clock::now() < deadline)
-    {
+    while (s == FileChooser::Status::Running && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         s = chooser.poll();
     }
     return s;
 }
 
-TEST(FileChooser, ArgumentVectorsKeepEveryValueInsideItsOwnArgument)
-{
+TEST(FileChooser, ArgumentVectorsKeepEveryValueInsideItsOwnArgument) {
     FileChooserSpec spec{"Load Tuning", "AnaMark tuning", "tun", "/home/me/tunings"};
     EXPECT_EQ(platform::zenityFileArguments(spec),
               (std::vector<std::string>{"zenity", "--file-selection", "--title=Load Tuning",
@@ -40,10 +36,8 @@ TEST(FileChooser, ArgumentVectorsKeepEveryValueInsideItsOwnArgument)
     EXPECT_EQ(platform::kdialogFileArguments(spec)[4], ".");
 }
 
-TEST(FileChooser, AnswersCancelsAndRefusals)
-{
-    struct Case
-    {
+TEST(FileChooser, AnswersCancelsAndRefusals) {
+    struct Case {
         const char* label;
         std::vector<std::string> argv;
         FileChooser::Status want;
@@ -55,11 +49,12 @@ TEST(FileChooser, AnswersCancelsAndRefusals)
         {"success without a path", {"sh", "-c", "exit 0"}, FileChooser::Status::Cancelled, ""},
         {"a relative answer", {"sh", "-c", "printf 'x.tun\\n'"}, FileChooser::Status::Cancelled, ""},
         {"two lines", {"sh", "-c", "printf '/a\\n/b\\n'"}, FileChooser::Status::Cancelled, ""},
-        {"an endless answer", {"sh", "-c", "head -c 40000 /dev/zero | tr '\\\\0' /"}, FileChooser::Status::Cancelled,
+        {"an endless answer",
+         {"sh", "-c", "head -c 40000 /dev/zero | tr '\\\\0' /"},
+         FileChooser::Status::Cancelled,
          ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         auto chooser = FileChooser::spawn(c.argv);
         ASSERT_TRUE(chooser) << c.label;
         EXPECT_EQ(waitFor(*chooser), c.want) << c.label;
@@ -68,19 +63,17 @@ TEST(FileChooser, AnswersCancelsAndRefusals)
     EXPECT_FALSE(FileChooser::spawn({"tarnwick-no-such-chooser"})) << "a missing program cannot start";
 }
 
-TEST(FileChooser, AnAbandonedDialogIsEndedWithoutWaiting)
-{
+TEST(FileChooser, AnAbandonedDialogIsEndedWithoutWaiting) {
     auto chooser = FileChooser::spawn({"sleep", "30"});
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->poll(), FileChooser::Status::Running);
-    chooser.reset(); // ended and handed to the reaper, not waited for
+    chooser.reset();  // ended and handed to the reaper, not waited for
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (platform::detachedCount() > 0 && std::chrono::steady_clock::now() < deadline)
-    {
+    while (platform::detachedCount() > 0 && std::chrono::steady_clock::now() < deadline) {
         platform::reapDetached();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(platform::detachedCount(), 0u) << "the ended chooser was collected";
 }
 
-} // namespace
+}  // namespace

@@ -8,24 +8,19 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class FileIOTest : public ::testing::Test
-{
+class FileIOTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("tw-fileio-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tw-fileio-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    static std::string slurp(const fs::path& p)
-    {
+    static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -36,12 +31,10 @@ protected:
     fs::path dir;
 };
 
-TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles)
-{
+TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles) {
     const auto target = dir / "settings.txt";
     const std::string binary("a\0b\nc", 5);
-    for (const std::string& content : {std::string("first"), binary, std::string()})
-    {
+    for (const std::string& content : {std::string("first"), binary, std::string()}) {
         std::string error;
         ASSERT_TRUE(platform::writeFileAtomic(target, content, &error)) << error;
         EXPECT_EQ(slurp(target), content);
@@ -52,18 +45,17 @@ TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles)
 // The order that keeps a file whole through a crash or a power cut: the data
 // is written and flushed to disk before the rename puts it in place, and the
 // folder is flushed after the rename so that the new name itself survives.
-TEST_F(FileIOTest, AtomicWriteFlushesBeforeItRenamesAndSyncsTheFolderAfter)
-{
+TEST_F(FileIOTest, AtomicWriteFlushesBeforeItRenamesAndSyncsTheFolderAfter) {
     using Step = platform::detail::AtomicWriteStep;
     static std::vector<Step> steps;
-    struct Watch
-    {
-        Watch() { platform::detail::setAtomicWriteObserver([](Step s) { steps.push_back(s); }); }
+    struct Watch {
+        Watch() {
+            platform::detail::setAtomicWriteObserver([](Step s) { steps.push_back(s); });
+        }
         ~Watch() { platform::detail::setAtomicWriteObserver(nullptr); }
     } watch;
     const std::vector<Step> want = {Step::write, Step::flush, Step::rename, Step::syncFolder};
-    struct Case
-    {
+    struct Case {
         const char* label;
         const char* name;
         platform::Existing whenExisting;
@@ -74,8 +66,7 @@ TEST_F(FileIOTest, AtomicWriteFlushesBeforeItRenamesAndSyncsTheFolderAfter)
         {"replacing a file", "old.txt", platform::Existing::replace},
         {"new file that keeps what exists", "other.txt", platform::Existing::keep},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         steps.clear();
         std::string error;
         ASSERT_TRUE(platform::writeFileAtomic(dir / c.name, "contents", &error, c.whenExisting)) << error;
@@ -84,16 +75,14 @@ TEST_F(FileIOTest, AtomicWriteFlushesBeforeItRenamesAndSyncsTheFolderAfter)
     }
 }
 
-TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
-{
+TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
     const auto blocker = dir / "plain-file";
     put(blocker, "x");
     const auto folderTarget = dir / "is-a-folder";
     fs::create_directories(folderTarget / "inside");
     put(dir / "old.txt", "old contents");
 
-    struct Case
-    {
+    struct Case {
         const char* label;
         fs::path target;
     };
@@ -103,8 +92,7 @@ TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
         {"target is a non-empty folder", folderTarget},
         {"no file name", dir / ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(platform::writeFileAtomic(c.target, "new", &error)) << c.label;
         EXPECT_FALSE(error.empty()) << c.label;
@@ -114,15 +102,13 @@ TEST_F(FileIOTest, FailedWriteKeepsOldFileAndLeavesNoTemporary)
     EXPECT_EQ(entries(), 3u);
 }
 
-TEST_F(FileIOTest, WriteRefusesSpecialFilesAndFollowsLinksToRegularOnes)
-{
+TEST_F(FileIOTest, WriteRefusesSpecialFilesAndFollowsLinksToRegularOnes) {
     // A FIFO, a device node and a link to a folder are left as they are.
     const auto fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(dir / "folder");
     fs::create_symlink(dir / "folder", dir / "to-folder");
-    for (const fs::path& target : {fifo, fs::path("/dev/full"), fs::path("/dev/null"), dir / "to-folder"})
-    {
+    for (const fs::path& target : {fifo, fs::path("/dev/full"), fs::path("/dev/null"), dir / "to-folder"}) {
         std::string error;
         EXPECT_FALSE(platform::writeFileAtomic(target, "new", &error)) << target;
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
@@ -139,12 +125,10 @@ TEST_F(FileIOTest, WriteRefusesSpecialFilesAndFollowsLinksToRegularOnes)
     EXPECT_EQ(slurp(dir / "link.txt"), "new");
 }
 
-TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap)
-{
+TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap) {
     put(dir / "five", "12345");
     put(dir / "empty", "");
-    struct Case
-    {
+    struct Case {
         const char* label;
         const char* name;
         size_t cap;
@@ -152,14 +136,11 @@ TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap)
         const char* want;
     };
     const Case cases[] = {
-        {"exactly at cap", "five", 5, true, "12345"},
-        {"under cap", "five", 100, true, "12345"},
-        {"one over cap", "five", 4, false, ""},
-        {"empty file", "empty", 0, true, ""},
+        {"exactly at cap", "five", 5, true, "12345"}, {"under cap", "five", 100, true, "12345"},
+        {"one over cap", "five", 4, false, ""},       {"empty file", "empty", 0, true, ""},
         {"missing", "none", 100, false, ""},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         std::string out = "untouched", error;
         const bool ok = platform::readRegularFile(dir / c.name, c.cap, out, &error);
         EXPECT_EQ(ok, c.ok) << c.label;
@@ -168,13 +149,11 @@ TEST_F(FileIOTest, ReadAcceptsRegularFilesWithinTheCap)
     }
 }
 
-TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking)
-{
+TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
     // A FIFO with no writer would block a plain open forever.
     const auto fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const fs::path& p : {fifo, dir, fs::path("/dev/null")})
-    {
+    for (const fs::path& p : {fifo, dir, fs::path("/dev/null")}) {
         std::string out = "untouched", error;
         EXPECT_FALSE(platform::readRegularFile(p, 1 << 20, out, &error)) << p;
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
@@ -182,8 +161,7 @@ TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking)
     }
 }
 
-TEST_F(FileIOTest, WriteThatKeepsExistingEntriesOnlyCreates)
-{
+TEST_F(FileIOTest, WriteThatKeepsExistingEntriesOnlyCreates) {
     const auto target = dir / "new.txt";
     std::string error;
     ASSERT_TRUE(platform::writeFileAtomic(target, "first", &error, platform::Existing::keep)) << error;
@@ -197,17 +175,14 @@ TEST_F(FileIOTest, WriteThatKeepsExistingEntriesOnlyCreates)
 }
 
 // Both the exclusive rename and its stand-in for file systems that lack it.
-TEST_F(FileIOTest, RenameNoReplaceNeverDestroysWhatIsAtTheTarget)
-{
+TEST_F(FileIOTest, RenameNoReplaceNeverDestroysWhatIsAtTheTarget) {
     using Rename = bool (*)(const fs::path&, const fs::path&, std::string*);
     const std::pair<const char*, Rename> ways[] = {
-        {"exclusive rename", [](const fs::path& a, const fs::path& b, std::string* e) {
-             return platform::renameNoReplace(a, b, e);
-         }},
+        {"exclusive rename",
+         [](const fs::path& a, const fs::path& b, std::string* e) { return platform::renameNoReplace(a, b, e); }},
         {"link and claim", platform::detail::renameNoReplaceByClaim},
     };
-    for (const auto& [label, rename] : ways)
-    {
+    for (const auto& [label, rename] : ways) {
         fs::remove_all(dir);
         fs::create_directories(dir / "folder/sub");
         put(dir / "a", "a");
@@ -241,4 +216,4 @@ TEST_F(FileIOTest, RenameNoReplaceNeverDestroysWhatIsAtTheTarget)
     }
 }
 
-} // namespace
+}  // namespace

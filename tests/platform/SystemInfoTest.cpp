@@ -9,14 +9,11 @@
 
 using namespace platform;
 
-namespace
-{
+namespace {
 
-class SystemInfoTest : public TempDir
-{
+class SystemInfoTest : public TempDir {
 protected:
-    SystemSources sources() const
-    {
+    SystemSources sources() const {
         SystemSources s;
         s.osRelease = dir / "os-release";
         s.osReleaseFallback = dir / "usr-os-release";
@@ -27,22 +24,21 @@ protected:
     }
 };
 
-TEST_F(SystemInfoTest, DescribesTheMachineFromItsFiles)
-{
+TEST_F(SystemInfoTest, DescribesTheMachineFromItsFiles) {
     put(dir / "os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
     put(dir / "sys_vendor", "LENOVO\n");
     put(dir / "product_name", "20XW0055GE\n");
-    put(dir / "cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-1165G7\n\n"
-                         "processor\t: 1\nmodel name\t: Second CPU\n");
-    EXPECT_EQ(systemDescription(sources()), "Operating System: Debian GNU/Linux 12 (bookworm)\n"
-                                            "Device: LENOVO 20XW0055GE\n"
-                                            "CPU: Intel(R) Core(TM) i7-1165G7\n");
+    put(dir / "cpuinfo",
+        "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i7-1165G7\n\n"
+        "processor\t: 1\nmodel name\t: Second CPU\n");
+    EXPECT_EQ(systemDescription(sources()),
+              "Operating System: Debian GNU/Linux 12 (bookworm)\n"
+              "Device: LENOVO 20XW0055GE\n"
+              "CPU: Intel(R) Core(TM) i7-1165G7\n");
 }
 
-TEST_F(SystemInfoTest, OsReleaseQuotingAndFallbacks)
-{
-    struct Case
-    {
+TEST_F(SystemInfoTest, OsReleaseQuotingAndFallbacks) {
+    struct Case {
         std::string text;
         std::string expect;
     };
@@ -53,8 +49,7 @@ TEST_F(SystemInfoTest, OsReleaseQuotingAndFallbacks)
         {"PRETTY_NAME=\"tab\there\"\n", "tab here"},
         {"ID=x\nPRETTY_NAME=\"first\"\nPRETTY_NAME=\"second\"\n", "first"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         put(dir / "os-release", c.text);
         EXPECT_EQ(operatingSystemName(sources()), c.expect) << c.text;
     }
@@ -63,13 +58,12 @@ TEST_F(SystemInfoTest, OsReleaseQuotingAndFallbacks)
     put(dir / "usr-os-release", "PRETTY_NAME=\"From usr\"\n");
     EXPECT_EQ(operatingSystemName(sources()), "From usr");
     std::filesystem::remove(dir / "usr-os-release");
-    struct utsname u{};
+    struct utsname u {};
     ASSERT_EQ(::uname(&u), 0);
     EXPECT_EQ(operatingSystemName(sources()), std::string(u.sysname) + " " + u.release);
 }
 
-TEST_F(SystemInfoTest, MissingHostileAndOversizedSourcesGiveBoundedValues)
-{
+TEST_F(SystemInfoTest, MissingHostileAndOversizedSourcesGiveBoundedValues) {
     // Nothing there: the labels stay.
     SystemSources s = sources();
     EXPECT_EQ(deviceName(s), "");
@@ -90,8 +84,7 @@ TEST_F(SystemInfoTest, MissingHostileAndOversizedSourcesGiveBoundedValues)
     put(dir / "cpuinfo", "model name : A\x1b[31mB\r\n");
     EXPECT_EQ(processorName(s), "A [31mB");
     std::string longName;
-    while (longName.size() < 300)
-        longName += "\xc3\xa9"; // é
+    while (longName.size() < 300) longName += "\xc3\xa9";  // é
     put(dir / "cpuinfo", "model name\t: x" + longName + "\n");
     const std::string cut = processorName(s);
     EXPECT_LE(cut.size(), 200u);
@@ -106,10 +99,9 @@ TEST_F(SystemInfoTest, MissingHostileAndOversizedSourcesGiveBoundedValues)
     EXPECT_EQ(processorName(s), "early");
 }
 
-TEST(SystemInfo, TheRealMachineHasAnOperatingSystemName)
-{
+TEST(SystemInfo, TheRealMachineHasAnOperatingSystemName) {
     EXPECT_FALSE(operatingSystemName().empty());
     EXPECT_EQ(systemDescription().rfind("Operating System: ", 0), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -10,29 +10,22 @@
 using namespace platform;
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class ZipArchiveTest : public TempDir
-{
+class ZipArchiveTest : public TempDir {
 protected:
     fs::path out() const { return dir / "out"; }
-    static std::size_t count(const fs::path& p)
-    {
-        if (!fs::exists(p))
-            return 0;
+    static std::size_t count(const fs::path& p) {
+        if (!fs::exists(p)) return 0;
         return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(p), {}));
     }
 };
 
-TEST_F(ZipArchiveTest, UnpacksFilesFoldersAndTheRunBit)
-{
+TEST_F(ZipArchiveTest, UnpacksFilesFoldersAndTheRunBit) {
     const auto zip = dir / "standalone.zip";
-    testzip::write(zip, {testzip::folder("Tarnwick.vst3/"),
-                         testzip::folder("Tarnwick.vst3/Contents/"),
+    testzip::write(zip, {testzip::folder("Tarnwick.vst3/"), testzip::folder("Tarnwick.vst3/Contents/"),
                          testzip::file("Tarnwick.vst3/Contents/x86_64-linux/Tarnwick.so", "ELF", 0755),
-                         testzip::file("./Factory/Pad.kvpreset", "pad"),
-                         testzip::file("Factory//Empty.kvpreset", ""),
+                         testzip::file("./Factory/Pad.kvpreset", "pad"), testzip::file("Factory//Empty.kvpreset", ""),
                          testzip::folder("EmptyFolder/")});
     // Files already there: one of the same name is replaced, others stay.
     put(out() / "Factory/Pad.kvpreset", "old pad");
@@ -52,10 +45,8 @@ TEST_F(ZipArchiveTest, UnpacksFilesFoldersAndTheRunBit)
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
-TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive)
-{
-    struct Case
-    {
+TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive) {
+    struct Case {
         std::vector<testzip::Item> items;
         std::string reason;
     };
@@ -71,8 +62,7 @@ TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive)
         {{good, testzip::file(std::string(300, 'n'), "x")}, "255"},
         {{good, testzip::file("./.", "x")}, "no file name"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const auto zip = dir / "hostile.zip";
         testzip::write(zip, c.items);
         fs::remove_all(out());
@@ -85,16 +75,14 @@ TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive)
     }
 }
 
-TEST_F(ZipArchiveTest, DamagedArchivesAndBadSources)
-{
+TEST_F(ZipArchiveTest, DamagedArchivesAndBadSources) {
     const auto zip = dir / "clap.zip";
     testzip::write(zip, {testzip::file("Tarnwick.clap", std::string(100000, 'c'))});
     const std::string whole = slurp(zip);
     std::string error;
 
     // Truncated at several places, garbage, empty.
-    for (std::size_t keep : {whole.size() - 1, whole.size() / 2, std::size_t(30), std::size_t(0)})
-    {
+    for (std::size_t keep : {whole.size() - 1, whole.size() / 2, std::size_t(30), std::size_t(0)}) {
         put(zip, whole.substr(0, keep));
         EXPECT_FALSE(extractZip(zip, out(), error)) << keep;
         EXPECT_EQ(error.rfind("Could not unpack clap.zip", 0), 0u) << error;
@@ -125,8 +113,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesAndBadSources)
     EXPECT_EQ(error.rfind("Could not create " + (dir / "plainfile" / "sub").string() + ": ", 0), 0u) << error;
 }
 
-TEST_F(ZipArchiveTest, LimitsOnCountsSizesAndDepth)
-{
+TEST_F(ZipArchiveTest, LimitsOnCountsSizesAndDepth) {
     const auto zip = dir / "big.zip";
     ZipLimits limits;
     limits.maxEntries = 400;
@@ -164,4 +151,4 @@ TEST_F(ZipArchiveTest, LimitsOnCountsSizesAndDepth)
     EXPECT_NE(error.find("too deep"), std::string::npos) << error;
 }
 
-} // namespace
+}  // namespace

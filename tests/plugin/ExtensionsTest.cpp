@@ -7,10 +7,8 @@
 #include <cmath>
 #include <fstream>
 
-namespace instancetest
-{
-namespace
-{
+namespace instancetest {
+namespace {
 
 using testhost::Call;
 using testhost::InputEvents;
@@ -19,8 +17,7 @@ using testhost::OutputEvents;
 
 using ExtensionsTest = InstanceTest;
 
-TEST_F(ExtensionsTest, ParameterInfoValuesAndTexts)
-{
+TEST_F(ExtensionsTest, ParameterInfoValuesAndTexts) {
     testhost::TestHost host;
     auto plugin = make(host);
     const auto& params = ext<clap_plugin_params_t>(*plugin, CLAP_EXT_PARAMS);
@@ -29,8 +26,7 @@ TEST_F(ExtensionsTest, ParameterInfoValuesAndTexts)
 
     clap_param_info_t info{};
     EXPECT_FALSE(params.get_info(plugin->get(), count, &info));
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    for (uint32_t i = 0; i < count; ++i) {
         ASSERT_TRUE(params.get_info(plugin->get(), i, &info));
         ASSERT_NE(info.cookie, nullptr);
         ASSERT_GT(std::strlen(info.name), 0u) << info.id;
@@ -60,23 +56,22 @@ TEST_F(ExtensionsTest, ParameterInfoValuesAndTexts)
     EXPECT_FALSE(params.get_value(plugin->get(), 999999, &out));
 }
 
-TEST_F(ExtensionsTest, FlushAppliesHostValuesWhileNotProcessing)
-{
+TEST_F(ExtensionsTest, FlushAppliesHostValuesWhileNotProcessing) {
     testhost::TestHost host;
     auto plugin = make(host);
-    flush(*plugin, {{tarnwick::param_id::kMasterLevel, 33.0}, {tarnwick::param_id::kFilterQ, 1e9}, {tarnwick::param_id::kFilterDrive, NAN}});
+    flush(*plugin, {{tarnwick::param_id::kMasterLevel, 33.0},
+                    {tarnwick::param_id::kFilterQ, 1e9},
+                    {tarnwick::param_id::kFilterDrive, NAN}});
     EXPECT_EQ(value(*plugin, tarnwick::param_id::kMasterLevel), 33.0);
     clap_param_info_t q{};
     const auto& params = ext<clap_plugin_params_t>(*plugin, CLAP_EXT_PARAMS);
     for (uint32_t i = 0; params.get_info(plugin->get(), i, &q); ++i)
-        if (q.id == 3003)
-            break;
+        if (q.id == 3003) break;
     EXPECT_EQ(value(*plugin, tarnwick::param_id::kFilterQ), q.max_value) << "clamped";
     EXPECT_TRUE(std::isfinite(value(*plugin, tarnwick::param_id::kFilterDrive)));
 }
 
-TEST_F(ExtensionsTest, StateIsDeterministicAndALoadRescans)
-{
+TEST_F(ExtensionsTest, StateIsDeterministicAndALoadRescans) {
     testhost::TestHost host;
     auto plugin = make(host);
     flush(*plugin, {{tarnwick::param_id::kMasterLevel, 41.0}, {tarnwick::param_id::oscLevel(0), 12.0}});
@@ -92,10 +87,8 @@ TEST_F(ExtensionsTest, StateIsDeterministicAndALoadRescans)
     EXPECT_EQ(otherHost.rescans()[0], CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
 }
 
-TEST_F(ExtensionsTest, AFailedStateLoadChangesNothing)
-{
-    struct Case
-    {
+TEST_F(ExtensionsTest, AFailedStateLoadChangesNothing) {
+    struct Case {
         const char* label;
         std::vector<uint8_t> bytes;
     };
@@ -120,16 +113,14 @@ TEST_F(ExtensionsTest, AFailedStateLoadChangesNothing)
         p.process(256, in, out);
         return std::vector<float>(p.left().begin(), p.left().begin() + 256);
     };
-    for (const auto& c : cases)
-        EXPECT_FALSE(load(*plugin, c.bytes)) << c.label;
+    for (const auto& c : cases) EXPECT_FALSE(load(*plugin, c.bytes)) << c.label;
     EXPECT_EQ(save(*plugin), good);
     EXPECT_TRUE(host.rescans().empty());
     // No fade and no reset were asked for: the next block sounds as usual.
     EXPECT_EQ(note(*plugin), note(*reference));
 }
 
-TEST_F(ExtensionsTest, StandaloneHostSkipsItsFirstStateLoad)
-{
+TEST_F(ExtensionsTest, StandaloneHostSkipsItsFirstStateLoad) {
     testhost::TestHost source;
     auto edited = make(source);
     flush(*edited, {{tarnwick::param_id::kMasterLevel, 21.0}});
@@ -148,15 +139,13 @@ TEST_F(ExtensionsTest, StandaloneHostSkipsItsFirstStateLoad)
     EXPECT_EQ(value(*other, tarnwick::param_id::kMasterLevel), 21.0);
 }
 
-TEST_F(ExtensionsTest, PresetLoadErrorsAreReported)
-{
+TEST_F(ExtensionsTest, PresetLoadErrorsAreReported) {
     put(home / "junk.kvpreset", "not a preset at all");
     std::filesystem::create_directories(home / "folder.kvpreset");
-    struct Case
-    {
+    struct Case {
         const char* label;
         uint32_t kind;
-        std::string location; // "-" for none
+        std::string location;  // "-" for none
         const char* message;
     };
     const Case cases[] = {
@@ -166,8 +155,7 @@ TEST_F(ExtensionsTest, PresetLoadErrorsAreReported)
         {"not a preset", 0, (home / "junk.kvpreset").string(), "Not a Tarnwick preset"},
         {"a folder", 0, (home / "folder.kvpreset").string(), "Not a Tarnwick preset"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         testhost::TestHost host;
         auto plugin = make(host);
         const auto before = save(*plugin);
@@ -200,15 +188,14 @@ constexpr const char* kPresetText = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // Writes `text` to `file` and loads it through the preset-load extension.
-bool loadPresetText(const testhost::PluginInstance& plugin, const std::filesystem::path& file, const std::string& text)
-{
+bool loadPresetText(const testhost::PluginInstance& plugin, const std::filesystem::path& file,
+                    const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
     const auto* presets = plugin.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
     return presets && presets->from_location(plugin.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr);
 }
 
-TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
-{
+TEST_F(ExtensionsTest, APresetFileReplacesThePatch) {
     const auto file = home / "Quiet Bell.kvpreset";
     testhost::TestHost host;
     auto plugin = make(host);
@@ -223,13 +210,11 @@ TEST_F(ExtensionsTest, APresetFileReplacesThePatch)
     EXPECT_EQ(host.rescans()[0], CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
 }
 
-TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary)
-{
+TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary) {
     // 128 two-byte characters: 256 bytes, which the rig keeps whole and the
     // host's 256-byte field (terminator included) cannot.
     std::string longName;
-    for (int i = 0; i < 128; ++i)
-        longName += "\xC3\xA9";
+    for (int i = 0; i < 128; ++i) longName += "\xC3\xA9";
     std::string text = kPresetText;
     const std::string row = "<Name id=\"1000\" text=\"Volume\"/>";
     text.replace(text.find(row), row.size(), "<Name id=\"1000\" text=\"" + longName + "\"/>");
@@ -239,8 +224,7 @@ TEST_F(ExtensionsTest, NamesReachTheHostCutOnACharacterBoundary)
     EXPECT_EQ(paramName(*plugin, tarnwick::param_id::kMasterLevel), longName.substr(0, 254));
 }
 
-TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)
-{
+TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly) {
     put(home / "Music/Korvane/Tarnwick/Presets/User/Default.kvpreset", kPresetText);
     testhost::TestHost host;
     auto plugin = make(host);
@@ -254,14 +238,12 @@ TEST_F(ExtensionsTest, InitLoadsTheUsersDefaultPresetQuietly)
     EXPECT_NE(value(*fallback, tarnwick::param_id::kMasterLevel), 42.0) << "a folder in its place is not a preset";
 }
 
-TEST_F(ExtensionsTest, RemoteControlPages)
-{
+TEST_F(ExtensionsTest, RemoteControlPages) {
     testhost::TestHost host;
     auto plugin = make(host);
     const auto& remote = ext<clap_plugin_remote_controls_t>(*plugin, CLAP_EXT_REMOTE_CONTROLS);
     ASSERT_EQ(remote.count(plugin->get()), 8u);
-    struct Case
-    {
+    struct Case {
         uint32_t index;
         const char* section;
         const char* name;
@@ -274,8 +256,7 @@ TEST_F(ExtensionsTest, RemoteControlPages)
         {5, "Envelopes", "Envelope 2", tarnwick::param_id::envAttack(1), CLAP_INVALID_ID},
         {7, "Effects", "FX Mix", tarnwick::param_id::fxMix(0), tarnwick::param_id::kHalTime},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         clap_remote_controls_page_t page;
         std::memset(&page, 0x5A, sizeof page);
         ASSERT_TRUE(remote.get(plugin->get(), c.index, &page));
@@ -287,14 +268,11 @@ TEST_F(ExtensionsTest, RemoteControlPages)
         EXPECT_EQ(page.param_ids[7], c.last);
     }
     // Every slot names a parameter the host knows, except the one empty slot.
-    for (uint32_t p = 0; p < 8; ++p)
-    {
+    for (uint32_t p = 0; p < 8; ++p) {
         clap_remote_controls_page_t page{};
         ASSERT_TRUE(remote.get(plugin->get(), p, &page));
-        for (clap_id id : page.param_ids)
-        {
-            if (id != CLAP_INVALID_ID)
-            {
+        for (clap_id id : page.param_ids) {
+            if (id != CLAP_INVALID_ID) {
                 EXPECT_TRUE(std::isfinite(value(*plugin, id))) << "page " << p << ", id " << id;
             }
         }
@@ -304,11 +282,9 @@ TEST_F(ExtensionsTest, RemoteControlPages)
     EXPECT_FALSE(remote.get(plugin->get(), 0, nullptr));
 }
 
-TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart)
-{
-    struct Case
-    {
-        double choice; // parameter 1001: 0..3 = 1x, 2x, 4x, 8x
+TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart) {
+    struct Case {
+        double choice;  // parameter 1001: 0..3 = 1x, 2x, 4x, 8x
         uint32_t latency;
     };
     const Case cases[] = {{0, 0}, {1, 32}, {2, 37}, {3, 39}};
@@ -317,8 +293,7 @@ TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart)
     const auto& latency = ext<clap_plugin_latency_t>(*plugin, CLAP_EXT_LATENCY);
     const auto& tail = ext<clap_plugin_tail_t>(*plugin, CLAP_EXT_TAIL);
     EXPECT_EQ(tail.get(plugin->get()), latency.get(plugin->get())) << "before any activate";
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         flush(*plugin, {{tarnwick::param_id::kOversampling, c.choice}});
         const int changes = host.calls(Call::LatencyChanged);
         ASSERT_TRUE(plugin->activate(48000.0, 1, 256));
@@ -349,8 +324,7 @@ TEST_F(ExtensionsTest, LatencyFollowsOversamplingAndChangesNeedARestart)
     EXPECT_EQ(latency.get(plugin->get()), 32u);
 }
 
-TEST_F(ExtensionsTest, VoiceInfoAndTail)
-{
+TEST_F(ExtensionsTest, VoiceInfoAndTail) {
     testhost::TestHost host;
     auto plugin = make(host);
     const auto& voices = ext<clap_plugin_voice_info_t>(*plugin, CLAP_EXT_VOICE_INFO);
@@ -369,20 +343,17 @@ TEST_F(ExtensionsTest, VoiceInfoAndTail)
 }
 
 // The settings file as another instance (or an earlier session) left it.
-void writeSettings(const std::filesystem::path& file, const std::string& attributes)
-{
+void writeSettings(const std::filesystem::path& file, const std::string& attributes) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<TarnwickGlobals " << attributes << "/>\n";
 }
 
-TEST_F(ExtensionsTest, SavedSettingsSetTheStartUpDefaults)
-{
-    struct Case
-    {
+TEST_F(ExtensionsTest, SavedSettingsSetTheStartUpDefaults) {
+    struct Case {
         const char* label;
         std::string attributes;
         clap_id id;
-        double expected; // NAN: the parameter's default
+        double expected;  // NAN: the parameter's default
     };
     const Case cases[] = {
         {"oversampling above the range clamps", "oversampling=\"9\"", tarnwick::param_id::kOversampling, 3.0},
@@ -392,8 +363,7 @@ TEST_F(ExtensionsTest, SavedSettingsSetTheStartUpDefaults)
         {"mpe on", "mpe=\"1\"", tarnwick::param_id::kMpeMode, 1.0},
         {"controller number", "cc3=\"74\"", tarnwick::param_id::ccNumber(2), 74.0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         double fallback = 0.0;
         {
             testhost::TestHost host;
@@ -408,28 +378,23 @@ TEST_F(ExtensionsTest, SavedSettingsSetTheStartUpDefaults)
     }
 }
 
-TEST_F(ExtensionsTest, SavedMidiChannelFiltersNotes)
-{
-    struct Case
-    {
+TEST_F(ExtensionsTest, SavedMidiChannelFiltersNotes) {
+    struct Case {
         const char* stored;
-        int playingChannel; // 0-based channel that plays; -1: every channel plays
+        int playingChannel;  // 0-based channel that plays; -1: every channel plays
     };
     const Case cases[] = {{"16", 15}, {"3", 2}, {"0", -1}, {"17", -1}, {"-3", -1}, {"abc", -1}};
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         writeSettings(settingsFile(), std::string("midiChannel=\"") + c.stored + "\"");
         testhost::TestHost host;
         auto plugin = running(host);
-        for (int channel : {0, 2, 15})
-        {
+        for (int channel : {0, 2, 15}) {
             OutputEvents out;
             InputEvents on;
             on.add(midi(0, static_cast<uint8_t>(0x90 | channel), 60, 100).header);
             plugin->process(128, on, out);
             float peak = 0.f;
-            for (uint32_t i = 0; i < 128; ++i)
-                peak = std::max(peak, std::fabs(plugin->left()[i]));
+            for (uint32_t i = 0; i < 128; ++i) peak = std::max(peak, std::fabs(plugin->left()[i]));
             const bool plays = c.playingChannel < 0 || c.playingChannel == channel;
             EXPECT_EQ(peak > 1e-3f, plays) << "stored " << c.stored << ", channel " << channel + 1;
             InputEvents off;
@@ -440,12 +405,11 @@ TEST_F(ExtensionsTest, SavedMidiChannelFiltersNotes)
     }
 }
 
-TEST_F(ExtensionsTest, AHostWithoutExtensionsStillGetsAWorkingInstance)
-{
+TEST_F(ExtensionsTest, AHostWithoutExtensionsStillGetsAWorkingInstance) {
     testhost::TestHost host;
-    for (const char* id : {CLAP_EXT_LOG, CLAP_EXT_THREAD_CHECK, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_LATENCY,
-                           CLAP_EXT_TAIL, CLAP_EXT_PRESET_LOAD, CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT,
-                           CLAP_EXT_POSIX_FD_SUPPORT})
+    for (const char* id :
+         {CLAP_EXT_LOG, CLAP_EXT_THREAD_CHECK, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_LATENCY, CLAP_EXT_TAIL,
+          CLAP_EXT_PRESET_LOAD, CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_POSIX_FD_SUPPORT})
         host.withdraw(id);
     auto plugin = make(host);
     flush(*plugin, {{tarnwick::param_id::kOversampling, 1}});
@@ -465,5 +429,5 @@ TEST_F(ExtensionsTest, AHostWithoutExtensionsStillGetsAWorkingInstance)
     EXPECT_GT(host.calls(Call::RequestRestart), 0);
 }
 
-} // namespace
-} // namespace instancetest
+}  // namespace
+}  // namespace instancetest

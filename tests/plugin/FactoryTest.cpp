@@ -9,13 +9,10 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
-TEST(FactoryTest, FactoryIdsAreComparedByteForByte)
-{
-    struct Case
-    {
+TEST(FactoryTest, FactoryIdsAreComparedByteForByte) {
+    struct Case {
         const char* id;
         const void* want;
     };
@@ -36,16 +33,14 @@ TEST(FactoryTest, FactoryIdsAreComparedByteForByte)
         {"clap.preset-discovery-factory", nullptr},
     };
     ASSERT_NE(tarnwick::presetDiscoveryFactory(), nullptr);
-    for (const auto& c : cases)
-        EXPECT_EQ(tarnwick_entry_get_factory(c.id), c.want) << '"' << c.id << '"';
+    for (const auto& c : cases) EXPECT_EQ(tarnwick_entry_get_factory(c.id), c.want) << '"' << c.id << '"';
     EXPECT_EQ(tarnwick_entry_get_factory(nullptr), nullptr);
     EXPECT_TRUE(tarnwick_entry_init("/any/path"));
     EXPECT_TRUE(tarnwick_entry_init(nullptr));
     tarnwick_entry_deinit();
 }
 
-TEST(FactoryTest, OneDescriptorForEveryIndex)
-{
+TEST(FactoryTest, OneDescriptorForEveryIndex) {
     const auto* f = &tarnwick::kFactory;
     EXPECT_EQ(f->get_plugin_count(f), 1u);
     for (uint32_t index : {0u, 1u, 5u, UINT32_MAX})
@@ -64,21 +59,18 @@ TEST(FactoryTest, OneDescriptorForEveryIndex)
     EXPECT_STREQ(d.url, d.support_url);
     EXPECT_EQ(std::string(d.url).rfind("https://", 0), 0u);
     std::vector<std::string> features;
-    for (auto* f = d.features; *f; ++f)
-        features.emplace_back(*f);
+    for (auto* f = d.features; *f; ++f) features.emplace_back(*f);
     EXPECT_EQ(features, (std::vector<std::string>{"instrument", "synthesizer", "stereo"}));
 }
 
 using CreateTest = TempHome;
 
-TEST_F(CreateTest, OnlyTheExactIdCreatesAnInstance)
-{
+TEST_F(CreateTest, OnlyTheExactIdCreatesAnInstance) {
     testhost::TestHost host;
     const auto* f = &tarnwick::kFactory;
     const std::string id = tarnwick::kPluginId;
-    for (const std::string& wrong : {std::string("COM.KORVANE.TARNWICK"), std::string("com.korvane.Tarnwick"),
-                                     id + "x", id + " ", id + ".presets", id.substr(0, id.size() - 1),
-                                     std::string()})
+    for (const std::string& wrong : {std::string("COM.KORVANE.TARNWICK"), std::string("com.korvane.Tarnwick"), id + "x",
+                                     id + " ", id + ".presets", id.substr(0, id.size() - 1), std::string()})
         EXPECT_EQ(f->create_plugin(f, host.clapHost(), wrong.c_str()), nullptr) << '"' << wrong << '"';
     EXPECT_EQ(f->create_plugin(f, host.clapHost(), nullptr), nullptr);
     EXPECT_EQ(f->create_plugin(f, nullptr, id.c_str()), nullptr);
@@ -88,8 +80,7 @@ TEST_F(CreateTest, OnlyTheExactIdCreatesAnInstance)
     EXPECT_EQ(f->create_plugin(f, &draftHost, id.c_str()), nullptr);
 }
 
-TEST_F(CreateTest, EachCallMakesAnIndependentInstance)
-{
+TEST_F(CreateTest, EachCallMakesAnIndependentInstance) {
     testhost::TestHost host;
     const auto* f = &tarnwick::kFactory;
     const clap_plugin_t* a = f->create_plugin(f, host.clapHost(), tarnwick::kPluginId);
@@ -110,8 +101,7 @@ TEST_F(CreateTest, EachCallMakesAnIndependentInstance)
     a->destroy(a);
 }
 
-TEST(AaxInfoTest, RecordsCarryTheAaxIdentity)
-{
+TEST(AaxInfoTest, RecordsCarryTheAaxIdentity) {
     const auto& f = tarnwick::kAaxFactory;
     EXPECT_STREQ(f.package_name, "Tarnwick");
     EXPECT_STREQ(f.manufacturer_name, "Korvane, Inc.");
@@ -122,8 +112,8 @@ TEST(AaxInfoTest, RecordsCarryTheAaxIdentity)
 
     const auto& info = tarnwick::kInfo;
     EXPECT_EQ(info.category, 0u);
-    EXPECT_EQ(info.manufacturer_id, 0x4B6F5661u); // 'K' 'o' 'V' 'a', first character on top
-    EXPECT_EQ(info.product_id, 0x54726E77u);      // 'T' 'r' 'n' 'w'
+    EXPECT_EQ(info.manufacturer_id, 0x4B6F5661u);  // 'K' 'o' 'V' 'a', first character on top
+    EXPECT_EQ(info.product_id, 0x54726E77u);       // 'T' 'r' 'n' 'w'
     EXPECT_EQ(info.reserved, 0u);
     EXPECT_STREQ(info.midi_input_node_name, "Note Input");
     EXPECT_EQ(info.midi_output_node_name, nullptr);
@@ -137,23 +127,20 @@ TEST(AaxInfoTest, RecordsCarryTheAaxIdentity)
     EXPECT_STREQ(stem.name, "Stereo");
     EXPECT_EQ(stem.input_stem_format, 0x00010002u);
     EXPECT_EQ(stem.output_stem_format, 0x00010002u);
-    EXPECT_EQ(stem.native_plugin_type_id, 0x54775374u); // 'T' 'w' 'S' 't'
+    EXPECT_EQ(stem.native_plugin_type_id, 0x54775374u);  // 'T' 'w' 'S' 't'
 }
 
-TEST(AaxInfoTest, FourCharacterCodesPutTheFirstCharacterOnTop)
-{
-    struct Case
-    {
+TEST(AaxInfoTest, FourCharacterCodesPutTheFirstCharacterOnTop) {
+    struct Case {
         const char code[5];
         uint32_t want;
     };
     constexpr Case cases[] = {
         {"ABCD", 0x41424344u},
-        {"\xff\x01\x80\x7f", 0xFF01807Fu}, // bytes above 0x7F must not sign-extend
+        {"\xff\x01\x80\x7f", 0xFF01807Fu},  // bytes above 0x7F must not sign-extend
         {"    ", 0x20202020u},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(tarnwick::fourCharCode(c.code), c.want) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(tarnwick::fourCharCode(c.code), c.want) << c.code;
 }
 
-} // namespace
+}  // namespace

@@ -15,22 +15,19 @@
 #include <string>
 #include <vector>
 
-namespace instancetest
-{
+namespace instancetest {
 
 inline constexpr const char* kPluginId = "com.korvane.tarnwick";
 
 // The misbehaviour policy is read when an instance is built, from the
 // environment the module shares with the test.
-class ScopedPolicy
-{
+class ScopedPolicy {
 public:
     explicit ScopedPolicy(const char* value) { ::setenv("TARNWICK_CLAP_MISBEHAVIOUR", value, 1); }
     ~ScopedPolicy() { ::unsetenv("TARNWICK_CLAP_MISBEHAVIOUR"); }
 };
 
-inline clap_event_param_value_t paramValue(uint32_t time, clap_id id, double value)
-{
+inline clap_event_param_value_t paramValue(uint32_t time, clap_id id, double value) {
     clap_event_param_value_t e{};
     e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
     e.param_id = id;
@@ -42,8 +39,7 @@ inline clap_event_param_value_t paramValue(uint32_t time, clap_id id, double val
     return e;
 }
 
-inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t d2)
-{
+inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t d2) {
     clap_event_midi_t e{};
     e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
     e.data[0] = status;
@@ -55,33 +51,28 @@ inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t
 // A state stream in memory, for both directions.
 using Stream = testhost::StateStream;
 
-class InstanceTest : public TempHome
-{
+class InstanceTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         std::string error;
         module = testhost::PluginModule::load(TARNWICK_CLAP_PATH, &error);
         ASSERT_TRUE(module) << error;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         module.reset();
         TempHome::TearDown();
     }
 
     // An initialised instance on `host`.
-    std::unique_ptr<testhost::PluginInstance> make(testhost::TestHost& host)
-    {
+    std::unique_ptr<testhost::PluginInstance> make(testhost::TestHost& host) {
         auto plugin = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
         EXPECT_TRUE(*plugin && plugin->init());
         return plugin;
     }
     // Initialised, activated and processing.
     std::unique_ptr<testhost::PluginInstance> running(testhost::TestHost& host, double rate = 48000.0,
-                                                      uint32_t maxFrames = 1024)
-    {
+                                                      uint32_t maxFrames = 1024) {
         auto plugin = make(host);
         EXPECT_TRUE(plugin->activate(rate, 1, maxFrames));
         EXPECT_TRUE(plugin->startProcessing());
@@ -89,47 +80,39 @@ protected:
     }
 
     template <typename Table>
-    static const Table& ext(const testhost::PluginInstance& plugin, const char* id)
-    {
+    static const Table& ext(const testhost::PluginInstance& plugin, const char* id) {
         const Table* table = plugin.extension<Table>(id);
         EXPECT_NE(table, nullptr) << id;
         return *table;
     }
 
-    static std::vector<uint8_t> save(const testhost::PluginInstance& plugin)
-    {
+    static std::vector<uint8_t> save(const testhost::PluginInstance& plugin) {
         Stream s;
         EXPECT_TRUE(ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).save(plugin.get(), &s.out));
         return s.bytes;
     }
-    static bool load(const testhost::PluginInstance& plugin, std::vector<uint8_t> bytes)
-    {
+    static bool load(const testhost::PluginInstance& plugin, std::vector<uint8_t> bytes) {
         Stream s;
         s.bytes = std::move(bytes);
         return ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).load(plugin.get(), &s.in);
     }
-    static double value(const testhost::PluginInstance& plugin, clap_id id)
-    {
+    static double value(const testhost::PluginInstance& plugin, clap_id id) {
         double v = -12345.0;
         EXPECT_TRUE(ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).get_value(plugin.get(), id, &v)) << id;
         return v;
     }
     // The name the host is given for a parameter ("" for an unknown id).
-    static std::string paramName(const testhost::PluginInstance& plugin, clap_id id)
-    {
+    static std::string paramName(const testhost::PluginInstance& plugin, clap_id id) {
         const auto& params = ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS);
         clap_param_info_t info{};
         for (uint32_t i = 0; params.get_info(plugin.get(), i, &info); ++i)
-            if (info.id == id)
-                return std::string(info.name, strnlen(info.name, sizeof info.name));
+            if (info.id == id) return std::string(info.name, strnlen(info.name, sizeof info.name));
         return {};
     }
     // Sets parameters through the host's flush (not processing).
-    static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values)
-    {
+    static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values) {
         testhost::InputEvents in;
-        for (const auto& [id, v] : values)
-            in.add(paramValue(0, id, v).header);
+        for (const auto& [id, v] : values) in.add(paramValue(0, id, v).header);
         testhost::OutputEvents out;
         ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).flush(plugin.get(), in.list(), out.list());
     }
@@ -137,4 +120,4 @@ protected:
     std::unique_ptr<testhost::PluginModule> module;
 };
 
-} // namespace instancetest
+}  // namespace instancetest

@@ -7,24 +7,20 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using tarnwick::OutputLimiter;
 using tarnwick::PatchFade;
 
 // Frames of ones through the fade; returns the gains applied, frame by frame.
-std::vector<float> run(PatchFade& fade, uint32_t frames, bool* reachedSilence = nullptr)
-{
+std::vector<float> run(PatchFade& fade, uint32_t frames, bool* reachedSilence = nullptr) {
     std::vector<float> left(frames, 1.f), right(frames, 1.f);
     const bool silent = fade.apply(left.data(), right.data(), frames);
-    if (reachedSilence)
-        *reachedSilence = silent;
+    if (reachedSilence) *reachedSilence = silent;
     return left;
 }
 
-TEST(PatchFadeTest, FadeOutTakes241FramesAndFadeIn961At48k)
-{
+TEST(PatchFadeTest, FadeOutTakes241FramesAndFadeIn961At48k) {
     PatchFade fade;
     fade.prepare(48000.0);
     EXPECT_FLOAT_EQ(fade.fadeOutStep, 1.f / 240.f);
@@ -37,31 +33,28 @@ TEST(PatchFadeTest, FadeOutTakes241FramesAndFadeIn961At48k)
     EXPECT_TRUE(fade.silent());
     EXPECT_NEAR(out[0], 239.f / 240.f, 1e-6f);
     EXPECT_GT(out[239], 0.f) << "the 240th frame is not silent yet";
-    for (uint32_t i = 240; i < out.size(); ++i)
-        ASSERT_EQ(out[i], 0.f) << i;
+    for (uint32_t i = 240; i < out.size(); ++i) ASSERT_EQ(out[i], 0.f) << i;
     EXPECT_FALSE(run(fade, 16, &silent)[15] != 0.f || silent) << "silence holds, and is reported once";
 
     fade.startIn();
     const auto in = run(fade, 1024);
     EXPECT_NEAR(in[0], 1.f / 960.f, 1e-7f);
     EXPECT_LT(in[959], 1.f);
-    for (uint32_t i = 960; i < in.size(); ++i)
-        ASSERT_EQ(in[i], 1.f) << i;
+    for (uint32_t i = 960; i < in.size(); ++i) ASSERT_EQ(in[i], 1.f) << i;
     EXPECT_FALSE(fade.active());
 }
 
-TEST(PatchFadeTest, RequestsTurnAFadeInRoundAndCancelRestoresUnity)
-{
+TEST(PatchFadeTest, RequestsTurnAFadeInRoundAndCancelRestoresUnity) {
     PatchFade fade;
     fade.prepare(48000.0);
     fade.startIn();
-    run(fade, 480); // half way in
+    run(fade, 480);  // half way in
     const float halfway = fade.fadeGain;
     fade.requestOut();
     const auto g = run(fade, 1);
     EXPECT_NEAR(g[0], halfway - 1.f / 240.f, 1e-6f);
 
-    fade.requestOut(); // while fading out: no change
+    fade.requestOut();  // while fading out: no change
     EXPECT_EQ(fade.fadeState, PatchFade::kOut);
 
     fade.startIn();
@@ -71,34 +64,29 @@ TEST(PatchFadeTest, RequestsTurnAFadeInRoundAndCancelRestoresUnity)
     EXPECT_EQ(fade.fadeGain, 1.f);
 }
 
-TEST(PatchFadeTest, VeryLowRatesStillFadeInOneFrame)
-{
+TEST(PatchFadeTest, VeryLowRatesStillFadeInOneFrame) {
     PatchFade fade;
-    fade.prepare(100.0); // 5 ms is half a frame
+    fade.prepare(100.0);  // 5 ms is half a frame
     EXPECT_EQ(fade.fadeOutStep, 1.f);
     fade.requestOut();
     EXPECT_EQ(run(fade, 2)[0], 0.f);
 }
 
-TEST(OutputLimiterTest, ConstantOverloadSettlesAtTheCeiling)
-{
+TEST(OutputLimiterTest, ConstantOverloadSettlesAtTheCeiling) {
     OutputLimiter limiter;
     limiter.prepare(48000.0);
     std::vector<float> left(48000, 2.f), right(48000, 2.f);
     limiter.apply(left.data(), right.data(), 48000);
     EXPECT_NEAR(limiter.limiterGain, 0.4456f, 1e-4f);
     EXPECT_NEAR(left.back(), 0.891251f, 1e-5f);
-    for (float x : left)
-        ASSERT_LE(std::fabs(x), 0.988553f);
+    for (float x : left) ASSERT_LE(std::fabs(x), 0.988553f);
 }
 
-TEST(OutputLimiterTest, NoSampleEverPassesMinusPointOneDb)
-{
-    struct Case
-    {
+TEST(OutputLimiterTest, NoSampleEverPassesMinusPointOneDb) {
+    struct Case {
         const char* label;
         float spike;
-        float before; // level of the frames before the spike
+        float before;  // level of the frames before the spike
     };
     const Case cases[] = {
         {"spike after silence", 4.f, 0.f},
@@ -106,15 +94,13 @@ TEST(OutputLimiterTest, NoSampleEverPassesMinusPointOneDb)
         {"spike over a loud bed", 4.f, 0.95f},
         {"huge spike", 1e30f, 0.5f},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         OutputLimiter limiter;
         limiter.prepare(48000.0);
         std::vector<float> left(64, c.before), right(64, -c.before);
         left[40] = c.spike;
         limiter.apply(left.data(), right.data(), 64);
-        for (size_t i = 0; i < left.size(); ++i)
-        {
+        for (size_t i = 0; i < left.size(); ++i) {
             ASSERT_LE(std::fabs(left[i]), 0.988553f) << c.label << " at " << i;
             ASSERT_LE(std::fabs(right[i]), 0.988553f) << c.label << " at " << i;
         }
@@ -122,8 +108,7 @@ TEST(OutputLimiterTest, NoSampleEverPassesMinusPointOneDb)
     }
 }
 
-TEST(OutputLimiterTest, QuietSignalPassesUntouched)
-{
+TEST(OutputLimiterTest, QuietSignalPassesUntouched) {
     OutputLimiter limiter;
     limiter.prepare(44100.0);
     float left[4] = {0.5f, -0.8f, 0.891f, 0.f};
@@ -135,4 +120,4 @@ TEST(OutputLimiterTest, QuietSignalPassesUntouched)
     EXPECT_EQ(limiter.limiterGain, 1.f);
 }
 
-} // namespace
+}  // namespace

@@ -12,31 +12,24 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kProviderId = "com.korvane.tarnwick.presets";
 
-std::string str(const char* s)
-{
-    return s ? s : "(null)";
-}
+std::string str(const char* s) { return s ? s : "(null)"; }
 
 // A host's indexer that writes down every declaration.
-struct Indexer
-{
-    struct Location
-    {
+struct Indexer {
+    struct Location {
         uint32_t flags;
         std::string name;
         uint32_t kind;
         std::string path;
     };
-    struct Pack
-    {
+    struct Pack {
         uint32_t flags;
         std::string id, name, description, homepage, vendor, image;
         uint64_t released;
@@ -46,24 +39,28 @@ struct Indexer
     std::vector<Pack> packs;
     clap_preset_discovery_indexer_t clap{};
 
-    Indexer()
-    {
-        clap = {CLAP_VERSION_1_2_10, "test", "test", nullptr, "1", this, declareFileType, declareLocation,
-                declarePack, [](const clap_preset_discovery_indexer_t*, const char*) -> const void* { return nullptr; }};
+    Indexer() {
+        clap = {CLAP_VERSION_1_2_10,
+                "test",
+                "test",
+                nullptr,
+                "1",
+                this,
+                declareFileType,
+                declareLocation,
+                declarePack,
+                [](const clap_preset_discovery_indexer_t*, const char*) -> const void* { return nullptr; }};
     }
     static Indexer& of(const clap_preset_discovery_indexer_t* i) { return *static_cast<Indexer*>(i->indexer_data); }
-    static bool declareFileType(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* f)
-    {
+    static bool declareFileType(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_filetype_t* f) {
         of(i).fileTypes.push_back(str(f->name) + "|" + str(f->description) + "|" + str(f->file_extension));
         return true;
     }
-    static bool declareLocation(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l)
-    {
+    static bool declareLocation(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l) {
         of(i).locations.push_back({l->flags, str(l->name), l->kind, str(l->location)});
         return true;
     }
-    static bool declarePack(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_soundpack_t* p)
-    {
+    static bool declarePack(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_soundpack_t* p) {
         of(i).packs.push_back({p->flags, str(p->id), str(p->name), str(p->description), str(p->homepage_url),
                                str(p->vendor), str(p->image_path), p->release_timestamp});
         return true;
@@ -71,14 +68,12 @@ struct Indexer
 };
 
 // A host's metadata receiver that writes down one preset's description.
-struct Receiver
-{
+struct Receiver {
     bool accept = true;
     std::vector<std::string> calls;
     clap_preset_discovery_metadata_receiver_t clap{};
 
-    Receiver()
-    {
+    Receiver() {
         using R = const clap_preset_discovery_metadata_receiver_t*;
         clap.receiver_data = this;
         clap.on_error = [](R r, int32_t, const char* m) { of(r).calls.push_back("error " + str(m)); };
@@ -97,42 +92,36 @@ struct Receiver
         clap.add_feature = [](R r, const char* f) { of(r).calls.push_back("feature " + str(f)); };
         clap.add_extra_info = [](R r, const char*, const char*) { of(r).calls.push_back("extra"); };
     }
-    static Receiver& of(const clap_preset_discovery_metadata_receiver_t* r)
-    {
+    static Receiver& of(const clap_preset_discovery_metadata_receiver_t* r) {
         return *static_cast<Receiver*>(r->receiver_data);
     }
 };
 
-class PresetDiscoveryTest : public TempHome
-{
+class PresetDiscoveryTest : public TempHome {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempHome::SetUp();
         root = home / "Music/Korvane/Tarnwick/Presets";
         std::string error;
         module = testhost::PluginModule::load(kModulePath, &error);
         ASSERT_TRUE(module) << error;
-        factory = static_cast<const clap_preset_discovery_factory_t*>(
-            module->factory("clap.preset-discovery-factory/2"));
+        factory =
+            static_cast<const clap_preset_discovery_factory_t*>(module->factory("clap.preset-discovery-factory/2"));
         ASSERT_NE(factory, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         module.reset();
         TempHome::TearDown();
     }
 
-    static std::string preset(const std::string& nameAttribute)
-    {
+    static std::string preset(const std::string& nameAttribute) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<UnitSettings PresetName=\"" + nameAttribute +
                "\" Version=\"65536\" Author=\"K &amp; K\">\n  <Notes>Warm\npad</Notes>\n  <Tags>\n"
                "    <Tag name=\"Pad\"/>\n    <Tag name=\"\"/>\n    <Tag name=\"&quot;Soft&quot;\"/>\n  </Tags>\n"
                "  <Parameters>\n  </Parameters>\n</UnitSettings>\n";
     }
 
-    const clap_preset_discovery_provider_t* create(Indexer& indexer)
-    {
+    const clap_preset_discovery_provider_t* create(Indexer& indexer) {
         return factory->create(factory, &indexer.clap, kProviderId);
     }
 
@@ -141,8 +130,7 @@ protected:
     const clap_preset_discovery_factory_t* factory = nullptr;
 };
 
-TEST_F(PresetDiscoveryTest, OneProviderUnderBothIds)
-{
+TEST_F(PresetDiscoveryTest, OneProviderUnderBothIds) {
     EXPECT_EQ(module->factory("clap.preset-discovery-factory/draft-2"), factory);
     EXPECT_EQ(factory->count(factory), 1u);
     const auto* d = factory->get_descriptor(factory, 0);
@@ -156,7 +144,8 @@ TEST_F(PresetDiscoveryTest, OneProviderUnderBothIds)
     EXPECT_EQ(factory->get_descriptor(factory, 1), nullptr);
 
     Indexer indexer;
-    for (const char* wrong : {"com.korvane.tarnwick", "com.korvane.tarnwick.presets ", "COM.KORVANE.TARNWICK.PRESETS", ""})
+    for (const char* wrong :
+         {"com.korvane.tarnwick", "com.korvane.tarnwick.presets ", "COM.KORVANE.TARNWICK.PRESETS", ""})
         EXPECT_EQ(factory->create(factory, &indexer.clap, wrong), nullptr) << '"' << wrong << '"';
     EXPECT_EQ(factory->create(factory, &indexer.clap, nullptr), nullptr);
     EXPECT_EQ(factory->create(factory, nullptr, kProviderId), nullptr);
@@ -171,8 +160,7 @@ TEST_F(PresetDiscoveryTest, OneProviderUnderBothIds)
     b->destroy(b);
 }
 
-TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
-{
+TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders) {
     auto declare = [&](Indexer& indexer) {
         const auto* provider = create(indexer);
         ASSERT_NE(provider, nullptr);
@@ -195,13 +183,11 @@ TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
     declare(indexer);
 
     EXPECT_EQ(indexer.fileTypes, std::vector<std::string>{"Tarnwick Preset|(null)|kvpreset"});
-    for (const auto* i : {&fresh, &indexer})
-    {
+    for (const auto* i : {&fresh, &indexer}) {
         ASSERT_EQ(i->packs.size(), 2u);
         const char* packs[][2] = {{"com.korvane.tarnwick.factory", "Factory"},
                                   {"com.korvane.tarnwick.artist", "Artist"}};
-        for (std::size_t k = 0; k < 2; ++k)
-        {
+        for (std::size_t k = 0; k < 2; ++k) {
             const auto& p = i->packs[k];
             EXPECT_EQ(p.flags, 1u);
             EXPECT_EQ(p.id, packs[k][0]);
@@ -215,8 +201,7 @@ TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
     }
     ASSERT_EQ(indexer.locations.size(), 2u);
     const std::pair<const char*, uint32_t> folders[] = {{"Factory", 1}, {"User", 2}};
-    for (std::size_t i = 0; i < 2; ++i)
-    {
+    for (std::size_t i = 0; i < 2; ++i) {
         const auto& l = indexer.locations[i];
         EXPECT_EQ(l.name, folders[i].first);
         EXPECT_EQ(l.flags, folders[i].second);
@@ -225,8 +210,7 @@ TEST_F(PresetDiscoveryTest, InitDeclaresFileTypeSoundPacksAndFolders)
     }
 }
 
-TEST_F(PresetDiscoveryTest, InitFailsWithoutAHomeFolder)
-{
+TEST_F(PresetDiscoveryTest, InitFailsWithoutAHomeFolder) {
     ::unsetenv("HOME");
     Indexer indexer;
     const auto* provider = create(indexer);
@@ -238,8 +222,7 @@ TEST_F(PresetDiscoveryTest, InitFailsWithoutAHomeFolder)
     EXPECT_TRUE(indexer.locations.empty());
 }
 
-TEST_F(PresetDiscoveryTest, MetadataPerFile)
-{
+TEST_F(PresetDiscoveryTest, MetadataPerFile) {
     const std::vector<std::string> described = {"creator K & K", "description Warm\npad", "feature Pad",
                                                 "feature \"Soft\""};
     auto expectCalls = [&](const std::string& head, std::vector<std::string> flags) {
@@ -260,8 +243,7 @@ TEST_F(PresetDiscoveryTest, MetadataPerFile)
     fs::create_directories(root / "User/Folder.kvpreset");
     ASSERT_EQ(::mkfifo((root / "User/Pipe.kvpreset").c_str(), 0600), 0);
 
-    struct Case
-    {
+    struct Case {
         fs::path file;
         bool ok;
         std::vector<std::string> calls;
@@ -278,7 +260,7 @@ TEST_F(PresetDiscoveryTest, MetadataPerFile)
         {root / "User/Unnamed One.kvpreset", true, expectCalls("preset Unnamed One key (null)", {"flags 2"})},
         {root / "User/Caps.KVPRESET", false, {}},  // the extension is compared exactly
         {root / "User/Plain.txt", false, {}},
-        {root / "User/.kvpreset", false, {}},      // a hidden file has no extension
+        {root / "User/.kvpreset", false, {}},  // a hidden file has no extension
         {root / "User/Folder.kvpreset", false, {}},
         {root / "User/Pipe.kvpreset", false, {}},
         {root / "User/Missing.kvpreset", false, {}},
@@ -287,8 +269,7 @@ TEST_F(PresetDiscoveryTest, MetadataPerFile)
     Indexer indexer;
     const auto* provider = create(indexer);
     ASSERT_TRUE(provider && provider->init(provider));
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         Receiver receiver;
         EXPECT_EQ(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, c.file.c_str(), &receiver.clap),
                   c.ok)
@@ -309,4 +290,4 @@ TEST_F(PresetDiscoveryTest, MetadataPerFile)
     provider->destroy(provider);
 }
 
-} // namespace
+}  // namespace

@@ -14,43 +14,36 @@
 #include <set>
 #include <thread>
 
-namespace instancetest
-{
-namespace
-{
+namespace instancetest {
+namespace {
 
 using testhost::InputEvents;
 using testhost::noteEvent;
 using testhost::OutputEvents;
 
-std::vector<clap_event_note_t> noteEnds(const OutputEvents& out)
-{
+std::vector<clap_event_note_t> noteEnds(const OutputEvents& out) {
     std::vector<clap_event_note_t> ends;
     for (size_t i = 0; i < out.size(); ++i)
-        if (out.at(i).type == CLAP_EVENT_NOTE_END)
-            ends.push_back(out.as<clap_event_note_t>(i));
+        if (out.at(i).type == CLAP_EVENT_NOTE_END) ends.push_back(out.as<clap_event_note_t>(i));
     return ends;
 }
 
-float peak(const std::vector<float>& x, uint32_t from, uint32_t to)
-{
+float peak(const std::vector<float>& x, uint32_t from, uint32_t to) {
     float p = 0.f;
-    for (uint32_t i = from; i < to; ++i)
-        p = std::max(p, std::fabs(x[i]));
+    for (uint32_t i = from; i < to; ++i) p = std::max(p, std::fabs(x[i]));
     return p;
 }
 
 using ProcessTest = InstanceTest;
 
-TEST_F(ProcessTest, EventsTakeEffectAtTheirFrame)
-{
+TEST_F(ProcessTest, EventsTakeEffectAtTheirFrame) {
     testhost::TestHost host;
     auto plugin = running(host);
     InputEvents in;
     in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
-    in.add(noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, 60, 0.0, 1).header); // same frame: never sounds
+    in.add(noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, 60, 0.0, 1).header);  // same frame: never sounds
     in.add(noteEvent(CLAP_EVENT_NOTE_ON, 5, 64, 1.0, 2).header);
-    in.add(noteEvent(CLAP_EVENT_NOTE_ON, 20, 67, 1.0, 3).header); // at the block's end: never delivered
+    in.add(noteEvent(CLAP_EVENT_NOTE_ON, 20, 67, 1.0, 3).header);  // at the block's end: never delivered
     OutputEvents out;
     ASSERT_EQ(plugin->process(20, in, out), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(peak(plugin->left(), 0, 5), 0.f);
@@ -71,13 +64,11 @@ TEST_F(ProcessTest, EventsTakeEffectAtTheirFrame)
     EXPECT_EQ(ends[0].header.time, 3u);
 }
 
-TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock)
-{
-    struct Case
-    {
+TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock) {
+    struct Case {
         const char* label;
         uint32_t frames;
-        std::vector<uint32_t> eventFrames; // a parameter event at each, splitting the block
+        std::vector<uint32_t> eventFrames;  // a parameter event at each, splitting the block
         std::set<uint32_t> subBlockStarts;
     };
     const Case cases[] = {
@@ -86,8 +77,7 @@ TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock)
         {"event at 17", 40, {17}, {0, 16, 17, 33}},
         {"event past the end", 20, {20}, {0, 16}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         testhost::TestHost host;
         auto plugin = running(host);
         // Eight notes released one after another end at scattered frames.
@@ -97,17 +87,13 @@ TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock)
             in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, static_cast<int16_t>(48 + k), 0.9, k).header);
         plugin->process(16, in, out);
         std::set<int32_t> ended;
-        for (int block = 0; block < 3000 && ended.size() < 8; ++block)
-        {
+        for (int block = 0; block < 3000 && ended.size() < 8; ++block) {
             in.clear();
             out.clear();
-            if (block % 7 == 0 && block / 7 < 8)
-                in.add(noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, block / 7).header);
-            for (uint32_t t : c.eventFrames)
-                in.add(paramValue(t, 6000, (block % 10) * 10.0).header);
+            if (block % 7 == 0 && block / 7 < 8) in.add(noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, block / 7).header);
+            for (uint32_t t : c.eventFrames) in.add(paramValue(t, 6000, (block % 10) * 10.0).header);
             plugin->process(c.frames, in, out);
-            for (const auto& e : noteEnds(out))
-            {
+            for (const auto& e : noteEnds(out)) {
                 ended.insert(e.note_id);
                 EXPECT_TRUE(c.subBlockStarts.count(e.header.time)) << c.label << ": note end at " << e.header.time;
             }
@@ -116,8 +102,7 @@ TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock)
     }
 }
 
-TEST_F(ProcessTest, KeysOutsideTheMidiRangeAreAnsweredAtOnce)
-{
+TEST_F(ProcessTest, KeysOutsideTheMidiRangeAreAnsweredAtOnce) {
     testhost::TestHost host;
     auto plugin = running(host);
     InputEvents in;
@@ -138,14 +123,11 @@ TEST_F(ProcessTest, KeysOutsideTheMidiRangeAreAnsweredAtOnce)
 // Renders `blocks` blocks of 64 frames with a note held from the first. The
 // note is quiet: at full velocity the default patch reaches the output
 // limiter, whose gain would bend the fade curves these tests measure.
-std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks)
-{
+std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks) {
     std::vector<float> all;
-    for (int b = 0; b < blocks; ++b)
-    {
+    for (int b = 0; b < blocks; ++b) {
         InputEvents in;
-        if (b == 0)
-            in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
+        if (b == 0) in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
         OutputEvents out;
         plugin.processHere(64, in, out);
         all.insert(all.end(), plugin.left().begin(), plugin.left().begin() + 64);
@@ -153,14 +135,13 @@ std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks)
     return all;
 }
 
-TEST_F(ProcessTest, PatchSwapWhileStoppedFadesInOver960Frames)
-{
+TEST_F(ProcessTest, PatchSwapWhileStoppedFadesInOver960Frames) {
     testhost::TestHost host, referenceHost;
     auto plugin = make(host);
     auto reference = make(referenceHost);
     ASSERT_TRUE(plugin->activate(48000.0, 1, 1024));
     ASSERT_TRUE(reference->activate(48000.0, 1, 1024));
-    ASSERT_TRUE(load(*plugin, save(*plugin))); // not processing: no wait, the fade comes with the next block
+    ASSERT_TRUE(load(*plugin, save(*plugin)));  // not processing: no wait, the fade comes with the next block
     ASSERT_TRUE(plugin->startProcessing());
     ASSERT_TRUE(reference->startProcessing());
 
@@ -168,16 +149,13 @@ TEST_F(ProcessTest, PatchSwapWhileStoppedFadesInOver960Frames)
     host.runOnAudioThread([&] { swapped = heldNote(*plugin, 20); });
     referenceHost.runOnAudioThread([&] { plain = heldNote(*reference, 20); });
     for (uint32_t i = 0; i < 960; ++i)
-        if (std::fabs(plain[i]) > 1e-3f)
-        {
+        if (std::fabs(plain[i]) > 1e-3f) {
             ASSERT_NEAR(swapped[i] / plain[i], (i + 1) / 960.f, 1e-4f) << i;
         }
-    for (uint32_t i = 960; i < plain.size(); ++i)
-        ASSERT_EQ(swapped[i], plain[i]) << i;
+    for (uint32_t i = 960; i < plain.size(); ++i) ASSERT_EQ(swapped[i], plain[i]) << i;
 }
 
-TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
-{
+TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence) {
     testhost::TestHost host, referenceHost;
     auto plugin = running(host);
     auto reference = running(referenceHost);
@@ -192,21 +170,17 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
     std::thread audio([&] {
         host.becomeAudioThread();
         int after = 0;
-        for (int b = 0; after < 8; ++b)
-        {
+        for (int b = 0; after < 8; ++b) {
             InputEvents in;
-            if (b == 0)
-                in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
+            if (b == 0) in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 57, 0.3, 1).header);
             OutputEvents out;
             plugin->processHere(64, in, out);
             swapped.insert(swapped.end(), plugin->left().begin(), plugin->left().begin() + 64);
             blocks.fetch_add(1);
-            if (loaded.load())
-                ++after;
+            if (loaded.load()) ++after;
         }
     });
-    while (blocks.load() < 30)
-        std::this_thread::yield();
+    while (blocks.load() < 30) std::this_thread::yield();
     EXPECT_TRUE(load(*plugin, state));
     loaded.store(true);
     audio.join();
@@ -215,13 +189,11 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
     referenceHost.runOnAudioThread([&] { plain = heldNote(*reference, static_cast<int>(swapped.size() / 64)); });
     ASSERT_EQ(plain.size(), swapped.size());
     size_t start = 0;
-    while (start < plain.size() && swapped[start] == plain[start])
-        ++start;
+    while (start < plain.size() && swapped[start] == plain[start]) ++start;
     ASSERT_LT(start + 240, plain.size()) << "no fade";
-    start -= start % 64; // the fade begins with a block
+    start -= start % 64;  // the fade begins with a block
     for (size_t k = 0; k < 240; ++k)
-        if (std::fabs(plain[start + k]) > 1e-2f)
-        {
+        if (std::fabs(plain[start + k]) > 1e-2f) {
             ASSERT_NEAR(swapped[start + k] / plain[start + k], 1.f - (k + 1) / 240.f, 1e-4f) << k;
         }
     for (size_t i = start + 240; i < swapped.size(); ++i)
@@ -230,8 +202,7 @@ TEST_F(ProcessTest, PatchSwapWhileProcessingFadesOutIn240FramesThenHoldsSilence)
 
 // How long the wait lasts is SilenceWaitTest's, on a clock stepped by hand;
 // here: a swap completes in every state the audio side can be in.
-TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStopped)
-{
+TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStopped) {
     testhost::TestHost host;
     auto plugin = running(host);
     const auto state = save(*plugin);
@@ -242,8 +213,7 @@ TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStoppe
     // Asleep: the host calls no block until it has a reason; nothing to wait for.
     InputEvents in;
     OutputEvents out;
-    for (int b = 0; b < 100 && plugin->process(64, in, out) != CLAP_PROCESS_SLEEP; ++b)
-    {
+    for (int b = 0; b < 100 && plugin->process(64, in, out) != CLAP_PROCESS_SLEEP; ++b) {
     }
     ASSERT_EQ(plugin->process(64, in, out), CLAP_PROCESS_SLEEP);
     EXPECT_TRUE(load(*plugin, state));
@@ -256,9 +226,8 @@ TEST_F(ProcessTest, StateLoadCompletesWhetherTheAudioSideAnswersSleepsOrIsStoppe
 // A host that obeys "sleep" stops calling process: whatever the decimators and
 // the DC blocker still hold must have died away by then. A choke cuts the note
 // off at once, which leaves the most behind.
-TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
-{
-    for (const double choice : {0.0, 1.0, 2.0, 3.0}) // 1x, 2x, 4x, 8x
+TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed) {
+    for (const double choice : {0.0, 1.0, 2.0, 3.0})  // 1x, 2x, 4x, 8x
     {
         testhost::TestHost host;
         auto plugin = make(host);
@@ -268,15 +237,13 @@ TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
         InputEvents in;
         OutputEvents out;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
-        for (int b = 0; b < 20; ++b)
-        {
+        for (int b = 0; b < 20; ++b) {
             plugin->process(64, in, out);
             in.clear();
         }
         in.add(noteEvent(CLAP_EVENT_NOTE_CHOKE, 0, 60, 0.0, 1).header);
         int blocks = 0;
-        while (plugin->process(64, in, out) != CLAP_PROCESS_SLEEP)
-        {
+        while (plugin->process(64, in, out) != CLAP_PROCESS_SLEEP) {
             in.clear();
             ASSERT_LT(++blocks, 2000) << choice << ": never sleeps";
         }
@@ -290,19 +257,15 @@ TEST_F(ProcessTest, SleepComesOnlyAfterTheOutputTailHasDecayed)
     }
 }
 
-TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal)
-{
-    struct Case
-    {
+TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal) {
+    struct Case {
         const char* label;
         uint32_t channels;
         bool doubles;
     };
     const Case cases[] = {
-        {"mono, 32-bit", 1, false},
-        {"three channels, 32-bit", 3, false},
-        {"stereo, 64-bit", 2, true},
-        {"three channels, 64-bit", 3, true},
+        {"mono, 32-bit", 1, false},  {"three channels, 32-bit", 3, false},
+        {"stereo, 64-bit", 2, true}, {"three channels, 64-bit", 3, true},
         {"mono, 64-bit", 1, true},
     };
     constexpr uint32_t kFrames = 256;
@@ -318,16 +281,14 @@ TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal)
     const std::vector<float> right(reference->right().begin(), reference->right().begin() + kFrames);
     ASSERT_GT(peak(left, 0, kFrames), 0.f);
 
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         testhost::TestHost host;
         auto plugin = running(host);
         std::vector<std::vector<float>> f32(c.channels, std::vector<float>(kFrames, 7.f));
         std::vector<std::vector<double>> f64(c.channels, std::vector<double>(kFrames, 7.0));
         std::vector<float*> p32;
         std::vector<double*> p64;
-        for (uint32_t ch = 0; ch < c.channels; ++ch)
-        {
+        for (uint32_t ch = 0; ch < c.channels; ++ch) {
             p32.push_back(f32[ch].data());
             p64.push_back(f64[ch].data());
         }
@@ -347,8 +308,7 @@ TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal)
         host.runOnAudioThread([&] { EXPECT_EQ(plugin->get()->process(plugin->get(), &p), CLAP_PROCESS_CONTINUE); });
 
         for (uint32_t ch = 0; ch < c.channels; ++ch)
-            for (uint32_t i = 0; i < kFrames; ++i)
-            {
+            for (uint32_t i = 0; i < kFrames; ++i) {
                 const float want = c.channels == 1 ? 0.5f * (left[i] + right[i]) : ch == 0 ? left[i] : right[i];
                 const double got = c.doubles ? f64[ch][i] : f32[ch][i];
                 ASSERT_NEAR(got, want, 1e-7) << c.label << ", channel " << ch << ", frame " << i;
@@ -356,8 +316,7 @@ TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal)
     }
 }
 
-TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
-{
+TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
     testhost::TestHost host;
     auto plugin = running(host, 48000.0, 512);
     const auto state = save(*plugin);
@@ -378,20 +337,19 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
     };
 
     const auto before = testhost::AllocationTrap::counts();
-    for (int b = 0; b < 40; ++b)
-    {
+    for (int b = 0; b < 40; ++b) {
         InputEvents in;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, random() % 500, static_cast<int16_t>(40 + random() % 40), 0.8, b).header);
         in.add(noteEvent(CLAP_EVENT_NOTE_OFF, random() % 500, -1, 0.0, b - 3).header);
-        in.add(paramValue(random() % 500, tarnwick::param_id::kFilterFreq, 200.0 + random() % 5000).header); // filter automation
-        in.add(paramValue(random() % 500, tarnwick::param_id::kOutputLimiter, b % 2).header);                   // limiter on and off
+        in.add(paramValue(random() % 500, tarnwick::param_id::kFilterFreq, 200.0 + random() % 5000)
+                   .header);                                                                   // filter automation
+        in.add(paramValue(random() % 500, tarnwick::param_id::kOutputLimiter, b % 2).header);  // limiter on and off
         in.add(midi(random() % 500, 0xB0, 1, random() % 128).header);
         in.add(midi(random() % 500, 0xE0, 0, random() % 128).header);
         in.add(midi(random() % 500, 0x92, 64, 100).header);
         block(in, 512);
-        if (b == 20)
-        {
-            EXPECT_TRUE(load(*plugin, state)); // a swap: the fade and the reset run in the next blocks
+        if (b == 20) {
+            EXPECT_TRUE(load(*plugin, state));  // a swap: the fade and the reset run in the next blocks
         }
     }
     InputEvents none;
@@ -400,8 +358,7 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
     block(allOff, 512);
     // The output's tail decays first (well under two seconds), then the instance sleeps.
     int tailBlocks = 0;
-    while (block(none, 512) != CLAP_PROCESS_SLEEP && tailBlocks < 200)
-        ++tailBlocks;
+    while (block(none, 512) != CLAP_PROCESS_SLEEP && tailBlocks < 200) ++tailBlocks;
     EXPECT_LT(tailBlocks, 200);
     EXPECT_EQ(block(none, 512), CLAP_PROCESS_SLEEP);
 
@@ -420,35 +377,29 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits)
     EXPECT_GT(testhost::AllocationTrap::counts().allocations, after.allocations);
 }
 
-bool usable(float x)
-{
+bool usable(float x) {
     const float a = std::fabs(x);
     return x == 0.f || (a >= FLT_MIN && a <= 1.f);
 }
 
-TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
-{
+TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite) {
     const double rates[] = {1000.0, 22050.0, 48000.0, 192000.0, 768000.0};
     const uint32_t sizes[] = {1, 2, 15, 16, 17, 4096, 16384};
     std::mt19937 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double specials[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 0.0};
 
-    for (double rate : rates)
-    {
+    for (double rate : rates) {
         testhost::TestHost host;
         auto plugin = running(host, rate, 16384);
         const auto& params = ext<clap_plugin_params_t>(*plugin, CLAP_EXT_PARAMS);
         const uint32_t paramCount = params.count(plugin->get());
         for (uint32_t size : sizes)
-            for (int round = 0; round < 2; ++round)
-            {
+            for (int round = 0; round < 2; ++round) {
                 InputEvents in;
-                for (int e = 0; e < 24; ++e)
-                {
+                for (int e = 0; e < 24; ++e) {
                     const auto t = static_cast<uint32_t>(random() % (size + 1));
-                    switch (random() % 6)
-                    {
+                    switch (random() % 6) {
                     case 0:
                         in.add(noteEvent(CLAP_EVENT_NOTE_ON, t, static_cast<int16_t>(random() % 140 - 6),
                                          unit(random) * 1.2, static_cast<int32_t>(random() % 16),
@@ -460,12 +411,12 @@ TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
                                          static_cast<int32_t>(random() % 17) - 1)
                                    .header);
                         break;
-                    case 2:
-                    {
+                    case 2: {
                         clap_param_info_t info{};
                         params.get_info(plugin->get(), static_cast<uint32_t>(random() % paramCount), &info);
-                        const double v = random() % 5 == 0 ? specials[random() % 6]
-                                                           : info.min_value + unit(random) * (info.max_value - info.min_value);
+                        const double v = random() % 5 == 0
+                                             ? specials[random() % 6]
+                                             : info.min_value + unit(random) * (info.max_value - info.min_value);
                         in.add(paramValue(t, info.id, v).header);
                         break;
                     }
@@ -473,8 +424,7 @@ TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
                         in.add(midi(t, static_cast<uint8_t>(0x80 + random() % 0x70), random() % 128, random() % 128)
                                    .header);
                         break;
-                    case 4:
-                    {
+                    case 4: {
                         clap_event_note_expression_t x{};
                         x.header = {sizeof x, t, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_EXPRESSION, 0};
                         x.expression_id = static_cast<clap_note_expression>(random() % 7);
@@ -486,8 +436,7 @@ TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
                         in.add(x.header);
                         break;
                     }
-                    default:
-                    {
+                    default: {
                         clap_event_param_mod_t m{};
                         m.header = {sizeof m, t, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
                         m.param_id = 3002;
@@ -513,8 +462,7 @@ TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite)
 
 // A host that breaks its promise and sends more frames than it activated
 // for still gets every frame, computed as if the block had been allowed.
-TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces)
-{
+TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces) {
     const ScopedPolicy policy("log");
     auto render = [&](uint32_t maxFrames) {
         testhost::TestHost host;
@@ -529,16 +477,14 @@ TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces)
     const auto allowed = render(4096);
     const auto oversized = render(64);
     ASSERT_GE(oversized.first.size(), 2000u);
-    for (uint32_t i = 0; i < 2000; ++i)
-    {
+    for (uint32_t i = 0; i < 2000; ++i) {
         ASSERT_EQ(oversized.first[i], allowed.first[i]) << "frame " << i;
         ASSERT_EQ(oversized.second[i], allowed.second[i]) << "frame " << i;
     }
 }
 
-TEST_F(ProcessTest, ARateThatIsNotPositiveRunsAt48k)
-{
-    const ScopedPolicy policy("log"); // the base reports the host's slip and carries on
+TEST_F(ProcessTest, ARateThatIsNotPositiveRunsAt48k) {
+    const ScopedPolicy policy("log");  // the base reports the host's slip and carries on
     testhost::TestHost host;
     auto plugin = make(host);
     ASSERT_TRUE(plugin->activate(0.0, 1, 256));
@@ -548,13 +494,12 @@ TEST_F(ProcessTest, ARateThatIsNotPositiveRunsAt48k)
     OutputEvents out;
     plugin->process(256, in, out);
     EXPECT_GT(peak(plugin->left(), 0, 256), 0.f);
-    for (float x : plugin->left())
-        ASSERT_TRUE(std::isfinite(x));
+    for (float x : plugin->left()) ASSERT_TRUE(std::isfinite(x));
     // The tail has no rate to count in: the latency alone.
     const auto& tail = ext<clap_plugin_tail_t>(*plugin, CLAP_EXT_TAIL);
     const auto& latency = ext<clap_plugin_latency_t>(*plugin, CLAP_EXT_LATENCY);
     EXPECT_EQ(tail.get(plugin->get()), latency.get(plugin->get()));
 }
 
-} // namespace
-} // namespace instancetest
+}  // namespace
+}  // namespace instancetest

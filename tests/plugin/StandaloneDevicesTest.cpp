@@ -11,22 +11,19 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using tarnwick::DeviceRow;
 using tarnwick::StandaloneFeatureDevices;
 
-struct Endpoint
-{
+struct Endpoint {
     std::string id, name;
     uint32_t channels = 2;
     bool inUse = false;
 };
 
 // What the fake host reports and what it was asked.
-struct Fake
-{
+struct Fake {
     std::vector<std::pair<std::string, std::string>> drivers{{"alsa", "ALSA"}};
     std::vector<Endpoint> outputs;
     std::vector<Endpoint> midiInputs;
@@ -45,15 +42,13 @@ struct Fake
 Fake* fake = nullptr;
 
 template <size_t N>
-void put(char (&field)[N], const std::string& text)
-{
+void put(char (&field)[N], const std::string& text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
 uint32_t zero(clap_sf_host) { return 0; }
-const std::vector<Endpoint>& list(uint32_t kind)
-{
+const std::vector<Endpoint>& list(uint32_t kind) {
     return kind == CLAP_STANDALONE_ENDPOINT_MIDI_INPUT ? fake->midiInputs : fake->outputs;
 }
 
@@ -62,8 +57,7 @@ const clap_wrapper_standalone_features_t kTable{
     zero,
     [](clap_sf_host) { return static_cast<uint32_t>(fake->drivers.size()); },
     [](clap_sf_host, uint32_t i, clap_wrapper_standalone_driver_t* d) {
-        if (i >= fake->drivers.size())
-            return false;
+        if (i >= fake->drivers.size()) return false;
         put(d->id, fake->drivers[i].first);
         put(d->name, fake->drivers[i].second);
         return true;
@@ -71,8 +65,7 @@ const clap_wrapper_standalone_features_t kTable{
     [](clap_sf_host, uint32_t) { return true; },
     [](clap_sf_host, uint32_t kind) { return static_cast<uint32_t>(list(kind).size()); },
     [](clap_sf_host, uint32_t kind, uint32_t i, clap_wrapper_standalone_endpoint_t* e) {
-        if (i >= list(kind).size())
-            return false;
+        if (i >= list(kind).size()) return false;
         const Endpoint& from = list(kind)[i];
         put(e->id, from.id);
         put(e->name, from.name);
@@ -85,8 +78,7 @@ const clap_wrapper_standalone_features_t kTable{
     [](clap_sf_host, const char*, const char*) { return static_cast<uint32_t>(fake->buffers.size()); },
     [](clap_sf_host, uint32_t i) { return i < fake->buffers.size() ? fake->buffers[i] : 0u; },
     [](clap_sf_host, clap_wrapper_standalone_configuration_t* out) {
-        if (fake->configOk)
-            *out = fake->config;
+        if (fake->configOk) *out = fake->config;
         return fake->configOk;
     },
     zero,
@@ -107,8 +99,7 @@ const clap_wrapper_standalone_features_t kTable{
     [](clap_sf_host) { return fake->channelsSelectable; },
 };
 
-struct Case
-{
+struct Case {
     const char* name;
     std::function<void(Fake&)> setUp;
     // Then: the rows' labels with their choices and selection, "label: a|b|*c" (* = selected).
@@ -118,36 +109,36 @@ struct Case
     std::function<void(const Fake&, StandaloneFeatureDevices&)> check = nullptr;
 };
 
-std::string describe(const DeviceRow& row)
-{
+std::string describe(const DeviceRow& row) {
     std::string s = row.label + (row.wide ? " (wide)" : "") + ":";
     for (size_t i = 0; i < row.choices.size(); ++i)
         s += std::string(i ? "|" : " ") + (static_cast<int>(i) == row.selected ? "*" : "") + row.choices[i];
     return s;
 }
 
-void running(Fake& f, uint32_t rate, uint32_t buffer)
-{
+void running(Fake& f, uint32_t rate, uint32_t buffer) {
     f.config.running = 1;
     put(f.config.driver_id, "alsa");
     f.config.sample_rate = rate;
     f.config.buffer_size = buffer;
 }
 
-Endpoint output(const char* id, uint32_t channels, bool inUse)
-{
+Endpoint output(const char* id, uint32_t channels, bool inUse) {
     return {id, std::string("Card ") + id, channels, inUse};
 }
 
 const std::vector<Case> kCases = {
-    {"one driver gives no driver row", [](Fake& f) { running(f, 48000, 256); },
-     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"}, "48000 Hz / 256 samples"},
+    {"one driver gives no driver row",
+     [](Fake& f) { running(f, 48000, 256); },
+     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
+     "48000 Hz / 256 samples"},
     {"two drivers give a driver row",
      [](Fake& f) {
          f.drivers.push_back({"jack", "JACK"});
          running(f, 44100, 128);
      },
-     {"Driver: *ALSA|JACK", "Sample Rate: *44100 Hz|48000 Hz", "Buffer Size: *128|256"}, "44100 Hz / 128 samples"},
+     {"Driver: *ALSA|JACK", "Sample Rate: *44100 Hz|48000 Hz", "Buffer Size: *128|256"},
+     "44100 Hz / 128 samples"},
     {"five channels give 1/2 and 3/4",
      [](Fake& f) {
          running(f, 48000, 256);
@@ -165,30 +156,40 @@ const std::vector<Case> kCases = {
      {"Output (wide): *Card mono", "Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
      "48000 Hz / 256 samples"},
     {"nothing in use gives no selection and no channels row",
-     [](Fake& f) { f.outputs = {output("a", 4, false), output("b", 2, false)}; },
-     {"Output (wide): Card a|Card b", "Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"}, "No audio device"},
+     [](Fake& f) {
+         f.outputs = {output("a", 4, false), output("b", 2, false)};
+     },
+     {"Output (wide): Card a|Card b", "Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"},
+     "No audio device"},
     {"a single MIDI input shows All",
      [](Fake& f) {
          f.midiAvailable = true;
          f.midiInputs = {{"k1", "Keys", 0, true}};
      },
-     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: *All|Keys"}, "No audio device"},
+     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: *All|Keys"},
+     "No audio device"},
     {"one of two MIDI inputs in use is selected",
      [](Fake& f) {
          f.midiAvailable = true;
          f.midiInputs = {{"k1", "Keys", 0, false}, {"k2", "Pads", 0, true}};
      },
-     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: All|Keys|*Pads"}, "No audio device"},
-    {"opening", [](Fake& f) { f.config.state = CLAP_STANDALONE_STATE_OPENING; },
-     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"}, "Opening..."},
+     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: All|Keys|*Pads"},
+     "No audio device"},
+    {"opening",
+     [](Fake& f) { f.config.state = CLAP_STANDALONE_STATE_OPENING; },
+     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"},
+     "Opening..."},
     {"error text wins",
      [](Fake& f) {
          running(f, 48000, 256);
-         std::memset(f.config.error, 'x', sizeof f.config.error); // unterminated: read to the field's end
+         std::memset(f.config.error, 'x', sizeof f.config.error);  // unterminated: read to the field's end
      },
-     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"}, std::string(1024, 'x')},
-    {"no configuration gives no status", [](Fake& f) { f.configOk = false; },
-     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"}, ""},
+     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
+     std::string(1024, 'x')},
+    {"no configuration gives no status",
+     [](Fake& f) { f.configOk = false; },
+     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256"},
+     ""},
     {"picking a driver sends an empty output and rate 0 and keeps the buffer",
      [](Fake& f) {
          f.drivers.push_back({"jack", "JACK"});
@@ -198,9 +199,10 @@ const std::vector<Case> kCases = {
      },
      {"Driver: *ALSA|JACK", "Output (wide): *Card a", "Channels: 1/2|*3/4", "Sample Rate: 44100 Hz|*48000 Hz",
       "Buffer Size: 128|*256"},
-     "48000 Hz / 256 samples", [](StandaloneFeatureDevices& d, Fake& f) {
+     "48000 Hz / 256 samples",
+     [](StandaloneFeatureDevices& d, Fake& f) {
          d.pick(0, 1);
-         f.config.state = CLAP_STANDALONE_STATE_OPENING; // the host is reopening: the request is reported
+         f.config.state = CLAP_STANDALONE_STATE_OPENING;  // the host is reopening: the request is reported
      },
      [](const Fake& f, StandaloneFeatureDevices& d) {
          ASSERT_EQ(f.requests.size(), 1u);
@@ -219,7 +221,8 @@ const std::vector<Case> kCases = {
          f.outputs = {output("a", 6, true)};
      },
      {"Output (wide): *Card a", "Channels: *1/2|3/4|5/6", "Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
-     "48000 Hz / 256 samples", [](StandaloneFeatureDevices& d, Fake&) {
+     "48000 Hz / 256 samples",
+     [](StandaloneFeatureDevices& d, Fake&) {
          d.pick(1, 2);
          d.pick(2, 0);
      },
@@ -236,14 +239,17 @@ const std::vector<Case> kCases = {
          f.accept = false;
          f.config.state = CLAP_STANDALONE_STATE_OPENING;
      },
-     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"}, "Opening...",
+     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
+     "Opening...",
      [](StandaloneFeatureDevices& d, Fake&) { d.pick(1, 0); },
      [](const Fake& f, StandaloneFeatureDevices& d) {
          EXPECT_EQ(f.requests.size(), 1u);
-         EXPECT_EQ(d.current().bufferSize, 256u); // the host's, not the refused 128
+         EXPECT_EQ(d.current().bufferSize, 256u);  // the host's, not the refused 128
      }},
-    {"out-of-range picks are ignored", [](Fake& f) { running(f, 48000, 256); },
-     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"}, "48000 Hz / 256 samples",
+    {"out-of-range picks are ignored",
+     [](Fake& f) { running(f, 48000, 256); },
+     {"Sample Rate: 44100 Hz|*48000 Hz", "Buffer Size: 128|*256"},
+     "48000 Hz / 256 samples",
      [](StandaloneFeatureDevices& d, Fake&) {
          d.pick(-1, 0);
          d.pick(2, 0);
@@ -259,7 +265,8 @@ const std::vector<Case> kCases = {
          f.midiAvailable = true;
          f.midiInputs = {{"k1", "Keys", 0, false}, {"k2", "Pads", 0, false}};
      },
-     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: *All|Keys|Pads"}, "No audio device",
+     {"Sample Rate: 44100 Hz|48000 Hz", "Buffer Size: 128|256", "MIDI Input: *All|Keys|Pads"},
+     "No audio device",
      [](StandaloneFeatureDevices& d, Fake&) {
          d.pick(2, 2);
          d.pick(2, 0);
@@ -274,10 +281,8 @@ const std::vector<Case> kCases = {
      }},
 };
 
-TEST(StandaloneDevicesTest, RowsStatusAndPicksAgainstAFakeHost)
-{
-    for (const Case& c : kCases)
-    {
+TEST(StandaloneDevicesTest, RowsStatusAndPicksAgainstAFakeHost) {
+    for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Fake f;
         fake = &f;
@@ -292,22 +297,18 @@ TEST(StandaloneDevicesTest, RowsStatusAndPicksAgainstAFakeHost)
             ASSERT_EQ(tarnwick::deviceSettings(), devices.settings());
             const auto rows = devices.settings()->rows();
             std::vector<std::string> shown;
-            for (const auto& row : rows)
-                shown.push_back(describe(row));
+            for (const auto& row : rows) shown.push_back(describe(row));
             EXPECT_EQ(shown, c.rows);
             EXPECT_EQ(devices.settings()->status(), c.status);
-            if (c.act)
-                c.act(devices, f);
-            if (c.check)
-                c.check(f, devices);
+            if (c.act) c.act(devices, f);
+            if (c.check) c.check(f, devices);
         }
         EXPECT_EQ(tarnwick::deviceSettings(), nullptr);
         fake = nullptr;
     }
 }
 
-TEST(StandaloneDevicesTest, AnyOtherHostPublishesNothing)
-{
+TEST(StandaloneDevicesTest, AnyOtherHostPublishesNothing) {
     testhost::TestHost host;
     clap::HostProxy proxy(host.clapHost(), clap::MisbehaviourPolicy::LogAndIgnore);
     proxy.init();
@@ -319,4 +320,4 @@ TEST(StandaloneDevicesTest, AnyOtherHostPublishesNothing)
     EXPECT_EQ(devices.status(), "");
 }
 
-} // namespace
+}  // namespace

@@ -68,7 +68,8 @@ std::vector<float> bandEnergies(const std::vector<float>& x, std::size_t from, d
     while (size < n) size <<= 1;
     std::vector<std::complex<double>> spectrum(size);
     for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
         spectrum[i] = w * x[from + i];
     }
     fft(spectrum);
@@ -310,14 +311,14 @@ bool read(const std::string& path, std::vector<Reference>& references, std::stri
         Reference ref;
         std::uint32_t mode = 0, events = 0;
         bool ok = r.text(ref.name) && r.u32(mode) && mode <= 1 && r.f64(ref.rate) && ref.rate > 0.0 &&
-                  r.u32(ref.frames) && r.floats(ref.exactLeft) && r.floats(ref.exactRight) &&
-                  r.floats(ref.bandsLeft) && r.floats(ref.bandsRight) && r.floats(ref.levelsLeft) &&
-                  r.floats(ref.levelsRight) && r.u32(events) && events <= (data.size() - r.at) / 8;
+                  r.u32(ref.frames) && r.floats(ref.exactLeft) && r.floats(ref.exactRight) && r.floats(ref.bandsLeft) &&
+                  r.floats(ref.bandsRight) && r.floats(ref.levelsLeft) && r.floats(ref.levelsRight) && r.u32(events) &&
+                  events <= (data.size() - r.at) / 8;
         ref.mode = static_cast<Mode>(mode);
         ok = ok && ref.exactLeft.size() == ref.exactRight.size() && ref.exactLeft.size() <= ref.frames &&
-             (ref.mode == Mode::kStable ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
-                                         : ref.bandsLeft.size() == kThirdOctaveBands &&
-                                               ref.bandsRight.size() == kThirdOctaveBands);
+             (ref.mode == Mode::kStable
+                  ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
+                  : ref.bandsLeft.size() == kThirdOctaveBands && ref.bandsRight.size() == kThirdOctaveBands);
         for (std::uint32_t e = 0; ok && e < events; ++e) {
             std::uint32_t time = 0, value = 0;
             ok = r.u32(time) && r.u32(value);

@@ -62,10 +62,10 @@ Reference summarise(const std::string& name, Mode mode, double rate, const Signa
 
 struct Verdict {
     bool ok = true;
-    std::string why;               // the first failure, empty when ok
-    double peakDb = -400.0;        // peak difference of the compared samples, dB of full scale
-    double worstBandDb = 0.0;      // largest band difference compared
-    double worstLevelDb = 0.0;     // largest level difference compared
+    std::string why;            // the first failure, empty when ok
+    double peakDb = -400.0;     // peak difference of the compared samples, dB of full scale
+    double worstBandDb = 0.0;   // largest band difference compared
+    double worstLevelDb = 0.0;  // largest level difference compared
 };
 
 Verdict compare(const Reference& reference, const Signal& signal, const std::vector<Event>& events,

@@ -7,22 +7,18 @@
 
 #include <cstdint>
 
-namespace testhost
-{
+namespace testhost {
 
-struct TrapCounts
-{
-    uint64_t allocations = 0; // operator new / delete
-    uint64_t locks = 0;       // pthread mutex lock, condition wait
-    uint64_t waits = 0;       // nanosleep, clock_nanosleep, usleep
+struct TrapCounts {
+    uint64_t allocations = 0;  // operator new / delete
+    uint64_t locks = 0;        // pthread mutex lock, condition wait
+    uint64_t waits = 0;        // nanosleep, clock_nanosleep, usleep
 };
 
-class AllocationTrap
-{
+class AllocationTrap {
 public:
     // Armed on the constructing thread until destruction.
-    class Scope
-    {
+    class Scope {
     public:
         Scope();
         ~Scope();
@@ -34,4 +30,4 @@ public:
     static TrapCounts counts();
 };
 
-} // namespace testhost
+}  // namespace testhost

@@ -13,17 +13,14 @@
 #include "plugin/params/PresetFile.h"
 #include "plugin/params/PresetSession.h"
 
-struct EditorInstance
-{
-    EditorInstance()
-    {
+struct EditorInstance {
+    EditorInstance() {
         // As the instance does at init: the preset record matches the patch.
         session.patch = tarnwick::presetPatchXml(rig, &loop);
     }
 
     tarnwick::EditorContext context(kvclap::Globals* settings = nullptr, bool standalone = false,
-                                    std::string host = "Test Host 1.0")
-    {
+                                    std::string host = "Test Host 1.0") {
         tarnwick::EditorContext c;
         c.rig = &rig;
         c.presetSession = &session;

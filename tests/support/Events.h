@@ -10,11 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace testhost
-{
+namespace testhost {
 
-class InputEvents
-{
+class InputEvents {
 public:
     InputEvents();
     // Copies the event in; events stay sorted by time, equal times in the
@@ -29,8 +27,7 @@ private:
     clap_input_events_t record{};
 };
 
-class OutputEvents
-{
+class OutputEvents {
 public:
     // `capacity`: how many events the list takes before refusing more.
     explicit OutputEvents(size_t capacity = SIZE_MAX);
@@ -39,34 +36,30 @@ public:
     void reserve(size_t events, size_t eventBytes = 64);
     const clap_output_events_t* list() const { return &record; }
     size_t size() const { return offsets.size(); }
-    const clap_event_header_t& at(size_t i) const
-    {
+    const clap_event_header_t& at(size_t i) const {
         return *reinterpret_cast<const clap_event_header_t*>(bytes.data() + offsets[i]);
     }
     template <typename Event>
-    Event as(size_t i) const
-    {
+    Event as(size_t i) const {
         Event e;
         std::memcpy(&e, bytes.data() + offsets[i], sizeof e);
         return e;
     }
-    void clear()
-    {
+    void clear() {
         bytes.clear();
         offsets.clear();
     }
 
 private:
     size_t capacity;
-    std::vector<uint8_t> bytes;   // events back to back, each padded to 8 bytes
+    std::vector<uint8_t> bytes;  // events back to back, each padded to 8 bytes
     std::vector<size_t> offsets;
     clap_output_events_t record{};
 };
 
 // A byte buffer behind a host's state streams: the plug-in saves into `out`
 // and loads from `in`, which reads `bytes` from `at` on.
-struct StateStream
-{
+struct StateStream {
     std::vector<uint8_t> bytes;
     size_t at = 0;
     clap_ostream_t out{this, [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
@@ -78,8 +71,7 @@ struct StateStream
     clap_istream_t in{this, [](const clap_istream_t* s, void* data, uint64_t size) -> int64_t {
                           auto* self = static_cast<StateStream*>(s->ctx);
                           const size_t n = std::min<size_t>(size, self->bytes.size() - self->at);
-                          if (n > 0)
-                              std::memcpy(data, self->bytes.data() + self->at, n);
+                          if (n > 0) std::memcpy(data, self->bytes.data() + self->at, n);
                           self->at += n;
                           return static_cast<int64_t>(n);
                       }};
@@ -88,4 +80,4 @@ struct StateStream
 clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int32_t noteId = -1,
                             int16_t channel = 0, int16_t port = 0);
 
-} // namespace testhost
+}  // namespace testhost

@@ -1,37 +1,27 @@
 #include "tests/support/PluginInstance.h"
 
-namespace testhost
-{
+namespace testhost {
 
 PluginInstance::PluginInstance(const clap_plugin_factory_t* factory, TestHost& host, const char* pluginId)
-    : host(host)
-{
-    if (factory)
-        plugin = factory->create_plugin(factory, host.clapHost(), pluginId);
+    : host(host) {
+    if (factory) plugin = factory->create_plugin(factory, host.clapHost(), pluginId);
 }
 
-PluginInstance::~PluginInstance()
-{
-    if (!plugin)
-        return;
-    if (processing)
-        stopProcessing();
-    if (active)
-        deactivate();
+PluginInstance::~PluginInstance() {
+    if (!plugin) return;
+    if (processing) stopProcessing();
+    if (active) deactivate();
     plugin->destroy(plugin);
 }
 
-bool PluginInstance::init()
-{
+bool PluginInstance::init() {
     initialised = plugin->init(plugin);
     return initialised;
 }
 
-bool PluginInstance::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames)
-{
+bool PluginInstance::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) {
     active = plugin->activate(plugin, sampleRate, minFrames, maxFrames);
-    if (active)
-    {
+    if (active) {
         leftChannel.assign(maxFrames, 0.f);
         rightChannel.assign(maxFrames, 0.f);
         channels[0] = leftChannel.data();
@@ -43,43 +33,36 @@ bool PluginInstance::activate(double sampleRate, uint32_t minFrames, uint32_t ma
     return active;
 }
 
-void PluginInstance::deactivate()
-{
+void PluginInstance::deactivate() {
     plugin->deactivate(plugin);
     active = false;
 }
 
-bool PluginInstance::startProcessing()
-{
+bool PluginInstance::startProcessing() {
     host.runOnAudioThread([&] { startProcessingHere(); });
     return processing;
 }
 
-void PluginInstance::stopProcessing()
-{
+void PluginInstance::stopProcessing() {
     host.runOnAudioThread([&] { stopProcessingHere(); });
 }
 
-bool PluginInstance::startProcessingHere()
-{
+bool PluginInstance::startProcessingHere() {
     processing = plugin->start_processing(plugin);
     return processing;
 }
 
-void PluginInstance::stopProcessingHere()
-{
+void PluginInstance::stopProcessingHere() {
     plugin->stop_processing(plugin);
     processing = false;
 }
 
 clap_process_status PluginInstance::process(uint32_t frames, const InputEvents& in, OutputEvents& out,
-                                            const clap_event_transport_t* transport)
-{
+                                            const clap_event_transport_t* transport) {
     // A test may send more frames than it activated for (a misbehaving host);
     // the buffers grow here, off the audio thread, so that only the plug-in is
     // on trial.
-    if (frames > leftChannel.size())
-    {
+    if (frames > leftChannel.size()) {
         leftChannel.resize(frames);
         rightChannel.resize(frames);
         channels[0] = leftChannel.data();
@@ -91,8 +74,7 @@ clap_process_status PluginInstance::process(uint32_t frames, const InputEvents& 
 }
 
 clap_process_status PluginInstance::processHere(uint32_t frames, const InputEvents& in, OutputEvents& out,
-                                                const clap_event_transport_t* transport)
-{
+                                                const clap_event_transport_t* transport) {
     // Poison the output so a plug-in that leaves it alone shows up.
     std::fill(leftChannel.begin(), leftChannel.end(), 1e9f);
     std::fill(rightChannel.begin(), rightChannel.end(), 1e9f);
@@ -111,4 +93,4 @@ clap_process_status PluginInstance::processHere(uint32_t frames, const InputEven
     return status;
 }
 
-} // namespace testhost
+}  // namespace testhost

@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace testhost
-{
+namespace testhost {
 
-class PluginInstance
-{
+class PluginInstance {
 public:
     PluginInstance(const clap_plugin_factory_t* factory, TestHost& host, const char* pluginId);
     ~PluginInstance();
@@ -24,16 +22,15 @@ public:
     explicit operator bool() const { return plugin != nullptr; }
     const clap_plugin_t* get() const { return plugin; }
     template <typename Table>
-    const Table* extension(const char* id) const
-    {
+    const Table* extension(const char* id) const {
         return static_cast<const Table*>(plugin->get_extension(plugin, id));
     }
 
     bool init();
     bool activate(double sampleRate = 48000.0, uint32_t minFrames = 1, uint32_t maxFrames = 512);
     void deactivate();
-    bool startProcessing(); // on the audio thread
-    void stopProcessing();  // on the audio thread
+    bool startProcessing();  // on the audio thread
+    void stopProcessing();   // on the audio thread
     // The same two, on the calling thread (which must be the host's audio thread).
     bool startProcessingHere();
     void stopProcessingHere();
@@ -58,4 +55,4 @@ private:
     clap_audio_buffer_t output{};
 };
 
-} // namespace testhost
+}  // namespace testhost

@@ -9,11 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace testhost
-{
+namespace testhost {
 
-class PluginModule
-{
+class PluginModule {
 public:
     // Null with a reason in `error` when the module cannot be used.
     static std::unique_ptr<PluginModule> load(const std::filesystem::path& path, std::string* error = nullptr);
@@ -31,4 +29,4 @@ private:
     const clap_plugin_entry_t* entryRecord;
 };
 
-} // namespace testhost
+}  // namespace testhost

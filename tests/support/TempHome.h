@@ -11,22 +11,18 @@
 #include <string>
 #include <unistd.h>
 
-class TempHome : public ::testing::Test
-{
+class TempHome : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* h = std::getenv("HOME"))
-            savedHome = h;
-        home = std::filesystem::temp_directory_path() /
-               ("tw-home-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        if (const char* h = std::getenv("HOME")) savedHome = h;
+        home =
+            std::filesystem::temp_directory_path() / ("tw-home-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(home);
         std::filesystem::create_directories(home);
         ::setenv("HOME", home.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (savedHome)
             ::setenv("HOME", savedHome->c_str(), 1);
         else
@@ -35,13 +31,11 @@ protected:
     }
 
     std::filesystem::path settingsFile() const { return home / "Music/Korvane/Tarnwick/Tarnwick_globals.txt"; }
-    static std::string slurp(const std::filesystem::path& p)
-    {
+    static std::string slurp(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    static void put(const std::filesystem::path& p, const std::string& s)
-    {
+    static void put(const std::filesystem::path& p, const std::string& s) {
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << s;
     }

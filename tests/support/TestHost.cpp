@@ -1,10 +1,8 @@
 #include "tests/support/TestHost.h"
 
-namespace testhost
-{
+namespace testhost {
 
-struct TestHost::Tables
-{
+struct TestHost::Tables {
     static constexpr clap_host_log_t log{[](const clap_host_t* h, clap_log_severity severity, const char* msg) {
         auto& self = from(h);
         std::lock_guard lock(self.mutex);
@@ -40,8 +38,8 @@ struct TestHost::Tables
             auto& self = from(h);
             {
                 std::lock_guard lock(self.mutex);
-                self.presetReports.push_back({true, kind, location ? location : "", key ? key : "", osError,
-                                              msg ? msg : ""});
+                self.presetReports.push_back(
+                    {true, kind, location ? location : "", key ? key : "", osError, msg ? msg : ""});
             }
             self.bump(Call::PresetLoadError);
         },
@@ -80,8 +78,7 @@ struct TestHost::Tables
     static constexpr clap_host_timer_support_t timerSupport{
         [](const clap_host_t* h, uint32_t periodMs, clap_id* id) {
             auto& self = from(h);
-            if (!id)
-                return false;
+            if (!id) return false;
             {
                 std::lock_guard lock(self.mutex);
                 *id = self.nextTimerId++;
@@ -110,8 +107,7 @@ struct TestHost::Tables
             self.bump(Call::FdModify);
             std::lock_guard lock(self.mutex);
             auto it = self.fdFlags.find(fd);
-            if (it == self.fdFlags.end())
-                return false;
+            if (it == self.fdFlags.end()) return false;
             it->second = flags;
             return true;
         },
@@ -125,8 +121,7 @@ struct TestHost::Tables
 };
 
 TestHost::TestHost(std::string name, std::string version)
-    : hostName(std::move(name)), hostVersion(std::move(version)), mainThread(std::this_thread::get_id())
-{
+    : hostName(std::move(name)), hostVersion(std::move(version)), mainThread(std::this_thread::get_id()) {
     record.clap_version = CLAP_VERSION_1_2_10;
     record.host_data = this;
     record.name = hostName.c_str();
@@ -143,22 +138,16 @@ TestHost::TestHost(std::string name, std::string version)
     };
 }
 
-const void* TestHost::extension(const char* id)
-{
-    if (!id)
-        return nullptr;
+const void* TestHost::extension(const char* id) {
+    if (!id) return nullptr;
     const std::string_view wanted(id);
     std::lock_guard lock(mutex);
     queries.emplace_back(wanted);
-    if (withdrawn.count(wanted))
-        return nullptr;
-    if (incomplete.count(wanted))
-        return wanted == CLAP_EXT_PARAMS ? &Tables::paramsIncomplete : nullptr;
-    if (const auto extra = extraOffers.find(wanted); extra != extraOffers.end())
-        return extra->second;
+    if (withdrawn.count(wanted)) return nullptr;
+    if (incomplete.count(wanted)) return wanted == CLAP_EXT_PARAMS ? &Tables::paramsIncomplete : nullptr;
+    if (const auto extra = extraOffers.find(wanted); extra != extraOffers.end()) return extra->second;
 
-    struct Offer
-    {
+    struct Offer {
         std::string_view id;
         const void* table;
     };
@@ -175,31 +164,26 @@ const void* TestHost::extension(const char* id)
         {CLAP_EXT_POSIX_FD_SUPPORT, &Tables::posixFdSupport},
     };
     for (const auto& offer : offers)
-        if (offer.id == wanted)
-            return offer.table;
+        if (offer.id == wanted) return offer.table;
     return nullptr;
 }
 
-void TestHost::withdraw(std::string_view extensionId)
-{
+void TestHost::withdraw(std::string_view extensionId) {
     std::lock_guard lock(mutex);
     withdrawn.emplace(extensionId);
 }
 
-void TestHost::offer(std::string_view extensionId, const void* table)
-{
+void TestHost::offer(std::string_view extensionId, const void* table) {
     std::lock_guard lock(mutex);
     extraOffers[std::string(extensionId)] = table;
 }
 
-void TestHost::offerIncomplete(std::string_view extensionId)
-{
+void TestHost::offerIncomplete(std::string_view extensionId) {
     std::lock_guard lock(mutex);
     incomplete.emplace(extensionId);
 }
 
-void TestHost::runOnAudioThread(const std::function<void()>& work)
-{
+void TestHost::runOnAudioThread(const std::function<void()>& work) {
     std::thread worker([&] {
         becomeAudioThread();
         work();
@@ -208,71 +192,56 @@ void TestHost::runOnAudioThread(const std::function<void()>& work)
     worker.join();
 }
 
-bool TestHost::isMainThread() const
-{
-    return std::this_thread::get_id() == mainThread;
-}
+bool TestHost::isMainThread() const { return std::this_thread::get_id() == mainThread; }
 
-bool TestHost::isAudioThread() const
-{
+bool TestHost::isAudioThread() const {
     return std::this_thread::get_id() == audioThread.load(std::memory_order_acquire);
 }
 
-std::vector<LogEntry> TestHost::logs() const
-{
+std::vector<LogEntry> TestHost::logs() const {
     std::lock_guard lock(mutex);
     return logEntries;
 }
 
-bool TestHost::logged(clap_log_severity severity, std::string_view part) const
-{
+bool TestHost::logged(clap_log_severity severity, std::string_view part) const {
     std::lock_guard lock(mutex);
     for (const auto& e : logEntries)
-        if (e.severity == severity && e.message.find(part) != std::string::npos)
-            return true;
+        if (e.severity == severity && e.message.find(part) != std::string::npos) return true;
     return false;
 }
 
-std::vector<std::string> TestHost::extensionQueries() const
-{
+std::vector<std::string> TestHost::extensionQueries() const {
     std::lock_guard lock(mutex);
     return queries;
 }
 
-std::vector<clap_param_rescan_flags> TestHost::rescans() const
-{
+std::vector<clap_param_rescan_flags> TestHost::rescans() const {
     std::lock_guard lock(mutex);
     return rescanFlags;
 }
 
-std::vector<PresetLoadReport> TestHost::presetLoadReports() const
-{
+std::vector<PresetLoadReport> TestHost::presetLoadReports() const {
     std::lock_guard lock(mutex);
     return presetReports;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> TestHost::resizeRequests() const
-{
+std::vector<std::pair<uint32_t, uint32_t>> TestHost::resizeRequests() const {
     std::lock_guard lock(mutex);
     return resizes;
 }
 
-std::map<clap_id, uint32_t> TestHost::timers() const
-{
+std::map<clap_id, uint32_t> TestHost::timers() const {
     std::lock_guard lock(mutex);
     return timerPeriods;
 }
 
-std::map<int, clap_posix_fd_flags_t> TestHost::fds() const
-{
+std::map<int, clap_posix_fd_flags_t> TestHost::fds() const {
     std::lock_guard lock(mutex);
     return fdFlags;
 }
 
-void TestHost::clearRecords()
-{
-    for (auto& c : counts)
-        c.store(0, std::memory_order_release);
+void TestHost::clearRecords() {
+    for (auto& c : counts) c.store(0, std::memory_order_release);
     callbackPending.store(false, std::memory_order_release);
     std::lock_guard lock(mutex);
     logEntries.clear();
@@ -282,4 +251,4 @@ void TestHost::clearRecords()
     resizes.clear();
 }
 
-} // namespace testhost
+}  // namespace testhost

@@ -23,11 +23,9 @@
 #include <utility>
 #include <vector>
 
-namespace testhost
-{
+namespace testhost {
 
-enum class Call
-{
+enum class Call {
     RequestRestart,
     RequestProcess,
     RequestCallback,
@@ -52,14 +50,12 @@ enum class Call
     Count,
 };
 
-struct LogEntry
-{
+struct LogEntry {
     clap_log_severity severity;
     std::string message;
 };
 
-struct PresetLoadReport
-{
+struct PresetLoadReport {
     bool isError;
     uint32_t kind;
     std::string location;
@@ -68,8 +64,7 @@ struct PresetLoadReport
     std::string message;
 };
 
-class TestHost
-{
+class TestHost {
 public:
     explicit TestHost(std::string name = "Tarnwick Test Host", std::string version = "1.0");
     TestHost(const TestHost&) = delete;
@@ -79,7 +74,7 @@ public:
 
     // ---- what the host offers ----
     void withdraw(std::string_view extensionId);
-    void offerIncomplete(std::string_view extensionId); // the table has a null function
+    void offerIncomplete(std::string_view extensionId);  // the table has a null function
     void setGuiResizeAnswer(bool accept) { guiResizeAnswer = accept; }
     // Offers one more extension table under this id (kept by the caller).
     void offer(std::string_view extensionId, const void* table);
@@ -99,8 +94,8 @@ public:
     std::vector<clap_param_rescan_flags> rescans() const;
     std::vector<PresetLoadReport> presetLoadReports() const;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests() const;
-    std::map<clap_id, uint32_t> timers() const;         // id -> period in ms
-    std::map<int, clap_posix_fd_flags_t> fds() const;   // registered descriptors
+    std::map<clap_id, uint32_t> timers() const;        // id -> period in ms
+    std::map<int, clap_posix_fd_flags_t> fds() const;  // registered descriptors
     // Takes a pending request_callback: true once per request.
     bool takeCallbackRequest() { return callbackPending.exchange(false, std::memory_order_acq_rel); }
     void clearRecords();
@@ -120,7 +115,7 @@ private:
     std::array<std::atomic<int>, static_cast<size_t>(Call::Count)> counts{};
     std::atomic<bool> callbackPending{false};
 
-    mutable std::mutex mutex; // guards everything below
+    mutable std::mutex mutex;  // guards everything below
     std::set<std::string, std::less<>> withdrawn, incomplete;
     std::map<std::string, const void*, std::less<>> extraOffers;
     std::vector<LogEntry> logEntries;
@@ -133,4 +128,4 @@ private:
     std::map<int, clap_posix_fd_flags_t> fdFlags;
 };
 
-} // namespace testhost
+}  // namespace testhost

@@ -19,38 +19,29 @@
 
 extern char** environ;
 
-namespace testhost
-{
-namespace
-{
+namespace testhost {
+namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kStopTimeoutMs = 2000;
 
 pid_t serverPid = -1;
 
-bool displayAnswers()
-{
+bool displayAnswers() {
     const char* name = std::getenv("DISPLAY");
-    if (!name || !*name)
-        return false;
+    if (!name || !*name) return false;
     Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
+    if (!d) return false;
     XCloseDisplay(d);
     return true;
 }
 
-void stopServer()
-{
-    if (serverPid <= 0)
-        return;
+void stopServer() {
+    if (serverPid <= 0) return;
     kill(serverPid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
-    while (waitpid(serverPid, nullptr, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
+    while (waitpid(serverPid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(serverPid, SIGKILL);
             waitpid(serverPid, nullptr, 0);
             break;
@@ -60,20 +51,17 @@ void stopServer()
     serverPid = -1;
 }
 
-bool startServer(std::string* error)
-{
+bool startServer(std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
+        if (error) *error = why;
         return false;
     };
     int fds[2];
-    if (pipe(fds) != 0)
-        return fail("no pipe for Xvfb");
+    if (pipe(fds) != 0) return fail("no pipe for Xvfb");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string writeEnd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "2560x1600x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {"Xvfb",      "-displayfd", writeEnd.c_str(), "-screen", "0", "2560x1600x24",
+                          "-nolisten", "tcp",        "-noreset",       nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -82,8 +70,7 @@ bool startServer(std::string* error)
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    if (spawned != 0)
-    {
+    if (spawned != 0) {
         close(fds[0]);
         return fail("cannot start Xvfb (install the xvfb package)");
     }
@@ -93,21 +80,17 @@ bool startServer(std::string* error)
     // The server writes its display number once it accepts connections.
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    while (number.empty() || number.back() != '\n')
-    {
+    while (number.empty() || number.back() != '\n') {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd p{fds[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
         char c;
-        if (read(fds[0], &c, 1) != 1)
-            break;
+        if (read(fds[0], &c, 1) != 1) break;
         number.push_back(c);
     }
     close(fds[0]);
-    if (number.size() < 2 || number.back() != '\n')
-    {
+    if (number.size() < 2 || number.back() != '\n') {
         stopServer();
         return fail("Xvfb did not report a display in time");
     }
@@ -116,35 +99,28 @@ bool startServer(std::string* error)
     return displayAnswers() || fail("Xvfb started but does not answer");
 }
 
-} // namespace
+}  // namespace
 
-bool ensureXServer(std::string* error)
-{
-    if (displayAnswers())
-        return true;
-    if (serverPid > 0)
-    {
-        if (error)
-            *error = "the private Xvfb stopped answering";
+bool ensureXServer(std::string* error) {
+    if (displayAnswers()) return true;
+    if (serverPid > 0) {
+        if (error) *error = "the private Xvfb stopped answering";
         return false;
     }
     return startServer(error);
 }
 
-bool writeWindowPng(void* display, unsigned long window, const std::string& path)
-{
+bool writeWindowPng(void* display, unsigned long window, const std::string& path) {
     auto* d = static_cast<Display*>(display);
     XWindowAttributes at{};
     XGetWindowAttributes(d, window, &at);
     XImage* image = XGetImage(d, window, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
+    if (!image) return false;
     cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, at.width, at.height);
     unsigned char* data = cairo_image_surface_get_data(png);
     const int stride = cairo_image_surface_get_stride(png);
     for (int y = 0; y < at.height; ++y)
-        for (int x = 0; x < at.width; ++x)
-        {
+        for (int x = 0; x < at.width; ++x) {
             const auto rgb = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
             std::memcpy(data + y * stride + x * 4, &rgb, 4);
         }
@@ -155,4 +131,4 @@ bool writeWindowPng(void* display, unsigned long window, const std::string& path
     return ok;
 }
 
-} // namespace testhost
+}  // namespace testhost

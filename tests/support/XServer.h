@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace testhost
-{
+namespace testhost {
 
 // Makes DISPLAY name a working X server; false with the reason when none can be had.
 bool ensureXServer(std::string* error = nullptr);
@@ -15,4 +14,4 @@ bool ensureXServer(std::string* error = nullptr);
 // open Display*, `window` an X window id.
 bool writeWindowPng(void* display, unsigned long window, const std::string& path);
 
-} // namespace testhost
+}  // namespace testhost

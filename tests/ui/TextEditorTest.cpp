@@ -11,151 +11,189 @@ namespace {
 using offscreen::TestWindow;
 
 struct Field {
-  Frame root;
-  TextEditor editor{"field"};
-  std::unique_ptr<TestWindow> window;
-  int changes = 0, enters = 0, escapes = 0;
+    Frame root;
+    TextEditor editor{"field"};
+    std::unique_ptr<TestWindow> window;
+    int changes = 0, enters = 0, escapes = 0;
 
-  Field() {
-    root.addChild(&editor);
-    editor.setBounds(10, 10, 200, 30);
-    editor.setFont(Font(14.f, resources::fonts::Rounded_Regular_otf));
-    editor.onTextChange += [this] { ++changes; };
-    editor.onEnter += [this] { ++enters; };
-    editor.onEscape += [this] { ++escapes; };
-    window = std::make_unique<TestWindow>(root, 300, 60);
-    window->click(20, 20);
-  }
+    Field() {
+        root.addChild(&editor);
+        editor.setBounds(10, 10, 200, 30);
+        editor.setFont(Font(14.f, resources::fonts::Rounded_Regular_otf));
+        editor.onTextChange += [this] { ++changes; };
+        editor.onEnter += [this] { ++enters; };
+        editor.onEscape += [this] { ++escapes; };
+        window = std::make_unique<TestWindow>(root, 300, 60);
+        window->click(20, 20);
+    }
 };
 
 // One editing step: typed text, a key with modifiers, or a caret placement.
 struct Step {
-  const char* type = nullptr;
-  KeyCode key = KeyCode::Unknown;
-  int modifiers = 0;
+    const char* type = nullptr;
+    KeyCode key = KeyCode::Unknown;
+    int modifiers = 0;
 };
 
 TEST(TextEditor, EditingTable) {
-  struct Case {
-    const char* label;
-    const char* initial;
-    int maxCharacters;
-    std::vector<Step> steps;
-    const char* want;
-    int wantCaret;
-  };
-  const Case cases[] = {
-      {"typing appends", "", 0, {{"ab"}, {"c"}}, "abc", 3},
-      {"insert in the middle", "ad", 0, {{nullptr, KeyCode::Left}, {"bc"}}, "abcd", 3},
-      {"backspace", "abc", 0, {{nullptr, KeyCode::Backspace}}, "ab", 2},
-      {"backspace at the start does nothing", "abc", 0, {{nullptr, KeyCode::Home}, {nullptr, KeyCode::Backspace}}, "abc", 0},
-      {"delete forward", "abc", 0, {{nullptr, KeyCode::Home}, {nullptr, KeyCode::Delete}}, "bc", 0},
-      {"shift-left selects, typing replaces", "abcd", 0,
-       {{nullptr, KeyCode::Left, kModifierShift}, {nullptr, KeyCode::Left, kModifierShift}, {"X"}}, "abX", 3},
-      {"select all and delete", "abcd", 0, {{nullptr, KeyCode::A, kModifierRegCtrl}, {nullptr, KeyCode::Delete}}, "", 0},
-      {"left collapses a selection to its start", "abcd", 0,
-       {{nullptr, KeyCode::Left, kModifierShift}, {nullptr, KeyCode::Left}, {"-"}}, "abc-d", 4},
-      {"multi-byte characters count once", "né", 0, {{nullptr, KeyCode::Backspace}, {"€😀"}}, "n€😀", 3},
-      {"multi-byte caret moves by character", "a€b", 0, {{nullptr, KeyCode::Left}, {nullptr, KeyCode::Backspace}}, "ab", 1},
-      {"limit cuts typed text", "abc", 5, {{"defg"}}, "abcde", 5},
-      {"limit counts the replaced selection", "abcde", 5,
-       {{nullptr, KeyCode::Left, kModifierShift}, {"xyz"}}, "abcdx", 5},
-      {"control characters are dropped", "", 0, {{"a\tb\x01"}}, "ab", 2},
-      {"newline dropped in a single line", "", 0, {{"a\nb"}}, "ab", 2},
-      {"undo and redo", "ab", 0,
-       {{"c"}, {"d"}, {nullptr, KeyCode::Z, kModifierRegCtrl}, {nullptr, KeyCode::Z, kModifierRegCtrl},
-        {nullptr, KeyCode::Z, kModifierRegCtrl | kModifierShift}}, "abc", 3},
-  };
-  for (const auto& c : cases) {
-    Field f;
-    f.editor.setMaxCharacters(c.maxCharacters);
-    f.editor.setText(c.initial);
-    for (const auto& s : c.steps) {
-      if (s.type) f.window->type(s.type);
-      else f.window->keyDown(s.key, s.modifiers);
+    struct Case {
+        const char* label;
+        const char* initial;
+        int maxCharacters;
+        std::vector<Step> steps;
+        const char* want;
+        int wantCaret;
+    };
+    const Case cases[] = {
+        {"typing appends", "", 0, {{"ab"}, {"c"}}, "abc", 3},
+        {"insert in the middle", "ad", 0, {{nullptr, KeyCode::Left}, {"bc"}}, "abcd", 3},
+        {"backspace", "abc", 0, {{nullptr, KeyCode::Backspace}}, "ab", 2},
+        {"backspace at the start does nothing",
+         "abc",
+         0,
+         {{nullptr, KeyCode::Home}, {nullptr, KeyCode::Backspace}},
+         "abc",
+         0},
+        {"delete forward", "abc", 0, {{nullptr, KeyCode::Home}, {nullptr, KeyCode::Delete}}, "bc", 0},
+        {"shift-left selects, typing replaces",
+         "abcd",
+         0,
+         {{nullptr, KeyCode::Left, kModifierShift}, {nullptr, KeyCode::Left, kModifierShift}, {"X"}},
+         "abX",
+         3},
+        {"select all and delete",
+         "abcd",
+         0,
+         {{nullptr, KeyCode::A, kModifierRegCtrl}, {nullptr, KeyCode::Delete}},
+         "",
+         0},
+        {"left collapses a selection to its start",
+         "abcd",
+         0,
+         {{nullptr, KeyCode::Left, kModifierShift}, {nullptr, KeyCode::Left}, {"-"}},
+         "abc-d",
+         4},
+        {"multi-byte characters count once", "né", 0, {{nullptr, KeyCode::Backspace}, {"€😀"}}, "n€😀", 3},
+        {"multi-byte caret moves by character",
+         "a€b",
+         0,
+         {{nullptr, KeyCode::Left}, {nullptr, KeyCode::Backspace}},
+         "ab",
+         1},
+        {"limit cuts typed text", "abc", 5, {{"defg"}}, "abcde", 5},
+        {"limit counts the replaced selection",
+         "abcde",
+         5,
+         {{nullptr, KeyCode::Left, kModifierShift}, {"xyz"}},
+         "abcdx",
+         5},
+        {"control characters are dropped", "", 0, {{"a\tb\x01"}}, "ab", 2},
+        {"newline dropped in a single line", "", 0, {{"a\nb"}}, "ab", 2},
+        {"undo and redo",
+         "ab",
+         0,
+         {{"c"},
+          {"d"},
+          {nullptr, KeyCode::Z, kModifierRegCtrl},
+          {nullptr, KeyCode::Z, kModifierRegCtrl},
+          {nullptr, KeyCode::Z, kModifierRegCtrl | kModifierShift}},
+         "abc",
+         3},
+    };
+    for (const auto& c : cases) {
+        Field f;
+        f.editor.setMaxCharacters(c.maxCharacters);
+        f.editor.setText(c.initial);
+        for (const auto& s : c.steps) {
+            if (s.type)
+                f.window->type(s.type);
+            else
+                f.window->keyDown(s.key, s.modifiers);
+        }
+        EXPECT_EQ(f.editor.text(), c.want) << c.label;
+        EXPECT_EQ(f.editor.caret(), c.wantCaret) << c.label;
     }
-    EXPECT_EQ(f.editor.text(), c.want) << c.label;
-    EXPECT_EQ(f.editor.caret(), c.wantCaret) << c.label;
-  }
 }
 
 TEST(TextEditor, CallbacksAndSetText) {
-  Field f;
-  f.editor.setText("quiet");
-  EXPECT_EQ(f.changes, 0) << "setText runs no callback";
-  f.window->type("!");
-  EXPECT_EQ(f.changes, 1);
-  f.window->keyDown(KeyCode::Return);
-  EXPECT_EQ(f.enters, 1);
-  EXPECT_EQ(f.editor.text(), "quiet!") << "Enter inserts nothing in a single line";
-  f.window->keyDown(KeyCode::A, kModifierRegCtrl);
-  f.window->keyDown(KeyCode::Escape);
-  EXPECT_EQ(f.escapes, 1);
-  EXPECT_EQ(f.editor.selection().first, f.editor.selection().second) << "Escape clears the selection first";
-  EXPECT_TRUE(f.editor.hasKeyboardFocus()) << "no callback moves the focus";
+    Field f;
+    f.editor.setText("quiet");
+    EXPECT_EQ(f.changes, 0) << "setText runs no callback";
+    f.window->type("!");
+    EXPECT_EQ(f.changes, 1);
+    f.window->keyDown(KeyCode::Return);
+    EXPECT_EQ(f.enters, 1);
+    EXPECT_EQ(f.editor.text(), "quiet!") << "Enter inserts nothing in a single line";
+    f.window->keyDown(KeyCode::A, kModifierRegCtrl);
+    f.window->keyDown(KeyCode::Escape);
+    EXPECT_EQ(f.escapes, 1);
+    EXPECT_EQ(f.editor.selection().first, f.editor.selection().second) << "Escape clears the selection first";
+    EXPECT_TRUE(f.editor.hasKeyboardFocus()) << "no callback moves the focus";
 
-  f.editor.setMultiLine(true);
-  f.window->keyDown(KeyCode::Return);
-  EXPECT_EQ(f.editor.text(), "quiet!\n");
-  EXPECT_EQ(f.enters, 1);
+    f.editor.setMultiLine(true);
+    f.window->keyDown(KeyCode::Return);
+    EXPECT_EQ(f.editor.text(), "quiet!\n");
+    EXPECT_EQ(f.enters, 1);
 }
 
 TEST(TextEditor, KeysItClaimsAndClipboard) {
-  Field f;
-  f.editor.setText("copy me");
-  EXPECT_TRUE(f.window->keyDown(KeyCode::Q)) << "plain keys stay in the field";
-  EXPECT_TRUE(f.window->keyDown(KeyCode::Up, kModifierShift));
-  EXPECT_FALSE(f.window->keyDown(KeyCode::Q, kModifierRegCtrl)) << "shortcuts it does not know pass on";
-  f.window->keyDown(KeyCode::A, kModifierRegCtrl);
-  f.window->keyDown(KeyCode::X, kModifierRegCtrl);
-  EXPECT_EQ(f.window->backend().clipboard, "copy me");
-  EXPECT_EQ(f.editor.text(), "");
-  f.window->keyDown(KeyCode::V, kModifierRegCtrl);
-  f.window->keyDown(KeyCode::V, kModifierRegCtrl);
-  EXPECT_EQ(f.editor.text(), "copy mecopy me");
+    Field f;
+    f.editor.setText("copy me");
+    EXPECT_TRUE(f.window->keyDown(KeyCode::Q)) << "plain keys stay in the field";
+    EXPECT_TRUE(f.window->keyDown(KeyCode::Up, kModifierShift));
+    EXPECT_FALSE(f.window->keyDown(KeyCode::Q, kModifierRegCtrl)) << "shortcuts it does not know pass on";
+    f.window->keyDown(KeyCode::A, kModifierRegCtrl);
+    f.window->keyDown(KeyCode::X, kModifierRegCtrl);
+    EXPECT_EQ(f.window->backend().clipboard, "copy me");
+    EXPECT_EQ(f.editor.text(), "");
+    f.window->keyDown(KeyCode::V, kModifierRegCtrl);
+    f.window->keyDown(KeyCode::V, kModifierRegCtrl);
+    EXPECT_EQ(f.editor.text(), "copy mecopy me");
 }
 
 TEST(TextEditor, NumberEntrySelectsAllOnFocusAndTakesAnyText) {
-  Frame root;
-  TextEditor editor("number");
-  root.addChild(&editor);
-  editor.setBounds(0, 0, 100, 20);
-  editor.setNumberEntry();
-  editor.setMaxCharacters(4);
-  editor.setText("440");
-  TestWindow w(root, 100, 20);
-  w.click(50, 10);
-  EXPECT_EQ(editor.selection(), (std::pair<int, int>{0, 3}));
-  w.type("12.5x");
-  EXPECT_EQ(editor.text(), "12.5") << "not limited to digits, only to the character count";
+    Frame root;
+    TextEditor editor("number");
+    root.addChild(&editor);
+    editor.setBounds(0, 0, 100, 20);
+    editor.setNumberEntry();
+    editor.setMaxCharacters(4);
+    editor.setText("440");
+    TestWindow w(root, 100, 20);
+    w.click(50, 10);
+    EXPECT_EQ(editor.selection(), (std::pair<int, int>{0, 3}));
+    w.type("12.5x");
+    EXPECT_EQ(editor.text(), "12.5") << "not limited to digits, only to the character count";
 }
 
 TEST(TextEditor, PlaceholderShowsWhileEmpty) {
-  for (const bool centred : {false, true}) {
-    Frame root;
-    TextEditor editor("field");
-    root.addChild(&editor);
-    editor.setBounds(0, 0, 200, 40);
-    editor.setFont(Font(20.f, resources::fonts::Rounded_Semibold_otf));
-    editor.setJustification(centred ? Font::kCenter : Font::kLeft);
-    editor.setDefaultText("MMMMMMMM");
-    TestWindow w(root, 200, 40);
-    w.render();
-    const auto placeholderInk = [&] {
-      int ink = 0;
-      const std::uint32_t background = w.pixel(1, 20);
-      for (float x = 0.5f; x < 200; x += 1.f) ink += w.pixel(x, 20) != background;
-      return ink;
-    };
-    EXPECT_GT(placeholderInk(), 10) << centred;
-    editor.requestKeyboardFocus();
-    w.render();
-    if (centred) EXPECT_LE(placeholderInk(), 1) << "a centred placeholder gives way to the caret";
-    else EXPECT_GT(placeholderInk(), 10) << "a left placeholder stays";
-    w.type("a");
-    w.render();
-    EXPECT_LT(placeholderInk(), 20);
-  }
+    for (const bool centred : {false, true}) {
+        Frame root;
+        TextEditor editor("field");
+        root.addChild(&editor);
+        editor.setBounds(0, 0, 200, 40);
+        editor.setFont(Font(20.f, resources::fonts::Rounded_Semibold_otf));
+        editor.setJustification(centred ? Font::kCenter : Font::kLeft);
+        editor.setDefaultText("MMMMMMMM");
+        TestWindow w(root, 200, 40);
+        w.render();
+        const auto placeholderInk = [&] {
+            int ink = 0;
+            const std::uint32_t background = w.pixel(1, 20);
+            for (float x = 0.5f; x < 200; x += 1.f) ink += w.pixel(x, 20) != background;
+            return ink;
+        };
+        EXPECT_GT(placeholderInk(), 10) << centred;
+        editor.requestKeyboardFocus();
+        w.render();
+        if (centred)
+            EXPECT_LE(placeholderInk(), 1) << "a centred placeholder gives way to the caret";
+        else
+            EXPECT_GT(placeholderInk(), 10) << "a left placeholder stays";
+        w.type("a");
+        w.render();
+        EXPECT_LT(placeholderInk(), 20);
+    }
 }
 
 }  // namespace

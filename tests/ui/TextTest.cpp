@@ -15,119 +15,119 @@ namespace {
 const Font kFont(16.f, resources::fonts::Rounded_Regular_otf);
 
 TEST(Font, AllFourWeightsLoadAndMeasureLogically) {
-  for (const auto* file : {&resources::fonts::Rounded_Ultralight_otf, &resources::fonts::Rounded_Light_otf,
-                           &resources::fonts::Rounded_Regular_otf, &resources::fonts::Rounded_Semibold_otf}) {
-    const Font one(12.f, *file, 1.f), two(12.f, *file, 2.f);
-    ASSERT_TRUE(one.isValid()) << file->name;
-    EXPECT_EQ(two.pixelSize(), 24) << file->name;
-    const float w = one.stringWidth(std::string_view("Tarnwick 1.0"));
-    EXPECT_GT(w, 30.f) << file->name;
-    EXPECT_LT(w, 12.f * 12.f) << file->name;
-    EXPECT_NEAR(two.stringWidth(std::string_view("Tarnwick 1.0")), w, 0.01f) << "same logical width at DPI 2: " << file->name;
-    EXPECT_NEAR(two.lineHeight(), one.lineHeight(), 0.5f) << file->name;
-    EXPECT_GT(one.lineHeight(), one.capitalHeight()) << file->name;
-  }
-  EXPECT_FALSE(Font().isValid());
-  EXPECT_EQ(Font().stringWidth(std::string_view("abc")), 0.f);
+    for (const auto* file : {&resources::fonts::Rounded_Ultralight_otf, &resources::fonts::Rounded_Light_otf,
+                             &resources::fonts::Rounded_Regular_otf, &resources::fonts::Rounded_Semibold_otf}) {
+        const Font one(12.f, *file, 1.f), two(12.f, *file, 2.f);
+        ASSERT_TRUE(one.isValid()) << file->name;
+        EXPECT_EQ(two.pixelSize(), 24) << file->name;
+        const float w = one.stringWidth(std::string_view("Tarnwick 1.0"));
+        EXPECT_GT(w, 30.f) << file->name;
+        EXPECT_LT(w, 12.f * 12.f) << file->name;
+        EXPECT_NEAR(two.stringWidth(std::string_view("Tarnwick 1.0")), w, 0.01f)
+            << "same logical width at DPI 2: " << file->name;
+        EXPECT_NEAR(two.lineHeight(), one.lineHeight(), 0.5f) << file->name;
+        EXPECT_GT(one.lineHeight(), one.capitalHeight()) << file->name;
+    }
+    EXPECT_FALSE(Font().isValid());
+    EXPECT_EQ(Font().stringWidth(std::string_view("abc")), 0.f);
 }
 
 TEST(Font, WidthIsTheSumOfAdvances) {
-  EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("ab")), kFont.advance(U'a') + kFont.advance(U'b'));
-  EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("é")), kFont.advance(U'é')) << "UTF-8 input";
-  EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("")), 0.f);
+    EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("ab")), kFont.advance(U'a') + kFont.advance(U'b'));
+    EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("é")), kFont.advance(U'é')) << "UTF-8 input";
+    EXPECT_FLOAT_EQ(kFont.stringWidth(std::string_view("")), 0.f);
 }
 
 TEST(Font, LineBreaks) {
-  const auto width = [](const char* s) { return kFont.stringWidth(std::string_view(s)); };
-  struct Case {
-    const char* label;
-    const char* text;
-    float width;
-    std::vector<int> want;
-  };
-  const Case cases[] = {
-      {"fits", "hello world", width("hello world") + 1, {}},
-      {"breaks after the blank", "hello world", width("hello wor"), {6}},
-      {"several words", "aa aa aa", width("aa a"), {3, 6}},
-      {"long word breaks inside", "abcdefgh", width("abcd") + 0.5f, {4}},
-      {"newline always breaks", "ab\ncd", 1000, {3}},
-      {"empty line from two newlines", "a\n\nb", 1000, {2, 3}},
-      {"trailing blanks hang", "hello    ", width("hello"), {}},
-      {"blanks at the break stay on the first line", "hello   world", width("hello  w"), {8}},
-      {"tab is a blank", "ab\tcd", width("ab\tc"), {3}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(kFont.lineBreaks(toUtf32(c.text), c.width), c.want) << c.label;
-    const Font two(16.f, resources::fonts::Rounded_Regular_otf, 2.f);
-    EXPECT_EQ(two.lineBreaks(toUtf32(c.text), c.width), c.want) << c.label << " at DPI 2";
-  }
+    const auto width = [](const char* s) { return kFont.stringWidth(std::string_view(s)); };
+    struct Case {
+        const char* label;
+        const char* text;
+        float width;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"fits", "hello world", width("hello world") + 1, {}},
+        {"breaks after the blank", "hello world", width("hello wor"), {6}},
+        {"several words", "aa aa aa", width("aa a"), {3, 6}},
+        {"long word breaks inside", "abcdefgh", width("abcd") + 0.5f, {4}},
+        {"newline always breaks", "ab\ncd", 1000, {3}},
+        {"empty line from two newlines", "a\n\nb", 1000, {2, 3}},
+        {"trailing blanks hang", "hello    ", width("hello"), {}},
+        {"blanks at the break stay on the first line", "hello   world", width("hello  w"), {8}},
+        {"tab is a blank", "ab\tcd", width("ab\tc"), {3}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kFont.lineBreaks(toUtf32(c.text), c.width), c.want) << c.label;
+        const Font two(16.f, resources::fonts::Rounded_Regular_otf, 2.f);
+        EXPECT_EQ(two.lineBreaks(toUtf32(c.text), c.width), c.want) << c.label << " at DPI 2";
+    }
 }
 
 TEST(Text, LayoutPlacesLinesByJustification) {
-  const std::u32string word = U"Hi";
-  const float w = kFont.stringWidth(word), lh = kFont.lineHeight(), cap = kFont.capitalHeight();
-  const Bounds box{10, 20, 100, 50};
-  struct Case {
-    const char* label;
-    int justification;
-    float wantX, wantBaseline;
-  };
-  const Case cases[] = {
-      {"centred", Font::kCenter, 10 + (100 - w) / 2, std::floor(20 + (50 + cap) / 2)},
-      {"left", Font::kLeft, 10, std::floor(20 + (50 + cap) / 2)},
-      {"right", Font::kRight, 110 - w, std::floor(20 + (50 + cap) / 2)},
-      {"top", Font::kTop, 10 + (100 - w) / 2, 20 + (cap + lh) / 2},
-      {"bottom right", Font::kBottomRight, 110 - w, 70},
-  };
-  for (const auto& c : cases) {
-    const auto lines = layoutText(word, kFont, c.justification, false, box);
-    ASSERT_EQ(lines.size(), 1u) << c.label;
-    EXPECT_NEAR(lines[0].x, c.wantX, 1e-3) << c.label;
-    EXPECT_NEAR(lines[0].baseline, c.wantBaseline, 1e-3) << c.label;
-  }
-  const auto lines = layoutText(U"one two three", kFont, Font::kTopLeft, true, {0, 0, kFont.stringWidth(U"one tw"), 200});
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NEAR(lines[2].baseline - lines[0].baseline, 2 * lh, 1e-3);
+    const std::u32string word = U"Hi";
+    const float w = kFont.stringWidth(word), lh = kFont.lineHeight(), cap = kFont.capitalHeight();
+    const Bounds box{10, 20, 100, 50};
+    struct Case {
+        const char* label;
+        int justification;
+        float wantX, wantBaseline;
+    };
+    const Case cases[] = {
+        {"centred", Font::kCenter, 10 + (100 - w) / 2, std::floor(20 + (50 + cap) / 2)},
+        {"left", Font::kLeft, 10, std::floor(20 + (50 + cap) / 2)},
+        {"right", Font::kRight, 110 - w, std::floor(20 + (50 + cap) / 2)},
+        {"top", Font::kTop, 10 + (100 - w) / 2, 20 + (cap + lh) / 2},
+        {"bottom right", Font::kBottomRight, 110 - w, 70},
+    };
+    for (const auto& c : cases) {
+        const auto lines = layoutText(word, kFont, c.justification, false, box);
+        ASSERT_EQ(lines.size(), 1u) << c.label;
+        EXPECT_NEAR(lines[0].x, c.wantX, 1e-3) << c.label;
+        EXPECT_NEAR(lines[0].baseline, c.wantBaseline, 1e-3) << c.label;
+    }
+    const auto lines =
+        layoutText(U"one two three", kFont, Font::kTopLeft, true, {0, 0, kFont.stringWidth(U"one tw"), 200});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(lines[2].baseline - lines[0].baseline, 2 * lh, 1e-3);
 }
 
 TEST(Text, DrawsInkInsideItsMeasuredWidth) {
-  for (const float scale : {1.f, 2.f}) {
-    Frame root;
-    const Font font(40.f, resources::fonts::Rounded_Semibold_otf);
-    const float w = font.stringWidth(std::string_view("HH"));
-    root.onDraw = [&](Canvas& c) {
-      c.setColor(0xffffffffu);
-      c.text("HH", font, Font::kLeft, 0, 0, 200, 60);
-    };
-    offscreen::TestWindow window(root, 200, 60, scale);
-    window.render();
-    int inkInside = 0, inkBeyond = 0;
-    for (float x = 0.25f; x < 200; x += 0.5f) {
-      for (float y = 0.25f; y < 60; y += 0.5f) {
-        if ((window.pixel(x, y) >> 24) > 0x80) ++(x < w ? inkInside : inkBeyond);
-      }
+    for (const float scale : {1.f, 2.f}) {
+        Frame root;
+        const Font font(40.f, resources::fonts::Rounded_Semibold_otf);
+        const float w = font.stringWidth(std::string_view("HH"));
+        root.onDraw = [&](Canvas& c) {
+            c.setColor(0xffffffffu);
+            c.text("HH", font, Font::kLeft, 0, 0, 200, 60);
+        };
+        offscreen::TestWindow window(root, 200, 60, scale);
+        window.render();
+        int inkInside = 0, inkBeyond = 0;
+        for (float x = 0.25f; x < 200; x += 0.5f) {
+            for (float y = 0.25f; y < 60; y += 0.5f) {
+                if ((window.pixel(x, y) >> 24) > 0x80) ++(x < w ? inkInside : inkBeyond);
+            }
+        }
+        EXPECT_GT(inkInside, 100) << scale;
+        EXPECT_EQ(inkBeyond, 0) << scale;
     }
-    EXPECT_GT(inkInside, 100) << scale;
-    EXPECT_EQ(inkBeyond, 0) << scale;
-  }
 }
 
 TEST(Utf, RoundTripsAndReplacesMalformedInput) {
-  EXPECT_EQ(toUtf32("aé€😀"), (std::u32string{U'a', U'é', U'€', U'😀'}));
-  EXPECT_EQ(toUtf8(U"aé€😀"), "aé€😀");
-  struct Case {
-    const char* label;
-    std::string in;
-    std::u32string want;
-  };
-  const Case cases[] = {
-      {"truncated sequence", "a\xe2\x82", U"a\xfffd"},
-      {"stray continuation", "\x80z", U"\xfffdz"},
-      {"overlong slash", "\xc0\xaf", U"\xfffd"},
-      {"surrogate", "\xed\xa0\x80", U"\xfffd"},
-      {"above U+10FFFF", "\xf4\x90\x80\x80", U"\xfffd"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(toUtf32(c.in), c.want) << c.label;
+    EXPECT_EQ(toUtf32("aé€😀"), (std::u32string{U'a', U'é', U'€', U'😀'}));
+    EXPECT_EQ(toUtf8(U"aé€😀"), "aé€😀");
+    struct Case {
+        const char* label;
+        std::string in;
+        std::u32string want;
+    };
+    const Case cases[] = {
+        {"truncated sequence", "a\xe2\x82", U"a\xfffd"},   {"stray continuation", "\x80z", U"\xfffdz"},
+        {"overlong slash", "\xc0\xaf", U"\xfffd"},         {"surrogate", "\xed\xa0\x80", U"\xfffd"},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", U"\xfffd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toUtf32(c.in), c.want) << c.label;
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ const DeviceSettings kSampleDevices{
     [] { return std::string("48000 Hz / 256 samples"); },
 };
 
-ui::Point centreOf(const ui::Frame& f)
-{
+ui::Point centreOf(const ui::Frame& f) {
     const ui::Point p = f.positionInWindow();
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
@@ -120,8 +119,7 @@ const std::vector<Screen> kScreens = {
     {"mod-popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
          ParameterRig& rig = *e.context().rig;
-         for (dsp::ModSource source : {1, 3, 9, 23, 6, 27})
-             rig.addModAssignment(source, param_id::kFilterFreq);
+         for (dsp::ModSource source : {1, 3, 9, 23, 6, 27}) rig.addModAssignment(source, param_id::kFilterFreq);
          rig.setModDepth(3, param_id::kFilterFreq, 0.35);
          rig.setModDepth(23, param_id::kFilterFreq, -0.6);
          w.advance(100);
@@ -147,10 +145,14 @@ const std::vector<Screen> kScreens = {
     {"synthesizer-routed", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
          ParameterRig& rig = *e.context().rig;
-         for (auto [id, v] : {std::pair{param_id::kAlgorithm, 9.0}, {param_id::kFilterType, 1.0},
-                              {param_id::kFilterFreq, 2000.0}, {param_id::kFilterQ, 80.0}, {param_id::kSubType, 2.0},
-                              {param_id::kSubWarp, 50.0}, {param_id::oscFreqMode(1), 1.0}, {param_id::kNoiseType, 4.0}})
-         {
+         for (auto [id, v] : {std::pair{param_id::kAlgorithm, 9.0},
+                              {param_id::kFilterType, 1.0},
+                              {param_id::kFilterFreq, 2000.0},
+                              {param_id::kFilterQ, 80.0},
+                              {param_id::kSubType, 2.0},
+                              {param_id::kSubWarp, 50.0},
+                              {param_id::oscFreqMode(1), 1.0},
+                              {param_id::kNoiseType, 4.0}}) {
              rig.setFromUi(id, v);
              rig.byId(id)->bumpChangeCount();
          }
@@ -170,21 +172,18 @@ const std::vector<Screen> kScreens = {
     {"browser", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showPresetBrowser(); }},
 };
 
-void writeSamplePresets()
-{
+void writeSamplePresets() {
     EditorInstance instance;
     const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
-    for (const char* rel : {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night",
-                            "Init Sweep"})
-    {
+    for (const char* rel :
+         {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night", "Init Sweep"}) {
         const std::filesystem::path file = root / (std::string(rel) + ".kvpreset");
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
     }
 }
 
-bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder)
-{
+bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder) {
     EditorInstance instance;
     instance.rig.panel = screen.page;
     ui::ManualClock clock(1000);
@@ -197,8 +196,7 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
         ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);
-        if (screen.setUp)
-            screen.setUp(*editor, window);
+        if (screen.setUp) screen.setUp(*editor, window);
         window.advance(100);
         const std::string file = std::string(screen.name) + "-s" + std::to_string(static_cast<int>(scale)) + ".png";
         ok = window.writePng((folder / file).string());
@@ -210,10 +208,8 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 2)
-    {
+int main(int argc, char** argv) {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
         return 2;
     }
@@ -227,7 +223,6 @@ int main(int argc, char** argv)
     writeSamplePresets();
     bool ok = true;
     for (const Screen& screen : kScreens)
-        for (float scale : {1.f, 2.f})
-            ok = writeScreen(screen, scale, folder) && ok;
+        for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
     return ok ? 0 : 1;
 }

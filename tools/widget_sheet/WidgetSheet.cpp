@@ -37,8 +37,7 @@ constexpr std::uint32_t kOrange = 0xFFFF8A2A;
 class Drawing : public ScaledFrame {
 public:
     using Paint = std::function<void(ui::Canvas&, float s, const ScaledFrame&)>;
-    Drawing(std::string name, Paint p) : ScaledFrame(std::move(name)), paint(std::move(p))
-    {
+    Drawing(std::string name, Paint p) : ScaledFrame(std::move(name)), paint(std::move(p)) {
         setIgnoresMouseEvents(true, true);
     }
     void draw(ui::Canvas& canvas) override { paint(canvas, pixelScale(), *this); }
@@ -47,17 +46,15 @@ private:
     Paint paint;
 };
 
-void caption(ui::Canvas& c, float s, const std::string& text, float x, float y, float w,
-             std::uint32_t colour = kIdle, int justification = ui::Font::kCenter)
-{
+void caption(ui::Canvas& c, float s, const std::string& text, float x, float y, float w, std::uint32_t colour = kIdle,
+             int justification = ui::Font::kCenter) {
     c.setColor(colour);
     c.text(text, fonts::get(fonts::Weight::Regular, 10.f * s, c.dpiScale()), justification, x * s, y * s, w * s,
            14.f * s);
 }
 
 // The glyphs of the sheet's dot groups: four waves in a 13-unit box.
-void drawWave(ui::Canvas& c, int shape, ui::Bounds b, float s)
-{
+void drawWave(ui::Canvas& c, int shape, ui::Bounds b, float s) {
     std::vector<ui::Point> points;
     const float x0 = b.x + 1.f * s, w = b.width - 2.f * s, mid = b.y + b.height * 0.5f, amp = b.height * 0.36f;
     switch (shape) {
@@ -68,9 +65,11 @@ void drawWave(ui::Canvas& c, int shape, ui::Bounds b, float s)
         }
         break;
     case 1: points = {{x0, mid}, {x0 + w * 0.25f, mid - amp}, {x0 + w * 0.75f, mid + amp}, {x0 + w, mid}}; break;
-    case 2: points = {{x0, mid + amp}, {x0 + w * 0.5f, mid - amp}, {x0 + w * 0.5f, mid + amp}, {x0 + w, mid - amp}}; break;
+    case 2:
+        points = {{x0, mid + amp}, {x0 + w * 0.5f, mid - amp}, {x0 + w * 0.5f, mid + amp}, {x0 + w, mid - amp}};
+        break;
     default:
-        points = {{x0, mid + amp}, {x0, mid - amp}, {x0 + w * 0.5f, mid - amp}, {x0 + w * 0.5f, mid + amp},
+        points = {{x0, mid + amp},     {x0, mid - amp},    {x0 + w * 0.5f, mid - amp}, {x0 + w * 0.5f, mid + amp},
                   {x0 + w, mid + amp}, {x0 + w, mid - amp}};
         break;
     }
@@ -86,25 +85,21 @@ struct WidgetSheet::Parts {
     ChoiceMenu* menu = nullptr;
 
     template <typename F>
-    F& add(std::unique_ptr<F> frame, float x, float y, float w, float h, float s)
-    {
+    F& add(std::unique_ptr<F> frame, float x, float y, float w, float h, float s) {
         F& ref = *frame;
         // Scaled before it is sized, so frames that lay out on resize see their scale.
-        if (auto* scaled = dynamic_cast<ScaledFrame*>(frame.get()))
-            scaled->setPixelScale(s);
+        if (auto* scaled = dynamic_cast<ScaledFrame*>(frame.get())) scaled->setPixelScale(s);
         frame->setBounds(x * s, y * s, w * s, h * s);
         root.addChild(frame.get());
         frames.push_back(std::move(frame));
         return ref;
     }
-    void drawing(std::string name, float x, float y, float w, float h, float s, Drawing::Paint paint)
-    {
+    void drawing(std::string name, float x, float y, float w, float h, float s, Drawing::Paint paint) {
         add(std::make_unique<Drawing>(std::move(name), std::move(paint)), x, y, w, h, s);
     }
 };
 
-WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
-{
+WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>()) {
     Parts& p = *parts;
     p.root.setPixelScale(s);
     p.root.setBounds(0, 0, kDesignWidth * s, kDesignHeight * s);
@@ -115,9 +110,12 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
         float x, y, w, h;
     };
     static constexpr Card kCards[] = {
-        {"KNOBS", 20, 52, 1040, 160},          {"SELECTORS", 20, 226, 520, 232},
-        {"CHOICE MENUS", 554, 226, 506, 232},  {"TOOLTIP", 20, 472, 330, 228},
-        {"METERS AND GRIP", 364, 472, 236, 228}, {"ICONS AND LOGOTYPE", 614, 472, 446, 228},
+        {"KNOBS", 20, 52, 1040, 160},
+        {"SELECTORS", 20, 226, 520, 232},
+        {"CHOICE MENUS", 554, 226, 506, 232},
+        {"TOOLTIP", 20, 472, 330, 228},
+        {"METERS AND GRIP", 364, 472, 236, 228},
+        {"ICONS AND LOGOTYPE", 614, 472, 446, 228},
         {"PAGE ICONS", 20, 714, 1040, 112},
     };
     p.drawing("background", 0, 0, kDesignWidth, kDesignHeight, s, [](ui::Canvas& c, float sc, const ScaledFrame& f) {
@@ -177,8 +175,7 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
         auto knob = std::make_unique<Knob>(patch, k.id);
         knob->setDesignWidth(k.size);
         knob->setLedMode(k.mode);
-        if (k.led != 0)
-            knob->setLedColor(ui::Color(k.led));
+        if (k.led != 0) knob->setLedColor(ui::Color(k.led));
         knob->dragging = k.dragging;
         knob->refreshFromParameter();
         const float top = 80 + (84 - k.size) * 0.5f;
@@ -193,7 +190,8 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
     // ---- Selectors.
     auto waves = std::make_unique<DotGroup>(4, DotGroup::Orientation::Horizontal);
     waves->setSelected(1);
-    waves->setGlyphDrawer([&root = p.root](ui::Canvas& c, int i, ui::Bounds b) { drawWave(c, i, b, root.pixelScale()); });
+    waves->setGlyphDrawer(
+        [&root = p.root](ui::Canvas& c, int i, ui::Bounds b) { drawWave(c, i, b, root.pixelScale()); });
     p.add(std::move(waves), 44, 264, DotGroup::designLength(4, 16), DotGroup::designThicknessWithGlyphs(), s);
 
     auto mirrored = std::make_unique<DotGroup>(4, DotGroup::Orientation::Horizontal);
@@ -201,7 +199,8 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
     mirrored->setSelected(3);
     mirrored->setOnColor(kAmber);
     mirrored->setGlyphOnColor(kPrimary);
-    mirrored->setGlyphDrawer([&root = p.root](ui::Canvas& c, int i, ui::Bounds b) { drawWave(c, i, b, root.pixelScale()); });
+    mirrored->setGlyphDrawer(
+        [&root = p.root](ui::Canvas& c, int i, ui::Bounds b) { drawWave(c, i, b, root.pixelScale()); });
     p.add(std::move(mirrored), 44, 322, DotGroup::designLength(4, 16), DotGroup::designThicknessWithGlyphs(), s);
 
     auto ranges = std::make_unique<DotGroup>(5, DotGroup::Orientation::Vertical);
@@ -271,8 +270,8 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
     bubble.show(tooltips::forParameter(2003), {24 * s, 496 * s}, kDesignWidth * s, kDesignHeight * s);
 
     // ---- Meters and the grip.
-    static constexpr float kLevels[][2] = {{0.f, 0.f},     {0.0063f, 0.008f}, {0.02f, 0.016f}, {0.1f, 0.08f},
-                                           {0.3f, 0.4f},   {0.6f, 0.5f},      {0.8f, 0.7f},    {1.f, 0.95f}};
+    static constexpr float kLevels[][2] = {{0.f, 0.f},   {0.0063f, 0.008f}, {0.02f, 0.016f}, {0.1f, 0.08f},
+                                           {0.3f, 0.4f}, {0.6f, 0.5f},      {0.8f, 0.7f},    {1.f, 0.95f}};
     float mx = 382;
     for (const auto& level : kLevels) {
         auto source = std::make_unique<MeterSource>();
@@ -291,9 +290,8 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
                   [label](ui::Canvas& c, float sc, const ScaledFrame&) { caption(c, sc, label, 0, 0, 24); });
         mx += 26;
     }
-    p.drawing("meter unit", 376, 594, 210, 14, s, [](ui::Canvas& c, float sc, const ScaledFrame&) {
-        caption(c, sc, "left peak, dBFS", 0, 0, 210);
-    });
+    p.drawing("meter unit", 376, 594, 210, 14, s,
+              [](ui::Canvas& c, float sc, const ScaledFrame&) { caption(c, sc, "left peak, dBFS", 0, 0, 210); });
     p.drawing("grip frame", 500, 620, 84, 64, s, [](ui::Canvas& c, float sc, const ScaledFrame& f) {
         c.setColor(0xFF0D0D07u);
         c.roundedRectangle(0, 0, f.width(), f.height(), 5 * sc);
@@ -311,8 +309,8 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
             c.setColor(kIdle);
             kIcons[i](c, (14 + i * 34) * sc, 34 * sc, 16 * sc, 1.2f * sc);
         }
-        const char* const kNamed[] = {kvclap::icons::kStar, kvclap::icons::kStarFilled, kvclap::icons::kDices,
-                                      kvclap::icons::kFolderPlus, kvclap::icons::kSave, kvclap::icons::kTrash,
+        const char* const kNamed[] = {kvclap::icons::kStar,       kvclap::icons::kStarFilled, kvclap::icons::kDices,
+                                      kvclap::icons::kFolderPlus, kvclap::icons::kSave,       kvclap::icons::kTrash,
                                       kvclap::icons::kPencil};
         for (int i = 0; i < 7; ++i) {
             c.setColor(i == 1 ? kAmber : kSecondary);
@@ -357,22 +355,14 @@ WidgetSheet::WidgetSheet(float s) : parts(std::make_unique<Parts>())
     win->render();
 }
 
-WidgetSheet::~WidgetSheet()
-{
-    win.reset();
-}
+WidgetSheet::~WidgetSheet() { win.reset(); }
 
-Knob& WidgetSheet::firstKnob()
-{
-    return *parts->knobs.front();
-}
+Knob& WidgetSheet::firstKnob() { return *parts->knobs.front(); }
 
-void WidgetSheet::redrawAll()
-{
+void WidgetSheet::redrawAll() {
     std::function<void(ui::Frame&)> mark = [&](ui::Frame& f) {
         f.redraw();
-        for (ui::Frame* child : f.children())
-            mark(*child);
+        for (ui::Frame* child : f.children()) mark(*child);
     };
     mark(parts->root);
 }

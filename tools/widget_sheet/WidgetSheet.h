@@ -3,7 +3,8 @@
 // background: knobs in each LED mode with modulation arcs and the drag glow, dot groups
 // with glyphs, segment switches, pill buttons, the choice menu (short and scrolled), a
 // wrapped tooltip, LED meters at several levels, the drawn and named icons and the
-// logotype, and the top bar's page icons at several moments. The widget-sheet tool writes it as PNG; the benchmarks redraw it.
+// logotype, and the top bar's page icons at several moments. The widget-sheet tool writes it as PNG; the benchmarks
+// redraw it.
 #include <memory>
 #include <vector>
 

@@ -5,8 +5,7 @@
 
 #include "WidgetSheet.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     for (const float scale : {1.f, 2.f}) {
         tarnwick::WidgetSheet sheet(scale);

@@ -10,26 +10,26 @@ namespace ui::offscreen {
 
 class OffscreenBackend : public WindowBackend {
 public:
-  void present(cairo_surface_t*, const std::vector<DeviceRect>& rects) override;
-  void setCursorStyle(CursorStyle s) override { cursorStyle = s; }
-  void setCursorVisible(bool v) override { cursorVisible = v; }
-  bool setMouseRelativeMode(bool r) override {
-    if (r && !relativeModeAvailable) return false;
-    relativeMode = r;
-    return true;
-  }
-  void warpPointer(Point p) override { warps.push_back(p); }
-  std::string readClipboardText() override { return clipboard; }
-  void setClipboardText(const std::string& t) override { clipboard = t; }
+    void present(cairo_surface_t*, const std::vector<DeviceRect>& rects) override;
+    void setCursorStyle(CursorStyle s) override { cursorStyle = s; }
+    void setCursorVisible(bool v) override { cursorVisible = v; }
+    bool setMouseRelativeMode(bool r) override {
+        if (r && !relativeModeAvailable) return false;
+        relativeMode = r;
+        return true;
+    }
+    void warpPointer(Point p) override { warps.push_back(p); }
+    std::string readClipboardText() override { return clipboard; }
+    void setClipboardText(const std::string& t) override { clipboard = t; }
 
-  CursorStyle cursorStyle = CursorStyle::Arrow;
-  bool cursorVisible = true;
-  bool relativeMode = false;
-  bool relativeModeAvailable = true;  // tests clear it to refuse relative mode
-  std::string clipboard;
-  std::vector<Point> warps;
-  int presentCount = 0;
-  std::vector<DeviceRect> lastPresented;
+    CursorStyle cursorStyle = CursorStyle::Arrow;
+    bool cursorVisible = true;
+    bool relativeMode = false;
+    bool relativeModeAvailable = true;  // tests clear it to refuse relative mode
+    std::string clipboard;
+    std::vector<Point> warps;
+    int presentCount = 0;
+    std::vector<DeviceRect> lastPresented;
 };
 
 }  // namespace ui::offscreen

@@ -30,39 +30,39 @@ namespace ui::x11 {
 
 class X11Window final : public NativeWindow {
 public:
-  // parent 0 opens a top-level window. dpiScale 0 takes the X resource DPI (Xft.dpi / 96,
-  // 1 when unset). Null with a reason in `error` when there is no display or no usable visual.
-  static std::unique_ptr<X11Window> open(ApplicationWindow& root, std::uintptr_t parent, float dpiScale,
-                                         std::string* error = nullptr);
-  ~X11Window() override;
+    // parent 0 opens a top-level window. dpiScale 0 takes the X resource DPI (Xft.dpi / 96,
+    // 1 when unset). Null with a reason in `error` when there is no display or no usable visual.
+    static std::unique_ptr<X11Window> open(ApplicationWindow& root, std::uintptr_t parent, float dpiScale,
+                                           std::string* error = nullptr);
+    ~X11Window() override;
 
-  Window& window() override;
-  int fileDescriptor() const override;
-  void processEvents() override;
-  void displayFrame() override;
-  void setVisible(bool visible) override;
-  bool isVisible() const override;
-  void setDeviceSize(int width, int height) override;
-  int deviceWidth() const override;
-  int deviceHeight() const override;
-  void setDpiScale(float scale) override;
-  float dpiScale() const override;
-  std::uintptr_t handle() const override;
-  bool isBroken() const override;
-  bool takeCloseRequest() override;
+    Window& window() override;
+    int fileDescriptor() const override;
+    void processEvents() override;
+    void displayFrame() override;
+    void setVisible(bool visible) override;
+    bool isVisible() const override;
+    void setDeviceSize(int width, int height) override;
+    int deviceWidth() const override;
+    int deviceHeight() const override;
+    void setDpiScale(float scale) override;
+    float dpiScale() const override;
+    std::uintptr_t handle() const override;
+    bool isBroken() const override;
+    bool takeCloseRequest() override;
 
-  // Moves the window under a new parent (0: the root window).
-  void reparent(std::uintptr_t parent);
-  // Whether pixels travel through shared memory.
-  bool usesSharedMemory() const;
-  // Lets tests exercise the plain path on servers that offer MIT-SHM.
-  static void setSharedMemoryAllowed(bool allowed);
+    // Moves the window under a new parent (0: the root window).
+    void reparent(std::uintptr_t parent);
+    // Whether pixels travel through shared memory.
+    bool usesSharedMemory() const;
+    // Lets tests exercise the plain path on servers that offer MIT-SHM.
+    static void setSharedMemoryAllowed(bool allowed);
 
-  struct State;
+    struct State;
 
 private:
-  explicit X11Window(std::unique_ptr<State> state);
-  std::unique_ptr<State> s;
+    explicit X11Window(std::unique_ptr<State> state);
+    std::unique_ptr<State> s;
 };
 
 // The default screen's size in logical pixels at the X resource DPI; 0 x 0 without a display.

@@ -11,13 +11,11 @@
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
-TEST(UrlEncode, KeepsUnreservedBytesAndEncodesEveryOther)
-{
+TEST(UrlEncode, KeepsUnreservedBytesAndEncodesEveryOther) {
     struct Case {
         std::string in, out;
     };
@@ -30,12 +28,10 @@ TEST(UrlEncode, KeepsUnreservedBytesAndEncodesEveryOther)
         {"K\xC3\xB6ln \xE2\x82\xAC", "K%C3%B6ln%20%E2%82%AC"},
         {std::string("\0\x7f\xff", 3), "%00%7F%FF"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(urlEncode(c.in), c.out) << c.in;
 }
 
-TEST(AboutMail, BodyNamesTheProductTheHostAndTheMachine)
-{
+TEST(AboutMail, BodyNamesTheProductTheHostAndTheMachine) {
     const std::string machine = "Operating System: Debian\nDevice: Box\nCPU: Fast\n";
     EXPECT_EQ(AboutPanel::mailBody("CLAP-Wrapper-As-Standalone", machine),
               "Plugin: Tarnwick 1.0.0\nHost Name: Standalone\n\n" + machine +
@@ -43,8 +39,9 @@ TEST(AboutMail, BodyNamesTheProductTheHostAndTheMachine)
     EXPECT_NE(AboutPanel::mailBody("Bitwig Studio 5.1", machine).find("\nHost Name: Bitwig Studio 5.1\n"),
               std::string::npos);
     // Only the adapter's exact name is translated.
-    EXPECT_NE(AboutPanel::mailBody("CLAP-Wrapper-As-Standalone 2", machine).find("Host Name: CLAP-Wrapper-As-Standalone 2"),
-              std::string::npos);
+    EXPECT_NE(
+        AboutPanel::mailBody("CLAP-Wrapper-As-Standalone 2", machine).find("Host Name: CLAP-Wrapper-As-Standalone 2"),
+        std::string::npos);
 
     const AboutPanel page("Reaper 7.0", machine);
     EXPECT_EQ(page.link(2).target, "mailto:support@korvane.com?subject=Tarnwick%20help&body=" +
@@ -57,15 +54,12 @@ TEST(AboutMail, BodyNamesTheProductTheHostAndTheMachine)
     EXPECT_EQ(page.link(0).label, "Product Page");
     EXPECT_EQ(page.link(1).label, "Korvane Discord");
     EXPECT_EQ(page.link(2).label, "Email Support");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(page.link(i).target.rfind("https://", 0), 0u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(page.link(i).target.rfind("https://", 0), 0u);
 }
 
-class AboutPanelTest : public ::testing::TestWithParam<float>
-{
+class AboutPanelTest : public ::testing::TestWithParam<float> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         page = std::make_unique<AboutPanel>("Standalone", "Operating System: Linux\nDevice: \nCPU: \n");
         page->launcher = [this](const std::vector<std::string>& argv) {
             launched.push_back(argv);
@@ -77,13 +71,11 @@ protected:
         page->setPixelScale(s);
         window->render();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         root.removeChild(page.get());
     }
-    ui::Point rowCentre(int i) const
-    {
+    ui::Point rowCentre(int i) const {
         const ui::Bounds b = page->linkBounds(i);
         return {b.x + b.width / 2.f, b.y + b.height / 2.f};
     }
@@ -96,8 +88,7 @@ protected:
     std::vector<std::vector<std::string>> launched;
 };
 
-TEST_P(AboutPanelTest, LaysOutTheBlockCentred)
-{
+TEST_P(AboutPanelTest, LaysOutTheBlockCentred) {
     EXPECT_FLOAT_EQ(page->blockTop(), (690.f * s - 336.f * s) / 2.f);
     const ui::Bounds row = page->linkBounds(1);
     EXPECT_FLOAT_EQ(row.x, (1080.f - 260.f) * s / 2.f);
@@ -112,11 +103,11 @@ TEST_P(AboutPanelTest, LaysOutTheBlockCentred)
     // The card under the block, the page background outside it.
     EXPECT_TRUE(ui::offscreen::colorsClose(window->pixel(345.f * s, page->blockTop() + 150.f * s), 0xff040402u, 8));
     EXPECT_TRUE(ui::offscreen::colorsClose(window->pixel(20.f * s, 20.f * s), 0xff0d0d07u, 4));
-    EXPECT_TRUE(test::anyPixelNear(*window, {400.f * s, page->blockTop() + 74.f * s, 280.f * s, 18.f * s}, 0xffdcdcdc, 30));
+    EXPECT_TRUE(
+        test::anyPixelNear(*window, {400.f * s, page->blockTop() + 74.f * s, 280.f * s, 18.f * s}, 0xffdcdcdc, 30));
 }
 
-TEST_P(AboutPanelTest, HoverTintsIconsAndLabelsAndMovesBetweenRowsInOneStep)
-{
+TEST_P(AboutPanelTest, HoverTintsIconsAndLabelsAndMovesBetweenRowsInOneStep) {
     EXPECT_EQ(page->linkAtPoint({rowCentre(0).x, page->linkBounds(0).y - 1.f}), -1);
     EXPECT_EQ(page->linkAtPoint({page->linkBounds(0).x - 1.f, rowCentre(0).y}), -1);
     EXPECT_EQ(iconTint(0), 0xff8c8c8cu);
@@ -141,8 +132,7 @@ TEST_P(AboutPanelTest, HoverTintsIconsAndLabelsAndMovesBetweenRowsInOneStep)
     EXPECT_EQ(iconTint(1), 0xff8c8c8cu);
 }
 
-TEST_P(AboutPanelTest, AClickOnALinkHandsItsTargetToTheOpener)
-{
+TEST_P(AboutPanelTest, AClickOnALinkHandsItsTargetToTheOpener) {
     for (int i = 0; i < 3; ++i) {
         const ui::Point p = rowCentre(i);
         window->press(p.x, p.y);

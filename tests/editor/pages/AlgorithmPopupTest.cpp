@@ -10,17 +10,14 @@
 #include "plugin/params/ParamIds.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using tarnwick::test::drainGestures;
 
-class AlgorithmPopupTest : public ::testing::Test
-{
+class AlgorithmPopupTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         rig.onDirty = [this] { ++dirty; };
         popup = std::make_unique<AlgorithmPopup>(rig);
         popup->onClose = [this] { ++closed; };
@@ -30,23 +27,19 @@ protected:
         popup->setPixelScale(kScale);
         window->render();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
         root.removeChild(popup.get());
     }
-    void setAlgorithm(double v)
-    {
+    void setAlgorithm(double v) {
         rig.setFromUi(param_id::kAlgorithm, v);
         drainGestures(rig);
     }
     // The centre of a design rectangle of the popup, in window pixels.
-    ui::Point centre(ui::Bounds b) const
-    {
+    ui::Point centre(ui::Bounds b) const {
         return {40.f + (b.x + b.width / 2.f) * kScale, 30.f + (b.y + b.height / 2.f) * kScale};
     }
-    void click(ui::Bounds b)
-    {
+    void click(ui::Bounds b) {
         const ui::Point p = centre(b);
         window->click(p.x, p.y);
         window->render();
@@ -65,8 +58,7 @@ protected:
 
 const std::vector<std::string> kAlgorithmGesture{"begin 2128", "value 2128", "end 2128"};
 
-TEST_F(AlgorithmPopupTest, HandEditsTurnTheFactoryGraphIntoTheCustomOne)
-{
+TEST_F(AlgorithmPopupTest, HandEditsTurnTheFactoryGraphIntoTheCustomOne) {
     setAlgorithm(3);  // 1>2, 1>3, 1>4; operators 2, 3 and 4 heard
     const std::int32_t before = count();
     click(AlgorithmPopup::cellBounds(1, 2));  // the switch 2>3, edge 3
@@ -77,8 +69,7 @@ TEST_F(AlgorithmPopupTest, HandEditsTurnTheFactoryGraphIntoTheCustomOne)
     EXPECT_EQ(dirty, 1) << "the host learns the state changed";
 
     // Already custom: each click changes only the graph; no gesture, but views are told.
-    struct Click
-    {
+    struct Click {
         ui::Bounds target;
         dsp::AlgoGraph after;
     };
@@ -88,8 +79,7 @@ TEST_F(AlgorithmPopupTest, HandEditsTurnTheFactoryGraphIntoTheCustomOne)
         {AlgorithmPopup::cellBounds(2, 3), {0x2E, 0x0F}},  // 3>4 on
         {AlgorithmPopup::outBounds(3), {0x2E, 0x07}},      // operator 4 silent
     };
-    for (const Click& c : clicks)
-    {
+    for (const Click& c : clicks) {
         const std::int32_t n = count();
         click(c.target);
         EXPECT_EQ(rig.customGraph.load(), c.after);
@@ -101,8 +91,7 @@ TEST_F(AlgorithmPopupTest, HandEditsTurnTheFactoryGraphIntoTheCustomOne)
     EXPECT_EQ(algorithm(), 10);
 }
 
-TEST_F(AlgorithmPopupTest, FactoryButtonsLoadTheirGraphs)
-{
+TEST_F(AlgorithmPopupTest, FactoryButtonsLoadTheirGraphs) {
     setAlgorithm(10);
     rig.customGraph.store({0x3F, 0x00});
     for (int i : {0, 5, 5, 9, 2})  // 5 twice: choosing the selected one still sends a gesture
@@ -119,13 +108,11 @@ TEST_F(AlgorithmPopupTest, FactoryButtonsLoadTheirGraphs)
     EXPECT_EQ(rig.customGraph.load().code(), dsp::factoryGraph(2) | 0x100);
 }
 
-TEST_F(AlgorithmPopupTest, HitTestsAreHalfOpenAndInertCellsReportNothing)
-{
+TEST_F(AlgorithmPopupTest, HitTestsAreHalfOpenAndInertCellsReportNothing) {
     using Hit = AlgorithmPopup::Hit;
     const float s = kScale;
     auto hit = [&](float x, float y) { return popup->hitAt({x * s, y * s}); };
-    struct Case
-    {
+    struct Case {
         const char* label;
         float x, y;
         Hit expected;
@@ -144,8 +131,7 @@ TEST_F(AlgorithmPopupTest, HitTestsAreHalfOpenAndInertCellsReportNothing)
         {"the PRESETS label", 40.f, 150.f, {}},
         {"outside the panel", 2.f, 2.f, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(hit(c.x, c.y), c.expected) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(hit(c.x, c.y), c.expected) << c.label;
 
     setAlgorithm(4);
     click({120.f, 94.f, 0.f, 0.f});  // the inert cell
@@ -160,8 +146,7 @@ TEST_F(AlgorithmPopupTest, HitTestsAreHalfOpenAndInertCellsReportNothing)
     EXPECT_TRUE(popup->tooltipAt({2.f, 2.f}).isEmpty());
 }
 
-TEST_F(AlgorithmPopupTest, SwitchesDrawTheGraph)
-{
+TEST_F(AlgorithmPopupTest, SwitchesDrawTheGraph) {
     setAlgorithm(3);
     popup->refreshControls();
     window->render();
@@ -179,14 +164,12 @@ TEST_F(AlgorithmPopupTest, SwitchesDrawTheGraph)
     EXPECT_TRUE(colorsClose(colourAt({three.x, three.y, 4.f, 4.f}), 0xFF3FADAE, 8)) << "the selected algorithm";
 
     // Every audibility switch off is accepted and drawn so.
-    for (int k = 1; k < 4; ++k)
-        click(AlgorithmPopup::outBounds(k));
+    for (int k = 1; k < 4; ++k) click(AlgorithmPopup::outBounds(k));
     EXPECT_EQ(rig.activeGraph().carriers, 0);
     const ui::Point away = centre({5.f, 5.f, 0.f, 0.f});
     window->move(away.x, away.y);
     window->render();
-    for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(colorsClose(colourAt(AlgorithmPopup::outBounds(k)), 0xFF232323, 8)) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(colorsClose(colourAt(AlgorithmPopup::outBounds(k)), 0xFF232323, 8)) << k;
     // No factory button is selected with the custom graph.
     EXPECT_TRUE(colorsClose(colourAt({three.x, three.y, 4.f, 4.f}), 0xFF232323, 8));
 

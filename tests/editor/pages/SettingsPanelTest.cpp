@@ -16,33 +16,28 @@
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using tarnwick::test::drainGestures;
 
-bool near(std::uint32_t a, std::uint32_t b, int tolerance = 24)
-{
+bool near(std::uint32_t a, std::uint32_t b, int tolerance = 24) {
     for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
             return false;
     return true;
 }
 
-class SettingsPanelTest : public ::testing::Test
-{
+class SettingsPanelTest : public ::testing::Test {
 protected:
-    void open(const DeviceSettings* devices = nullptr, float scale = 1.f, bool channel = false)
-    {
+    void open(const DeviceSettings* devices = nullptr, float scale = 1.f, bool channel = false) {
         page = std::make_unique<SettingsPanel>(rig, devices);
-        if (channel)
-        {
+        if (channel) {
             page->getMidiChannel = [this] { return midiChannel; };
             page->setMidiChannel = [this](int c) { midiChannel = c; };
         }
-        page->onChoiceList = [this](std::vector<std::string> items, int selected, ui::Point, std::function<void(int)> pick,
-                                    float width) {
+        page->onChoiceList = [this](std::vector<std::string> items, int selected, ui::Point,
+                                    std::function<void(int)> pick, float width) {
             menuItems = std::move(items);
             menuSelected = selected;
             menuWidth = width;
@@ -57,16 +52,13 @@ protected:
         window->render();
         drainGestures(rig);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
-        if (page)
-            root.removeChild(page.get());
+        if (page) root.removeChild(page.get());
         page.reset();
     }
     double value(unsigned int id) const { return rig.byId(id)->plain(); }
-    void type(int field, const std::string& text)
-    {
+    void type(int field, const std::string& text) {
         page->numberField(field).setText(text);
         page->commitNumber(field);
     }
@@ -82,8 +74,7 @@ protected:
     std::function<void(int)> menuPick;
 };
 
-TEST_F(SettingsPanelTest, TypedNumbersClampRestoreAndAreOneGesture)
-{
+TEST_F(SettingsPanelTest, TypedNumbersClampRestoreAndAreOneGesture) {
     open();
     const unsigned cc1 = param_id::kCcBase;
     EXPECT_EQ(page->numberField(0).text(), "74");
@@ -114,8 +105,7 @@ TEST_F(SettingsPanelTest, TypedNumbersClampRestoreAndAreOneGesture)
     EXPECT_EQ(value(param_id::kBendOverrideRange), 12.0);
 }
 
-TEST_F(SettingsPanelTest, SwitchesWriteOneGestureAndFollowThePatch)
-{
+TEST_F(SettingsPanelTest, SwitchesWriteOneGestureAndFollowThePatch) {
     open();
     SegmentSwitch& os = page->parameterSwitch(SettingsPanel::kOversampling);
     window->click(os.positionInWindow().x + 2.5f * 40.f, os.positionInWindow().y + 10.f);
@@ -130,12 +120,10 @@ TEST_F(SettingsPanelTest, SwitchesWriteOneGestureAndFollowThePatch)
     EXPECT_EQ(os.selected(), 3);
 }
 
-TEST_F(SettingsPanelTest, StatusTexts)
-{
+TEST_F(SettingsPanelTest, StatusTexts) {
     platform::mts::Client* none = nullptr;
     MtsTuning tuning(none);
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool mtsOn, withTuning, sysex, file;
         const char* playing;
@@ -150,19 +138,16 @@ TEST_F(SettingsPanelTest, StatusTexts)
         {"off, sysex", false, true, true, false, "12-TET", ""},
     };
     open();
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.setFromUi(param_id::kMtsEsp, c.mtsOn ? 1.0 : 0.0);
         page->tuning = c.withTuning ? &tuning : nullptr;
         tuning.receivedSysex.store(c.sysex);
-        if (c.file)
-        {
+        if (c.file) {
             ParameterRig::TunTuning t;
             t.name = "Drone";
             rig.setTunTuning(t);
-        }
-        else
+        } else
             rig.clearTunTuning();
         page->refreshControls();
         EXPECT_EQ(page->tuningStatus(), c.playing);
@@ -171,24 +156,19 @@ TEST_F(SettingsPanelTest, StatusTexts)
     drainGestures(rig);
 }
 
-TEST_F(SettingsPanelTest, DeviceRowsMenusAndTheRightColumnShift)
-{
+TEST_F(SettingsPanelTest, DeviceRowsMenusAndTheRightColumnShift) {
     // Outside the stand-alone host: no rows, the right column at its top places.
     open();
     EXPECT_EQ(page->deviceRowCount(), 0);
     EXPECT_EQ(page->limiterY(), 140.f);
     EXPECT_EQ(page->modOpenY(), 212.f);
     EXPECT_EQ(page->tooltipsY(), 284.f);
-    for (int i = 0; i < SettingsPanel::kDeviceButtons; ++i)
-        EXPECT_FALSE(page->deviceButton(i).isVisible());
+    for (int i = 0; i < SettingsPanel::kDeviceButtons; ++i) EXPECT_FALSE(page->deviceButton(i).isVisible());
 
     std::vector<DeviceRow> published = {
-        {"Driver", {"ALSA", "JACK"}, 1, "", false},
-        {"Output", {"Card a", "Card b"}, -1, "", true},
-        {"Channels", {"1/2"}, 5, "", false},
-        {"Sample Rate", {}, -1, "fixed", false},
-        {"Buffer Size", {"128", "256"}, 0, "", false},
-        {"MIDI Input", {"All"}, 0, "", false},
+        {"Driver", {"ALSA", "JACK"}, 1, "", false},    {"Output", {"Card a", "Card b"}, -1, "", true},
+        {"Channels", {"1/2"}, 5, "", false},           {"Sample Rate", {}, -1, "fixed", false},
+        {"Buffer Size", {"128", "256"}, 0, "", false}, {"MIDI Input", {"All"}, 0, "", false},
     };
     std::vector<std::pair<int, int>> picks;
     DeviceSettings record;
@@ -244,10 +224,8 @@ TEST_F(SettingsPanelTest, DeviceRowsMenusAndTheRightColumnShift)
     EXPECT_EQ(page->deviceButton(5).text(), "3");
 }
 
-TEST_F(SettingsPanelTest, DrawsHeadingsRulesAndTheErrorLine)
-{
-    for (float scale : {1.f, 2.f})
-    {
+TEST_F(SettingsPanelTest, DrawsHeadingsRulesAndTheErrorLine) {
+    for (float scale : {1.f, 2.f}) {
         SCOPED_TRACE(scale);
         open(nullptr, scale);
         page->setTuningMessage("Could not load x.tun: bad");
@@ -266,4 +244,4 @@ TEST_F(SettingsPanelTest, DrawsHeadingsRulesAndTheErrorLine)
     }
 }
 
-} // namespace
+}  // namespace

@@ -9,21 +9,17 @@
 #include "plugin/MidiActivity.h"
 #include "plugin/params/MeterSource.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 
 float length(const StormMotion::Quat& q) { return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w); }
 
-void bump(MidiActivity& m, int index, int times)
-{
-    for (int i = 0; i < times; ++i)
-        m.bump(index);
+void bump(MidiActivity& m, int index, int times) {
+    for (int i = 0; i < times; ++i) m.bump(index);
 }
 
-TEST(StormMotion, NotesAndControllersRaiseTheEnvelopesWithinTheirCaps)
-{
+TEST(StormMotion, NotesAndControllersRaiseTheEnvelopesWithinTheirCaps) {
     MidiActivity midi;
     bump(midi, MidiActivity::kNote, 3);  // before the first look: nothing fires
     StormMotion m(7);
@@ -54,11 +50,9 @@ TEST(StormMotion, NotesAndControllersRaiseTheEnvelopesWithinTheirCaps)
     c.listen(0.f, midi);
     EXPECT_FLOAT_EQ(c.activityEnvelope(), 0.09f);
     EXPECT_EQ(c.noteFlash(), 0.f);
-
 }
 
-TEST(StormMotion, FrameStepsStartAtZeroAndAreClampedToATenth)
-{
+TEST(StormMotion, FrameStepsStartAtZeroAndAreClampedToATenth) {
     MidiActivity midi;
     StormMotion m(1);
     m.frame(5'000'000, midi);
@@ -73,14 +67,12 @@ TEST(StormMotion, FrameStepsStartAtZeroAndAreClampedToATenth)
     EXPECT_NEAR(m.elapsedSeconds(), 0.116, 1e-9);
 }
 
-TEST(StormMotion, IdleCloudTurnsHomeOnceOver14Seconds)
-{
+TEST(StormMotion, IdleCloudTurnsHomeOnceOver14Seconds) {
     MidiActivity midi;
     StormMotion m(3);
     m.listen(0.f, midi);
     m.setOrientation({0.3f, 0.2f, 0.1f, 0.9f});
-    for (int i = 0; i < 99; ++i)
-        m.listen(0.1f, midi);
+    for (int i = 0; i < 99; ++i) m.listen(0.1f, midi);
     EXPECT_FALSE(m.rotating()) << "not before 10 s";
     m.listen(0.2f, midi);
     ASSERT_TRUE(m.rotating());
@@ -97,8 +89,7 @@ TEST(StormMotion, IdleCloudTurnsHomeOnceOver14Seconds)
     EXPECT_NEAR(std::fabs(m.orientation().w), 1.f, 1e-5);
 }
 
-TEST(StormMotion, NotesNowAndThenTurnTheCloudKeepingItAUnitQuaternion)
-{
+TEST(StormMotion, NotesNowAndThenTurnTheCloudKeepingItAUnitQuaternion) {
     MidiActivity midi;
     StormMotion m(11);
     m.listen(0.f, midi);
@@ -120,8 +111,7 @@ TEST(StormMotion, NotesNowAndThenTurnTheCloudKeepingItAUnitQuaternion)
     EXPECT_NE(m.orientation().w, 1.f);
 }
 
-TEST(StormMotion, ValuesCarryPhaseOrientationLevelAndTierDensity)
-{
+TEST(StormMotion, ValuesCarryPhaseOrientationLevelAndTierDensity) {
     MidiActivity midi;
     MeterSource meters;
     meters.outputLeft = 0.4f;

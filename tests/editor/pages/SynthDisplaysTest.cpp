@@ -10,21 +10,15 @@
 
 #include "editor/pages/AlgorithmSlot.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::synth_display;
 
-dsp::AlgoGraph factory(int i)
-{
-    return dsp::AlgoGraph::fromCode(dsp::factoryGraph(i));
-}
+dsp::AlgoGraph factory(int i) { return dsp::AlgoGraph::fromCode(dsp::factoryGraph(i)); }
 
-TEST(FilterDisplay, RowsOfTheResponse)
-{
-    struct Case
-    {
+TEST(FilterDisplay, RowsOfTheResponse) {
+    struct Case {
         const char* label;
         int type;
         double frequency, q;
@@ -49,22 +43,19 @@ TEST(FilterDisplay, RowsOfTheResponse)
     // |H| = 0.5 exactly at the cutoff of the low-pass with Q 0 lands on row 4.
     EXPECT_NEAR(filterMagnitude(1, 1.0, 0.0), 0.5, 1e-12);
     EXPECT_EQ(filterRow(0.5), 4);
-    struct Level
-    {
+    struct Level {
         double magnitude;
         int row;
     };
-    for (const Level& l : {Level{1.0, 3}, Level{100.0, 0}, Level{1e3, 0}, Level{1e-3, 8}, Level{0.0, 8},
-                           Level{std::nan(""), 8}})
+    for (const Level& l :
+         {Level{1.0, 3}, Level{100.0, 0}, Level{1e3, 0}, Level{1e-3, 8}, Level{0.0, 8}, Level{std::nan(""), 8}})
         EXPECT_EQ(filterRow(l.magnitude), l.row) << l.magnitude;
 }
 
-TEST(FilterDisplay, K35HighPassDividesTheWholeNumerator)
-{
+TEST(FilterDisplay, K35HighPassDividesTheWholeNumerator) {
     // The K35 high-pass has the Sallen-Key high-pass's form: (1 - g)^2 over its feedback term.
     for (double q : {0.0, 0.3, 0.9})
-        for (double w : {0.05, 0.5, 1.0, 2.0, 20.0})
-        {
+        for (double w : {0.05, 0.5, 1.0, 2.0, 20.0}) {
             const std::complex<double> g = 1.0 / (1.0 + std::complex<double>(0.0, w));
             const double expected = std::abs((1.0 - g) * (1.0 - g) / (1.0 - 1.95 * q * g * (1.0 - g)));
             EXPECT_NEAR(filterMagnitude(11, w, q), expected, 1e-12) << "q " << q << " w " << w;
@@ -75,10 +66,8 @@ TEST(FilterDisplay, K35HighPassDividesTheWholeNumerator)
     EXPECT_GT(filterMagnitude(11, 1.0, 0.9), 1.0);
 }
 
-TEST(SubDisplay, SpansOfTheWave)
-{
-    struct Case
-    {
+TEST(SubDisplay, SpansOfTheWave) {
+    struct Case {
         const char* label;
         int type;
         double warp;
@@ -86,15 +75,20 @@ TEST(SubDisplay, SpansOfTheWave)
     };
     const Span top{0, 0}, bottom{8, 8}, full{0, 8};
     const Case cases[] = {
-        {"square: edges in columns 0 and 6", 0, 0.0,
+        {"square: edges in columns 0 and 6",
+         0,
+         0.0,
          {full, top, top, top, top, top, full, bottom, bottom, bottom, bottom, bottom}},
-        {"-2 octave is the same square", 1, 0.0,
+        {"-2 octave is the same square",
+         1,
+         0.0,
          {full, top, top, top, top, top, full, bottom, bottom, bottom, bottom, bottom}},
-        {"pulse: the falling edge in column 3", 2, 0.0,
+        {"pulse: the falling edge in column 3",
+         2,
+         0.0,
          {full, top, top, full, bottom, bottom, bottom, bottom, bottom, bottom, bottom, bottom}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(subSpans(c.type, c.warp), c.spans) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(subSpans(c.type, c.warp), c.spans) << c.label;
 
     // Warp 100 is the triangle: +1 at a quarter of the cycle, -1 at three quarters.
     EXPECT_NEAR(subWaveValue(0.25, 0, 100.0), 1.0, 1e-12);
@@ -105,8 +99,7 @@ TEST(SubDisplay, SpansOfTheWave)
     EXPECT_EQ(subSpans(0, 250.0), subSpans(0, 100.0));
 }
 
-TEST(PhosphorGrid, LightsFadesAndStops)
-{
+TEST(PhosphorGrid, LightsFadesAndStops) {
     PhosphorGrid grid;
     std::array<Span, 2> lit{Span{2, 4}, Span{0, 0}};
     EXPECT_TRUE(grid.update(lit.data(), 2, 1000));
@@ -129,8 +122,7 @@ TEST(PhosphorGrid, LightsFadesAndStops)
     EXPECT_FALSE(grid.update(still.data(), 2, 1033 + 3000)) << "a fully decayed display stops changing";
 }
 
-TEST(DotColors, MixFromTheDarkDot)
-{
+TEST(DotColors, MixFromTheDarkDot) {
     EXPECT_EQ(dotColor(0.f, 0xFFFFC44D), kDarkDot);
     EXPECT_EQ(dotColor(1.f, 0xFFFFC44D), 0xFFFFC44Du);
     EXPECT_EQ(dotColor(0.5f, 0xFFFFC44D), 0xFF9E7E3Eu);  // (0x3D+0xFF)/2, (0x38+0xC4)/2, (0x2E+0x4D)/2 rounded
@@ -142,10 +134,8 @@ TEST(DotColors, MixFromTheDarkDot)
     EXPECT_NEAR(sub.y, 50.4f, 1e-3f);
 }
 
-TEST(Routing, BusesOfTheGraph)
-{
-    struct Case
-    {
+TEST(Routing, BusesOfTheGraph) {
+    struct Case {
         const char* label;
         dsp::AlgoGraph graph;
         std::vector<float> outputTargets;
@@ -157,12 +147,10 @@ TEST(Routing, BusesOfTheGraph)
         {"1>3 1>4 2>3 2>4", factory(5), {319.5f}, {198.5f, 207.5f}},
         {"no carriers at all", dsp::AlgoGraph{0x01, 0x00}, {}, {198.5f}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         EXPECT_EQ(outputBus(c.graph).targets, c.outputTargets) << c.label;
         std::vector<float> ys;
-        for (const Bus& b : modulationBuses(c.graph))
-            ys.push_back(b.busY);
+        for (const Bus& b : modulationBuses(c.graph)) ys.push_back(b.busY);
         EXPECT_EQ(ys, c.busYs) << c.label;
     }
     // Algorithm 3: operator 1 feeds 2, 3 and 4; the bus runs to the farthest, the others drop.
@@ -176,8 +164,7 @@ TEST(Routing, BusesOfTheGraph)
     EXPECT_EQ(paths[1].back().y, 185.f);
 }
 
-TEST(Routing, DottedPathSpacing)
-{
+TEST(Routing, DottedPathSpacing) {
     // A straight path of 9 units: dots at 0, 4.5 and 9.
     auto dots = dottedPath({{0.f, 0.f}, {9.f, 0.f}}, 6.f, 4.5f);
     ASSERT_EQ(dots.size(), 3u);
@@ -186,16 +173,13 @@ TEST(Routing, DottedPathSpacing)
     EXPECT_TRUE(dottedPath({{0.f, 0.f}, {9.f, 0.f}}, 6.f, 0.f).empty());
     // A right-angle corner is cut: no dot reaches the corner point itself.
     dots = dottedPath({{0.f, 0.f}, {0.f, 20.f}, {20.f, 20.f}}, 6.f, 1.f);
-    for (const ui::Point& p : dots)
-        EXPECT_GT(std::hypot(p.x, p.y - 20.f), 1.5f);
+    for (const ui::Point& p : dots) EXPECT_GT(std::hypot(p.x, p.y - 20.f), 1.5f);
     // Its length is 40 - 12 + the quarter circle of radius 6 (9.42): about 38 dots of 1 unit.
     EXPECT_NEAR(static_cast<float>(dots.size()), 38.f, 1.5f);
 }
 
-TEST(AlgorithmSlotLayout, NodesOfTheTenFactoryGraphs)
-{
-    struct Case
-    {
+TEST(AlgorithmSlotLayout, NodesOfTheTenFactoryGraphs) {
+    struct Case {
         int algorithm;
         int levels;
         std::array<ui::Point, 4> centres;
@@ -213,15 +197,13 @@ TEST(AlgorithmSlotLayout, NodesOfTheTenFactoryGraphs)
         {8, 3, {{{32.f, top2}, {56.f, top2}, {44.f, mid3}, {44.f, l0}}}},
         {9, 4, {{{44.f, 14.4f}, {44.f, 25.8f}, {44.f, 37.2f}, {44.f, l0}}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         int depth[4];
         int levels = 0;
         AlgorithmSlot::computeLayout(factory(c.algorithm), depth, levels);
         EXPECT_EQ(levels, c.levels) << "algorithm " << c.algorithm;
         const auto centres = AlgorithmSlot::nodeCentres(factory(c.algorithm));
-        for (int k = 0; k < 4; ++k)
-        {
+        for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(centres[k].x, c.centres[k].x, 1e-4f) << "algorithm " << c.algorithm << " op " << k + 1;
             EXPECT_NEAR(centres[k].y, c.centres[k].y, 1e-4f) << "algorithm " << c.algorithm << " op " << k + 1;
         }

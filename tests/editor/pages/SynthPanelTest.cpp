@@ -15,24 +15,20 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 
-namespace
-{
+namespace {
 
 using namespace tarnwick;
 using tarnwick::test::drainGestures;
 
-const std::vector<std::string> kOneGesture(unsigned int id)
-{
+const std::vector<std::string> kOneGesture(unsigned int id) {
     const std::string n = std::to_string(id);
     return {"begin " + n, "value " + n, "end " + n};
 }
 
 // The page alone at its place in a 1080 x 750 design window, over a fresh rig.
-class SynthPanelTest : public ::testing::Test
-{
+class SynthPanelTest : public ::testing::Test {
 protected:
-    void open(float scale = 1.f)
-    {
+    void open(float scale = 1.f) {
         page = std::make_unique<SynthPanel>(rig);
         root.addChild(page.get());
         window = std::make_unique<ui::offscreen::TestWindow>(root, 1080.f * scale, 750.f * scale);
@@ -43,23 +39,19 @@ protected:
         window->render();
         drainGestures(rig);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         window.reset();
-        if (page)
-            root.removeChild(page.get());
+        if (page) root.removeChild(page.get());
         page.reset();
     }
-    void set(unsigned int id, double value)
-    {
+    void set(unsigned int id, double value) {
         rig.setFromUi(id, value);
         rig.byId(id)->bumpChangeCount();
         drainGestures(rig);
     }
     double value(unsigned int id) const { return rig.byId(id)->plain(); }
     std::int32_t count(unsigned int id) const { return rig.byId(id)->changeCount.load(); }
-    ui::Point centre(const ui::Frame& f) const
-    {
+    ui::Point centre(const ui::Frame& f) const {
         const ui::Point p = f.positionInWindow();
         return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
     }
@@ -71,11 +63,9 @@ protected:
     std::vector<unsigned int> stepped;
 };
 
-TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap)
-{
+TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap) {
     open();
-    struct Case
-    {
+    struct Case {
         unsigned int id;
         double from;
         int direction;
@@ -86,8 +76,7 @@ TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap)
         {param_id::kAlgorithm, 10, -1, 9},  {param_id::kAlgorithm, 4, +1, 5},  {param_id::kFilterType, 0, -1, 11},
         {param_id::kFilterType, 11, +1, 0}, {param_id::kFilterType, 5, +1, 6},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         set(c.id, c.from);
         rig.customGraph.store({0x3F, 0x00});
         stepped.clear();
@@ -100,14 +89,11 @@ TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap)
         EXPECT_EQ(value(c.id), c.to) << label;
         EXPECT_EQ(drainGestures(rig), kOneGesture(c.id)) << label;
         EXPECT_EQ(count(c.id), before + 1) << label;
-        if (c.id == param_id::kAlgorithm)
-        {
+        if (c.id == param_id::kAlgorithm) {
             // Every algorithm step rewrites the custom graph with the new factory graph.
             EXPECT_EQ(rig.customGraph.load().code(), dsp::factoryGraph(static_cast<int>(c.to))) << label;
             EXPECT_EQ(stepped, std::vector<unsigned int>{param_id::kAlgorithm}) << label;
-        }
-        else
-        {
+        } else {
             EXPECT_TRUE(stepped.empty()) << "a filter step makes no readout";
         }
     }
@@ -133,8 +119,7 @@ TEST_F(SynthPanelTest, AlgorithmAndFilterSteppersWrap)
     EXPECT_EQ(page->filterTypeButton().text(), "K35 HP");
 }
 
-TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer)
-{
+TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer) {
     open(2.f);
     std::vector<ui::Point> popups;
     page->onAlgorithmPopup = [&](ui::Point p) { popups.push_back(p); };
@@ -142,19 +127,19 @@ TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer)
     const ui::Point o = slot.positionInWindow();
     const float u = 2.f * 0.8f;  // pixel scale x slot scale
     auto at = [&](float x, float y) { return ui::Point{o.x + x * u, o.y + y * u}; };
-    struct Case
-    {
+    struct Case {
         const char* label;
         float x, y;
         int zone;
     };
     const Case cases[] = {
-        {"the miniature", 40.f, 30.f, AlgorithmSlot::kGraphic}, {"the right stepper", 80.f, 30.f, AlgorithmSlot::kRight},
-        {"the left stepper", 5.f, 30.f, AlgorithmSlot::kLeft},  {"the strip above", 40.f, 2.f, AlgorithmSlot::kNone},
+        {"the miniature", 40.f, 30.f, AlgorithmSlot::kGraphic},
+        {"the right stepper", 80.f, 30.f, AlgorithmSlot::kRight},
+        {"the left stepper", 5.f, 30.f, AlgorithmSlot::kLeft},
+        {"the strip above", 40.f, 2.f, AlgorithmSlot::kNone},
         {"the label row", 40.f, 64.5f, AlgorithmSlot::kNone},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const ui::Point p = at(c.x, c.y);
         window->move(p.x, p.y);
         EXPECT_EQ(slot.hoverZone(), c.zone) << c.label;
@@ -177,8 +162,7 @@ TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer)
 
     // Presses: the miniature asks for the popup at the slot's corner; the strips do nothing.
     set(param_id::kAlgorithm, 2);
-    for (ui::Point p : {at(40.f, 2.f), at(40.f, 66.f)})
-        window->click(p.x, p.y);
+    for (ui::Point p : {at(40.f, 2.f), at(40.f, 66.f)}) window->click(p.x, p.y);
     EXPECT_TRUE(popups.empty());
     EXPECT_TRUE(drainGestures(rig).empty());
     window->click(graphic.x, graphic.y);
@@ -188,8 +172,7 @@ TEST_F(SynthPanelTest, AlgorithmSlotZonesFollowThePointer)
     EXPECT_EQ(value(param_id::kAlgorithm), 2);
 }
 
-TEST_F(SynthPanelTest, SelectorsWriteOneGestureAndRefreshWritesNothing)
-{
+TEST_F(SynthPanelTest, SelectorsWriteOneGestureAndRefreshWritesNothing) {
     open();
     // A dot of the second noise group selects type 3 + its index.
     const DotGroup& high = page->noiseGroup(1);
@@ -211,8 +194,7 @@ TEST_F(SynthPanelTest, SelectorsWriteOneGestureAndRefreshWritesNothing)
     set(param_id::kFoldMode, 1);
     set(param_id::kOutputStage, 2);
     set(param_id::kNoiseType, 1);
-    for (int i = 0; i < 3; ++i)
-        page->refreshControls();
+    for (int i = 0; i < 3; ++i) page->refreshControls();
     EXPECT_TRUE(drainGestures(rig).empty());
 
     EXPECT_EQ(page->filterTypeButton().text(), "SVF BP");
@@ -226,23 +208,19 @@ TEST_F(SynthPanelTest, SelectorsWriteOneGestureAndRefreshWritesNothing)
 
     // The level LEDs show each operator's role in the active graph.
     const std::uint32_t roles[] = {0xFFC24444, 0xFFFFC44D, 0xFFFF8A2A, 0xFFFFC44D};
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(page->levelKnob(k)->ledColor().toArgb(), roles[k]) << "operator " << k + 1;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(page->levelKnob(k)->ledColor().toArgb(), roles[k]) << "operator " << k + 1;
     EXPECT_EQ(SynthPanel::levelRoleColor({0x00, 0x00}, 0), 0xFF5A5A5Au) << "neither carrier nor modulator";
 }
 
-TEST_F(SynthPanelTest, FrequencyModeRebindsTheFrequencyKnob)
-{
+TEST_F(SynthPanelTest, FrequencyModeRebindsTheFrequencyKnob) {
     open();
-    struct Case
-    {
+    struct Case {
         int mode;
         unsigned int shown;
     };
     for (int k = 0; k < 4; ++k)
-        for (const Case c : {Case{1, param_id::oscFreqFree(k)}, Case{2, param_id::oscFreqFixed(k)},
-                             Case{0, param_id::oscRatio(k)}})
-        {
+        for (const Case c :
+             {Case{1, param_id::oscFreqFree(k)}, Case{2, param_id::oscFreqFixed(k)}, Case{0, param_id::oscRatio(k)}}) {
             set(param_id::oscFreqMode(k), c.mode);
             page->refreshControls();
             const Knob* knob = page->frequencyKnob(k);
@@ -275,8 +253,7 @@ TEST_F(SynthPanelTest, FrequencyModeRebindsTheFrequencyKnob)
     EXPECT_TRUE(drainGestures(rig).empty());
 }
 
-TEST_F(SynthPanelTest, KnobAtUsesHalfOpenRectanglesAndSkipsHiddenKnobs)
-{
+TEST_F(SynthPanelTest, KnobAtUsesHalfOpenRectanglesAndSkipsHiddenKnobs) {
     open(2.f);
     EXPECT_EQ(page->knobs().size(), 28u);
     Knob* cutoff = page->knobFor(param_id::kFilterFreq);
@@ -296,22 +273,17 @@ TEST_F(SynthPanelTest, KnobAtUsesHalfOpenRectanglesAndSkipsHiddenKnobs)
     cutoff->setVisible(true);
 }
 
-ui::Point centreOfKnob(const Knob& k)
-{
+ui::Point centreOfKnob(const Knob& k) {
     const ui::Point p = k.positionInWindow();
     return {p.x + k.width() / 2.f, p.y + k.height() / 2.f};
 }
 
 // The page as the editor shows it, at scales 1 and 2: probes of what it draws.
-class SynthPageRenderTest : public EditorFixture
-{
-};
+class SynthPageRenderTest : public EditorFixture {};
 
-TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
-{
+TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales) {
     using tarnwick::test::anyPixelNear;
-    for (float scale : {1.f, 2.f})
-    {
+    for (float scale : {1.f, 2.f}) {
         rig.setFromUi(param_id::kAlgorithm, 0);  // four carriers
         rig.setFromUi(param_id::kFilterType, 0);
         rig.flushToHost(nullptr);
@@ -319,7 +291,9 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
         e.showPanel(kPanelSynthesizer);
         ticks(2);
         const float s = e.pixelScale();
-        auto at = [&](float x, float y) { return ui::Bounds{(x - 1.2f) * s, (56.f + y - 1.2f) * s, 2.4f * s, 2.4f * s}; };
+        auto at = [&](float x, float y) {
+            return ui::Bounds{(x - 1.2f) * s, (56.f + y - 1.2f) * s, 2.4f * s, 2.4f * s};
+        };
         const std::string label = "scale " + std::to_string(scale);
         // Carrier dots of all four operators.
         for (int k = 0; k < 4; ++k)
@@ -370,20 +344,18 @@ TEST_F(SynthPageRenderTest, DrawsItsDisplaysAtBothScales)
 
 // A source dropped on an operator's frequency knob, in any frequency mode, makes a row
 // onto the operator's pitch destination and opens the popup on the parameter shown.
-TEST_F(SynthPageRenderTest, DropsOntoAnOperatorFrequencyTargetItsPitch)
-{
+TEST_F(SynthPageRenderTest, DropsOntoAnOperatorFrequencyTargetItsPitch) {
     TarnwickEditor& e = openEditor();
     e.showPanel(kPanelSynthesizer);
-    struct Case
-    {
+    struct Case {
         int op;
         int mode;
         unsigned int shown;
     };
-    const Case cases[] = {{0, 0, param_id::oscRatio(0)}, {1, 1, param_id::oscFreqFree(1)},
+    const Case cases[] = {{0, 0, param_id::oscRatio(0)},
+                          {1, 1, param_id::oscFreqFree(1)},
                           {3, 2, param_id::oscFreqFixed(3)}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         rig.setFromUi(param_id::oscFreqMode(c.op), c.mode);
         rig.byId(param_id::oscFreqMode(c.op))->bumpChangeCount();
         ticks(1);

@@ -13,11 +13,9 @@ using ui::offscreen::TestWindow;
 
 // A menu of `rows` rows at (0, 0) in a window tall enough, or `maxDesignHeight` high.
 struct MenuRig {
-    MenuRig(int rows, float scale, int selected = -1, float maxDesignHeight = 1e9f)
-    {
+    MenuRig(int rows, float scale, int selected = -1, float maxDesignHeight = 1e9f) {
         std::vector<std::string> items;
-        for (int i = 0; i < rows; ++i)
-            items.push_back("Item " + std::to_string(i + 1));
+        for (int i = 0; i < rows; ++i) items.push_back("Item " + std::to_string(i + 1));
         menu.setPixelScale(scale);
         menu.attachTo(std::move(items), selected, 150.f);
         menu.setBounds(0, 0, menu.designFrameWidth() * scale, menu.designFrameHeightWithin(maxDesignHeight) * scale);
@@ -33,8 +31,7 @@ struct MenuRig {
     std::vector<std::string> log;
 };
 
-TEST(ChoiceMenu, RowAtEdgesAtBothScales)
-{
+TEST(ChoiceMenu, RowAtEdgesAtBothScales) {
     struct Case {
         const char* label;
         float x, y;  // design units
@@ -42,22 +39,20 @@ TEST(ChoiceMenu, RowAtEdgesAtBothScales)
     };
     // Three rows: frame 174 x 102, rows at y 18, 40 and 62, panel x 12 to 162.
     const Case cases[] = {
-        {"first row's top-left", 12.f, 18.f, 0},  {"left of the panel", 11.9f, 20.f, -1},
-        {"right edge is outside", 162.f, 20.f, -1}, {"just inside the right edge", 161.9f, 20.f, 0},
+        {"first row's top-left", 12.f, 18.f, 0},      {"left of the panel", 11.9f, 20.f, -1},
+        {"right edge is outside", 162.f, 20.f, -1},   {"just inside the right edge", 161.9f, 20.f, 0},
         {"gap above the first row", 50.f, 17.9f, -1}, {"boundary picks the lower row", 50.f, 40.f, 1},
-        {"just above the boundary", 50.f, 39.9f, 0}, {"last row's bottom edge", 50.f, 83.9f, 2},
+        {"just above the boundary", 50.f, 39.9f, 0},  {"last row's bottom edge", 50.f, 83.9f, 2},
         {"gap below the last row", 50.f, 84.f, -1},
     };
     for (float s : {1.f, 2.f}) {
         MenuRig r(3, s);
         EXPECT_FLOAT_EQ(r.menu.designFrameHeight(), 102.f);
-        for (const Case& c : cases)
-            EXPECT_EQ(r.menu.rowAt({c.x * s, c.y * s}), c.want) << c.label << " at scale " << s;
+        for (const Case& c : cases) EXPECT_EQ(r.menu.rowAt({c.x * s, c.y * s}), c.want) << c.label << " at scale " << s;
     }
 }
 
-TEST(ChoiceMenu, PressesPickDismissOrDoNothing)
-{
+TEST(ChoiceMenu, PressesPickDismissOrDoNothing) {
     struct Case {
         const char* label;
         int rows;
@@ -65,10 +60,14 @@ TEST(ChoiceMenu, PressesPickDismissOrDoNothing)
         const char* want;  // null: nothing
     };
     const Case cases[] = {
-        {"row 1", 3, 60, 30, "pick 0"},         {"row boundary", 3, 60, 40, "pick 1"},
-        {"gap above rows", 3, 60, 15, nullptr}, {"left panel edge is inside", 3, 12, 50, "pick 1"},
-        {"right panel edge dismisses", 3, 162, 50, "dismiss"}, {"shadow margin dismisses", 3, 5, 50, "dismiss"},
-        {"empty list inside", 0, 60, 20, nullptr},           {"empty list outside", 0, 60, 30, "dismiss"},
+        {"row 1", 3, 60, 30, "pick 0"},
+        {"row boundary", 3, 60, 40, "pick 1"},
+        {"gap above rows", 3, 60, 15, nullptr},
+        {"left panel edge is inside", 3, 12, 50, "pick 1"},
+        {"right panel edge dismisses", 3, 162, 50, "dismiss"},
+        {"shadow margin dismisses", 3, 5, 50, "dismiss"},
+        {"empty list inside", 0, 60, 20, nullptr},
+        {"empty list outside", 0, 60, 30, "dismiss"},
     };
     for (const Case& c : cases) {
         MenuRig r(c.rows, 1.f);
@@ -82,8 +81,7 @@ TEST(ChoiceMenu, PressesPickDismissOrDoNothing)
     EXPECT_FLOAT_EQ(MenuRig(0, 1.f).menu.designFrameHeight(), 36.f);
 }
 
-TEST(ChoiceMenu, LongListScrollsAndKeepsItsSelectionReachable)
-{
+TEST(ChoiceMenu, LongListScrollsAndKeepsItsSelectionReachable) {
     for (float s : {1.f, 2.f}) {
         // Forty device names in a window that fits 300 design units.
         MenuRig r(40, s, 30, 300.f);
@@ -96,13 +94,11 @@ TEST(ChoiceMenu, LongListScrollsAndKeepsItsSelectionReachable)
         EXPECT_EQ(r.menu.rowAt({60 * s, selected.y + 5 * s}), 30);
 
         // The wheel scrolls to the top and the rows under the pointer follow.
-        for (int i = 0; i < 20; ++i)
-            r.window->wheel(60 * s, 100 * s, 1.f);
+        for (int i = 0; i < 20; ++i) r.window->wheel(60 * s, 100 * s, 1.f);
         EXPECT_FLOAT_EQ(r.menu.scrollOffset(), 0.f);
         r.window->click(60 * s, 30 * s);
         EXPECT_EQ(r.log.back(), "pick 0");
-        for (int i = 0; i < 40; ++i)
-            r.window->wheel(60 * s, 100 * s, -1.f);
+        for (int i = 0; i < 40; ++i) r.window->wheel(60 * s, 100 * s, -1.f);
         EXPECT_FLOAT_EQ(r.menu.scrollOffset(), r.menu.maxScrollOffset());
         r.window->click(60 * s, (300.f - 18.f - 5.f) * s);
         EXPECT_EQ(r.log.back(), "pick 39") << "the last row is reachable";
@@ -113,8 +109,7 @@ TEST(ChoiceMenu, LongListScrollsAndKeepsItsSelectionReachable)
     EXPECT_FALSE(shortList.menu.mouseWheel(ui::MouseEvent{})) << "a list that fits leaves the wheel to others";
 }
 
-TEST(ChoiceMenu, PanelHoverAndSelectionColours)
-{
+TEST(ChoiceMenu, PanelHoverAndSelectionColours) {
     for (float s : {1.f, 2.f}) {
         MenuRig r(3, s, 1);
         r.window->move(150 * s, 31 * s);  // entering the menu

@@ -17,8 +17,7 @@ using ui::offscreen::TestWindow;
 
 // A window whose root paints the background and then one drawing in white.
 struct Painting {
-    Painting(std::function<void(ui::Canvas&)> paint, float w, float h, float dpi = 1.f)
-    {
+    Painting(std::function<void(ui::Canvas&)> paint, float w, float h, float dpi = 1.f) {
         root.onDraw.add([paint = std::move(paint)](ui::Canvas& c) {
             c.setColor(0xFFFFFFFFu);
             paint(c);
@@ -31,8 +30,7 @@ struct Painting {
     std::unique_ptr<TestWindow> window;
 };
 
-TEST(Logotype, WidthsAndPlacement)
-{
+TEST(Logotype, WidthsAndPlacement) {
     EXPECT_FLOAT_EQ(logotype::wordWidth("il"), 9.5f);
     EXPECT_FLOAT_EQ(logotype::wordWidth("sub"), 47.f);
     EXPECT_FLOAT_EQ(logotype::wordWidth("sxb"), 47.f) << "an unsupported letter keeps its 13 units";
@@ -41,8 +39,17 @@ TEST(Logotype, WidthsAndPlacement)
         char c;
         float want;
     };
-    for (const Step& s : {Step{' ', 6}, {'f', 9}, {'t', 9}, {'i', 1.5f}, {'k', 10}, {'m', 26}, {'r', 11},
-                          {'w', 22}, {'o', 13}, {'Z', 13}, {'7', 13}})
+    for (const Step& s : {Step{' ', 6},
+                          {'f', 9},
+                          {'t', 9},
+                          {'i', 1.5f},
+                          {'k', 10},
+                          {'m', 26},
+                          {'r', 11},
+                          {'w', 22},
+                          {'o', 13},
+                          {'Z', 13},
+                          {'7', 13}})
         EXPECT_FLOAT_EQ(logotype::advance(s.c), s.want) << s.c;
 
     for (float dpi : {1.f, 2.f}) {
@@ -61,8 +68,7 @@ TEST(Logotype, WidthsAndPlacement)
     EXPECT_FLOAT_EQ(empty, 33.f);
 }
 
-TEST(Logotype, BowlLettersAreRoundAndOpenWhereTheyShouldBe)
-{
+TEST(Logotype, BowlLettersAreRoundAndOpenWhereTheyShouldBe) {
     // "o" at scale 4: a ring of centre-line diameter 52 about (26, 26) from (10, 10).
     Painting o([](ui::Canvas& c) { logotype::drawGlyph(c, 'o', 10, 10, 4); }, 80, 80);
     EXPECT_TRUE(o.lit(36, 10)) << "top of the ring";
@@ -87,8 +93,7 @@ TEST(Logotype, BowlLettersAreRoundAndOpenWhereTheyShouldBe)
     EXPECT_FALSE(y.lit(23, 24)) << "open between the stems";
 }
 
-TEST(Icons, KeyboardOutlineAndFriends)
-{
+TEST(Icons, KeyboardOutlineAndFriends) {
     for (float dpi : {1.f, 2.f}) {
         Painting keys([](ui::Canvas& c) { icons::drawKeys(c, 10, 10, 24, 1); }, 50, 50, dpi);
         EXPECT_TRUE(keys.lit(11.5f, 22)) << "left side of the outline at x + 1";
@@ -110,13 +115,11 @@ TEST(Icons, KeyboardOutlineAndFriends)
     }
 }
 
-TEST(NamedIcons, TakeTheCanvasColour)
-{
+TEST(NamedIcons, TakeTheCanvasColour) {
     for (float dpi : {1.f, 2.f}) {
-        Painting outline([](ui::Canvas& c) { kvclap::icons::draw(c, kvclap::icons::kStar, 0, 0, 48, 1); }, 48, 48,
-                         dpi);
-        Painting filled([](ui::Canvas& c) { kvclap::icons::draw(c, kvclap::icons::kStarFilled, 0, 0, 48, 1); }, 48,
-                        48, dpi);
+        Painting outline([](ui::Canvas& c) { kvclap::icons::draw(c, kvclap::icons::kStar, 0, 0, 48, 1); }, 48, 48, dpi);
+        Painting filled([](ui::Canvas& c) { kvclap::icons::draw(c, kvclap::icons::kStarFilled, 0, 0, 48, 1); }, 48, 48,
+                        dpi);
         EXPECT_FALSE(outline.lit(24, 26)) << "the outline star is hollow";
         EXPECT_TRUE(filled.lit(24, 26)) << "the filled one is not";
         EXPECT_TRUE(outline.lit(24, 6)) << "both have the top point";

@@ -21,8 +21,7 @@ constexpr unsigned kFilterFreq = param_id::kFilterFreq;
 
 struct CountingKnob : Knob {
     using Knob::Knob;
-    void draw(ui::Canvas& c) override
-    {
+    void draw(ui::Canvas& c) override {
         ++draws;
         Knob::draw(c);
     }
@@ -31,8 +30,7 @@ struct CountingKnob : Knob {
 
 // One knob at (20, 20) in a dark window, drawn at a pixel scale.
 struct Rig {
-    explicit Rig(float scale = 1.f, unsigned id = kMaster, float designWidth = 60.f)
-    {
+    explicit Rig(float scale = 1.f, unsigned id = kMaster, float designWidth = 60.f) {
         knob = std::make_unique<CountingKnob>(rig, id);
         knob->setDesignWidth(designWidth);
         knob->setPixelScale(scale);
@@ -53,16 +51,14 @@ struct Rig {
     float centreX() const { return 20 + knob->width() / 2; }
     float centreY() const { return 20 + knob->width() / 2; }
     double value() const { return rig.byId(knob->parameter()->descriptor->id)->plain(); }
-    void setValue(double v)
-    {
+    void setValue(double v) {
         rig.setFromUi(knob->parameter()->descriptor->id, v);
         knob->parameter()->bumpChangeCount();  // as every writer other than the knob does
         drainGestures(rig);
     }
     // Pointer travel in `steps` equal moves. In relative mode each event is measured from
     // the press point (the window holds the pointer there); otherwise from the last one.
-    void drag(float dx, float dy, int steps, int modifiers = 0)
-    {
+    void drag(float dx, float dy, int steps, int modifiers = 0) {
         const float x0 = centreX(), y0 = centreY();
         for (int i = 1; i <= steps; ++i) {
             if (knob->isPointerLocked())
@@ -80,8 +76,7 @@ struct Rig {
     ui::Point popupAt;
 };
 
-TEST(Knob, SweepCoversTheRangeOverFiveHundredDesignUnits)
-{
+TEST(Knob, SweepCoversTheRangeOverFiveHundredDesignUnits) {
     struct Case {
         const char* label;
         float scale;
@@ -115,15 +110,14 @@ TEST(Knob, SweepCoversTheRangeOverFiveHundredDesignUnits)
     }
 }
 
-TEST(Knob, DragIsOneGestureAndWheelAndDoubleClickOneEach)
-{
+TEST(Knob, DragIsOneGestureAndWheelAndDoubleClickOneEach) {
     Rig r;
     r.setValue(50.0);
     r.window->press(r.centreX(), r.centreY());
     r.drag(0, -20, 4);
     r.window->release(r.centreX(), r.centreY());
-    const std::vector<std::string> drag = {"begin 1000", "value 1000", "value 1000", "value 1000", "value 1000",
-                                           "end 1000"};
+    const std::vector<std::string> drag = {"begin 1000", "value 1000", "value 1000",
+                                           "value 1000", "value 1000", "end 1000"};
     EXPECT_EQ(drainGestures(r.rig), drag);
     EXPECT_EQ(r.log, (std::vector<std::string>{"readout 1000", "readout end"}));
 
@@ -141,8 +135,7 @@ TEST(Knob, DragIsOneGestureAndWheelAndDoubleClickOneEach)
     EXPECT_DOUBLE_EQ(r.value(), 80.0);
 }
 
-TEST(Knob, WheelDuringADragJoinsItsGesture)
-{
+TEST(Knob, WheelDuringADragJoinsItsGesture) {
     Rig r;
     r.setValue(50.0);
     r.window->press(r.centreX(), r.centreY());
@@ -154,8 +147,7 @@ TEST(Knob, WheelDuringADragJoinsItsGesture)
     EXPECT_EQ(drainGestures(r.rig), (std::vector<std::string>{"begin 1000", "value 1000", "value 1000", "end 1000"}));
 }
 
-TEST(Knob, WheelStepsAndItsReadoutTimer)
-{
+TEST(Knob, WheelStepsAndItsReadoutTimer) {
     Rig r;
     r.setValue(50.0);
     r.window->wheel(r.centreX(), r.centreY(), 1.f);
@@ -184,8 +176,7 @@ TEST(Knob, WheelStepsAndItsReadoutTimer)
     EXPECT_DOUBLE_EQ(r.value(), 100.0) << "the descriptor clamps past the end";
 }
 
-TEST(Knob, HoldFiresAtSixHundredFiftyAndMovementCancelsIt)
-{
+TEST(Knob, HoldFiresAtSixHundredFiftyAndMovementCancelsIt) {
     struct Case {
         const char* label;
         float move;  // pixels right after the press
@@ -196,8 +187,7 @@ TEST(Knob, HoldFiresAtSixHundredFiftyAndMovementCancelsIt)
         Rig r;
         mod_gesture::detail::g_open = 1;
         r.window->press(r.centreX(), r.centreY());
-        if (c.move > 0)
-            r.window->move(r.centreX() + c.move, r.centreY());
+        if (c.move > 0) r.window->move(r.centreX() + c.move, r.centreY());
         r.window->advance(640);
         EXPECT_TRUE(r.knob->dragging) << c.label;
         EXPECT_EQ(r.log.size(), 1u) << c.label << ": only the readout so far";
@@ -220,8 +210,7 @@ TEST(Knob, HoldFiresAtSixHundredFiftyAndMovementCancelsIt)
     }
 }
 
-TEST(Knob, SecondaryPressFollowsTheSetting)
-{
+TEST(Knob, SecondaryPressFollowsTheSetting) {
     struct Case {
         const char* label;
         int open;
@@ -249,8 +238,7 @@ TEST(Knob, SecondaryPressFollowsTheSetting)
     }
 }
 
-TEST(Knob, RedrawsOnlyForChangesFromElsewhere)
-{
+TEST(Knob, RedrawsOnlyForChangesFromElsewhere) {
     Rig r;
     r.window->render();
     const int before = r.knob->draws;
@@ -283,8 +271,7 @@ TEST(Knob, RedrawsOnlyForChangesFromElsewhere)
     EXPECT_EQ(r.knob->draws, afterDrag + 1) << "a modulation offset moved";
 }
 
-TEST(Knob, RelativeModeRefusedLeavesTheCursorAndDragsAbsolutely)
-{
+TEST(Knob, RelativeModeRefusedLeavesTheCursorAndDragsAbsolutely) {
     Rig r;
     r.setValue(0.0);
     r.window->backend().relativeModeAvailable = false;
@@ -292,8 +279,7 @@ TEST(Knob, RelativeModeRefusedLeavesTheCursorAndDragsAbsolutely)
     EXPECT_FALSE(r.knob->isPointerLocked());
     EXPECT_TRUE(r.window->backend().cursorVisible);
     // Absolute movement: 100 px up in ten events is 100 px, not ten times the distance from the press.
-    for (int i = 1; i <= 10; ++i)
-        r.window->move(r.centreX(), r.centreY() - 10.f * i);
+    for (int i = 1; i <= 10; ++i) r.window->move(r.centreX(), r.centreY() - 10.f * i);
     EXPECT_NEAR(r.value(), 20.0, 1e-3);
     r.window->release(r.centreX(), r.centreY());
 
@@ -308,8 +294,7 @@ TEST(Knob, RelativeModeRefusedLeavesTheCursorAndDragsAbsolutely)
     EXPECT_TRUE(r.window->backend().cursorVisible);
 }
 
-TEST(Knob, DestroyedMidDragEndsTheGestureAndShowsTheCursor)
-{
+TEST(Knob, DestroyedMidDragEndsTheGestureAndShowsTheCursor) {
     Rig r;
     r.window->press(r.centreX(), r.centreY());
     r.drag(0, -10, 2);
@@ -325,8 +310,7 @@ TEST(Knob, DestroyedMidDragEndsTheGestureAndShowsTheCursor)
     r.window->release(x, y);  // the capture went with the knob
 }
 
-TEST(Knob, RebindDuringADragEndsIt)
-{
+TEST(Knob, RebindDuringADragEndsIt) {
     Rig r;
     r.window->press(r.centreX(), r.centreY());
     r.drag(0, -10, 2);
@@ -341,8 +325,7 @@ TEST(Knob, RebindDuringADragEndsIt)
     EXPECT_TRUE(r.window->backend().cursorVisible);
 }
 
-TEST(Knob, LedRuleByMode)
-{
+TEST(Knob, LedRuleByMode) {
     ParameterRig rig;
     Knob knob(rig, kMaster);
     struct Case {
@@ -351,27 +334,21 @@ TEST(Knob, LedRuleByMode)
         const char* lit;  // 21 LEDs, '#' lit
     };
     const Case cases[] = {
-        {LedMode::FromMinimum, 0.0, "#...................."},
-        {LedMode::FromMinimum, 0.5, "###########.........."},
-        {LedMode::FromMinimum, 1.0, "#####################"},
-        {LedMode::Bipolar, 0.5, "..........#.........."},
-        {LedMode::Bipolar, 0.75, "..........######....."},
-        {LedMode::Bipolar, 0.25, ".....######.........."},
-        {LedMode::Spread, 0.0, "..........#.........."},
-        {LedMode::Spread, 0.5, ".....###########....."},
+        {LedMode::FromMinimum, 0.0, "#...................."}, {LedMode::FromMinimum, 0.5, "###########.........."},
+        {LedMode::FromMinimum, 1.0, "#####################"}, {LedMode::Bipolar, 0.5, "..........#.........."},
+        {LedMode::Bipolar, 0.75, "..........######....."},    {LedMode::Bipolar, 0.25, ".....######.........."},
+        {LedMode::Spread, 0.0, "..........#.........."},      {LedMode::Spread, 0.5, ".....###########....."},
         {LedMode::Spread, 1.0, "#####################"},
     };
     for (const Case& c : cases) {
         knob.setLedMode(c.mode);
         std::string got;
-        for (int i = 0; i < Knob::kLedCount; ++i)
-            got += knob.ledLit(static_cast<float>(i) / 20.f, c.value) ? '#' : '.';
+        for (int i = 0; i < Knob::kLedCount; ++i) got += knob.ledLit(static_cast<float>(i) / 20.f, c.value) ? '#' : '.';
         EXPECT_EQ(got, c.lit) << "mode " << static_cast<int>(c.mode) << " value " << c.value;
     }
 }
 
-TEST(Knob, ValueTextThroughTheDescriptor)
-{
+TEST(Knob, ValueTextThroughTheDescriptor) {
     struct Case {
         unsigned id;
         double value;
@@ -392,8 +369,7 @@ TEST(Knob, ValueTextThroughTheDescriptor)
     EXPECT_EQ(Knob(rig, 424242u).valueText(), "");
 }
 
-TEST(Knob, UnboundKnobIgnoresEverythingAndAnswersIdZero)
-{
+TEST(Knob, UnboundKnobIgnoresEverythingAndAnswersIdZero) {
     Rig r(1.f, 424242u);
     EXPECT_EQ(r.knob->parameter(), nullptr);
     r.window->press(r.centreX(), r.centreY());
@@ -409,15 +385,13 @@ TEST(Knob, UnboundKnobIgnoresEverythingAndAnswersIdZero)
 }
 
 // The LEDs of the ring at position p, in window pixels.
-ui::Point ledCentre(const Rig& r, int i)
-{
+ui::Point ledCentre(const Rig& r, int i) {
     const float d = r.knob->width();
     const float a = 1.5f * 3.14159265f + (i / 20.f - 0.5f) * 1.5f * 3.14159265f;
     return {20 + d / 2 + 0.42f * d * std::cos(a), 20 + d / 2 + 0.42f * d * std::sin(a)};
 }
 
-TEST(Knob, LedRingAndArcPixels)
-{
+TEST(Knob, LedRingAndArcPixels) {
     for (float scale : {1.f, 2.f}) {
         Rig r(scale, kMaster, 100.f);
         r.setValue(50.0);
@@ -450,7 +424,8 @@ TEST(Knob, LedRingAndArcPixels)
         const std::uint32_t arc = r.window->pixel(20 + d / 2 + rad * std::cos(a), 20 + d / 2 + rad * std::sin(a));
         EXPECT_TRUE(ui::offscreen::colorsClose(arc, 0xFF82C3D9u, 40)) << std::hex << arc << " at scale " << scale;
         const float b = 1.5f * 3.14159265f - 0.125f * 1.5f * 3.14159265f;  // the other side stays dark
-        const Channels other = channels(r.window->pixel(20 + d / 2 + rad * std::cos(b), 20 + d / 2 + rad * std::sin(b)));
+        const Channels other =
+            channels(r.window->pixel(20 + d / 2 + rad * std::cos(b), 20 + d / 2 + rad * std::sin(b)));
         EXPECT_LT(other.b, 60);
     }
 }

@@ -18,30 +18,26 @@ namespace {
 using ui::offscreen::colorsClose;
 using ui::offscreen::TestWindow;
 
-TEST(LedMeter, LitCountsAtTheThresholds)
-{
+TEST(LedMeter, LitCountsAtTheThresholds) {
     LedMeter meter;
     struct Case {
         float level;
         int want;
     };
-    const Case cases[] = {{1.f, 11},      {0.631f, 11}, {0.63f, 10},   {0.00631f, 1}, {0.0063f, 0},
-                          {0.f, 0},       {-0.5f, 0},   {4.f, 11},     {0.5f, 10},    {0.1f, 6}};
-    for (const Case& c : cases)
-        EXPECT_EQ(meter.litFor(c.level), c.want) << c.level;
+    const Case cases[] = {{1.f, 11}, {0.631f, 11}, {0.63f, 10}, {0.00631f, 1}, {0.0063f, 0},
+                          {0.f, 0},  {-0.5f, 0},   {4.f, 11},   {0.5f, 10},    {0.1f, 6}};
+    for (const Case& c : cases) EXPECT_EQ(meter.litFor(c.level), c.want) << c.level;
 }
 
 struct CountingMeter : LedMeter {
-    void draw(ui::Canvas& c) override
-    {
+    void draw(ui::Canvas& c) override {
         ++draws;
         LedMeter::draw(c);
     }
     int draws = 0;
 };
 
-TEST(LedMeter, RedrawsOnChangeAndShowsItsColours)
-{
+TEST(LedMeter, RedrawsOnChangeAndShowsItsColours) {
     for (float s : {2.f, 4.f}) {
         DarkRoot root;
         CountingMeter meter;
@@ -86,15 +82,13 @@ TEST(LedMeter, RedrawsOnChangeAndShowsItsColours)
     }
 }
 
-TEST(ResizeGrip, ProposesWidthsInStepsOfFour)
-{
+TEST(ResizeGrip, ProposesWidthsInStepsOfFour) {
     struct Case {
         float dx, dy;
         int want;
     };
     const Case cases[] = {{10, 0, 1008}, {2, 0, 1000}, {0, 10, 1012}, {-30, -20, 972}, {10, 10, 1012}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ResizeGrip::proposal(1000, c.dx, c.dy), c.want) << c.dx << "," << c.dy;
+    for (const Case& c : cases) EXPECT_EQ(ResizeGrip::proposal(1000, c.dx, c.dy), c.want) << c.dx << "," << c.dy;
     EXPECT_EQ(ResizeGrip::proposal(0, -10, -20), -8) << "a negative sum truncates towards zero";
 
     ui::Frame root("editor");
@@ -113,8 +107,7 @@ TEST(ResizeGrip, ProposesWidthsInStepsOfFour)
 }
 
 struct TooltipRig {
-    explicit TooltipRig(float scale, float w = 1080, float h = 750)
-    {
+    explicit TooltipRig(float scale, float w = 1080, float h = 750) {
         view.setPixelScale(scale);
         root.addChild(&view);
         window = std::make_unique<TestWindow>(root, w * scale, h * scale);
@@ -127,8 +120,7 @@ struct TooltipRig {
     float width, height;
 };
 
-TEST(TooltipView, MeasuresAndPlacesNearTheEdges)
-{
+TEST(TooltipView, MeasuresAndPlacesNearTheEdges) {
     static const char kShort[] = "The instrument's output level.";
     static const char kLong[] =
         "RATIO tracks the keyboard at a whole-number harmonic of the note. FREE tracks it at any multiplier from "
@@ -170,8 +162,7 @@ TEST(TooltipView, MeasuresAndPlacesNearTheEdges)
     }
 }
 
-TEST(TooltipView, DrawsTheBubbleTitleAndBody)
-{
+TEST(TooltipView, DrawsTheBubbleTitleAndBody) {
     for (float s : {1.f, 2.f}) {
         TooltipRig r(s);
         r.view.show({"Freq Mode", "RATIO tracks the keyboard."}, {100 * s, 100 * s}, r.width, r.height);

@@ -21,8 +21,7 @@ struct Spy : ScaledFrame {
     std::vector<std::string>& journal;
 };
 
-TEST(ScaledFrame, ScaleReachesDescendantsBeforeTheirParentsAreTold)
-{
+TEST(ScaledFrame, ScaleReachesDescendantsBeforeTheirParentsAreTold) {
     std::vector<std::string> log;
     Spy root("root", log), child("child", log), grandchild("grandchild", log), sibling("sibling", log);
     root.addChild(&child);
@@ -39,8 +38,7 @@ TEST(ScaledFrame, ScaleReachesDescendantsBeforeTheirParentsAreTold)
     EXPECT_TRUE(log.empty()) << "the same scale again changes nothing";
 }
 
-TEST(ScaledFrame, PropagationStopsAtMatchingScalesAndForeignFrames)
-{
+TEST(ScaledFrame, PropagationStopsAtMatchingScalesAndForeignFrames) {
     std::vector<std::string> log;
     Spy root("root", log), same("same", log), stale("stale", log), underPlain("underPlain", log);
     ui::Frame plain("plain");
@@ -62,8 +60,7 @@ TEST(ScaledFrame, PropagationStopsAtMatchingScalesAndForeignFrames)
     EXPECT_EQ(log, want);
 }
 
-TEST(ScaledFrame, StoredNotANumberIsAlwaysReplaced)
-{
+TEST(ScaledFrame, StoredNotANumberIsAlwaysReplaced) {
     std::vector<std::string> log;
     Spy root("root", log), child("child", log);
     root.addChild(&child);
@@ -77,8 +74,7 @@ TEST(ScaledFrame, StoredNotANumberIsAlwaysReplaced)
     EXPECT_FLOAT_EQ(child.pixelScale(), 1.f);
 }
 
-TEST(ScaledFrame, TheTwoBasesDoNotReachEachOther)
-{
+TEST(ScaledFrame, TheTwoBasesDoNotReachEachOther) {
     ScaledFrame editorRoot("editor");
     kvclap::ScaledFrame browser("browser");
     kvclap::ScaledFrame browserChild("column");
@@ -95,8 +91,7 @@ TEST(ScaledFrame, TheTwoBasesDoNotReachEachOther)
     EXPECT_FLOAT_EQ(underBrowser.pixelScale(), 1.f);
 }
 
-TEST(ScaledFrame, TooltipAndPageDefaults)
-{
+TEST(ScaledFrame, TooltipAndPageDefaults) {
     ScaledFrame frame("f");
     EXPECT_TRUE(frame.tooltipAt({3.f, 4.f}).isEmpty());
     frame.tooltip = {"Title", "Body"};
@@ -109,8 +104,7 @@ TEST(ScaledFrame, TooltipAndPageDefaults)
     EXPECT_EQ(page.knobAt({540.f, 300.f}), nullptr);
 }
 
-TEST(Fonts, WeightTableFallsBackToRegular)
-{
+TEST(Fonts, WeightTableFallsBackToRegular) {
     struct Case {
         int weight;
         const ui::EmbeddedFile* want;

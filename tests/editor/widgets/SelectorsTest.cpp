@@ -15,8 +15,7 @@ using ui::offscreen::TestWindow;
 template <typename Widget>
 struct Host {
     template <typename... Args>
-    Host(float scale, float w, float h, Args&&... args) : widget(std::forward<Args>(args)...)
-    {
+    Host(float scale, float w, float h, Args&&... args) : widget(std::forward<Args>(args)...) {
         widget.setPixelScale(scale);
         widget.setBounds(0, 0, w * scale, h * scale);
         root.addChild(&widget);
@@ -29,16 +28,14 @@ struct Host {
     std::vector<std::string> log;
 };
 
-TEST(DotGroup, HitRuleAndPresses)
-{
+TEST(DotGroup, HitRuleAndPresses) {
     struct Case {
         float x;
         int want;
     };
     const Case cases[] = {{0.f, 0}, {15.9f, 0}, {16.f, 1}, {47.9f, 2}, {48.f, -1}, {-0.1f, 0}};
     Host<DotGroup> h(1.f, 48, DotGroup::designThickness(), 3, DotGroup::Orientation::Horizontal);
-    for (const Case& c : cases)
-        EXPECT_EQ(h.widget.rowAt({c.x, 5.f}), c.want) << c.x;  // -0.1 truncates towards zero
+    for (const Case& c : cases) EXPECT_EQ(h.widget.rowAt({c.x, 5.f}), c.want) << c.x;  // -0.1 truncates towards zero
 
     h.widget.onSelect = [&](int o) { h.log.push_back("select " + std::to_string(o)); };
     h.window->click(47.9f, 5.f);
@@ -55,8 +52,7 @@ TEST(DotGroup, HitRuleAndPresses)
 }
 
 // The window reports the first position inside a frame as an entry: it already hovers.
-TEST(DotGroup, FirstPositionInsideHovers)
-{
+TEST(DotGroup, FirstPositionInsideHovers) {
     Host<DotGroup> dots(1.f, 48, DotGroup::designThickness(), 3, DotGroup::Orientation::Horizontal);
     dots.widget.onHover = [&](int o) { dots.log.push_back("hover " + std::to_string(o)); };
     dots.window->move(20.f, 5.f);
@@ -70,8 +66,7 @@ TEST(DotGroup, FirstPositionInsideHovers)
     EXPECT_EQ(pill.widget.hoverZone(), PillButton::kPrevious);
 }
 
-TEST(DotGroup, GlyphBoxesAndColours)
-{
+TEST(DotGroup, GlyphBoxesAndColours) {
     struct Case {
         const char* label;
         DotGroup::Orientation orientation;
@@ -108,8 +103,7 @@ TEST(DotGroup, GlyphBoxesAndColours)
     h.widget.setGlyphOnColor(0xFFFF8A2A);
     std::uint32_t selectedGlyph = 0;
     h.widget.setGlyphDrawer([&](ui::Canvas& canvas, int i, ui::Bounds) {
-        if (i == 0)
-            selectedGlyph = canvas.brush().from.toArgb();
+        if (i == 0) selectedGlyph = canvas.brush().from.toArgb();
     });
     h.window->render();
     EXPECT_EQ(selectedGlyph, 0xFFFF8A2Au);
@@ -117,8 +111,7 @@ TEST(DotGroup, GlyphBoxesAndColours)
     EXPECT_TRUE(ui::offscreen::colorsClose(h.window->pixel(8.f, 8.1f), 0xFF00D9D9u, 40));
 }
 
-TEST(SegmentSwitch, PressesClampAndTheSelectionIsAmber)
-{
+TEST(SegmentSwitch, PressesClampAndTheSelectionIsAmber) {
     for (float s : {1.f, 2.f}) {
         Host<SegmentSwitch> h(s, 180, 20, std::vector<std::string>{"Off", "On", "Auto"}, 50.f);
         h.widget.onSelect = [&](int i) { h.log.push_back(std::to_string(i)); };
@@ -140,8 +133,7 @@ TEST(SegmentSwitch, PressesClampAndTheSelectionIsAmber)
     }
 }
 
-TEST(PillButton, ZonesAndTheirActions)
-{
+TEST(PillButton, ZonesAndTheirActions) {
     struct Case {
         const char* label;
         bool steppers;
@@ -149,9 +141,12 @@ TEST(PillButton, ZonesAndTheirActions)
         const char* want;
     };
     const Case cases[] = {
-        {"body without steppers", false, 5, 12, "click"}, {"previous", true, 5, 12, "previous"},
-        {"stepper edge is body", true, 22, 12, "click"},  {"just inside previous", true, 21.9f, 12, "previous"},
-        {"next", true, 125, 12, "next"},                  {"next edge", true, 108, 12, "next"},
+        {"body without steppers", false, 5, 12, "click"},
+        {"previous", true, 5, 12, "previous"},
+        {"stepper edge is body", true, 22, 12, "click"},
+        {"just inside previous", true, 21.9f, 12, "previous"},
+        {"next", true, 125, 12, "next"},
+        {"next edge", true, 108, 12, "next"},
         {"below the design height", true, 60, 30, nullptr},
     };
     for (const Case& c : cases) {
@@ -170,8 +165,7 @@ TEST(PillButton, ZonesAndTheirActions)
     }
 }
 
-TEST(PillButton, FillsAndHover)
-{
+TEST(PillButton, FillsAndHover) {
     for (float s : {1.f, 2.f}) {
         Host<PillButton> h(s, 130, 24, std::string("Breed"));
         h.widget.setSteppers(true);

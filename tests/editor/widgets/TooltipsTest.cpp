@@ -11,14 +11,12 @@
 namespace tarnwick::test {
 namespace {
 
-TEST(Tooltips, TwoHundredEighteenCompleteEntriesOfRealParameters)
-{
+TEST(Tooltips, TwoHundredEighteenCompleteEntriesOfRealParameters) {
     ParameterRig rig;
     int entries = 0;
     for (std::uint32_t id = 0; id < 20000; ++id) {
         const TooltipText t = tooltips::forParameter(id);
-        if (t.isEmpty())
-            continue;
+        if (t.isEmpty()) continue;
         ++entries;
         ASSERT_NE(t.title, nullptr) << id;
         ASSERT_NE(t.body, nullptr) << id;
@@ -30,16 +28,19 @@ TEST(Tooltips, TwoHundredEighteenCompleteEntriesOfRealParameters)
     EXPECT_EQ(tooltips::parameterCount(), 218u);
 }
 
-TEST(Tooltips, LookupsByIdSourceAndRow)
-{
+TEST(Tooltips, LookupsByIdSourceAndRow) {
     struct Case {
         std::uint32_t id;
         const char* title;  // null: the empty text
     };
     const Case cases[] = {
-        {param_id::oscRatio(1), "Freq"}, {param_id::oscFreqFree(1), "Freq"}, {param_id::oscFreqFixed(1), "Freq"}, {2006, nullptr}, {param_id::oscPitch(0), nullptr},
-        {param_id::envLevel(0), "Level"}, {param_id::envLevel(1), "Level"}, {param_id::fxBypass(5), "Power"}, {param_id::fxMix(5), "Mix"}, {5192, nullptr},
-        {param_id::kMtsEsp, "MTS-ESP"}, {param_id::ccNumber(4), "Controller Number"}, {param_id::seqStepValue(15), nullptr}, {0, nullptr},
+        {param_id::oscRatio(1), "Freq"},       {param_id::oscFreqFree(1), "Freq"},
+        {param_id::oscFreqFixed(1), "Freq"},   {2006, nullptr},
+        {param_id::oscPitch(0), nullptr},      {param_id::envLevel(0), "Level"},
+        {param_id::envLevel(1), "Level"},      {param_id::fxBypass(5), "Power"},
+        {param_id::fxMix(5), "Mix"},           {5192, nullptr},
+        {param_id::kMtsEsp, "MTS-ESP"},        {param_id::ccNumber(4), "Controller Number"},
+        {param_id::seqStepValue(15), nullptr}, {0, nullptr},
     };
     for (const Case& c : cases) {
         const TooltipText t = tooltips::forParameter(c.id);
@@ -48,8 +49,10 @@ TEST(Tooltips, LookupsByIdSourceAndRow)
         else
             EXPECT_STREQ(t.title, c.title) << c.id;
     }
-    EXPECT_STREQ(tooltips::forParameter(param_id::oscRatio(1)).body, tooltips::forParameter(param_id::oscFreqFree(1)).body);
-    EXPECT_STRNE(tooltips::forParameter(param_id::envLevel(0)).body, tooltips::forParameter(param_id::envLevel(1)).body);
+    EXPECT_STREQ(tooltips::forParameter(param_id::oscRatio(1)).body,
+                 tooltips::forParameter(param_id::oscFreqFree(1)).body);
+    EXPECT_STRNE(tooltips::forParameter(param_id::envLevel(0)).body,
+                 tooltips::forParameter(param_id::envLevel(1)).body);
     EXPECT_STREQ(tooltips::forParameter(5000).body, "Takes the effect out of the chain altogether.");
 
     EXPECT_STREQ(tooltips::forSource(20).title, "Controller");
