@@ -174,11 +174,8 @@ void EnvelopeModule::refreshControls() {
 }
 
 Knob* EnvelopeModule::knobAt(ui::Point windowPoint) const {
-    for (const auto& knob : knobs) {
-        if (!knob || !knob->isVisible()) continue;
-        const ui::Point o = knob->positionInWindow();
-        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint)) return knob.get();
-    }
+    for (const auto& knob : knobs)
+        if (knob && knob->hitsWindowPoint(windowPoint)) return knob.get();
     return nullptr;
 }
 

@@ -149,11 +149,8 @@ void LfoModule::refreshControls() {
 }
 
 Knob* LfoModule::knobAt(ui::Point windowPoint) const {
-    for (const auto& knob : knobs) {
-        if (!knob || !knob->isVisible()) continue;
-        const ui::Point o = knob->positionInWindow();
-        if (ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint)) return knob.get();
-    }
+    for (const auto& knob : knobs)
+        if (knob && knob->hitsWindowPoint(windowPoint)) return knob.get();
     return nullptr;
 }
 

@@ -189,11 +189,7 @@ void FxBlock::refreshControls() {
 
 Knob* FxBlock::knobAt(ui::Point windowPoint) const {
     if (isFullyCollapsed()) return nullptr;
-    auto hit = [&](Knob* knob) {
-        if (knob == nullptr || !knob->isVisible()) return false;
-        const ui::Point o = knob->positionInWindow();
-        return ui::Bounds{o.x, o.y, knob->width(), knob->height()}.contains(windowPoint);
-    };
+    auto hit = [&](Knob* knob) { return knob != nullptr && knob->hitsWindowPoint(windowPoint); };
     for (const auto& knob : knobs)
         if (hit(knob.get())) return knob.get();
     return hit(mix.get()) ? mix.get() : nullptr;

@@ -328,12 +328,8 @@ void SynthPanel::refreshLevelRoles() {
 // ---- drag targets ----
 
 Knob* SynthPanel::knobAt(ui::Point windowPoint) const {
-    for (const KnobSlot& s : knobList) {
-        if (!s.knob->isVisible()) continue;
-        const ui::Point origin = s.knob->positionInWindow();
-        if (ui::Bounds{origin.x, origin.y, s.knob->width(), s.knob->height()}.contains(windowPoint))
-            return s.knob.get();
-    }
+    for (const KnobSlot& s : knobList)
+        if (s.knob->hitsWindowPoint(windowPoint)) return s.knob.get();
     return nullptr;
 }
 

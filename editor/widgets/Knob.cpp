@@ -406,4 +406,10 @@ void Knob::draw(ui::Canvas& canvas) {
     }
 }
 
+bool Knob::hitsWindowPoint(ui::Point windowPoint) const {
+    if (!isVisible()) return false;
+    const ui::Point o = positionInWindow();
+    return ui::Bounds{o.x, o.y, width(), height()}.contains(windowPoint);
+}
+
 }  // namespace tarnwick

@@ -50,6 +50,9 @@ public:
 
     // Rebinding while a drag runs ends that drag and its gesture.
     void setParameter(unsigned int id);
+    // True when the knob is shown and the window point falls on it: how pages
+    // find the knob under a dragged modulation source.
+    bool hitsWindowPoint(ui::Point windowPoint) const;
     void setModParameter(unsigned int id);
     void setLedMode(LedMode mode);
     void setDesignWidth(float width);
