@@ -20,6 +20,7 @@
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/EffectsPanel.h"
+#include "editor/pages/GeneticsPanel.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/ParamIds.h"
@@ -63,6 +64,17 @@ ui::Point centreOf(const ui::Frame& f) {
 
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
+    // The breeding tree grown from the starting sound, one variation auditioned, the pointer on another.
+    {"genetics-tree", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         GeneticsPanel& page = e.geneticsPanel();
+         page.setGeneticsOpen(true);
+         w.advance(1000);
+         page.overlay.apply(2);
+         const ui::Point at = page.overlay.positionInWindow();
+         const ui::Point node = page.overlay.nodeCentre(5);
+         w.move(at.x + node.x, at.y + node.y);
+     }},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
     {"effects-collapsed", kPanelEffects,
