@@ -70,16 +70,7 @@ std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, Le
     knob->setDesignWidth(kKnobWidth);
     knob->setLabel(label);
     knob->setLedMode(mode);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
+    forwardKnobCallbacks(*knob);
     addChild(knob.get());
     return knob;
 }

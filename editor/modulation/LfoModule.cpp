@@ -53,16 +53,7 @@ std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, Le
     knob->setLedMode(mode);
     knob->setLedColor(kLfoColour);
     knob->setCanModulate(parameter->descriptor->modulatable);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
+    forwardKnobCallbacks(*knob);
     addChild(knob.get());
     return knob;
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
@@ -338,6 +339,18 @@ TooltipText ModModule::iconTooltip(Icon icon, int instanceNumber) {
     if (i < 0 || i > 5) return {};
     if (icon == Icon::kEnvelope && instanceNumber == 2) return {kEnv2Text.title, kEnv2Text.body};
     return {kIconTexts[i].title, kIconTexts[i].body};
+}
+
+void ModModule::forwardKnobCallbacks(Knob& knob) {
+    knob.onModulationPopup = [this](unsigned int id, ui::Point p) {
+        if (onModulationPopup) onModulationPopup(id, p);
+    };
+    knob.onReadoutBegin = [this](unsigned int id) {
+        if (onReadoutBegin) onReadoutBegin(id);
+    };
+    knob.onReadoutEnd = [this] {
+        if (onReadoutEnd) onReadoutEnd();
+    };
 }
 
 void ModModule::drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const {

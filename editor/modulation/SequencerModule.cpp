@@ -63,16 +63,7 @@ std::unique_ptr<Knob> SeqModule::makeKnob(std::uint32_t id, const char* label) {
     knob->setLedMode(LedMode::FromMinimum);
     knob->setLedColor(kLedColour);
     knob->setCanModulate(parameter->descriptor->modulatable);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
+    forwardKnobCallbacks(*knob);
     addChild(knob.get());
     return knob;
 }
