@@ -9,25 +9,13 @@
 #include <vector>
 
 #include "editor/pages/BreedingTree.h"
+#include "editor/pages/PerformSurface.h"
 #include "editor/widgets/Selectors.h"
 
 namespace tarnwick {
 
 class ParameterRig;
 class GestureLoop;
-
-// Holds the perform surface's place (its frame name, its list callback, its refresh) until
-// PerformSurface itself is built; shows nothing.
-class PerformPlaceholder : public ScaledFrame {
-public:
-    PerformPlaceholder(ParameterRig&, GestureLoop&) : ScaledFrame("perform_surface") {}
-
-    std::function<void(std::vector<std::string> items, int selected, ui::Point anchor, std::function<void(int)> onPick,
-                       float width)>
-        onChoiceList;
-
-    void refresh() {}
-};
 
 class GeneticsPanel : public Panel {
 public:
@@ -45,7 +33,7 @@ public:
     PillButton performButton{"PERFORM"};
     PillButton geneticsButton{"GENETICS"};
     GeneticsOverlay overlay;
-    PerformPlaceholder surface;
+    PerformSurface surface;
 
     // Shows or hides the surface; opening it while the tree shows cancels the tree first.
     void setPerformOpen(bool open);

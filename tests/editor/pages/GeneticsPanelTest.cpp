@@ -103,8 +103,11 @@ TEST_P(GeneticsPageTest, ButtonsAndToolsFollowTheThreeStates) {
 
     click(page->performButton);  // genetics -> perform, through the page's own buttons on top of the tree
     EXPECT_EQ(state(), "perform");
-    click(page->geneticsButton);  // perform -> genetics hides the surface first
+    page->surface.grabNode(0, 7);
+    ASSERT_EQ(page->surface.nodeFor(7), 0);
+    click(page->geneticsButton);  // perform -> genetics hides the surface first, freeing its nodes
     EXPECT_EQ(state(), "genetics");
+    EXPECT_EQ(page->surface.nodeFor(7), -1);
     EXPECT_EQ(captures, 2);
     click(page->geneticsButton);
     EXPECT_EQ(state(), "empty");
