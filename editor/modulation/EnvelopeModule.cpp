@@ -64,24 +64,7 @@ EnvelopeModule::~EnvelopeModule() {
 }
 
 std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, LedMode mode) {
-    const unsigned int id = base + static_cast<unsigned int>(offset);
-    if (rig.byId(id) == nullptr) return nullptr;
-    auto knob = std::make_unique<Knob>(rig, id);
-    knob->setDesignWidth(kKnobWidth);
-    knob->setLabel(label);
-    knob->setLedMode(mode);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
-    addChild(knob.get());
-    return knob;
+    return addModuleKnob(rig, base + static_cast<unsigned int>(offset), label, mode);
 }
 
 Knob* EnvelopeModule::knobForOffset(int offset) const {

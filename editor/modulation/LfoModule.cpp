@@ -45,25 +45,11 @@ LfoModule::LfoModule(ParameterRig& rig, int index, dsp::ModSource source)
 }
 
 std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, LedMode mode) {
-    const Parameter* parameter = rig.byId(id);
-    if (parameter == nullptr) return nullptr;
-    auto knob = std::make_unique<Knob>(rig, id);
-    knob->setDesignWidth(kKnobWidth);
-    knob->setLabel(label);
-    knob->setLedMode(mode);
-    knob->setLedColor(kLfoColour);
-    knob->setCanModulate(parameter->descriptor->modulatable);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
-    addChild(knob.get());
+    auto knob = addModuleKnob(rig, id, label, mode);
+    if (knob) {
+        knob->setLedColor(kLfoColour);
+        knob->setCanModulate(rig.byId(id)->descriptor->modulatable);
+    }
     return knob;
 }
 
@@ -183,18 +169,7 @@ void LfoModule::resized() {
 void LfoModule::draw(ui::Canvas& canvas) {
     ModModule::draw(canvas);
     const float s = pixelScale();
-    // The level legend under the Level knob: a rounded ramp on a 24-unit grid scaled to 13 units.
-    if (const Knob* level = knobs[6].get(); level != nullptr && level->isVisible()) {
-        canvas.setColor(0xFFDCDCDC);
-        const float k = 13.f / 24.f * s;
-        const float ox = level->x() + (level->width() - 13.f * s) / 2.f;
-        const float oy = level->y() + level->width() - 3.f * s;
-        canvas.polyline({{ox + 3.5f * k, oy + 19.f * k},
-                         {ox + 20.5f * k, oy + 19.f * k},
-                         {ox + 20.5f * k, oy + 5.5f * k},
-                         {ox + 3.5f * k, oy + 19.f * k}},
-                        1.2f * s, true);
-    }
+    drawLevelLegend(canvas, knobs[6].get());
     if (!bodyShows()) return;
     const ui::Bounds d = displayBounds();
     if (!(d.height > 0.f)) return;

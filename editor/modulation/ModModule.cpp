@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
+#include "plugin/params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
@@ -114,11 +116,38 @@ void ModModule::addSourceRow(dsp::ModSource source, std::string label) {
     row.source = source;
     row.label = std::move(label);
     wireToken(*row.token, source);
+    if (tokenColour != 0) row.token->setAssignedColor(tokenColour);
     row.token->setPixelScale(pixelScale());
     addChild(row.token.get());
     sourceRows.push_back(std::move(row));
     resized();
     redraw();
+}
+
+void ModModule::setTokenColor(unsigned int argb) {
+    tokenColour = argb;
+    if (ownDot) ownDot->setAssignedColor(argb);
+    for (SourceRow& row : sourceRows) row.token->setAssignedColor(argb);
+}
+
+std::unique_ptr<Knob> ModModule::addModuleKnob(ParameterRig& rig, unsigned int id, const char* label, LedMode mode) {
+    if (rig.byId(id) == nullptr) return nullptr;
+    auto knob = std::make_unique<Knob>(rig, id);
+    knob->setDesignWidth(44.f);
+    knob->setLabel(label);
+    knob->setLedMode(mode);
+    // Each looks the module's callback up when it fires: the strip fills them later.
+    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
+        if (onModulationPopup) onModulationPopup(popupId, p);
+    };
+    knob->onReadoutBegin = [this](unsigned int readoutId) {
+        if (onReadoutBegin) onReadoutBegin(readoutId);
+    };
+    knob->onReadoutEnd = [this] {
+        if (onReadoutEnd) onReadoutEnd();
+    };
+    addChild(knob.get());
+    return knob;
 }
 
 void ModModule::addDropRow(std::uint32_t id, ui::Bounds designArea) {
@@ -331,6 +360,20 @@ void ModModule::drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float 
         canvas.fill(X(15.2f), Y(7.f), 2.6f * k, 6.f * k);
         break;
     }
+}
+
+void ModModule::drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const {
+    if (control == nullptr || !control->isVisible()) return;
+    const float s = pixelScale();
+    const float k = 13.f / 24.f * s;
+    const float ox = control->x() + (control->width() - 13.f * s) / 2.f;
+    const float oy = control->y() + control->width() - 3.f * s;
+    canvas.setColor(kTextColour);
+    canvas.polyline({{ox + 3.5f * k, oy + 19.f * k},
+                     {ox + 20.5f * k, oy + 19.f * k},
+                     {ox + 20.5f * k, oy + 5.5f * k},
+                     {ox + 3.5f * k, oy + 19.f * k}},
+                    1.2f * s, true);
 }
 
 TooltipText ModModule::iconTooltip(Icon icon, int instanceNumber) {

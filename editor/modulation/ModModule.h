@@ -25,6 +25,8 @@ class Canvas;
 namespace tarnwick {
 
 class Knob;
+class ParameterRig;
+enum class LedMode : std::int32_t;
 
 class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
@@ -75,6 +77,9 @@ public:
     void setStripSlot(int n) { slot = n; }
 
     void addSourceRow(dsp::ModSource source, std::string label);
+    // The ring colour of the module's tokens while assigned: the own token's and every row's,
+    // also of rows added later.
+    void setTokenColor(unsigned int argb);
     // A fixed destination for dropped tokens (a module's inputs that have no knob).
     void addDropRow(std::uint32_t id, ui::Bounds designArea);
     // Gives the label to the first row of that source whose label differs.
@@ -114,6 +119,10 @@ public:
     void setActiveDropTarget(std::uint32_t id);
     std::uint32_t activeDropTarget() const { return dropTarget; }
 
+    // The ramp legend under a control that shows no label of its own; nothing when the
+    // control is absent or hidden.
+    void drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const;
+
     // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
     static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
     static TooltipText iconTooltip(Icon icon, int instanceNumber);
@@ -124,6 +133,11 @@ public:
     TooltipText tooltipAt(ui::Point point) const override;
     void pixelScaleChanged() override { resized(); }
     void timerCallback() override;
+
+protected:
+    // A 44-unit knob on a parameter, added as a child, whose popup and readout requests go to
+    // this module's callbacks; null when the rig has no parameter of that id.
+    std::unique_ptr<Knob> addModuleKnob(ParameterRig& rig, unsigned int id, const char* label, LedMode mode);
 
 private:
     float designHeight() const;
@@ -140,9 +154,21 @@ private:
     float collapse = 0.f;  // animation progress, 0 open, 1 collapsed
     std::int64_t lastUpdateMs = 0;
     std::uint32_t dropTarget = 0;
+    unsigned int tokenColour = 0;  // 0: the token's own default
     std::unique_ptr<MacroDot> ownDot;
     std::vector<SourceRow> sourceRows;
     std::vector<DropRow> dropRows;
+};
+
+// A module's press-and-hold timer: it fires once, stopping itself before it runs the
+// callback, so the callback may arm it again.
+class ModHoldTimer : public ui::EventTimer {
+public:
+    std::function<void()> onFire;
+    void timerCallback() override {
+        stopTimer();
+        if (onFire) onFire();
+    }
 };
 
 // One module icon as a small button; the macro panel's row of them reveals modules.
