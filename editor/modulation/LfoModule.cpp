@@ -45,11 +45,16 @@ LfoModule::LfoModule(ParameterRig& rig, int index, dsp::ModSource source)
 }
 
 std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, LedMode mode) {
-    auto knob = addModuleKnob(rig, id, label, mode);
-    if (knob) {
-        knob->setLedColor(kLfoColour);
-        knob->setCanModulate(rig.byId(id)->descriptor->modulatable);
-    }
+    const Parameter* parameter = rig.byId(id);
+    if (parameter == nullptr) return nullptr;
+    auto knob = std::make_unique<Knob>(rig, id);
+    knob->setDesignWidth(kKnobWidth);
+    knob->setLabel(label);
+    knob->setLedMode(mode);
+    knob->setLedColor(kLfoColour);
+    knob->setCanModulate(parameter->descriptor->modulatable);
+    forwardKnobCallbacks(*knob);
+    addChild(knob.get());
     return knob;
 }
 
@@ -181,13 +186,8 @@ void LfoModule::draw(ui::Canvas& canvas) {
     };
     {
         const ui::Bounds b = toggleIconBounds(0);
-        const float g = 22.f / 24.f * s;
-        auto X = [&](float v) { return b.x * s + v * g; };
-        auto Y = [&](float v) { return b.y * s + v * g; };
         canvas.setColor(toggleColour(0, kSync));
-        canvas.circle(X(4.5f), Y(13.5f), 7.f * g);
-        canvas.segment(X(11.5f), Y(17.f), X(11.5f), Y(4.5f), 1.2f * s, true);
-        canvas.quadratic(X(11.5f), Y(4.5f), X(18.f), Y(7.f), X(15.f), Y(13.5f), 1.2f * s);
+        icons::drawNote(canvas, b.x * s, b.y * s, b.width * s, 1.2f * s);
     }
     {
         const ui::Bounds b = toggleIconBounds(1);

@@ -7,7 +7,6 @@
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
@@ -128,26 +127,6 @@ void ModModule::setTokenColor(unsigned int argb) {
     tokenColour = argb;
     if (ownDot) ownDot->setAssignedColor(argb);
     for (SourceRow& row : sourceRows) row.token->setAssignedColor(argb);
-}
-
-std::unique_ptr<Knob> ModModule::addModuleKnob(ParameterRig& rig, unsigned int id, const char* label, LedMode mode) {
-    if (rig.byId(id) == nullptr) return nullptr;
-    auto knob = std::make_unique<Knob>(rig, id);
-    knob->setDesignWidth(44.f);
-    knob->setLabel(label);
-    knob->setLedMode(mode);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
-    addChild(knob.get());
-    return knob;
 }
 
 void ModModule::addDropRow(std::uint32_t id, ui::Bounds designArea) {
@@ -362,25 +341,46 @@ void ModModule::drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float 
     }
 }
 
-void ModModule::drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const {
-    if (control == nullptr || !control->isVisible()) return;
-    const float s = pixelScale();
-    const float k = 13.f / 24.f * s;
-    const float ox = control->x() + (control->width() - 13.f * s) / 2.f;
-    const float oy = control->y() + control->width() - 3.f * s;
-    canvas.setColor(kTextColour);
-    canvas.polyline({{ox + 3.5f * k, oy + 19.f * k},
-                     {ox + 20.5f * k, oy + 19.f * k},
-                     {ox + 20.5f * k, oy + 5.5f * k},
-                     {ox + 3.5f * k, oy + 19.f * k}},
-                    1.2f * s, true);
-}
-
 TooltipText ModModule::iconTooltip(Icon icon, int instanceNumber) {
     const int i = static_cast<int>(icon);
     if (i < 0 || i > 5) return {};
     if (icon == Icon::kEnvelope && instanceNumber == 2) return {kEnv2Text.title, kEnv2Text.body};
     return {kIconTexts[i].title, kIconTexts[i].body};
+}
+
+void ModModule::forwardKnobCallbacks(Knob& knob) {
+    knob.onModulationPopup = [this](unsigned int id, ui::Point p) {
+        if (onModulationPopup) onModulationPopup(id, p);
+    };
+    knob.onReadoutBegin = [this](unsigned int id) {
+        if (onReadoutBegin) onReadoutBegin(id);
+    };
+    knob.onReadoutEnd = [this] {
+        if (onReadoutEnd) onReadoutEnd();
+    };
+}
+
+void ModModule::drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const {
+    if (control == nullptr || !control->isVisible()) return;
+    // A 13-unit box centred under the control, on a 24-unit grid: a triangle with rounded corners.
+    const float s = pixelScale();
+    const float k = 13.f / 24.f * s;
+    const float ox = control->x() + (control->width() - 13.f * s) / 2.f;
+    const float oy = control->y() + control->width() - 3.f * s;
+    auto X = [&](float g) { return ox + g * k; };
+    auto Y = [&](float g) { return oy + g * k; };
+    const float rr = 1.6f;
+    ui::Path tri;
+    tri.moveTo(X(3.5f + rr), Y(19.f));
+    tri.lineTo(X(20.5f - rr), Y(19.f));
+    tri.cubicTo(X(20.5f), Y(19.f), X(20.5f), Y(19.f), X(20.5f), Y(19.f - rr));
+    tri.lineTo(X(20.5f), Y(5.5f + rr));
+    tri.cubicTo(X(20.5f), Y(5.5f), X(20.5f), Y(5.5f), X(20.5f - rr * 1.26f), Y(5.5f + rr));
+    tri.lineTo(X(3.5f + rr * 1.26f), Y(19.f - rr));
+    tri.cubicTo(X(3.5f), Y(19.f), X(3.5f), Y(19.f), X(3.5f + rr), Y(19.f));
+    tri.close();
+    canvas.setColor(kTextColour);
+    canvas.stroke(tri, 1.2f * s, true);
 }
 
 void ModModule::draw(ui::Canvas& canvas) {

@@ -25,8 +25,6 @@ class Canvas;
 namespace tarnwick {
 
 class Knob;
-class ParameterRig;
-enum class LedMode : std::int32_t;
 
 class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
@@ -119,13 +117,15 @@ public:
     void setActiveDropTarget(std::uint32_t id);
     std::uint32_t activeDropTarget() const { return dropTarget; }
 
-    // The ramp legend under a control that shows no label of its own; nothing when the
-    // control is absent or hidden.
-    void drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const;
-
     // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
     static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
     static TooltipText iconTooltip(Icon icon, int instanceNumber);
+    // Points a knob's popup and readout callbacks at the module's own, looked up each time
+    // they fire (the strip fills them after the module is built).
+    void forwardKnobCallbacks(Knob& knob);
+    // The ramp legend under a control that shows no label of its own (a Level knob);
+    // nothing when the control is absent or hidden.
+    void drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const;
 
     void draw(ui::Canvas& canvas) override;
     void resized() override;
@@ -133,11 +133,6 @@ public:
     TooltipText tooltipAt(ui::Point point) const override;
     void pixelScaleChanged() override { resized(); }
     void timerCallback() override;
-
-protected:
-    // A 44-unit knob on a parameter, added as a child, whose popup and readout requests go to
-    // this module's callbacks; null when the rig has no parameter of that id.
-    std::unique_ptr<Knob> addModuleKnob(ParameterRig& rig, unsigned int id, const char* label, LedMode mode);
 
 private:
     float designHeight() const;
@@ -161,13 +156,13 @@ private:
 };
 
 // A module's press-and-hold timer: it fires once, stopping itself before it runs the
-// callback, so the callback may arm it again.
+// callback that the last armed press installed (the callback may arm it again).
 class ModHoldTimer : public ui::EventTimer {
 public:
-    std::function<void()> onFire;
+    std::function<void()> callback;
     void timerCallback() override {
         stopTimer();
-        if (onFire) onFire();
+        if (callback) callback();
     }
 };
 
