@@ -34,9 +34,9 @@ trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/payload" "$stage/clap" "$stage/standalone"
 install -m 0755 "$clap" "$stage/clap/Tarnwick.clap"
 install -m 0755 "$standalone" "$stage/standalone/Tarnwick-standalone"
-(cd "$stage/clap" && cmake -E tar cf "$stage/payload/clap.zip" --format=zip Tarnwick.clap)
-(cd "$stage/standalone" && cmake -E tar cf "$stage/payload/standalone.zip" --format=zip Tarnwick-standalone)
-(cd "$root/resources/presets" && cmake -E tar cf "$stage/payload/presets.zip" --format=zip -- *)
+(cd "$stage/clap" && zip -qX "$stage/payload/clap.zip" Tarnwick.clap)
+(cd "$stage/standalone" && zip -qX "$stage/payload/standalone.zip" Tarnwick-standalone)
+(cd "$root/resources/presets" && zip -qXr "$stage/payload/presets.zip" .)
 cp "$root/installer/CHANGELOG.md" "$stage/payload/CHANGELOG.md"
 
 mkdir -p "$(dirname "$out")"

@@ -102,9 +102,14 @@ protected:
         ::Window child;
         XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         XTestFakeButtonEvent(d, Button1, False, CurrentTime);
         XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
 
     void key(KeySym sym, bool withCtrl) {
@@ -149,12 +154,14 @@ TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
     click(4 * u + g / 2, yb + 5 * u / 2);   // Select All
     click(96 * u - g / 2, yb + 5 * u / 2);  // Install
     const fs::path clap = home / ".clap/Tarnwick.clap";
-    ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(clap); })) << "nothing installed";
+    const bool installed = waitFor([&] { return fs::is_regular_file(clap); });
+    if (!installed) testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-not-installed.png");
+    ASSERT_TRUE(installed) << "nothing installed";
+    // The progress page ends in "Success!" after its 2.5 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4200));
     EXPECT_TRUE(fs::is_regular_file(home / ".local/bin/Tarnwick-standalone"));
     EXPECT_TRUE(fs::is_regular_file(home / "Music/Korvane/Tarnwick/Presets/Factory/Init.kvpreset"));
     EXPECT_TRUE(fs::is_regular_file(home / "Music/Korvane/SetupwrightSettings.txt"));
-    // The progress page ends in "Success!" after its 2.5 s.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4200));
     EXPECT_TRUE(testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-success.png"));
 
     std::string why;
@@ -170,7 +177,7 @@ TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
     int status = -1;
     EXPECT_TRUE(waitFor([&] { return exited(&status); }, 5000)) << "Ctrl-Q did not quit";
     if (pid == -1) {
-        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
