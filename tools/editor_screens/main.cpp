@@ -18,6 +18,7 @@
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/EffectsPanel.h"
@@ -150,6 +151,26 @@ const std::vector<Screen> kScreens = {
          e.context().rig->setFromUi(7017, 1.0);
          e.context().rig->setFromUi(7019, 0.0);
          strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
+    // The keyboard at the front of the strip: a latched chord, a key held on the computer keyboard and a
+    // held key bent upward by the pointer.
+    {"strip-keyboard", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         KeyboardModule& k = *e.keyboardModule();
+         k.setLatched(true);
+         w.advance(100);
+         const ui::Bounds a = k.keyAreaBounds();
+         const ui::Point o = k.positionInWindow();
+         const float kw = k.keyWidth() * k.pixelScale();
+         auto keyX = [&](int key) { return o.x + a.x + (static_cast<float>(key) + 0.5f) * kw - k.scroll(); };
+         for (int key : {48, 52, 55}) {
+             w.press(keyX(key), o.y + a.y + a.height * 0.3f);
+             w.release(keyX(key), o.y + a.y + a.height * 0.3f);
+         }
+         k.setComputerKeyHeld(64, true);
+         w.press(keyX(60), o.y + a.y + a.height * 0.5f);
+         w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
          w.advance(100);
      }},
     // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
