@@ -700,6 +700,8 @@ void TagCloudPage::mouseDown(const ui::MouseEvent& e) {
         const int chip = tagAt(e.position);
         if (chip < 0) return;
         if (tags[static_cast<std::size_t>(chip)].newTag) {
+            // The font is also set here: at pixel scale 1 no scale change may ever have set it.
+            applyEditorFont();
             editor->setVisible(true);
             layoutChips();
             editor->requestKeyboardFocus();
@@ -768,9 +770,13 @@ void TagCloudPage::mouseUp(const ui::MouseEvent& e) {
     pressed = -1;
 }
 
+void TagCloudPage::applyEditorFont() {
+    if (style->font) editor->setFont(style->fontFor(FontWeight::Regular, px(style->chipFontSize), editor->dpiScale()));
+}
+
 void TagCloudPage::pixelScaleChanged() {
     fonts.clear();
-    if (style->font) editor->setFont(style->fontFor(FontWeight::Regular, px(style->chipFontSize), editor->dpiScale()));
+    applyEditorFont();
     refresh();
 }
 

@@ -168,6 +168,7 @@ private:
     Layout layoutRings(const std::vector<Candidate>& candidates, float v, float maxCount, float aspect, float r0,
                        float vmin) const;
     void updateHover(ui::Point p, bool force = false);
+    void applyEditorFont();
     void drawOrbit(ui::Canvas& canvas);
     void drawRingDots(ui::Canvas& canvas, bool front, float inner);
     void drawOrbiter(ui::Canvas& canvas, Orbiter& o, bool isHovered, float inner);
