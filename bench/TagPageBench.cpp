@@ -6,21 +6,12 @@
 
 #include <string>
 
-#include "editor/widgets/Fonts.h"
+#include "editor/TarnwickEditor.h"
 #include "kvclap/TagPage.h"
 #include "ui/Frame.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace {
-
-kvclap::BrowserStyle benchStyle() {
-    kvclap::BrowserStyle style;
-    style.font = [](kvclap::FontWeight weight, float size, float dpiScale) {
-        const int w = static_cast<int>(weight);
-        return tarnwick::fonts::get(static_cast<tarnwick::fonts::Weight>(w < 4 ? w : 2), size, dpiScale);
-    };
-    return style;
-}
 
 kvclap::PresetTree benchTree() {
     kvclap::PresetTree tree;
@@ -42,7 +33,8 @@ kvclap::PresetTree benchTree() {
 }
 
 struct TagScene {
-    explicit TagScene(float scale) : style(benchStyle()), page(style), window(root, 1080.f * scale, 750.f * scale) {
+    explicit TagScene(float scale)
+        : style(tarnwick::browserStyle()), page(style), window(root, 1080.f * scale, 750.f * scale) {
         root.addChild(&page);
         page.setPixelScale(scale);
         page.setBounds(68.f * scale, 263.f * scale, 944.f * scale, 260.f * scale);
