@@ -290,6 +290,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
+// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
+bool writeBrowserFrameScreens(const std::filesystem::path& folder);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
@@ -306,5 +309,6 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
+    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }
