@@ -15,6 +15,7 @@ constexpr float kStreakFill = 0.15f;  // the share of its arc a streak lights
 constexpr float kStreakGain = 1.45f;  // at most this much more light than the disc alone
 constexpr int kMaxStreakDiscs = 64;
 constexpr float kDash = 0.35f;
+constexpr float kExactSumBelow = 3.f;  // disc radius in buffer pixels
 constexpr Rgb kWarm{1.f, 0.9f, 0.74f};
 constexpr Rgb kCyan{0.5f, 0.92f, 0.95f};
 constexpr Rgb kHazeBase{0.105f, 0.105f, 0.058f};
@@ -37,8 +38,15 @@ Vec3 rotate(float qx, float qy, float qz, float qw, Vec3 v) {
     return {v.x + qw * t2.x + c.x, v.y + qw * t2.y + c.y, v.z + qw * t2.z + c.z};
 }
 
+// 0..1 from a lattice point: an integer mix, far cheaper than a sine hash.
 float valueHash(int x, int y) {
-    return fract(std::sin(static_cast<double>(x) * 127.1 + static_cast<double>(y) * 311.7) * 43758.5453);
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
 }
 
 float valueNoise(float x, float y) {
@@ -264,25 +272,35 @@ void Renderer::splatDisc(const Uniforms& u, Vec3 world, float weight, Rgb colour
 
     // The disc's light, kept whole when it is smaller than a buffer pixel.
     const float kernel = std::max(r, 1.f);
+    const float inverse = 1.f / (kernel * kernel);
     const float cx = sx / divisor - 0.5f, cy = sy / divisor - 0.5f;
     const int x0 = static_cast<int>(std::ceil(cx - kernel)), x1 = static_cast<int>(std::floor(cx + kernel));
     const int y0 = static_cast<int>(std::ceil(cy - kernel)), y1 = static_cast<int>(std::floor(cy + kernel));
     if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height) return;
-    float sum = 0.f;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            sum += discProfile(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy), kernel);
+    const auto profile = [inverse](float dx, float dy) {
+        const float a = 1.f - (dx * dx + dy * dy) * inverse;
+        return a > 0.f ? a * a : 0.f;
+    };
+    // The profile's sum over the covered pixels; a wide disc sums to its integral.
+    float sum = kPi * kernel * kernel / 3.f;
+    if (kernel < kExactSumBelow) {
+        sum = 0.f;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) sum += profile(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+    }
     if (sum <= 0.f) return;
     const float scale = strength / sum;
-    for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
+    const Rgb tinted{scale * colour.r, scale * colour.g, scale * colour.b};
+    for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
+        Rgb* row = light.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const float dy = static_cast<float>(y) - cy;
         for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
-            const float w =
-                scale * discProfile(std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy), kernel);
-            Rgb& px = light[static_cast<std::size_t>(y * width + x)];
-            px.r += w * colour.r;
-            px.g += w * colour.g;
-            px.b += w * colour.b;
+            const float w = profile(static_cast<float>(x) - cx, dy);
+            row[x].r += w * tinted.r;
+            row[x].g += w * tinted.g;
+            row[x].b += w * tinted.b;
         }
+    }
 }
 
 bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int divisor, Image& out,
