@@ -75,7 +75,7 @@ const std::vector<Screen> kScreens = {
     {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
     // The storm 20 s on: the swirl has wound the cloud into streaks.
-    {"info-storm", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(20000); }},
+    {"info-storm", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(20000, 100); }},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          const float s = e.pixelScale();
