@@ -99,14 +99,14 @@ kvclap::BrowserStyle browserStyle() {
     kvclap::BrowserStyle style;
     style.font = [](kvclap::FontWeight weight, float size, float dpiScale) {
         const int w = static_cast<int>(weight);
-        return fonts::get(static_cast<fonts::Weight>(w >= 0 && w <= 3 ? w : 2), size, dpiScale);
+        return fonts::get(static_cast<fonts::Weight>(w >= 0 && w < 4 ? w : 2), size, dpiScale);
     };
     style.panelRadius = 5.f;
-    style.destructiveButton = 0xffc24444;
-    style.shadow = 0xb0000000;
-    style.folderRow = 0xff8c8c8c;
-    style.buttonBorder = 0xff333333;
-    style.buttonBorderHover = 0xff5a5a5a;
+    style.destructiveColor = 0xffc24444;
+    style.shadowColor = 0xb0000000;
+    style.folderIconColor = 0xff8c8c8c;
+    style.tabBorderColor = 0xff333333;
+    style.tabBorderHoverColor = 0xff5a5a5a;
     return style;
 }
 

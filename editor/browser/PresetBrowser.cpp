@@ -81,7 +81,7 @@ void PresetBrowser::draw(ui::Canvas& canvas) {
     canvas.setColor(0x80000000);
     canvas.fill(0.f, 0.f, width(), height());
     const ui::Bounds p = panel();
-    canvas.setColor(look.shadow);
+    canvas.setColor(look.shadowColor);
     canvas.roundedRectangleShadow(p.x, p.y, p.width, p.height, look.panelRadius * s, 16.f * s);
     canvas.setColor(0xFF1C1C1C);
     canvas.roundedRectangle(p.x, p.y, p.width, p.height, look.panelRadius * s);
@@ -96,12 +96,12 @@ void PresetBrowser::draw(ui::Canvas& canvas) {
             canvas.setColor(0xFF333333);
             canvas.fill(r.x, r.y, r.width, r.height);
         }
-        canvas.setColor(i == selected ? 0xFFDCDCDC : look.folderRow);
+        canvas.setColor(i == selected ? 0xFFDCDCDC : look.folderIconColor);
         canvas.text(list[static_cast<std::size_t>(i)].name, font, ui::Font::kLeft, r.x + 6.f * s, r.y, r.width,
                     r.height);
     }
     for (const auto& [b, text] : {std::pair{cancelButton(), "CANCEL"}, std::pair{closeButton(), "CLOSE"}}) {
-        canvas.setColor(look.buttonBorder);
+        canvas.setColor(look.tabBorderColor);
         canvas.roundedRectangleBorder(b.x, b.y, b.width, b.height, 5.f * s, 1.f * s);
         canvas.setColor(0xFFDCDCDC);
         canvas.text(text, font, ui::Font::kCenter, b.x, b.y, b.width, b.height);

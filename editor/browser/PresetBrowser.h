@@ -1,5 +1,5 @@
 #pragma once
-// STAND-IN for the preset browser and its style. The real browser (in kvclap) replaces
+// STAND-IN for the preset browser. The real browser (in kvclap) replaces
 // this file; the editor's wiring keeps the names below: the set-up calls, the callbacks
 // it fills and the style fields it changes. Until then the browser is a full-window
 // panel listing the tree's presets in stepping order: a click auditions (select), a
@@ -11,30 +11,12 @@
 #include <vector>
 
 #include "editor/widgets/KvScaledFrame.h"
+#include "kvclap/BrowserStyle.h"
 #include "kvclap/PresetMeta.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Font.h"
 
 namespace kvclap {
-
-enum class FontWeight : int {
-    Ultralight = 0,
-    Light = 1,
-    Regular = 2,
-    Semibold = 3,
-    Bold = 4,
-};
-
-// The browser's look. The fields the editor changes from the library's defaults.
-struct BrowserStyle {
-    std::function<ui::Font(FontWeight weight, float size, float dpiScale)> font;
-    float panelRadius = 8.f;
-    std::uint32_t destructiveButton = 0xFFB4202A;
-    std::uint32_t shadow = 0xC8000000;
-    std::uint32_t folderRow = 0xFF6E6E6E;
-    std::uint32_t buttonBorder = 0xFF3C3C3C;
-    std::uint32_t buttonBorderHover = 0xFF6A6A6A;
-};
 
 class PresetBrowser : public ScaledFrame {
 public:
