@@ -122,3 +122,41 @@ void lfoStripFullRedraw(benchmark::State& state) {
 BENCHMARK(lfoStripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The strip slid to the sequencer with a painted shape, redrawn in full.
+void sequencerStripFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    for (int s = 0; s < 16; ++s)
+        scene.rig.setFromUi(param_id::kSeqStepValueBase + static_cast<std::uint32_t>(s), 12.5 * (s - 8));
+    ModStrip& strip = scene.editor->modStrip();
+    strip.setOffset(strip.moduleLeft(strip.moduleFor(27)));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(strip);
+        scene.window->render();
+    }
+}
+BENCHMARK(sequencerStripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The sequencer's Gate knob moved by automation: the module's refresh and the redraw it causes.
+void sequencerKnobChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& seq = *strip.moduleFor(27);
+    strip.setOffset(strip.moduleLeft(&seq));
+    scene.window->render();
+    Parameter& gate = *scene.rig.byId(param_id::kSeqGateLength);
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        gate.value.store(gate.descriptor->normalizedToPlain(v));
+        gate.bumpChangeCount();
+        seq.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(sequencerKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -117,6 +117,12 @@ public:
     // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
     static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
     static TooltipText iconTooltip(Icon icon, int instanceNumber);
+    // Points a knob's popup and readout callbacks at the module's own, looked up each time
+    // they fire (the strip fills them after the module is built).
+    void forwardKnobCallbacks(Knob& knob);
+    // The ramp legend under a control that shows no label of its own (a Level knob);
+    // nothing when the control is absent or hidden.
+    void drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const;
 
     void draw(ui::Canvas& canvas) override;
     void resized() override;

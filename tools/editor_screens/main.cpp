@@ -4,6 +4,7 @@
 //   tarnwick-editor-screens OUTDIR
 // Each page adds its screens to kScreens below. Nothing is written outside OUTDIR: the
 // editor gets no settings store, so it reads only defaults.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "editor/pages/EffectsPanel.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/kv_Paths.h"
+#include "plugin/params/MeterSource.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/support/EditorInstance.h"
 #include "ui/Clock.h"
@@ -105,6 +107,24 @@ const std::vector<Screen> kScreens = {
          e.context().rig->setFromUi(7017, 1.0);
          e.context().rig->setFromUi(7019, 0.0);
          strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
+    // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
+    // the engine on step 3, Sync on with the Clock routed (the note dimmed), pendulum direction.
+    {"strip-seq", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (int s = 0; s < 16; ++s) {
+             rig.setFromUi(param_id::kSeqStepValueBase + static_cast<std::uint32_t>(s), 100.0 * std::sin(s * 0.55));
+             rig.setFromUi(param_id::kSeqStepGateBase + static_cast<std::uint32_t>(s), s % 3 == 2 ? 0.0 : 1.0);
+         }
+         rig.setFromUi(param_id::kSeqLength, 12.0);
+         rig.setFromUi(param_id::kSeqSync, 1.0);
+         rig.setFromUi(param_id::kSeqDirection, 2.0);
+         rig.addModAssignment(3, param_id::kSeqClock);
+         const_cast<MeterSource*>(e.context().meters)->sequencerStep.store(3);
+         ModStrip& strip = e.modStrip();
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(27)));
          w.advance(100);
      }},
     // A named macro's source popup with three rows, one half depth.
