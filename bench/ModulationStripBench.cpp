@@ -5,6 +5,7 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -158,5 +159,37 @@ void sequencerKnobChange(benchmark::State& state) {
     }
 }
 BENCHMARK(sequencerKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The on-screen keyboard at the front of the strip, redrawn in full.
+void keyboardFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(keyboard);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A key held over MIDI and let go: the editor's refresh finds it and the keyboard redraws.
+void keyboardMidiKeyChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    MidiActivity& activity = scene.instance.activity;
+    std::uint16_t held = 0;
+    for (auto _ : state) {
+        held ^= 1u;
+        activity.heldKeys[60].store(held);
+        keyboard.refreshMidiKeys(activity);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardMidiKeyChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

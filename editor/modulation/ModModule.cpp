@@ -115,11 +115,18 @@ void ModModule::addSourceRow(dsp::ModSource source, std::string label) {
     row.source = source;
     row.label = std::move(label);
     wireToken(*row.token, source);
+    if (tokenColour != 0) row.token->setAssignedColor(tokenColour);
     row.token->setPixelScale(pixelScale());
     addChild(row.token.get());
     sourceRows.push_back(std::move(row));
     resized();
     redraw();
+}
+
+void ModModule::setTokenColor(unsigned int argb) {
+    tokenColour = argb;
+    if (ownDot) ownDot->setAssignedColor(argb);
+    for (SourceRow& row : sourceRows) row.token->setAssignedColor(argb);
 }
 
 void ModModule::addDropRow(std::uint32_t id, ui::Bounds designArea) {

@@ -28,11 +28,6 @@ ui::Bounds centred(const ui::Bounds& b, float side) {
 }
 }  // namespace
 
-void SeqModule::HoldTimer::timerCallback() {
-    stopTimer();
-    if (callback) callback();
-}
-
 SeqModule::SeqModule(ParameterRig& rig) : ModModule(Icon::kSequencer, 0, 27, kWidth), rig(rig) {
     seenValues.fill(-1e9);
     seenGates.fill(-1);
