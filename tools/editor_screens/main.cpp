@@ -21,6 +21,7 @@
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/Backdrops.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/PerformSurface.h"
@@ -116,6 +117,8 @@ const std::vector<Screen> kScreens = {
     {"settings", kPanelSettings, {}},
     {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
+    // The storm 20 s on: the swirl has wound the cloud into streaks.
+    {"info-storm", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(20000, 100); }},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          const float s = e.pixelScale();
@@ -274,6 +277,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
         EditorContext context = instance.context(nullptr, screen.devices != nullptr, "tarnwick-editor-screens");
         context.devices = screen.devices;
         auto editor = createEditor(std::move(context));
+        // The storm renders in the draw itself from a fixed seed, so each shot depends only on the clock.
+        editor->stormView().setSynchronous(true);
+        editor->stormView().setSeed(7);
         ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);
