@@ -5,6 +5,7 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -120,5 +121,75 @@ void lfoStripFullRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(lfoStripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The strip slid to the sequencer with a painted shape, redrawn in full.
+void sequencerStripFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    for (int s = 0; s < 16; ++s)
+        scene.rig.setFromUi(param_id::kSeqStepValueBase + static_cast<std::uint32_t>(s), 12.5 * (s - 8));
+    ModStrip& strip = scene.editor->modStrip();
+    strip.setOffset(strip.moduleLeft(strip.moduleFor(27)));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(strip);
+        scene.window->render();
+    }
+}
+BENCHMARK(sequencerStripFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The sequencer's Gate knob moved by automation: the module's refresh and the redraw it causes.
+void sequencerKnobChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& seq = *strip.moduleFor(27);
+    strip.setOffset(strip.moduleLeft(&seq));
+    scene.window->render();
+    Parameter& gate = *scene.rig.byId(param_id::kSeqGateLength);
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        gate.value.store(gate.descriptor->normalizedToPlain(v));
+        gate.bumpChangeCount();
+        seq.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(sequencerKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The on-screen keyboard at the front of the strip, redrawn in full.
+void keyboardFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(keyboard);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A key held over MIDI and let go: the editor's refresh finds it and the keyboard redraws.
+void keyboardMidiKeyChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    MidiActivity& activity = scene.instance.activity;
+    std::uint16_t held = 0;
+    for (auto _ : state) {
+        held ^= 1u;
+        activity.heldKeys[60].store(held);
+        keyboard.refreshMidiKeys(activity);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardMidiKeyChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
+#include "editor/modulation/SequencerModule.h"
 #include "editor/pages/AboutPanel.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/Backdrops.h"
@@ -251,11 +252,9 @@ void TarnwickEditor::buildStrip() {
     }
     for (int i = 0; i < 2; ++i)
         strip->addModule(std::make_unique<LfoModule>(rig, i, static_cast<dsp::ModSource>(3 + i)), false);
-    auto sequencer = std::make_unique<ModModule>(Icon::kSequencer, 0, 27, 330.f);
+    auto sequencer = std::make_unique<SeqModule>(rig);
+    sequencer->setMeterSource(&meters);
     sequencer->addSourceRow(28, "Gate");
-    // The sequencer's clock and reset inputs take a dragged source.
-    sequencer->addDropRow(param_id::kSeqClock, {8.f, 120.f, 58.f, 24.f});
-    sequencer->addDropRow(param_id::kSeqReset, {74.f, 120.f, 58.f, 24.f});
     strip->addModule(std::move(sequencer), false);
     auto keyboardModule = std::make_unique<KeyboardModule>(rig, noteQueue);
     keyboard = keyboardModule.get();

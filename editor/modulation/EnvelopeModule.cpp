@@ -70,16 +70,7 @@ std::unique_ptr<Knob> EnvelopeModule::makeKnob(int offset, const char* label, Le
     knob->setDesignWidth(kKnobWidth);
     knob->setLabel(label);
     knob->setLedMode(mode);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
+    forwardKnobCallbacks(*knob);
     addChild(knob.get());
     return knob;
 }
@@ -263,21 +254,8 @@ void EnvelopeModule::draw(ui::Canvas& canvas) {
             canvas.quadratic(X(3.5f), Y(19.f), X(16.25f), Y(15.625f), X(20.5f), Y(5.5f), stroke);
         else if (m == 6)
             canvas.quadratic(X(3.5f), Y(5.5f), X(16.25f), Y(8.875f), X(20.5f), Y(19.f), stroke);
-        else {
-            // The level triangle, its corners rounded.
-            const float rr = 1.6f;
-            ui::Path tri;
-            tri.moveTo(X(3.5f + rr), Y(19.f));
-            tri.lineTo(X(20.5f - rr), Y(19.f));
-            tri.cubicTo(X(20.5f), Y(19.f), X(20.5f), Y(19.f), X(20.5f), Y(19.f - rr));
-            tri.lineTo(X(20.5f), Y(5.5f + rr));
-            tri.cubicTo(X(20.5f), Y(5.5f), X(20.5f), Y(5.5f), X(20.5f - rr * 1.26f), Y(5.5f + rr));
-            tri.lineTo(X(3.5f + rr * 1.26f), Y(19.f - rr));
-            tri.cubicTo(X(3.5f), Y(19.f), X(3.5f), Y(19.f), X(3.5f + rr), Y(19.f));
-            tri.close();
-            canvas.stroke(tri, stroke, true);
-        }
     }
+    drawLevelLegend(canvas, knobs[kLevelMember].get());
 
     canvas.setColor(kContourColour);
     for (const auto& knob : knobs)

@@ -53,16 +53,7 @@ std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, Le
     knob->setLedMode(mode);
     knob->setLedColor(kLfoColour);
     knob->setCanModulate(parameter->descriptor->modulatable);
-    // Each looks the module's callback up when it fires: the strip fills them later.
-    knob->onModulationPopup = [this](unsigned int popupId, ui::Point p) {
-        if (onModulationPopup) onModulationPopup(popupId, p);
-    };
-    knob->onReadoutBegin = [this](unsigned int readoutId) {
-        if (onReadoutBegin) onReadoutBegin(readoutId);
-    };
-    knob->onReadoutEnd = [this] {
-        if (onReadoutEnd) onReadoutEnd();
-    };
+    forwardKnobCallbacks(*knob);
     addChild(knob.get());
     return knob;
 }
@@ -183,18 +174,7 @@ void LfoModule::resized() {
 void LfoModule::draw(ui::Canvas& canvas) {
     ModModule::draw(canvas);
     const float s = pixelScale();
-    // The level legend under the Level knob: a rounded ramp on a 24-unit grid scaled to 13 units.
-    if (const Knob* level = knobs[6].get(); level != nullptr && level->isVisible()) {
-        canvas.setColor(0xFFDCDCDC);
-        const float k = 13.f / 24.f * s;
-        const float ox = level->x() + (level->width() - 13.f * s) / 2.f;
-        const float oy = level->y() + level->width() - 3.f * s;
-        canvas.polyline({{ox + 3.5f * k, oy + 19.f * k},
-                         {ox + 20.5f * k, oy + 19.f * k},
-                         {ox + 20.5f * k, oy + 5.5f * k},
-                         {ox + 3.5f * k, oy + 19.f * k}},
-                        1.2f * s, true);
-    }
+    drawLevelLegend(canvas, knobs[6].get());
     if (!bodyShows()) return;
     const ui::Bounds d = displayBounds();
     if (!(d.height > 0.f)) return;
@@ -206,13 +186,8 @@ void LfoModule::draw(ui::Canvas& canvas) {
     };
     {
         const ui::Bounds b = toggleIconBounds(0);
-        const float g = 22.f / 24.f * s;
-        auto X = [&](float v) { return b.x * s + v * g; };
-        auto Y = [&](float v) { return b.y * s + v * g; };
         canvas.setColor(toggleColour(0, kSync));
-        canvas.circle(X(4.5f), Y(13.5f), 7.f * g);
-        canvas.segment(X(11.5f), Y(17.f), X(11.5f), Y(4.5f), 1.2f * s, true);
-        canvas.quadratic(X(11.5f), Y(4.5f), X(18.f), Y(7.f), X(15.f), Y(13.5f), 1.2f * s);
+        icons::drawNote(canvas, b.x * s, b.y * s, b.width * s, 1.2f * s);
     }
     {
         const ui::Bounds b = toggleIconBounds(1);

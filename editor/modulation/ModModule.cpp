@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "editor/widgets/Fonts.h"
+#include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
@@ -114,11 +115,18 @@ void ModModule::addSourceRow(dsp::ModSource source, std::string label) {
     row.source = source;
     row.label = std::move(label);
     wireToken(*row.token, source);
+    if (tokenColour != 0) row.token->setAssignedColor(tokenColour);
     row.token->setPixelScale(pixelScale());
     addChild(row.token.get());
     sourceRows.push_back(std::move(row));
     resized();
     redraw();
+}
+
+void ModModule::setTokenColor(unsigned int argb) {
+    tokenColour = argb;
+    if (ownDot) ownDot->setAssignedColor(argb);
+    for (SourceRow& row : sourceRows) row.token->setAssignedColor(argb);
 }
 
 void ModModule::addDropRow(std::uint32_t id, ui::Bounds designArea) {
@@ -338,6 +346,41 @@ TooltipText ModModule::iconTooltip(Icon icon, int instanceNumber) {
     if (i < 0 || i > 5) return {};
     if (icon == Icon::kEnvelope && instanceNumber == 2) return {kEnv2Text.title, kEnv2Text.body};
     return {kIconTexts[i].title, kIconTexts[i].body};
+}
+
+void ModModule::forwardKnobCallbacks(Knob& knob) {
+    knob.onModulationPopup = [this](unsigned int id, ui::Point p) {
+        if (onModulationPopup) onModulationPopup(id, p);
+    };
+    knob.onReadoutBegin = [this](unsigned int id) {
+        if (onReadoutBegin) onReadoutBegin(id);
+    };
+    knob.onReadoutEnd = [this] {
+        if (onReadoutEnd) onReadoutEnd();
+    };
+}
+
+void ModModule::drawLevelLegend(ui::Canvas& canvas, const ui::Frame* control) const {
+    if (control == nullptr || !control->isVisible()) return;
+    // A 13-unit box centred under the control, on a 24-unit grid: a triangle with rounded corners.
+    const float s = pixelScale();
+    const float k = 13.f / 24.f * s;
+    const float ox = control->x() + (control->width() - 13.f * s) / 2.f;
+    const float oy = control->y() + control->width() - 3.f * s;
+    auto X = [&](float g) { return ox + g * k; };
+    auto Y = [&](float g) { return oy + g * k; };
+    const float rr = 1.6f;
+    ui::Path tri;
+    tri.moveTo(X(3.5f + rr), Y(19.f));
+    tri.lineTo(X(20.5f - rr), Y(19.f));
+    tri.cubicTo(X(20.5f), Y(19.f), X(20.5f), Y(19.f), X(20.5f), Y(19.f - rr));
+    tri.lineTo(X(20.5f), Y(5.5f + rr));
+    tri.cubicTo(X(20.5f), Y(5.5f), X(20.5f), Y(5.5f), X(20.5f - rr * 1.26f), Y(5.5f + rr));
+    tri.lineTo(X(3.5f + rr * 1.26f), Y(19.f - rr));
+    tri.cubicTo(X(3.5f), Y(19.f), X(3.5f), Y(19.f), X(3.5f + rr), Y(19.f));
+    tri.close();
+    canvas.setColor(kTextColour);
+    canvas.stroke(tri, 1.2f * s, true);
 }
 
 void ModModule::draw(ui::Canvas& canvas) {

@@ -50,6 +50,13 @@ void drawDie(ui::Canvas& canvas, float x, float y, float size, float lineWidth) 
         canvas.circle(g.px(a) - d * 0.5f, g.py(b) - d * 0.5f, d);
 }
 
+void drawNote(ui::Canvas& canvas, float x, float y, float size, float lineWidth) {
+    const Grid g{x, y, size / 24.f};
+    canvas.circle(g.px(4.5f), g.py(13.5f), 7.f * g.u);
+    canvas.segment(g.px(11.5f), g.py(17.f), g.px(11.5f), g.py(4.5f), lineWidth, true);
+    canvas.quadratic(g.px(11.5f), g.py(4.5f), g.px(18.f), g.py(7.f), g.px(15.f), g.py(13.5f), lineWidth);
+}
+
 }  // namespace tarnwick::icons
 
 namespace tarnwick::logotype {

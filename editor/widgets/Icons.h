@@ -1,5 +1,5 @@
 #pragma once
-// Drawn artwork that pages call from their own draw: four small line icons used by the
+// Drawn artwork that pages call from their own draw: five small line icons used by the
 // modulation modules, and a geometric stroke alphabet of lower-case letters for section
 // words and effect titles. Neither chooses colours: each draws with the canvas's current
 // colour. Coordinates are the caller's frame pixels (design units already scaled).
@@ -12,6 +12,7 @@ void drawKeys(ui::Canvas& canvas, float x, float y, float size, float lineWidth)
 void drawCycle(ui::Canvas& canvas, float x, float y, float size, float lineWidth);      // a circular arrow
 void drawArrowBoth(ui::Canvas& canvas, float x, float y, float size, float lineWidth);  // a two-headed arrow
 void drawDie(ui::Canvas& canvas, float x, float y, float size, float lineWidth);        // a die showing five
+void drawNote(ui::Canvas& canvas, float x, float y, float size, float lineWidth);       // an eighth note
 
 }  // namespace tarnwick::icons
 

@@ -9,30 +9,16 @@
 #include "plugin/params/Parameter.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/RigEvents.h"
 
 namespace {
 
 using namespace tarnwick;
 
-struct RingRecorder : ParameterRig::UiEventSink {
-    std::vector<ParameterRig::UiEvent> events;
-    bool tryPush(const ParameterRig::UiEvent& e) override {
-        events.push_back(e);
-        return true;
-    }
-};
-
-std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig) {
-    RingRecorder ring;
-    rig.flushToHost(&ring);
-    return ring.events;
-}
+std::vector<ParameterRig::UiEvent> drainRing(ParameterRig& rig) { return rig_events::drain(rig); }
 
 int countKind(const std::vector<ParameterRig::UiEvent>& events, std::uint8_t kind, std::uint32_t id) {
-    int n = 0;
-    for (const auto& e : events)
-        if (e.kind == kind && e.id == id) ++n;
-    return n;
+    return rig_events::count(events, kind, id);
 }
 
 class StripModuleTest : public EditorFixture {

@@ -20,6 +20,7 @@
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
+#include "editor/modulation/SequencerModule.h"
 #include "editor/pages/Backdrops.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/pages/GeneticsPanel.h"
@@ -329,12 +330,14 @@ TEST_F(EditorTest, DragAndDropOntoKnobsAndDropRows) {
     Knob* velocity = knobFor(e.synthPanel(), param_id::kOutputVelocity);
     ASSERT_NE(cutoff, nullptr);
     ASSERT_NE(velocity, nullptr);
-    ModModule* sequencer = e.modStrip().moduleFor(27);
+    auto* sequencer = dynamic_cast<SeqModule*>(e.modStrip().moduleFor(27));
     ASSERT_NE(sequencer, nullptr);
     // The sequencer sits at the far end of the strip: scroll it into view.
     e.modStrip().setOffset(e.modStrip().moduleLeft(sequencer));
     const float s = e.pixelScale();
-    const ui::Point clock = sequencer->positionInWindow() + ui::Point{(8.f + 29.f) * s, (120.f + 12.f) * s};
+    const ui::Bounds jack = sequencer->jackIconBounds(0);
+    const ui::Point clock =
+        sequencer->positionInWindow() + ui::Point{(jack.x + jack.width / 2.f) * s, (jack.y + jack.height / 2.f) * s};
 
     struct Case {
         const char* label;

@@ -6,6 +6,7 @@
 // editor gets no settings store, so it reads only defaults.
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +20,18 @@
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
 #include "editor/pages/EffectsPanel.h"
+#include "editor/pages/GeneticsPanel.h"
+#include "editor/pages/PerformSurface.h"
 #include "editor/widgets/Knob.h"
 #include "kvclap/PresetBrowser.h"
 #include "kvclap/PresetTree.h"
 #include "kvclap/kv_Paths.h"
+#include "plugin/params/GestureLoop.h"
+#include "plugin/params/MeterSource.h"
 #include "plugin/params/PresetText.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/support/EditorInstance.h"
@@ -43,6 +49,8 @@ struct Screen {
     std::function<void(TarnwickEditor&, ui::offscreen::TestWindow&)> setUp;
     // A stand-alone host's device record: the editor then runs as in the stand-alone program.
     const DeviceSettings* devices = nullptr;
+    // Runs after the picture, while the editor and the instance still live.
+    std::function<void()> tearDown = {};
 };
 
 // The device rows a stand-alone host with one sound card and two MIDI inputs shows.
@@ -66,8 +74,43 @@ ui::Point centreOf(const ui::Frame& f) {
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
+// The perform surface on the genetics page, until the page shows it itself: three axes
+// aimed, node 2 following a playing loop, node 1 held in a drag.
+std::unique_ptr<PerformSurface> performScreen;
+
+void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+    GestureLoop& loop = *e.context().gestureLoop;
+    ui::Frame& page = e.geneticsPanel();
+    performScreen = std::make_unique<PerformSurface>(*e.context().rig, loop);
+    page.addChild(performScreen.get());
+    performScreen->setBounds(0.f, 0.f, page.width(), page.height());
+    performScreen->setPixelScale(e.pixelScale());
+    ParameterRig& rig = *e.context().rig;
+    for (auto [id, v] : {std::pair{param_id::macro(0), 0.3}, {param_id::kFilterFreq, 0.55}})
+        rig.setFromUi(id, rig.byId(id)->descriptor->normalizedToPlain(v));
+    performScreen->routeAxis(0, param_id::macro(0));
+    performScreen->routeAxis(1, param_id::kFilterFreq);
+    performScreen->routeAxis(2, 2001);  // operator 1's level
+    loop.requestBars(2);
+    loop.requestArm();
+    loop.touch(2, 0.62f);
+    loop.touch(3, 0.35f);
+    for (int i = 0; i < 400; ++i) loop.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
+    loop.release(2);
+    loop.release(3);
+    for (int i = 0; i < 60; ++i) loop.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
+    const float s = e.pixelScale();
+    ui::MouseEvent press;
+    press.position = performScreen->nodePosition(0);
+    performScreen->mouseDown(press);
+    press.position = {press.position.x + 60.f * s, press.position.y - 40.f * s};
+    performScreen->mouseDrag(press);
+    w.advance(150);
+}
+
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
+    {"perform", kPanelGenetics, showPerformSurface, nullptr, [] { performScreen.reset(); }},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
     {"effects-collapsed", kPanelEffects,
@@ -107,6 +150,44 @@ const std::vector<Screen> kScreens = {
          e.context().rig->setFromUi(7017, 1.0);
          e.context().rig->setFromUi(7019, 0.0);
          strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
+    // The keyboard at the front of the strip: a latched chord, a key held on the computer keyboard and a
+    // held key bent upward by the pointer.
+    {"strip-keyboard", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         KeyboardModule& k = *e.keyboardModule();
+         k.setLatched(true);
+         w.advance(100);
+         const ui::Bounds a = k.keyAreaBounds();
+         const ui::Point o = k.positionInWindow();
+         const float kw = k.keyWidth() * k.pixelScale();
+         auto keyX = [&](int key) { return o.x + a.x + (static_cast<float>(key) + 0.5f) * kw - k.scroll(); };
+         for (int key : {48, 52, 55}) {
+             w.press(keyX(key), o.y + a.y + a.height * 0.3f);
+             w.release(keyX(key), o.y + a.y + a.height * 0.3f);
+         }
+         k.setComputerKeyHeld(64, true);
+         w.press(keyX(60), o.y + a.y + a.height * 0.5f);
+         w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
+         w.advance(100);
+     }},
+    // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
+    // the engine on step 3, Sync on with the Clock routed (the note dimmed), pendulum direction.
+    {"strip-seq", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         for (int s = 0; s < 16; ++s) {
+             rig.setFromUi(param_id::kSeqStepValueBase + static_cast<std::uint32_t>(s), 100.0 * std::sin(s * 0.55));
+             rig.setFromUi(param_id::kSeqStepGateBase + static_cast<std::uint32_t>(s), s % 3 == 2 ? 0.0 : 1.0);
+         }
+         rig.setFromUi(param_id::kSeqLength, 12.0);
+         rig.setFromUi(param_id::kSeqSync, 1.0);
+         rig.setFromUi(param_id::kSeqDirection, 2.0);
+         rig.addModAssignment(3, param_id::kSeqClock);
+         const_cast<MeterSource*>(e.context().meters)->sequencerStep.store(3);
+         ModStrip& strip = e.modStrip();
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(27)));
          w.advance(100);
      }},
     // A named macro's source popup with three rows, one half depth.
@@ -234,6 +315,7 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
         const std::string file = std::string(screen.name) + "-s" + std::to_string(static_cast<int>(scale)) + ".png";
         ok = window.writePng((folder / file).string());
         std::printf("%s %s\n", ok ? "wrote" : "FAILED", (folder / file).c_str());
+        if (screen.tearDown) screen.tearDown();
     }
     ui::setClock(nullptr);
     return ok;
