@@ -5,7 +5,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
-#include "editor/browser/PresetBrowser.h"
+#include "kvclap/PresetBrowser.h"
 #include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/FunctionModule.h"
 #include "editor/modulation/KeyboardModule.h"
@@ -331,7 +331,9 @@ void TarnwickEditor::buildOverlays() {
     browser = std::make_unique<kvclap::PresetBrowser>();
     browser->setStyle(browserStyle());
     browser->setMetaHooks([](const std::filesystem::path& p) { return readPresetMeta(p); },
-                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) { writePresetMeta(p, m); });
+                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) {
+                              return writePresetMeta(p, m);
+                          });
     browser->attach(&tree);
     browser->onSelect = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
     browser->onCommit = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
