@@ -175,6 +175,25 @@ const std::vector<Screen> kScreens = {
          w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
          w.advance(100);
      }},
+    // The strip slid along to the function generators: the first cycling with a slow start,
+    // the second with In routed (Cycle dimmed), Both and Trig routed and Both modulated.
+    {"strip-fg", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::funcCycle(0), 1.0);
+         rig.setFromUi(param_id::funcResponse(0), 70.0);
+         rig.setFromUi(param_id::funcResponse(1), -60.0);
+         rig.setFromUi(param_id::funcRise(1), 0.05);
+         rig.setFromUi(param_id::funcFall(1), 1.5);
+         rig.addModAssignment(3, param_id::funcIn(1));
+         rig.addModAssignment(5, param_id::funcBoth(1));
+         rig.addModAssignment(28, param_id::funcTrig(1));
+         rig.byId(param_id::funcBoth(1))->hostModulation.store(-0.5);
+         rig.byId(param_id::funcIn(1))->hostModulation.store(0.6);
+         ModStrip& strip = e.modStrip();
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
     // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
     // the engine on step 3, Sync on with the Clock routed (the note dimmed), pendulum direction.
     {"strip-seq", kPanelSynthesizer,
