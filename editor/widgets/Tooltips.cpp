@@ -551,4 +551,31 @@ TooltipText forDeviceRow(const std::string& label) {
     return {};
 }
 
+const std::array<TooltipText, 8> kGeneticsCategories = {{
+    {"Operators",
+     "Lets Genetics change the operators. Turn it off to leave them alone. The change takes effect the next "
+     "time a tree grows."},
+    {"Oscillator",
+     "Lets Genetics change the algorithm and the section controls. Turn it off to leave them alone. The change "
+     "takes effect the next time a tree grows."},
+    {"Sub & Noise",
+     "Lets Genetics change the sub oscillator and the noise. Turn it off to leave them alone. The change takes "
+     "effect the next time a tree grows."},
+    {"Filter",
+     "Lets Genetics change the filter. Turn it off to leave it alone. The change takes effect the next time a "
+     "tree grows."},
+    {"Envelopes",
+     "Lets Genetics change the envelopes. Turn it off to leave them alone. The change takes effect the next "
+     "time a tree grows."},
+    {"Modulation",
+     "Lets Genetics change the modulators and their routings. Turn it off to leave them alone. The change "
+     "takes effect the next time a tree grows."},
+    {"Effects",
+     "Lets Genetics change the effects and switch them in and out. Turn it off to leave them alone. The "
+     "change takes effect the next time a tree grows."},
+    {"Voice",
+     "Lets Genetics change the voice mode, the portamento and the output stage. Turn it off to leave them "
+     "alone. The change takes effect the next time a tree grows."},
+}};
+
 }  // namespace tarnwick::tooltips

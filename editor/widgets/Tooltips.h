@@ -3,6 +3,7 @@
 // control, for the modulation sources that have no tooltip of their own, and for the
 // device rows of the stand-alone settings; plus the process-wide switch that says
 // whether tooltips are wanted at all. Lookups return static strings and allocate nothing.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,5 +29,8 @@ TooltipText forSource(dsp::ModSource source);
 TooltipText forDeviceRow(const std::string& label);
 // How many parameter entries the table holds.
 std::size_t parameterCount();
+
+// The genetics page's category switches, by category number; the title is the switch's label.
+extern const std::array<TooltipText, 8> kGeneticsCategories;
 
 }  // namespace tarnwick::tooltips

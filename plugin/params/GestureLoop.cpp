@@ -63,11 +63,22 @@ void GestureLoop::takeCommands() {
         armed = false;
     }
 
-    // 4. A new length empties the loop, and waits until it is idle.
-    const auto requested = std::clamp(requestedBars.load(std::memory_order_relaxed), kMinBars, kMaxBars);
-    if (requested != bars && state == kIdle) {
-        bars = requested;
-        clearLanes();
+    // 4. A new length empties the loop, and only an idle loop takes it. The surface
+    // stores a length only while the published state is idle, but the loop may leave
+    // idle between its check and its store; such a length is handed back here (one
+    // compare-exchange, never a wait) rather than kept until the next stop, where it
+    // would empty a loop recorded since.
+    auto raw = requestedBars.load(std::memory_order_relaxed);
+    const auto requested = std::clamp(raw, kMinBars, kMaxBars);
+    // While a loaded loop waits for the hand-over, the length belongs to that loop.
+    if (requested != bars && !pendingLoad.load(std::memory_order_acquire)) {
+        if (state == kIdle) {
+            bars = requested;
+            clearLanes();
+        } else {
+            // A failed exchange means a newer request arrived; the next block judges it.
+            requestedBars.compare_exchange_strong(raw, bars, std::memory_order_relaxed);
+        }
     }
 
     // 5. Arming toggles once per request, so an even count cancels out.

@@ -91,7 +91,8 @@ public:
     void requestArm();    // record, play or layer at the next bar line; a toggle
     void requestStop();   // stop at once
     void requestClear();  // empty every lane and stop
-    // Only while the published state is idle; kept to 1..8.
+    // Only while the published state is idle; kept to 1..8. The audio side takes it
+    // only while the loop is still idle at its next block and hands it back otherwise.
     void requestBars(std::int32_t bars);
     void touch(int lane, float value01);  // grab or move lane
     void release(int lane);

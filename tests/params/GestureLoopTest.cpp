@@ -177,19 +177,61 @@ void recordAndPlay(LoopFixture& t) {
     ASSERT_EQ(t.state(), GestureLoop::kPlaying);
 }
 
-TEST_F(GestureLoopTest, ANewLengthWaitsForStopAndEmptiesTheLoop) {
+TEST_F(GestureLoopTest, ALengthArrivingWhileTheLoopRunsIsHandedBackNotKeptForTheStop) {
     recordAndPlay(*this);
-    loop.requestedBars.store(4);  // what a surface may not do while playing
+    // What a surface's press does when the loop leaves idle between its check and its store.
+    loop.requestedBars.store(4);
     free();
     EXPECT_EQ(loop.published.bars.load(), 1);
+    EXPECT_EQ(loop.requestedBars.load(), 1);
     EXPECT_FLOAT_EQ(loop.playValues[1].load(), 0.75f);
 
     loop.requestStop();
     free();
     EXPECT_EQ(state(), GestureLoop::kIdle);
+    EXPECT_EQ(loop.published.bars.load(), 1);
+    EXPECT_EQ(loop.published.recordedMask.load(), 0b10u);  // the recording survives the stop
+
+    // Stopped, a new length is taken at once and empties the loop.
+    loop.requestBars(4);
+    free();
     EXPECT_EQ(loop.published.bars.load(), 4);
     EXPECT_EQ(loop.published.recordedMask.load(), 0u);
     for (const auto& lane : loop.snapshot().lanes) EXPECT_TRUE(lane.empty());
+    loop.requestBars(0);
+    free();
+    EXPECT_EQ(loop.published.bars.load(), 1);
+    loop.requestBars(9);
+    free();
+    EXPECT_EQ(loop.published.bars.load(), 8);
+}
+
+TEST_F(GestureLoopTest, PressCountersSurviveWrapAround) {
+    // The counters only grow and wrap; the loop judges differences in unsigned 32 bits.
+    // Blocks between bar lines of a running host, so an armed loop stays armed.
+    auto between = [this] { loop.process(kEighthBeat, kRate, kTempo, true, 5.5, 4.0, 4.0); };
+    loop.armRequests.store(0xFFFFFFFFu);
+    between();
+    EXPECT_TRUE(loop.published.armed.load());  // an odd difference from 0 arms
+    loop.requestArm();
+    loop.requestArm();  // 0xFFFFFFFF + 2 wraps to 1: an even difference
+    between();
+    EXPECT_TRUE(loop.published.armed.load());
+    loop.requestArm();
+    between();
+    EXPECT_FALSE(loop.published.armed.load());
+
+    loop.stopRequests.store(0xFFFFFFFFu);
+    loop.clearRequests.store(0xFFFFFFFFu);
+    between();
+    recordAndPlay(*this);
+    loop.requestStop();  // wraps to 0
+    free();
+    EXPECT_EQ(state(), GestureLoop::kIdle);
+    EXPECT_EQ(loop.published.recordedMask.load(), 0b10u);
+    loop.requestClear();  // wraps to 0
+    free();
+    EXPECT_EQ(loop.published.recordedMask.load(), 0u);
 }
 
 TEST_F(GestureLoopTest, ClearStopsAndEmptiesInTheSameBlock) {
@@ -359,6 +401,60 @@ TEST(GestureLoopThreads, HandOverWhileTheAudioThreadIsBusy) {
     loop.process(64, kRate, kTempo, false, 0.0, 0.0, 4.0);
     EXPECT_EQ(loop.snapshot().lanes[0][0], 0.75f);
     EXPECT_EQ(loop.published.recordedMask.load(), 0b11u);
+}
+
+TEST(GestureLoopThreads, SurfaceWritesWhileTheAudioThreadPlays) {
+    // Everything the perform surface writes, against a running loop: presses, lengths,
+    // touches, routes and loads (for the thread sanitizer as much as for the checks). The
+    // published words stay in range, and the last loaded loop arrives whole.
+    ParameterRig rig;
+    GestureLoop loop(&rig);
+    GestureLoop::Snapshot loaded;
+    loaded.bars = 3;
+    loaded.lanes[2].assign(288, 0.5f);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> outOfRange{0};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        double s = 0.0;
+        while (!done.load(std::memory_order_acquire)) {
+            loop.process(64, kRate, kTempo, true, s, 0.0, 4.0);
+            blocks.fetch_add(1, std::memory_order_release);
+            s += 64 / kRate * 2.0;
+            const auto bars = loop.published.bars.load(std::memory_order_relaxed);
+            const auto state = loop.published.state.load(std::memory_order_relaxed);
+            if (bars < 1 || bars > 8 || state < 0 || state > 3) outOfRange.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 4000; ++i) {
+        const int lane = i % 4;
+        loop.touch(lane, static_cast<float>(i % 100) / 100.f);
+        if (i % 3 == 0) loop.requestArm();
+        loop.requestBars(1 + i % 8);
+        if (i % 7 == 0) loop.setTarget(lane, i % 14 ? kMacro1 + lane : 0);
+        loop.release(lane);
+        if (i % 11 == 0) loop.requestStop();
+        if (i % 97 == 0) loop.requestClear();
+        if (i % 251 == 0) {
+            loop.load(loaded);
+            loop.requestArm();  // the loaded loop plays while its length may still be pending
+            (void)loop.snapshot();
+        }
+    }
+    // The last presses are taken first: a clear taken in the hand-over's block would
+    // rightly empty the loaded loop.
+    for (const int seen = blocks.load(std::memory_order_acquire); blocks.load(std::memory_order_acquire) < seen + 2;)
+        std::this_thread::yield();
+    loop.load(loaded);
+    (void)loop.snapshot();
+    done.store(true, std::memory_order_release);
+    audio.join();
+    loop.process(64, kRate, kTempo, false, 0.0, 0.0, 4.0);
+    EXPECT_EQ(outOfRange.load(), 0);
+    EXPECT_EQ(loop.published.bars.load(), 3);
+    EXPECT_EQ(loop.published.recordedMask.load(), 0b100u);
+    EXPECT_EQ(loop.snapshot().lanes[2].size(), 288u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // every shape, real-time safety, and any rate and block size.
 
 #include "tests/plugin/InstanceFixture.h"
+#include "plugin/params/GestureLoop.h"
 #include "plugin/params/ParamIds.h"
+#include "plugin/params/ParameterRig.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>
@@ -375,6 +377,58 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
         delete leak;
     }
     EXPECT_GT(testhost::AllocationTrap::counts().allocations, after.allocations);
+}
+
+TEST(GestureLoopAudioSide, NeverAllocatesLocksOrWaits) {
+    // The perform surface's loop on its own (the module's copy cannot be reached from
+    // here): every audio-side path under the trap, with the surface's writes between
+    // blocks: record, play, overdub, a length arriving while the loop runs (handed back),
+    // stop, clear, a length while stopped, and a loaded loop's hand-over.
+    tarnwick::ParameterRig rig;
+    tarnwick::GestureLoop loop(&rig);
+    for (int lane = 0; lane < 4; ++lane) loop.setTarget(lane, tarnwick::param_id::macro(lane));
+    tarnwick::GestureLoop::Snapshot loaded;
+    loaded.bars = 1;
+    loaded.lanes[3].assign(96, 0.4f);
+
+    const auto before = testhost::AllocationTrap::counts();
+    double position = 0.0;
+    auto block = [&](bool following) {
+        const testhost::AllocationTrap::Scope trap;
+        loop.process(512, 48000.0, 120.0, following, position, 0.0, 4.0);
+        position += 512 / 48000.0 * 2.0;
+    };
+    auto blocks = [&](int n, bool following) {
+        for (int i = 0; i < n; ++i) block(following);
+    };
+
+    loop.requestBars(1);
+    loop.requestArm();
+    loop.touch(0, 0.25f);
+    blocks(200, false);  // records one bar, then plays
+    loop.touch(0, 0.75f);
+    loop.requestArm();  // overdub
+    blocks(20, false);
+    loop.release(0);
+    loop.requestedBars.store(5);  // a length that raced with the loop leaving idle
+    blocks(20, true);
+    EXPECT_EQ(loop.requestedBars.load(), 1);
+    loop.requestStop();
+    blocks(5, true);
+    loop.requestBars(3);
+    loop.requestArm();
+    blocks(5, true);
+    loop.requestClear();
+    blocks(5, false);
+    loop.load(loaded);
+    loop.requestArm();
+    blocks(20, false);
+    EXPECT_EQ(loop.published.recordedMask.load(), 0b1000u);
+
+    const auto after = testhost::AllocationTrap::counts();
+    EXPECT_EQ(after.allocations, before.allocations);
+    EXPECT_EQ(after.locks, before.locks);
+    EXPECT_EQ(after.waits, before.waits);
 }
 
 bool usable(float x) {
