@@ -7,6 +7,7 @@
 #include "editor/TopBar.h"
 #include "kvclap/PresetBrowser.h"
 #include "editor/modulation/EnvelopeModule.h"
+#include "editor/modulation/FunctionModule.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/LfoModule.h"
 #include "editor/modulation/MacroPanel.h"
@@ -246,7 +247,7 @@ void TarnwickEditor::buildStrip() {
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 1, 1, param_id::kEnvBase), false);
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 2, 2, param_id::kEnvBase + 16), false);
     for (int i = 0; i < 2; ++i) {
-        auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
+        auto fg = std::make_unique<FunctionModule>(rig, i, static_cast<dsp::ModSource>(23 + i));
         fg->addSourceRow(static_cast<dsp::ModSource>(25 + i), "EOR");
         strip->addModule(std::move(fg), false);
     }

@@ -240,13 +240,14 @@ TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch) {
     KeyboardModule* keyboard = e.keyboardModule();
     ASSERT_NE(keyboard, nullptr);
 
+    e.geneticsPanel().setGeneticsOpen(true);
     session.name = "Glass";
     session.patch = presetPatchXml(rig, &loop);
     const int releases = keyboard->releaseCount();
     ++session.changes;
     ticks(1);
     EXPECT_EQ(keyboard->releaseCount(), releases + 1);
-    EXPECT_EQ(e.geneticsPanel().lastPresetLoaded(), "Glass");
+    EXPECT_EQ(e.geneticsPanel().overlay.ancestor().name, "Glass") << "the open tree starts again from the load";
     ticks(3);
     EXPECT_EQ(keyboard->releaseCount(), releases + 1) << "one load, one release";
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");

@@ -75,23 +75,18 @@ ui::Point centreOf(const ui::Frame& f) {
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
-// The perform surface on the genetics page, until the page shows it itself: three axes
-// aimed, node 2 following a playing loop, node 1 held in a drag.
-std::unique_ptr<PerformSurface> performScreen;
-
+// The perform surface on the genetics page: three axes aimed, node 2 following a playing
+// loop, node 1 held in a drag.
 void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     GestureLoop& loop = *e.context().gestureLoop;
-    ui::Frame& page = e.geneticsPanel();
-    performScreen = std::make_unique<PerformSurface>(*e.context().rig, loop);
-    page.addChild(performScreen.get());
-    performScreen->setBounds(0.f, 0.f, page.width(), page.height());
-    performScreen->setPixelScale(e.pixelScale());
+    e.geneticsPanel().setPerformOpen(true);
+    PerformSurface& surface = e.geneticsPanel().surface;
     ParameterRig& rig = *e.context().rig;
     for (auto [id, v] : {std::pair{param_id::macro(0), 0.3}, {param_id::kFilterFreq, 0.55}})
         rig.setFromUi(id, rig.byId(id)->descriptor->normalizedToPlain(v));
-    performScreen->routeAxis(0, param_id::macro(0));
-    performScreen->routeAxis(1, param_id::kFilterFreq);
-    performScreen->routeAxis(2, 2001);  // operator 1's level
+    surface.routeAxis(0, param_id::macro(0));
+    surface.routeAxis(1, param_id::kFilterFreq);
+    surface.routeAxis(2, 2001);  // operator 1's level
     loop.requestBars(2);
     loop.requestArm();
     loop.touch(2, 0.62f);
@@ -102,16 +97,27 @@ void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     for (int i = 0; i < 60; ++i) loop.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
     const float s = e.pixelScale();
     ui::MouseEvent press;
-    press.position = performScreen->nodePosition(0);
-    performScreen->mouseDown(press);
+    press.position = surface.nodePosition(0);
+    surface.mouseDown(press);
     press.position = {press.position.x + 60.f * s, press.position.y - 40.f * s};
-    performScreen->mouseDrag(press);
+    surface.mouseDrag(press);
     w.advance(150);
 }
 
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
-    {"perform", kPanelGenetics, showPerformSurface, nullptr, [] { performScreen.reset(); }},
+    // The breeding tree grown from the starting sound, one variation auditioned, the pointer on another.
+    {"genetics-tree", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         GeneticsPanel& page = e.geneticsPanel();
+         page.setGeneticsOpen(true);
+         w.advance(1000);
+         page.overlay.apply(2);
+         const ui::Point at = page.overlay.positionInWindow();
+         const ui::Point node = page.overlay.nodeCentre(5);
+         w.move(at.x + node.x, at.y + node.y);
+     }},
+    {"perform", kPanelGenetics, showPerformSurface},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
     {"effects-collapsed", kPanelEffects,
@@ -173,6 +179,25 @@ const std::vector<Screen> kScreens = {
          k.setComputerKeyHeld(64, true);
          w.press(keyX(60), o.y + a.y + a.height * 0.5f);
          w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
+         w.advance(100);
+     }},
+    // The strip slid along to the function generators: the first cycling with a slow start,
+    // the second with In routed (Cycle dimmed), Both and Trig routed and Both modulated.
+    {"strip-fg", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::funcCycle(0), 1.0);
+         rig.setFromUi(param_id::funcResponse(0), 70.0);
+         rig.setFromUi(param_id::funcResponse(1), -60.0);
+         rig.setFromUi(param_id::funcRise(1), 0.05);
+         rig.setFromUi(param_id::funcFall(1), 1.5);
+         rig.addModAssignment(3, param_id::funcIn(1));
+         rig.addModAssignment(5, param_id::funcBoth(1));
+         rig.addModAssignment(28, param_id::funcTrig(1));
+         rig.byId(param_id::funcBoth(1))->hostModulation.store(-0.5);
+         rig.byId(param_id::funcIn(1))->hostModulation.store(0.6);
+         ModStrip& strip = e.modStrip();
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
          w.advance(100);
      }},
     // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
