@@ -192,4 +192,38 @@ void keyboardMidiKeyChange(benchmark::State& state) {
 }
 BENCHMARK(keyboardMidiKeyChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// Function generator 1 with a bent response, redrawn in full.
+void functionModuleFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    scene.rig.setFromUi(param_id::funcResponse(0), 60.0);
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& fg = *strip.moduleFor(23);
+    strip.setOffset(strip.moduleLeft(&fg));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(fg);
+        scene.window->render();
+    }
+}
+BENCHMARK(functionModuleFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Its Rise knob moved by automation: the knob and the curve redraw.
+void functionModuleRiseChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& fg = *strip.moduleFor(23);
+    strip.setOffset(strip.moduleLeft(&fg));
+    scene.window->render();
+    Parameter& rise = *scene.rig.byId(param_id::funcRise(0));
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        rise.value.store(rise.descriptor->normalizedToPlain(v));
+        rise.bumpChangeCount();
+        fg.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(functionModuleRiseChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -25,6 +25,7 @@ class Canvas;
 namespace tarnwick {
 
 class Knob;
+class ParameterRig;
 
 class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
@@ -120,6 +121,11 @@ public:
     // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
     static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
     static TooltipText iconTooltip(Icon icon, int instanceNumber);
+    // Whether some modulation row of the rig has that destination.
+    static bool routedTo(const ParameterRig& rig, std::uint32_t id);
+    // Flips a two-state parameter (on at 0.5 or more) as one complete gesture, tells the
+    // other views and redraws; nothing when the rig has no such parameter.
+    void flipToggle(ParameterRig& rig, std::uint32_t id);
     // Points a knob's popup and readout callbacks at the module's own, looked up each time
     // they fire (the strip fills them after the module is built).
     void forwardKnobCallbacks(Knob& knob);

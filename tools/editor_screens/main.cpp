@@ -4,6 +4,8 @@
 //   tarnwick-editor-screens OUTDIR
 // Each page adds its screens to kScreens below. Nothing is written outside OUTDIR: the
 // editor gets no settings store, so it reads only defaults.
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +28,12 @@
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/PerformSurface.h"
 #include "editor/widgets/Knob.h"
+#include "kvclap/PresetBrowser.h"
+#include "kvclap/PresetTree.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/GestureLoop.h"
 #include "plugin/params/MeterSource.h"
+#include "plugin/params/PresetText.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/support/EditorInstance.h"
 #include "ui/Clock.h"
@@ -70,23 +75,18 @@ ui::Point centreOf(const ui::Frame& f) {
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
-// The perform surface on the genetics page, until the page shows it itself: three axes
-// aimed, node 2 following a playing loop, node 1 held in a drag.
-std::unique_ptr<PerformSurface> performScreen;
-
+// The perform surface on the genetics page: three axes aimed, node 2 following a playing
+// loop, node 1 held in a drag.
 void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     GestureLoop& loop = *e.context().gestureLoop;
-    ui::Frame& page = e.geneticsPanel();
-    performScreen = std::make_unique<PerformSurface>(*e.context().rig, loop);
-    page.addChild(performScreen.get());
-    performScreen->setBounds(0.f, 0.f, page.width(), page.height());
-    performScreen->setPixelScale(e.pixelScale());
+    e.geneticsPanel().setPerformOpen(true);
+    PerformSurface& surface = e.geneticsPanel().surface;
     ParameterRig& rig = *e.context().rig;
     for (auto [id, v] : {std::pair{param_id::macro(0), 0.3}, {param_id::kFilterFreq, 0.55}})
         rig.setFromUi(id, rig.byId(id)->descriptor->normalizedToPlain(v));
-    performScreen->routeAxis(0, param_id::macro(0));
-    performScreen->routeAxis(1, param_id::kFilterFreq);
-    performScreen->routeAxis(2, 2001);  // operator 1's level
+    surface.routeAxis(0, param_id::macro(0));
+    surface.routeAxis(1, param_id::kFilterFreq);
+    surface.routeAxis(2, 2001);  // operator 1's level
     loop.requestBars(2);
     loop.requestArm();
     loop.touch(2, 0.62f);
@@ -97,16 +97,27 @@ void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     for (int i = 0; i < 60; ++i) loop.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
     const float s = e.pixelScale();
     ui::MouseEvent press;
-    press.position = performScreen->nodePosition(0);
-    performScreen->mouseDown(press);
+    press.position = surface.nodePosition(0);
+    surface.mouseDown(press);
     press.position = {press.position.x + 60.f * s, press.position.y - 40.f * s};
-    performScreen->mouseDrag(press);
+    surface.mouseDrag(press);
     w.advance(150);
 }
 
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
-    {"perform", kPanelGenetics, showPerformSurface, nullptr, [] { performScreen.reset(); }},
+    // The breeding tree grown from the starting sound, one variation auditioned, the pointer on another.
+    {"genetics-tree", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         GeneticsPanel& page = e.geneticsPanel();
+         page.setGeneticsOpen(true);
+         w.advance(1000);
+         page.overlay.apply(2);
+         const ui::Point at = page.overlay.positionInWindow();
+         const ui::Point node = page.overlay.nodeCentre(5);
+         w.move(at.x + node.x, at.y + node.y);
+     }},
+    {"perform", kPanelGenetics, showPerformSurface},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
     {"effects-collapsed", kPanelEffects,
@@ -168,6 +179,25 @@ const std::vector<Screen> kScreens = {
          k.setComputerKeyHeld(64, true);
          w.press(keyX(60), o.y + a.y + a.height * 0.5f);
          w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
+         w.advance(100);
+     }},
+    // The strip slid along to the function generators: the first cycling with a slow start,
+    // the second with In routed (Cycle dimmed), Both and Trig routed and Both modulated.
+    {"strip-fg", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::funcCycle(0), 1.0);
+         rig.setFromUi(param_id::funcResponse(0), 70.0);
+         rig.setFromUi(param_id::funcResponse(1), -60.0);
+         rig.setFromUi(param_id::funcRise(1), 0.05);
+         rig.setFromUi(param_id::funcFall(1), 1.5);
+         rig.addModAssignment(3, param_id::funcIn(1));
+         rig.addModAssignment(5, param_id::funcBoth(1));
+         rig.addModAssignment(28, param_id::funcTrig(1));
+         rig.byId(param_id::funcBoth(1))->hostModulation.store(-0.5);
+         rig.byId(param_id::funcIn(1))->hostModulation.store(0.6);
+         ModStrip& strip = e.modStrip();
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
          w.advance(100);
      }},
     // The strip slid along to the sequencer: a painted shape over twelve steps, some gates off,
@@ -254,6 +284,14 @@ const std::vector<Screen> kScreens = {
          w.move(p.x + 200.f * s, p.y + 53.f * s);   // over operator 1's OUT switch
      }},
     {"browser", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showPresetBrowser(); }},
+    {"browser-preset", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
+         w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
+     }},
 };
 
 void writeSamplePresets() {
@@ -265,6 +303,26 @@ void writeSamplePresets() {
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
     }
+    kvclap::PresetMeta meta = readPresetMeta(root / "Keys/Soft/Felt.kvpreset");
+    meta.author = "Mara Quill";
+    meta.notes = "Soft hammers, slow release.\nModwheel opens the filter.";
+    meta.tags = {"Keys", "Soft", "Warm", "Felt", "Intimate"};
+    writePresetMeta(root / "Keys/Soft/Felt.kvpreset", meta);
+    kvclap::PresetTree tree;
+    tree.scan("Tarnwick", ".kvpreset");
+    tree.toggleFavorite(root / "Keys/Glass Piano.kvpreset");
+    // A banner for the Soft folder: a dark teal gradient.
+    cairo_surface_t* banner = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 100);
+    cairo_t* cr = cairo_create(banner);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 640, 100);
+    cairo_pattern_add_color_stop_rgb(fill, 0, 0.10, 0.30, 0.32);
+    cairo_pattern_add_color_stop_rgb(fill, 1, 0.05, 0.08, 0.12);
+    cairo_set_source(cr, fill);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fill);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(banner, (root / "Keys/Soft/banner.png").c_str());
+    cairo_surface_destroy(banner);
 }
 
 bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder) {
@@ -296,6 +354,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
+// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
+bool writeBrowserFrameScreens(const std::filesystem::path& folder);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
@@ -312,5 +373,6 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
+    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }
