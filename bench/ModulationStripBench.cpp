@@ -5,6 +5,7 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
@@ -158,5 +159,71 @@ void sequencerKnobChange(benchmark::State& state) {
     }
 }
 BENCHMARK(sequencerKnobChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The on-screen keyboard at the front of the strip, redrawn in full.
+void keyboardFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(keyboard);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A key held over MIDI and let go: the editor's refresh finds it and the keyboard redraws.
+void keyboardMidiKeyChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    KeyboardModule& keyboard = *scene.editor->keyboardModule();
+    strip.setOffset(strip.moduleLeft(&keyboard));
+    scene.window->render();
+    MidiActivity& activity = scene.instance.activity;
+    std::uint16_t held = 0;
+    for (auto _ : state) {
+        held ^= 1u;
+        activity.heldKeys[60].store(held);
+        keyboard.refreshMidiKeys(activity);
+        scene.window->render();
+    }
+}
+BENCHMARK(keyboardMidiKeyChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Function generator 1 with a bent response, redrawn in full.
+void functionModuleFullRedraw(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    scene.rig.setFromUi(param_id::funcResponse(0), 60.0);
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& fg = *strip.moduleFor(23);
+    strip.setOffset(strip.moduleLeft(&fg));
+    scene.window->render();
+    for (auto _ : state) {
+        redrawAll(fg);
+        scene.window->render();
+    }
+}
+BENCHMARK(functionModuleFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Its Rise knob moved by automation: the knob and the curve redraw.
+void functionModuleRiseChange(benchmark::State& state) {
+    StripScene scene(static_cast<float>(state.range(0)));
+    ModStrip& strip = scene.editor->modStrip();
+    ModModule& fg = *strip.moduleFor(23);
+    strip.setOffset(strip.moduleLeft(&fg));
+    scene.window->render();
+    Parameter& rise = *scene.rig.byId(param_id::funcRise(0));
+    double v = 0.0;
+    for (auto _ : state) {
+        v = v >= 1.0 ? 0.0 : v + 0.01;
+        rise.value.store(rise.descriptor->normalizedToPlain(v));
+        rise.bumpChangeCount();
+        fg.refreshControls();
+        scene.window->render();
+    }
+}
+BENCHMARK(functionModuleRiseChange)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

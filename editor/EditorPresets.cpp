@@ -5,7 +5,7 @@
 
 #include "editor/TarnwickEditor.h"
 #include "editor/TopBar.h"
-#include "editor/browser/PresetBrowser.h"
+#include "kvclap/PresetBrowser.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModStrip.h"

@@ -16,7 +16,7 @@
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/SettingsPanel.h"
 #include "editor/pages/SynthPanel.h"
-#include "editor/browser/PresetBrowser.h"
+#include "kvclap/PresetBrowser.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/TooltipView.h"
 #include "editor/widgets/Tooltips.h"

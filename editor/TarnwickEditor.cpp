@@ -5,8 +5,9 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
-#include "editor/browser/PresetBrowser.h"
+#include "kvclap/PresetBrowser.h"
 #include "editor/modulation/EnvelopeModule.h"
+#include "editor/modulation/FunctionModule.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/LfoModule.h"
 #include "editor/modulation/MacroPanel.h"
@@ -246,7 +247,7 @@ void TarnwickEditor::buildStrip() {
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 1, 1, param_id::kEnvBase), false);
     strip->addModule(std::make_unique<EnvelopeModule>(rig, 2, 2, param_id::kEnvBase + 16), false);
     for (int i = 0; i < 2; ++i) {
-        auto fg = std::make_unique<ModModule>(Icon::kFunction, i + 1, static_cast<dsp::ModSource>(23 + i), 222.f);
+        auto fg = std::make_unique<FunctionModule>(rig, i, static_cast<dsp::ModSource>(23 + i));
         fg->addSourceRow(static_cast<dsp::ModSource>(25 + i), "EOR");
         strip->addModule(std::move(fg), false);
     }
@@ -330,7 +331,9 @@ void TarnwickEditor::buildOverlays() {
     browser = std::make_unique<kvclap::PresetBrowser>();
     browser->setStyle(browserStyle());
     browser->setMetaHooks([](const std::filesystem::path& p) { return readPresetMeta(p); },
-                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) { writePresetMeta(p, m); });
+                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) {
+                              return writePresetMeta(p, m);
+                          });
     browser->attach(&tree);
     browser->onSelect = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
     browser->onCommit = [this](const kvclap::PresetEntry& e) { loadPreset(e); };

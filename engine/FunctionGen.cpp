@@ -193,10 +193,18 @@ void FunctionGen::tick(const Config& config, const Inputs& inputs) {
 
     const float p =
         currentPosition >= kOne ? 1.f : static_cast<float>(static_cast<double>(currentPosition) / kTwoPow32);
-    if (isLinear)
-        currentOutput = p;
-    else
-        currentOutput = p <= 0.f ? 0.f : p >= 1.f ? 1.f : shape(p);
+    currentOutput = curve(p);
+}
+
+void FunctionGen::setResponse(float response) {
+    response = response == response ? response : 0.f;
+    if (response != cachedResponse) updateCurve(response);
+}
+
+float FunctionGen::curve(float p) const {
+    if (!(p > 0.f)) return 0.f;
+    if (p >= 1.f) return 1.f;
+    return isLinear ? p : shape(p);
 }
 
 }  // namespace tarnwick::dsp

@@ -47,6 +47,12 @@ public:
 
     void tick(const Config& config, const Inputs& inputs);
 
+    // The response curve the output follows, for a response of -1..1 (NaN reads
+    // as 0): the rise read at p, 0 at or below 0 and 1 at or above 1. A display
+    // sets the response on its own instance and reads the curve from it.
+    void setResponse(float response);
+    float curve(float p) const;
+
     float output() const { return currentOutput; }
     bool endOfRise() const { return riseEnded != 0; }
     Stage stage() const { return currentStage; }

@@ -19,13 +19,13 @@ if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   TARNWICK_BUILD_DIR="$build-sanitize" bash "$root/tools/build.sh" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
   ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
     ctest --test-dir "$build-sanitize" --output-on-failure -j"$jobs"
-  echo "== ThreadSanitizer: the hand-overs between the main and the audio thread, and the installer's worker"
+  echo "== ThreadSanitizer: the hand-overs between the main and the audio thread, the installer's worker and the storm's renderer"
   bash "$root/tools/setup.sh"
   cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer
+  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer tw_test_storm
   TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" -R '^(RigThreads|GestureLoop|InstallTest\.Task)'
+    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" -R '^(RigThreads|GestureLoop|InstallTest\.Task|StormWorker)'
 fi
 if [ "${TARNWICK_CLANG:-1}" = 1 ] && command -v clang++ >/dev/null; then
   echo "== clang: the tests and the fuzz targets build; each target fuzzed ${TARNWICK_FUZZ_SECONDS:-20} s"

@@ -23,6 +23,7 @@ std::vector<ApplicationWindow*>& topLevelWindows() {
 }
 
 bool quitRequested = false;
+bool loopRunning = false;
 
 }  // namespace
 
@@ -106,6 +107,7 @@ void ApplicationWindow::resizeWindow(float w, float h) {
 
 void ApplicationWindow::runEventLoop() {
     quitRequested = false;
+    loopRunning = true;
     std::int64_t nextFrame = nowMs();
     while (!quitRequested && !topLevelWindows().empty()) {
         std::vector<pollfd> fds;
@@ -144,11 +146,20 @@ void ApplicationWindow::runEventLoop() {
             if (isOpen(w)) w->native->displayFrame();
         }
     }
+    // Windows asked to close from inside their own event handling close here,
+    // once no native window is in the middle of its events.
+    if (quitRequested)
+        for (ApplicationWindow* w : std::vector<ApplicationWindow*>(topLevelWindows())) w->close();
+    loopRunning = false;
     quitRequested = false;
 }
 
 void ApplicationWindow::closeApplication() {
     quitRequested = true;
+    // Inside the loop the call may come from a window's own event handler (a
+    // key or a menu choice): closing that window now would free it under its
+    // running handler, so the loop closes every window as it ends.
+    if (loopRunning) return;
     for (ApplicationWindow* w : std::vector<ApplicationWindow*>(topLevelWindows())) w->close();
 }
 

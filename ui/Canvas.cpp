@@ -488,6 +488,17 @@ void Canvas::image(const Image& img, float x, float y, float width, float height
     stretch(img.pixels(), x, y, w, h);
 }
 
+void Canvas::stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width,
+                     float height) {
+    if (!argb || pixelsWide <= 0 || pixelsHigh <= 0) return;
+    // Cairo only reads from the surface while it paints it.
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(argb)),
+                                            CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh, pixelsWide * 4);
+    stretch(surface, x, y, width, height);
+    cairo_surface_destroy(surface);
+}
+
 cairo_surface_t* renderShader(const Shader& shader, int width, int height, float time, const ShaderValues& values) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
     cairo_surface_flush(s);

@@ -5,6 +5,7 @@
 // given by the square of their circle (top-left corner and diameter); ring and arc
 // strokes are centred on that circle. Angles are in radians in screen terms: 0 points
 // right and angles grow clockwise on screen (y grows downwards).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +90,10 @@ public:
     void image(const Image& image, float x, float y, float width, float height);
     // Pixels (ARGB32) stretched over the box with smooth filtering, multiplied by the current colour.
     void stretch(cairo_surface_t* pixels, float x, float y, float width, float height);
+    // Opaque or premultiplied ARGB32 rows (width * 4 bytes each) stretched the same way; the
+    // pixels are only read during the call.
+    void stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width,
+                 float height);
     // A CPU shader over the box at 1 / `divisor` of the device resolution, multiplied by the current colour.
     void shader(const Shader& shader, const ShaderValues& values, float x, float y, float width, float height,
                 int divisor = 4);

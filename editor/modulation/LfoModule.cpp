@@ -94,17 +94,7 @@ int LfoModule::toggleAt(ui::Point point) const {
     return -1;
 }
 
-void LfoModule::toggle(unsigned int id) {
-    Parameter* p = rig.byId(id);
-    if (p == nullptr) return;
-    const double state = p->plain() >= 0.5 ? 0.0 : 1.0;
-    const double value = p->descriptor->clamp(state + p->descriptor->minValue);
-    rig.beginGesture(id);
-    rig.setFromUi(id, value);
-    rig.endGesture(id);
-    p->bumpChangeCount();
-    redraw();
-}
+void LfoModule::toggle(unsigned int id) { flipToggle(rig, id); }
 
 void LfoModule::refreshControls() {
     if (const Parameter* sync = rig.byId(paramId(kSync))) {

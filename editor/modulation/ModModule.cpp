@@ -7,6 +7,8 @@
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
+#include "plugin/params/Parameter.h"
+#include "plugin/params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
@@ -115,11 +117,18 @@ void ModModule::addSourceRow(dsp::ModSource source, std::string label) {
     row.source = source;
     row.label = std::move(label);
     wireToken(*row.token, source);
+    if (tokenColour != 0) row.token->setAssignedColor(tokenColour);
     row.token->setPixelScale(pixelScale());
     addChild(row.token.get());
     sourceRows.push_back(std::move(row));
     resized();
     redraw();
+}
+
+void ModModule::setTokenColor(unsigned int argb) {
+    tokenColour = argb;
+    if (ownDot) ownDot->setAssignedColor(argb);
+    for (SourceRow& row : sourceRows) row.token->setAssignedColor(argb);
 }
 
 void ModModule::addDropRow(std::uint32_t id, ui::Bounds designArea) {
@@ -339,6 +348,23 @@ TooltipText ModModule::iconTooltip(Icon icon, int instanceNumber) {
     if (i < 0 || i > 5) return {};
     if (icon == Icon::kEnvelope && instanceNumber == 2) return {kEnv2Text.title, kEnv2Text.body};
     return {kIconTexts[i].title, kIconTexts[i].body};
+}
+
+bool ModModule::routedTo(const ParameterRig& rig, std::uint32_t id) {
+    const auto& rows = rig.modAssignments();
+    return std::any_of(rows.begin(), rows.end(), [id](const ModAssignment& m) { return m.target == id; });
+}
+
+void ModModule::flipToggle(ParameterRig& rig, std::uint32_t id) {
+    Parameter* p = rig.byId(id);
+    if (p == nullptr) return;
+    const double state = p->plain() >= 0.5 ? 0.0 : 1.0;
+    const double value = p->descriptor->clamp(state + p->descriptor->minValue);
+    rig.beginGesture(id);
+    rig.setFromUi(id, value);
+    rig.endGesture(id);
+    p->bumpChangeCount();
+    redraw();
 }
 
 void ModModule::forwardKnobCallbacks(Knob& knob) {

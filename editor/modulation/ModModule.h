@@ -25,6 +25,7 @@ class Canvas;
 namespace tarnwick {
 
 class Knob;
+class ParameterRig;
 
 class ModModule : public ScaledFrame, public ui::EventTimer {
 public:
@@ -75,6 +76,9 @@ public:
     void setStripSlot(int n) { slot = n; }
 
     void addSourceRow(dsp::ModSource source, std::string label);
+    // The ring colour of the module's tokens while assigned: the own token's and every row's,
+    // also of rows added later.
+    void setTokenColor(unsigned int argb);
     // A fixed destination for dropped tokens (a module's inputs that have no knob).
     void addDropRow(std::uint32_t id, ui::Bounds designArea);
     // Gives the label to the first row of that source whose label differs.
@@ -117,6 +121,11 @@ public:
     // The icon on a 24-unit grid scaled to a size-unit square at (x, y), in logical pixels.
     static void drawIcon(ui::Canvas& canvas, Icon icon, float x, float y, float size, float lineWidth);
     static TooltipText iconTooltip(Icon icon, int instanceNumber);
+    // Whether some modulation row of the rig has that destination.
+    static bool routedTo(const ParameterRig& rig, std::uint32_t id);
+    // Flips a two-state parameter (on at 0.5 or more) as one complete gesture, tells the
+    // other views and redraws; nothing when the rig has no such parameter.
+    void flipToggle(ParameterRig& rig, std::uint32_t id);
     // Points a knob's popup and readout callbacks at the module's own, looked up each time
     // they fire (the strip fills them after the module is built).
     void forwardKnobCallbacks(Knob& knob);
@@ -146,9 +155,21 @@ private:
     float collapse = 0.f;  // animation progress, 0 open, 1 collapsed
     std::int64_t lastUpdateMs = 0;
     std::uint32_t dropTarget = 0;
+    unsigned int tokenColour = 0;  // 0: the token's own default
     std::unique_ptr<MacroDot> ownDot;
     std::vector<SourceRow> sourceRows;
     std::vector<DropRow> dropRows;
+};
+
+// A module's press-and-hold timer: it fires once, stopping itself before it runs the
+// callback that the last armed press installed (the callback may arm it again).
+class ModHoldTimer : public ui::EventTimer {
+public:
+    std::function<void()> callback;
+    void timerCallback() override {
+        stopTimer();
+        if (callback) callback();
+    }
 };
 
 // One module icon as a small button; the macro panel's row of them reveals modules.

@@ -28,11 +28,6 @@ ui::Bounds centred(const ui::Bounds& b, float side) {
 }
 }  // namespace
 
-void SeqModule::HoldTimer::timerCallback() {
-    stopTimer();
-    if (callback) callback();
-}
-
 SeqModule::SeqModule(ParameterRig& rig) : ModModule(Icon::kSequencer, 0, 27, kWidth), rig(rig) {
     seenValues.fill(-1e9);
     seenGates.fill(-1);
@@ -242,10 +237,7 @@ bool SeqModule::parameterOn(std::uint32_t id) const {
     return p != nullptr && p->plain() >= 0.5;
 }
 
-bool SeqModule::routedTo(std::uint32_t id) const {
-    const auto& rows = rig.modAssignments();
-    return std::any_of(rows.begin(), rows.end(), [id](const ModAssignment& m) { return m.target == id; });
-}
+bool SeqModule::routedTo(std::uint32_t id) const { return ModModule::routedTo(rig, id); }
 
 bool SeqModule::clockBound() const { return routedTo(param_id::kSeqClock); }
 

@@ -25,11 +25,7 @@ struct MeterSource;
 class SeqModule : public ModModule {
 public:
     // The press-and-hold timer: stops itself, then runs the callback the last armed press installed.
-    class HoldTimer : public ui::EventTimer {
-    public:
-        std::function<void()> callback;
-        void timerCallback() override;
-    };
+    using HoldTimer = ModHoldTimer;
 
     static constexpr float kWidth = 330.f;
     static constexpr int kHoldMs = 450;

@@ -1,15 +1,18 @@
 #pragma once
-// The two animated page backdrops (SandWeb behind no page today, StormView behind the
-// Genetics and Info pages). The storm's motion is real (StormMotion); drawing either one
-// is still a STAND-IN. Until the renderers land
-// each keeps the timer rule the editor relies on: a backdrop animates only while it is
-// shown with a tier above 0, so a hidden page runs no timers. Main thread only.
-#include <algorithm>
+// The two animated page backdrops. StormView is the cloud of soft particles behind the
+// Genetics and Info pages: it steps its motion on every drawn frame, hands the values to
+// a worker thread that renders the cloud on the CPU, and stretches the newest finished
+// image over the page. SandWeb is a web of strands grown on a spherical shell; the editor
+// keeps it hidden on every page and uses it only as the holder of the eye-candy tier, so
+// its simulation runs but it draws nothing. Main thread only.
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "editor/pages/StormMotion.h"
+#include "editor/pages/StormRenderer.h"
+#include "editor/pages/StormWorker.h"
 #include "editor/widgets/ScaledFrame.h"
-#include "ui/Clock.h"
 #include "ui/EventTimer.h"
 
 namespace tarnwick {
@@ -17,69 +20,14 @@ namespace tarnwick {
 struct MeterSource;
 struct MidiActivity;
 
-// A backdrop's animation timer, started and stopped by visibility and tier.
-class BackdropStandIn : public ScaledFrame, public ui::EventTimer {
+class StormView final : public ScaledFrame {
 public:
-    static constexpr int kFrameMs = 16;
+    StormView(const MeterSource& meters, const MidiActivity& activity);
+    ~StormView() override;
 
-    BackdropStandIn(std::string name, const MeterSource& meters, const MidiActivity& activity)
-        : ScaledFrame(std::move(name)), meterSource(meters), midiActivity(activity) {
-        setIgnoresMouseEvents(true, false);
-    }
-
-    void visibilityChanged() override { updateTimer(); }
-    void timerCallback() override {
-        ++ticks;
-        redraw();
-    }
-    // Animation ticks so far (tests read it).
-    std::int64_t tickCount() const { return ticks; }
-
-protected:
-    void updateTimer(int tier) {
-        const bool run = tier > 0 && isVisible();
-        if (run && !isRunning())
-            startTimer(kFrameMs);
-        else if (!run && isRunning())
-            stopTimer();
-    }
-    virtual void updateTimer() = 0;
-
-    const MeterSource& meterSource;
-    const MidiActivity& midiActivity;
-
-private:
-    std::int64_t ticks = 0;
-};
-
-class SandWeb final : public BackdropStandIn {
-public:
-    SandWeb(const MeterSource& meters, const MidiActivity& activity) : BackdropStandIn("sand_web", meters, activity) {}
-
-    // Limits the tier to 0..2, stores it and starts or stops the animation.
-    void setQuality(int tier) {
-        quality = std::clamp(tier, 0, 2);
-        updateTimer();
-    }
-    int tier() const { return quality; }
-
-private:
-    void updateTimer() override { BackdropStandIn::updateTimer(quality); }
-    int quality = 2;
-};
-
-class StormView final : public BackdropStandIn {
-public:
-    StormView(const MeterSource& meters, const MidiActivity& activity)
-        : BackdropStandIn("storm_view", meters, activity) {}
-
-    void setTier(int t) {
-        tier = t;
-        motion.tier = t;
-        updateTimer();
-    }
-    // Set by the editor.
-    int tier = 2;
+    // The eye-candy tier (2 at construction): 0 stops the renderer, 1 thins the cloud.
+    void setTier(int t);
+    int tier() const { return tierCopy; }
 
     // Envelopes and orientation for a step of dt seconds.
     void listen(float dt) { motion.listen(dt, midiActivity); }
@@ -87,19 +35,108 @@ public:
     StormMotion::Values shaderValues() const { return motion.values(meterSource); }
     const StormMotion& stormMotion() const { return motion; }
 
-    void timerCallback() override {
-        motion.frame(ui::nowMs() * 1000, midiActivity);
-        BackdropStandIn::timerCallback();
-    }
-    void visibilityChanged() override {
-        // Shown again, the storm goes on from where it stood instead of jumping.
-        if (!isVisible()) motion.restartClock();
-        BackdropStandIn::visibilityChanged();
-    }
+    // Renders on the main thread inside draw instead of on the worker, so that a frame
+    // depends only on the clock and the seed (screenshots, tests).
+    void setSynchronous(bool on);
+    // Restarts the motion from a fixed seed.
+    void setSeed(std::uint32_t seed) { motion = StormMotion(seed); }
+
+    // Whether the worker thread runs; frames drawn so far.
+    bool isRunning() const { return worker.running(); }
+    std::int64_t tickCount() const { return draws; }
+    // Whether the last draw showed a finished image (the worker's first may still be coming).
+    bool showsFrame() const { return showing; }
+    // The buffer's fraction of the frame's resolution for a frame this many pixels high.
+    static int divisorFor(int frameHeight);
+
+    void draw(ui::Canvas& canvas) override;
+    void visibilityChanged() override;
 
 private:
-    void updateTimer() override { BackdropStandIn::updateTimer(tier); }
+    const MeterSource& meterSource;
+    const MidiActivity& midiActivity;
     StormMotion motion;
+    int tierCopy = 2;
+    bool synchronous = false;
+    std::int64_t draws = 0;
+    bool showing = false;
+    storm::Worker worker;
+    storm::Renderer inlineRenderer;
+    storm::Image inlineImage;
+};
+
+class SandWeb final : public ScaledFrame, public ui::EventTimer {
+public:
+    struct Vec3 {
+        float x = 0.f, y = 0.f, z = 0.f;
+    };
+    struct Edge {
+        std::int32_t a = 0, b = 0;
+        float rest = 0.f;
+        float birth = 0.f;
+    };
+    struct Tier {
+        std::int32_t targetEdges;
+        float grainSpacing;
+        std::int32_t intervalMs;
+        std::int32_t seedNodes;
+    };
+    static constexpr std::array<Tier, 3> kTiers = {{{0, 1.0f, 0, 0}, {240, 1.6f, 50, 20}, {240, 1.6f, 50, 20}}};
+    enum State { kGrowing = 0, kHolding = 1, kFading = 2 };
+
+    SandWeb(const MeterSource& meters, const MidiActivity& activity);
+
+    // Limits the tier to 0..2; a new tier above 0 starts a new web.
+    void setQuality(int tier);
+    int tier() const { return quality; }
+
+    void restartTimer();
+    void visibilityChanged() override { restartTimer(); }
+    void timerCallback() override;
+    // Never shown: the editor keeps the web hidden on every page, so it has no look.
+    void draw(ui::Canvas&) override {}
+
+    std::uint32_t nextRandom();
+    float randomFloat();
+    Vec3 randomShellPoint();
+    void reseed();
+    bool splitOnce();
+    void relax(float k);
+
+    const std::vector<Vec3>& webNodes() const { return nodes; }
+    const std::vector<Edge>& webEdges() const { return edges; }
+    const std::vector<std::uint16_t>& nodeDegrees() const { return degrees; }
+    int anchors() const { return anchorCount; }
+    Vec3 holeDirection() const { return hole; }
+    int state() const { return lifeState; }
+    float fadeLevel() const { return fade; }
+    float webSeconds() const { return webTime; }
+
+private:
+    Vec3 randomDirection();
+    void addNode(Vec3 p);
+    void setState(int s);
+
+    const MeterSource& meterSource;
+    const MidiActivity& midiActivity;
+    int quality = 2;
+    std::vector<Vec3> nodes;
+    std::vector<Edge> edges;
+    std::vector<Vec3> forces;
+    std::vector<std::uint16_t> degrees;
+    Vec3 hole{0.f, 0.f, 1.f};
+    int anchorCount = 0;
+    int lifeState = kGrowing;
+    float stateStart = 0.f;
+    float fade = 1.f;
+    Vec3 viewCentre;
+    float viewRadius = 0.72f;
+    float angleA = 0.f, angleB = 0.f;
+    float webTime = 0.f;
+    float level = 0.f;
+    float flash = 0.f;
+    std::uint32_t lastNotes = 0;
+    std::uint32_t randomState = 0x1234abcdu;
 };
 
 }  // namespace tarnwick

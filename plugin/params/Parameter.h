@@ -37,6 +37,8 @@ public:
     // loop's override and (for parameter-level matrix targets) the matrix
     // offset applied, clamped to the range. Lock-free; any thread.
     double modulatedValue() const;
+    // What modulatedValue adds to the value, before the clamp (0 when nothing modulates).
+    double modulationAmount() const;
 
     // Relaxed shorthands for the two fields read most.
     double plain() const { return value.load(std::memory_order_relaxed); }

@@ -15,7 +15,7 @@
 
 #include "editor/EditorLayout.h"
 #include "editor/TopBar.h"
-#include "editor/browser/PresetBrowser.h"
+#include "kvclap/PresetBrowser.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
@@ -420,6 +420,13 @@ protected:
         rig.flushToHost(nullptr);
     }
     double level() const { return rig.byId(param_id::kMasterLevel)->plain(); }
+    // Chooses the preset at a path below the preset root in its column, as a click does.
+    static void audition(kvclap::PresetBrowser& browser, const char* rel) {
+        browser.revealPreset(kvclap::presetRoot("Tarnwick") / (std::string(rel) + ".kvpreset"));
+        const int column = browser.activeColumnIndex();
+        ASSERT_GE(browser.column(column).selectedRow(), 0) << rel;
+        browser.chooseRow(column, browser.column(column).selectedRow());
+    }
 };
 
 TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap) {
@@ -469,17 +476,18 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
     KeyboardModule* keyboard = e.keyboardModule();
 
     e.showPresetBrowser();
-    ASSERT_TRUE(e.presetBrowser().isVisible());
-    ASSERT_EQ(e.presetBrowser().entries().size(), 4u);
-    for (const auto& entry : e.presetBrowser().entries()) e.presetBrowser().onSelect(entry);
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    ASSERT_TRUE(browser.isVisible());
+    for (const char* rel : {"A/Sub/s1", "A/a1", "A/a2", "r1"}) audition(browser, rel);
     EXPECT_EQ(session.name, "r1");
+    EXPECT_EQ(level(), 14.0);
     // The host loads a preset meanwhile; the editor notices it once.
     ++session.changes;
     ticks(1);
     const int releases = keyboard->releaseCount();
 
-    e.presetBrowser().onCancel();
-    EXPECT_FALSE(e.presetBrowser().isVisible());
+    browser.cancel();
+    EXPECT_FALSE(browser.isVisible());
     EXPECT_EQ(rig.saveToBuffer(), before);
     EXPECT_EQ(session.name, "Mine");
     EXPECT_TRUE(session.path.empty());
@@ -490,9 +498,10 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
 
     // Commit and close keep the preset.
     e.showPresetBrowser();
-    const kvclap::PresetEntry a1 = e.presetBrowser().entries()[1];
-    e.presetBrowser().onCommit(a1);
-    e.presetBrowser().onClose();
+    browser.revealPreset(kvclap::presetRoot("Tarnwick") / "A/a1.kvpreset");
+    const int column = browser.activeColumnIndex();
+    browser.commitRow(column, browser.column(column).selectedRow());
+    EXPECT_FALSE(browser.isVisible());
     EXPECT_EQ(session.name, "a1");
     EXPECT_EQ(level(), 11.0);
     ticks(1);

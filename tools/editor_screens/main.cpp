@@ -4,6 +4,8 @@
 //   tarnwick-editor-screens OUTDIR
 // Each page adds its screens to kScreens below. Nothing is written outside OUTDIR: the
 // editor gets no settings store, so it reads only defaults.
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +20,20 @@
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
+#include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/Backdrops.h"
 #include "editor/pages/EffectsPanel.h"
 #include "editor/pages/GeneticsPanel.h"
 #include "editor/pages/PerformSurface.h"
 #include "editor/widgets/Knob.h"
+#include "kvclap/PresetBrowser.h"
+#include "kvclap/PresetTree.h"
 #include "kvclap/kv_Paths.h"
 #include "plugin/params/GestureLoop.h"
 #include "plugin/params/MeterSource.h"
+#include "plugin/params/PresetText.h"
 #include "plugin/params/ParamIds.h"
 #include "tests/support/EditorInstance.h"
 #include "ui/Clock.h"
@@ -115,6 +122,8 @@ const std::vector<Screen> kScreens = {
     {"settings", kPanelSettings, {}},
     {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
+    // The storm 20 s on: the swirl has wound the cloud into streaks.
+    {"info-storm", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(20000, 100); }},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          const float s = e.pixelScale();
@@ -143,6 +152,45 @@ const std::vector<Screen> kScreens = {
          ModStrip& strip = e.modStrip();
          e.context().rig->setFromUi(7017, 1.0);
          e.context().rig->setFromUi(7019, 0.0);
+         strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
+         w.advance(100);
+     }},
+    // The keyboard at the front of the strip: a latched chord, a key held on the computer keyboard and a
+    // held key bent upward by the pointer.
+    {"strip-keyboard", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         KeyboardModule& k = *e.keyboardModule();
+         k.setLatched(true);
+         w.advance(100);
+         const ui::Bounds a = k.keyAreaBounds();
+         const ui::Point o = k.positionInWindow();
+         const float kw = k.keyWidth() * k.pixelScale();
+         auto keyX = [&](int key) { return o.x + a.x + (static_cast<float>(key) + 0.5f) * kw - k.scroll(); };
+         for (int key : {48, 52, 55}) {
+             w.press(keyX(key), o.y + a.y + a.height * 0.3f);
+             w.release(keyX(key), o.y + a.y + a.height * 0.3f);
+         }
+         k.setComputerKeyHeld(64, true);
+         w.press(keyX(60), o.y + a.y + a.height * 0.5f);
+         w.move(keyX(61) + 20.f * k.pixelScale(), o.y + a.y + a.height * 0.45f);
+         w.advance(100);
+     }},
+    // The strip slid along to the function generators: the first cycling with a slow start,
+    // the second with In routed (Cycle dimmed), Both and Trig routed and Both modulated.
+    {"strip-fg", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.setFromUi(param_id::funcCycle(0), 1.0);
+         rig.setFromUi(param_id::funcResponse(0), 70.0);
+         rig.setFromUi(param_id::funcResponse(1), -60.0);
+         rig.setFromUi(param_id::funcRise(1), 0.05);
+         rig.setFromUi(param_id::funcFall(1), 1.5);
+         rig.addModAssignment(3, param_id::funcIn(1));
+         rig.addModAssignment(5, param_id::funcBoth(1));
+         rig.addModAssignment(28, param_id::funcTrig(1));
+         rig.byId(param_id::funcBoth(1))->hostModulation.store(-0.5);
+         rig.byId(param_id::funcIn(1))->hostModulation.store(0.6);
+         ModStrip& strip = e.modStrip();
          strip.setOffset(strip.moduleLeft(strip.moduleFor(23)));
          w.advance(100);
      }},
@@ -230,6 +278,14 @@ const std::vector<Screen> kScreens = {
          w.move(p.x + 200.f * s, p.y + 53.f * s);   // over operator 1's OUT switch
      }},
     {"browser", kPanelSynthesizer, [](TarnwickEditor& e, ui::offscreen::TestWindow&) { e.showPresetBrowser(); }},
+    {"browser-preset", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
+         w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
+     }},
 };
 
 void writeSamplePresets() {
@@ -241,6 +297,26 @@ void writeSamplePresets() {
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
     }
+    kvclap::PresetMeta meta = readPresetMeta(root / "Keys/Soft/Felt.kvpreset");
+    meta.author = "Mara Quill";
+    meta.notes = "Soft hammers, slow release.\nModwheel opens the filter.";
+    meta.tags = {"Keys", "Soft", "Warm", "Felt", "Intimate"};
+    writePresetMeta(root / "Keys/Soft/Felt.kvpreset", meta);
+    kvclap::PresetTree tree;
+    tree.scan("Tarnwick", ".kvpreset");
+    tree.toggleFavorite(root / "Keys/Glass Piano.kvpreset");
+    // A banner for the Soft folder: a dark teal gradient.
+    cairo_surface_t* banner = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 100);
+    cairo_t* cr = cairo_create(banner);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 640, 100);
+    cairo_pattern_add_color_stop_rgb(fill, 0, 0.10, 0.30, 0.32);
+    cairo_pattern_add_color_stop_rgb(fill, 1, 0.05, 0.08, 0.12);
+    cairo_set_source(cr, fill);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fill);
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(banner, (root / "Keys/Soft/banner.png").c_str());
+    cairo_surface_destroy(banner);
 }
 
 bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder) {
@@ -253,6 +329,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
         EditorContext context = instance.context(nullptr, screen.devices != nullptr, "tarnwick-editor-screens");
         context.devices = screen.devices;
         auto editor = createEditor(std::move(context));
+        // The storm renders in the draw itself from a fixed seed, so each shot depends only on the clock.
+        editor->stormView().setSynchronous(true);
+        editor->stormView().setSeed(7);
         ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);
@@ -268,6 +347,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 }
 
 }  // namespace
+
+// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
+bool writeBrowserFrameScreens(const std::filesystem::path& folder);
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -285,5 +367,6 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
+    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }

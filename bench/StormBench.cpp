@@ -1,0 +1,49 @@
+// The storm backdrop: one frame of the CPU renderer at the editor's default size (1080 x
+// 750 times the pixel scale, at the buffer fraction the view picks), as the worker
+// thread pays it; and the Info page's full redraw over the backdrop as the main thread
+// pays it (the newest finished frame stretched under the page).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bench/EditorBenchScene.h"
+#include "editor/TarnwickEditor.h"
+#include "editor/pages/Backdrops.h"
+#include "editor/pages/StormRenderer.h"
+
+namespace {
+
+using namespace tarnwick;
+
+void stormFrame(benchmark::State& state) {
+    const int w = static_cast<int>(1080 * state.range(0)), h = static_cast<int>(750 * state.range(0));
+    const storm::Uniforms u{3.7f, 0.8f, 6.f, 1.f, 0.1f, 0.3f, 0.f, 0.95f, 0.6f, 0.85f, 12.f};
+    storm::Renderer renderer;
+    storm::Image image;
+    for (auto _ : state) {
+        renderer.render(u, w, h, StormView::divisorFor(h), image);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+// Argument: the pixel scale.
+BENCHMARK(stormFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void infoPageWithStorm(benchmark::State& state) {
+    EditorScene scene(static_cast<float>(state.range(0)));
+    scene.editor->showPanel(kPanelInfo);
+    StormView& storm = scene.editor->stormView();
+    for (int i = 0; i < 2000 && !storm.showsFrame(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        scene.clock.advance(17);
+        scene.window->render();
+    }
+    if (!storm.showsFrame()) state.SkipWithError("the storm never delivered a frame");
+    for (auto _ : state) {
+        redrawAll(scene.editor->page(kPanelInfo));
+        scene.window->render();
+    }
+}
+BENCHMARK(infoPageWithStorm)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

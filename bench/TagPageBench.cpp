@@ -1,0 +1,72 @@
+// The preset browser's tag page where the browser puts it (944 x 260 units inside the
+// 1080 x 750 editor): one full frame of the turning orbit with a tree of 60 tags and 12
+// authors, with and without a centre label, and the picker's full redraw, at pixel
+// scales 1 and 2. The orbit redraws on every displayed frame, so its frame is the figure.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "editor/TarnwickEditor.h"
+#include "kvclap/TagPage.h"
+#include "ui/Frame.h"
+#include "ui/offscreen/TestWindow.h"
+
+namespace {
+
+kvclap::PresetTree benchTree() {
+    kvclap::PresetTree tree;
+    for (int i = 0; i < 60; ++i) {
+        const std::string tag = "tag " + std::to_string(i);
+        tree.tags.push_back({tag, 60 - i});
+        std::vector<kvclap::PresetEntry> presets;
+        for (int j = 0; j <= (60 - i) / 4; ++j)
+            presets.push_back({"Preset " + std::to_string(j), "/p/Preset " + std::to_string(j) + ".kvpreset"});
+        tree.tagPresets.push_back({tag, presets});
+    }
+    for (int i = 0; i < 12; ++i) {
+        const std::string author = "Author " + std::to_string(i);
+        tree.authors.push_back({author, 20 - i});
+        tree.authorPresets.push_back(
+            {author, {{"Preset " + std::to_string(i), "/p/Preset " + std::to_string(i) + ".kvpreset"}}});
+    }
+    return tree;
+}
+
+struct TagScene {
+    explicit TagScene(float scale)
+        : style(tarnwick::browserStyle()), page(style), window(root, 1080.f * scale, 750.f * scale) {
+        root.addChild(&page);
+        page.setPixelScale(scale);
+        page.setBounds(68.f * scale, 263.f * scale, 944.f * scale, 260.f * scale);
+        page.setTree(&tree);
+        window.advance(700);
+    }
+    kvclap::BrowserStyle style;
+    kvclap::PresetTree tree = benchTree();
+    ui::Frame root;
+    kvclap::TagCloudPage page;
+    ui::offscreen::TestWindow window;
+};
+
+void tagPageOrbitFrame(benchmark::State& state) {
+    TagScene scene(static_cast<float>(state.range(0)));
+    if (state.range(1) != 0) scene.page.toggleCentre({"tag 0", false});
+    scene.window.advance(700);
+    for (auto _ : state) scene.window.advance(16);
+}
+// Arguments: the pixel scale, and whether a centre label filters.
+BENCHMARK(tagPageOrbitFrame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+void tagPagePickerRedraw(benchmark::State& state) {
+    TagScene scene(static_cast<float>(state.range(0)));
+    scene.page.setMode(kvclap::TagCloudPage::kPicker);
+    scene.page.setSelectedTags({"tag 3", "tag 7"});
+    scene.window.render();
+    for (auto _ : state) {
+        scene.page.redraw();
+        scene.window.render();
+    }
+}
+BENCHMARK(tagPagePickerRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

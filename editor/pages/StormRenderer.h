@@ -1,0 +1,118 @@
+#pragma once
+// The storm backdrop drawn on the CPU. The cloud is a field of soft particles, one at
+// most in each cell of two interleaved unit grids, in a space that swirls about the
+// vertical axis. The swirl turns a point by an angle that depends only on its distance
+// from the axis, so every particle can be carried back exactly to where the camera sees
+// it: the renderer projects each visible particle once and splats its disc into a
+// float buffer at a fraction of the frame's resolution, lays the haze under it from a
+// coarser grid, tone maps, darkens the corners and packs opaque ARGB pixels, which the
+// view stretches over the frame with bilinear filtering.
+//
+// The field's pieces (the particle of a cell, the disc, the haze, the finish) are shared
+// with anything that wants to draw the same cloud another way. No locks, no globals: one
+// renderer per thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick::storm {
+
+struct Vec3 {
+    float x = 0.f, y = 0.f, z = 0.f;
+};
+struct Rgb {
+    float r = 0.f, g = 0.f, b = 0.f;
+};
+
+// What one frame of the cloud is drawn with: the twelve values of the storm's motion
+// (phase, turbulence, focus, flash | orientation x, y, z, w | level, density, 0, 0)
+// and the running time in seconds, which drifts the haze.
+struct Uniforms {
+    float phase = 0.f, turbulence = 0.f, focus = 8.f, flash = 0.f;
+    float qx = 0.f, qy = 0.f, qz = 0.f, qw = 1.f;
+    float level = 0.f, density = 0.f;
+    float time = 0.f;
+};
+Uniforms uniformsFrom(const std::array<float, 12>& values, float time);
+
+// Camera, volume and look.
+constexpr float kCameraDistance = 8.f;
+constexpr float kLens = 0.55f;      // ray spread per unit of screen position
+constexpr float kBend = 0.09f;      // barrel bend of the screen position
+constexpr float kNearDepth = 1.5f;  // the first sample and the nearest particle
+constexpr float kSampleStep = 0.3375f;
+constexpr int kSamples = 40;
+constexpr float kMaxRadius = 7.5f;  // samples beyond leave the volume
+constexpr float kMaxHeight = 4.5f;
+constexpr float kSink = 0.35f;       // how far the swirl lowers the field per unit of phase
+constexpr float kPixelAngle = 1.1f;  // one pixel's angle times the frame height
+
+// The camera's position and a ray's direction for a screen position uv (short side -1
+// to 1, y up, before the bend), both turned by the cloud's orientation.
+Vec3 cameraPosition(const Uniforms& u);
+Vec3 rayDirection(const Uniforms& u, float uvx, float uvy);
+// Points and directions into the camera's own frame (z along the unturned view axis).
+Vec3 toCamera(const Uniforms& u, Vec3 worldPoint);
+
+// The swirl's turn at horizontal radius r, and the turn about the vertical axis.
+float swirlAngle(float r, float phase);
+Vec3 turnAboutVertical(Vec3 p, float angle);
+// Into the swirled space (turned and lowered) and back.
+Vec3 swirl(Vec3 p, float phase);
+Vec3 unswirl(Vec3 p, float phase);
+
+// The particle of cell (cx, cy, cz) of grid 0 (offset 0) or 1 (offset 0.5), in swirled
+// space, or false when none lives there.
+struct Particle {
+    Vec3 position;
+    float weight = 0.f;  // presence (soft edge) times brightness
+    bool turnsCyan = false;
+    float tag = 0.f;  // 0..1, fixed for the cell: spaces the dots of its streak
+};
+bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, Particle& out);
+
+// A particle's light on a ray passing `distance` from it at `depth`, for a frame
+// `frameHeight` pixels high: the soft disc times the energy term, before fog.
+float discRadius(float depth, float focus, float frameHeight);
+float discProfile(float distance, float radius);
+float discPeak(float depth, float radius, float frameHeight);
+float fog(float depth);
+Rgb particleColour(const Particle& p, float flash);
+
+// The background haze at a screen position (unbent uv) and time.
+Rgb haze(float uvx, float uvy, float time);
+// Exposure, tone map and vignette of one pixel's light over its haze.
+Rgb finish(Rgb light, Rgb background, float level, float uvx, float uvy);
+std::uint32_t packArgb(Rgb c);
+
+// An opaque ARGB32 image, rows packed (stride = width * 4).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class Renderer {
+public:
+    // The buffer is 1 / `divisor` of the frame's resolution; the haze 1 / (2 divisor).
+    static constexpr int kDivisor = 4;
+
+    // Draws a frame of frameWidth x frameHeight pixels into `out` at 1 / divisor of that
+    // size. Returns false, leaving `out` unfinished, when `cancel` turns true midway.
+    bool render(const Uniforms& u, int frameWidth, int frameHeight, int divisor, Image& out,
+                const std::atomic<bool>* cancel = nullptr);
+
+private:
+    void splat(const Uniforms& u, const Particle& p, float frameWidth, float frameHeight, float divisor);
+    void splatDisc(const Uniforms& u, Vec3 world, float energy, Rgb colour, float frameWidth, float frameHeight,
+                   float divisor);
+    void buildHaze(const Uniforms& u, float frameWidth, float frameHeight, int divisor);
+
+    int width = 0, height = 0;
+    std::vector<Rgb> light;
+    int hazeWidth = 0, hazeHeight = 0;
+    std::vector<Rgb> hazeGrid;
+};
+
+}  // namespace tarnwick::storm

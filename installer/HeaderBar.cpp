@@ -1,0 +1,267 @@
+#include "installer/HeaderBar.h"
+
+#include "resources/Svg.h"
+#include "ui/Canvas.h"
+#include "ui/Clock.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kvinstaller {
+
+namespace {
+
+struct V3 {
+    float x, y, z;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float length(V3 a) { return std::sqrt(dot(a, a)); }
+
+float fract(float v) { return v - std::floor(v); }
+float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+float corner(float x, float y) { return fract(std::sin(x * 127.1f + y * 311.7f) * 43758.546875f); }
+
+float valueNoise(float x, float y) {
+    const float ix = std::floor(x), iy = std::floor(y);
+    const float fx = x - ix, fy = y - iy;
+    const float wx = fx * fx * (3.f - 2.f * fx), wy = fy * fy * (3.f - 2.f * fy);
+    const float a = corner(ix, iy), b = corner(ix + 1.f, iy);
+    const float c = corner(ix, iy + 1.f), d = corner(ix + 1.f, iy + 1.f);
+    return a + (b - a) * wx + (c - a) * wy + (a - b - c + d) * wx * wy;
+}
+
+float fbm(float x, float y) {
+    return 0.5f * valueNoise(x, y) + 0.3f * valueNoise(2.03f * x + 17.1f, 2.03f * y + 17.1f) +
+           0.2f * valueNoise(4.01f * x + 41.7f, 4.01f * y + 41.7f);
+}
+
+std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+}  // namespace
+
+std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPixels, float time) {
+    const float phase = 0.35f * time;
+    const float focus = 8.f + 2.5f * std::sin(0.13f * time);
+    constexpr float kDensity = 0.22f;
+    const float ux = cx * 1.837f;
+    const float uy = -cy * 1.837f * heightPixels / widthPixels;
+    const float bend = 1.f - 0.09f * (ux * ux + uy * uy);
+    const float vx = ux * bend, vy = uy * bend;
+    const V3 origin{0.f, 0.f, -8.f};
+    V3 dir{0.55f * vx, 0.55f * vy, 1.f};
+    dir = dir * (1.f / length(dir));
+    const float pixel = 2.0207f / widthPixels;
+
+    V3 light{0.f, 0.f, 0.f};
+    bool visited[2] = {false, false};
+    float lastCell[2][3] = {};
+    for (int i = 0; i < 40; ++i) {
+        const float t = 1.5f + (static_cast<float>(i) + 0.5f) * 0.3375f;
+        const V3 p = origin + dir * t;
+        const float r = std::sqrt(p.x * p.x + p.z * p.z);
+        if (r > 7.5f || std::fabs(p.y) > 4.5f) continue;
+        const float a = phase * (0.25f + 1.1f / (0.7f + r));
+        const float cb = std::cos(-a), sb = std::sin(-a);
+        V3 q{p.x * cb - p.z * sb, p.y - 0.35f * phase, p.x * sb + p.z * cb};
+        const V3 d{dir.x * cb - dir.z * sb, dir.y, dir.x * sb + dir.z * cb};
+        for (int lattice = 0; lattice < 2; ++lattice) {
+            const float shift = 0.5f * static_cast<float>(lattice);
+            const float cell[3] = {std::floor(q.x + shift), std::floor(q.y + shift), std::floor(q.z + shift)};
+            if (visited[lattice] && std::memcmp(cell, lastCell[lattice], sizeof cell) == 0) continue;
+            visited[lattice] = true;
+            std::memcpy(lastCell[lattice], cell, sizeof cell);
+            const V3 c{cell[0] + 37.f * lattice, cell[1] + 37.f * lattice, cell[2] + 37.f * lattice};
+            const V3 h{fract(std::sin(dot(c, {127.1f, 311.7f, 74.7f})) * 43758.546875f),
+                       fract(std::sin(dot(c, {269.5f, 183.3f, 246.1f})) * 43758.546875f),
+                       fract(std::sin(dot(c, {113.5f, 271.9f, 124.6f})) * 43758.546875f)};
+            const float alive = kDensity * (1.f - smoothstep(4.5f, 6.5f, r));
+            const float presence = 1.f - smoothstep(alive - 0.06f, alive, h.x);
+            if (presence <= 0.f) continue;
+            const V3 at = V3{cell[0] - shift, cell[1] - shift, cell[2] - shift} + V3{0.22f, 0.22f, 0.22f} +
+                          V3{h.z, h.x, h.y} * 0.56f;
+            const V3 to = at - q;
+            const float along = dot(to, d);
+            const float depth = t + along;
+            if (depth < 1.5f) continue;
+            const float across = length(to - d * along);
+            const float coc = 0.32f * std::clamp(std::fabs(depth - focus) / 5.f, 0.f, 1.f);
+            const float radius = std::max(coc, 1.5f * pixel * depth);
+            const float disc = 1.f - smoothstep(0.75f * radius, radius, across);
+            const float energy = 1.5f * pixel * depth / radius;
+            const float glow = disc * (0.06f + 0.94f * std::pow(energy, 1.4f));
+            const float fog = 1.f - smoothstep(8.f, 15.f, depth);
+            light = light + V3{1.f, 0.9f, 0.74f} * (glow * fog * presence * (0.55f + 0.35f * h.z));
+        }
+    }
+    const float haze = fbm(1.6f * ux + 0.035f * time, 1.6f * uy - 0.021f * time) +
+                       0.5f * fbm(4.32f * ux - 0.0595f * time, 4.32f * uy - 0.035f * time);
+    const float base = 1.f + 0.72f * (haze - 0.75f);
+    V3 colour = V3{0.105f, 0.105f, 0.058f} * base + light * 2.95f;
+    const float vignette = 1.f - 0.375f * smoothstep(0.3f, 1.45f, cx * cx + cy * cy);
+    colour = {colour.x / (1.f + 0.225f * colour.x) * vignette, colour.y / (1.f + 0.225f * colour.y) * vignette,
+              colour.z / (1.f + 0.225f * colour.z) * vignette};
+    return 0xff000000u | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
+}
+
+// ---- HeaderRenderer ----
+
+HeaderRenderer::HeaderRenderer() : worker([this] { run(); }) {}
+
+HeaderRenderer::~HeaderRenderer() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+void HeaderRenderer::request(int width, int height, float fullWidth, float fullHeight, float time) {
+    if (width <= 0 || height <= 0) return;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        job = {width, height, fullWidth, fullHeight, time};
+        pending = true;
+    }
+    wake.notify_one();
+}
+
+cairo_surface_t* HeaderRenderer::take() {
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!finished) return nullptr;
+        finished = false;
+        pixels.swap(finishedPixels);
+        w = finishedWidth;
+        h = finishedHeight;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, pixels.data() + static_cast<std::ptrdiff_t>(y) * w,
+                    static_cast<std::size_t>(w) * 4u);
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+void HeaderRenderer::run() {
+    std::vector<std::uint32_t> pixels;
+    while (true) {
+        Job j;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait(hold, [this] { return stopping || pending; });
+            if (stopping) return;
+            j = job;
+            pending = false;
+            working.store(true);
+        }
+        pixels.resize(static_cast<std::size_t>(j.width) * static_cast<std::size_t>(j.height));
+        for (int y = 0; y < j.height; ++y) {
+            const float cy = ((static_cast<float>(y) + 0.5f) / static_cast<float>(j.height)) * 2.f - 1.f;
+            for (int x = 0; x < j.width; ++x) {
+                const float cx = ((static_cast<float>(x) + 0.5f) / static_cast<float>(j.width)) * 2.f - 1.f;
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(j.width) + static_cast<std::size_t>(x)] =
+                    headerShader(cx, cy, j.fullWidth, j.fullHeight, j.time);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            finishedPixels.swap(pixels);
+            finishedWidth = j.width;
+            finishedHeight = j.height;
+            finished = true;
+            working.store(false);
+        }
+    }
+}
+
+// ---- HeaderBar ----
+
+HeaderBar::Background::~Background() {
+    if (image) cairo_surface_destroy(image);
+}
+
+void HeaderBar::Background::exchange(float dpi) {
+    if (cairo_surface_t* next = renderer.take()) {
+        if (image) cairo_surface_destroy(image);
+        image = next;
+    }
+    const std::int64_t now = ui::nowMs();
+    if (startMs < 0) startMs = now;
+    if (renderer.busy() || (image && now - requestedMs < HeaderBar::kFrameMs)) return;
+    requestedMs = now;
+    const float fullW = width() * dpi, fullH = height() * dpi;
+    const int w = std::max(1, static_cast<int>(std::ceil(fullW / HeaderBar::kDivisor)));
+    const int h = std::max(1, static_cast<int>(std::ceil(fullH / HeaderBar::kDivisor)));
+    renderer.request(w, h, fullW, fullH, static_cast<float>(now - startMs) / 1000.f);
+}
+
+void HeaderBar::Background::draw(ui::Canvas& canvas) {
+    exchange(canvas.dpiScale());
+    redraw();
+    if (!image) {
+        canvas.setColor(0xff111111);
+        canvas.fill(0.f, 0.f, width(), height());
+        return;
+    }
+    canvas.setColor(0xffffffff);
+    canvas.stretch(image, 0.f, 0.f, width(), height());
+}
+
+void HeaderBar::Scrim::draw(ui::Canvas& canvas) {
+    canvas.setColor(0xcc111111);
+    canvas.fill(0.f, 0.f, width(), height());
+}
+
+HeaderBar::HeaderBar(const std::string& versionLine, const std::string& engineLine)
+    : ui::Frame("header"), productLogo(resources::svg::logo_svg), makerLogo(resources::svg::logo_korvane_svg) {
+    for (ui::Frame* f :
+         std::initializer_list<ui::Frame*>{&background, &scrim, &productLogo, &makerLogo, &version, &engine}) {
+        f->setIgnoresMouseEvents(true, false);
+        addChild(f);
+    }
+    productLogo.setTint(ui::Color(0xffe0e0e0));
+    makerLogo.setTint(ui::Color(0xffe0e0e0));
+    version.setText(versionLine);
+    version.setColor(0xff8c8c8c);
+    version.setJustification(ui::Font::kLeft);
+    engine.setText(engineLine);
+    engine.setColor(0xff8c8c8c);
+    engine.setJustification(ui::Font::kRight);
+    setIgnoresMouseEvents(true, false);
+}
+
+HeaderBar::~HeaderBar() = default;
+
+void HeaderBar::resized() {
+    const float W = width(), H = height(), u = W / 100.f;
+    background.setBounds(0.f, 0.f, W, H + 14.f * u);
+    scrim.setBounds(0.f, 0.f, W, 14.f * u);
+    const float makerHeight = 26.f * u / 7.633588f;
+    makerLogo.setBounds(96.f * u - 0.91095f * 26.f * u, 4.f * u, 26.f * u, makerHeight);
+    // The wordmark keeps its proportions from the left edge of its box.
+    const float logoHeight = 4.6f * u;
+    productLogo.setBounds(4.f * u, 3.2f * u, std::min(60.f * u, logoHeight * 166.f / 34.f), logoHeight);
+    const float yL = 4.f * u + makerHeight + 0.8f * u;
+    version.setBounds(4.f * u, yL, 92.f * u, 2.6f * u);
+    version.setFontSize(2.4f * u);
+    engine.setBounds(4.f * u, yL, 92.f * u, 2.6f * u);
+    engine.setFontSize(2.f * u);
+}
+
+}  // namespace kvinstaller

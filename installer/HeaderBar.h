@@ -1,0 +1,114 @@
+#pragma once
+// The band at the top of the installer window: an animated field of soft
+// warm lights over a dark haze, a scrim, the product and maker logos and two
+// text lines (the version this installer installs and the installer
+// engine's version).
+//
+// The background is a fragment program run on the CPU. A worker thread
+// renders it at a fraction of the device resolution a few times a second;
+// the background frame, redrawn every display frame while it is shown, only
+// picks up finished images and stretches them, so the event loop never waits
+// for a rendering.
+
+#include "installer/Widgets.h"
+#include "ui/Frame.h"
+#include "ui/SvgFrame.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace kvinstaller {
+
+// The header's background at one point: (x, y) from -1 to 1 across the
+// quad (y down), its size in pixels and the time in seconds; opaque ARGB.
+std::uint32_t headerShader(float x, float y, float widthPixels, float heightPixels, float time);
+
+// Renders the header's background on its own thread.
+class HeaderRenderer {
+public:
+    HeaderRenderer();
+    ~HeaderRenderer();
+    HeaderRenderer(const HeaderRenderer&) = delete;
+    HeaderRenderer& operator=(const HeaderRenderer&) = delete;
+
+    // Asks for an image of width x height pixels at `time` for a quad of
+    // fullWidth x fullHeight device pixels; a request not yet started is
+    // replaced. Never waits for a rendering.
+    void request(int width, int height, float fullWidth, float fullHeight, float time);
+    // A finished image (ARGB32, the caller destroys it), or null.
+    cairo_surface_t* take();
+    bool busy() const { return working.load(); }
+
+private:
+    struct Job {
+        int width = 0, height = 0;
+        float fullWidth = 0.f, fullHeight = 0.f, time = 0.f;
+    };
+    void run();
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool pending = false;
+    Job job;
+    std::vector<std::uint32_t> finishedPixels;
+    int finishedWidth = 0, finishedHeight = 0;
+    bool finished = false;
+    std::atomic<bool> working{false};
+    std::thread worker;
+};
+
+class HeaderBar : public ui::Frame {
+public:
+    // How often a new background is asked for, and at what fraction of the device resolution.
+    static constexpr int kFrameMs = 80;
+    static constexpr int kDivisor = 5;
+
+    HeaderBar(const std::string& versionLine, const std::string& engineLine);
+    ~HeaderBar() override;
+
+    void resized() override;
+    const Label& versionLabel() const { return version; }
+    const Label& engineLabel() const { return engine; }
+    // Whether a rendered background has been shown yet.
+    bool hasBackground() const { return background.hasImage(); }
+
+private:
+    class Background : public ui::Frame {
+    public:
+        Background() : ui::Frame("header_background") { setIgnoresMouseEvents(true, false); }
+        ~Background() override;
+        bool hasImage() const { return image != nullptr; }
+        void draw(ui::Canvas& canvas) override;
+
+    private:
+        // Takes a finished image and asks for the next one when it is due.
+        void exchange(float dpi);
+
+        HeaderRenderer renderer;
+        cairo_surface_t* image = nullptr;
+        std::int64_t startMs = -1;
+        std::int64_t requestedMs = 0;
+    };
+    class Scrim : public ui::Frame {
+    public:
+        Scrim() : ui::Frame("header_scrim") { setIgnoresMouseEvents(true, false); }
+        void draw(ui::Canvas& canvas) override;
+    };
+
+    Background background;
+    Scrim scrim;
+    ui::SvgFrame productLogo;
+    ui::SvgFrame makerLogo;
+    Label version{"version_label"};
+    Label engine{"engine_label"};
+};
+
+}  // namespace kvinstaller

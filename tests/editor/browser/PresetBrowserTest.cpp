@@ -1,0 +1,548 @@
+// The browser frame over a real preset tree in a private HOME, with a fake editor (its
+// callbacks recorded, saves written from a real rig) and the offscreen clipboard: layout,
+// keyboard and highlight, scrolling, favourites, and the file operations with their
+// dialogs, rescans and status line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BrowserTestSupport.h"
+#include "kvclap/PresetBrowser.h"
+#include "kvclap/kv_Paths.h"
+#include "plugin/params/ParamIds.h"
+#include "plugin/params/PresetFile.h"
+#include "plugin/params/PresetText.h"
+#include "tests/support/EditorInstance.h"
+#include "tests/support/TempHome.h"
+#include "ui/offscreen/TestWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvclap::FolderColumn;
+using kvclap::PresetBrowser;
+using kvclap::PresetMeta;
+using ui::KeyCode;
+using ui::offscreen::colorsClose;
+
+class PresetBrowserTest : public TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        kvclap::setProductRootOverride({});
+        root = kvclap::presetRoot("Tarnwick");
+        // User (Bass (Sub (s1), Deep, Wide), Lead (Saw)), Factory (Pads (Air)), Init.
+        for (const char* rel :
+             {"User/Bass/Sub/s1", "User/Bass/Deep", "User/Bass/Wide", "User/Lead/Saw", "Factory/Pads/Air", "Init"})
+            writePreset(root / (std::string(rel) + ".kvpreset"));
+        setMeta("User/Bass/Deep", {"Deep", "Ann", "low and round", {"Dark", "Sub"}});
+        tree.scan("Tarnwick", ".kvpreset");
+
+        browser = std::make_unique<PresetBrowser>();
+        window = std::make_unique<ui::offscreen::TestWindow>(*browser, 1080.f, 750.f);
+        browser->setStyle(kvclap::test::styleWithFonts());
+        browser->setMetaHooks([](const fs::path& p) { return tarnwick::readPresetMeta(p); },
+                              [this](const fs::path& p, const PresetMeta& m) {
+                                  ++metaWrites;
+                                  return tarnwick::writePresetMeta(p, m);
+                              });
+        browser->attach(&tree);
+        browser->onSelect = [this](const kvclap::PresetEntry& e) { calls.push_back("select " + e.name); };
+        browser->onCommit = [this](const kvclap::PresetEntry& e) { calls.push_back("commit " + e.name); };
+        browser->onCancel = [this] { calls.push_back("cancel"); };
+        browser->onClose = [this] { calls.push_back("close"); };
+        browser->onMoved = [this](const fs::path& from, const fs::path& to) {
+            calls.push_back("moved " + from.stem().string() + " " + to.stem().string());
+        };
+        browser->onSaveToPath = [this](const fs::path& file, const std::string& name) {
+            return tarnwick::writePresetFile(instance.rig, file, name, &instance.loop);
+        };
+        browser->onSuggestName = [] { return std::string("Lucky Name"); };
+        browser->onCheckPaste = [](const std::string& text, std::string* name) {
+            return tarnwick::probePresetText(text, name);
+        };
+        browser->requestKeyboardFocus();
+        window->render();
+    }
+    void TearDown() override {
+        window.reset();
+        browser.reset();
+        TempHome::TearDown();
+    }
+
+    void writePreset(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(tarnwick::writePresetFile(instance.rig, file, file.stem().string(), &instance.loop));
+    }
+    void setMeta(const std::string& rel, const PresetMeta& meta) {
+        ASSERT_TRUE(tarnwick::writePresetMeta(root / (rel + ".kvpreset"), meta));
+    }
+    PresetMeta meta(const std::string& rel) { return tarnwick::readPresetMeta(root / (rel + ".kvpreset")); }
+    fs::path preset(const std::string& rel) const { return root / (rel + ".kvpreset"); }
+    // The names of the folders in the columns, after the root.
+    std::vector<std::string> chainNames() const {
+        std::vector<std::string> out;
+        for (const kvclap::FolderNode* f : browser->folderChainShown()) out.push_back(f->name);
+        return out;
+    }
+    bool key(KeyCode k, int modifiers = 0) { return window->keyDown(k, modifiers); }
+    void typeInDialog(const std::string& text) {
+        browser->dialog().field().setText(text);
+        browser->dialog().confirm();
+    }
+
+    EditorInstance instance;
+    kvclap::PresetTree tree;
+    fs::path root;
+    std::unique_ptr<PresetBrowser> browser;
+    std::unique_ptr<ui::offscreen::TestWindow> window;
+    std::vector<std::string> calls;
+    int metaWrites = 0;
+};
+
+TEST_F(PresetBrowserTest, LayoutOnTheEditorsGrid) {
+    EXPECT_EQ(browser->panelBounds(), (ui::Bounds{54.f, 213.f, 972.f, 324.f}));
+    EXPECT_FLOAT_EQ(browser->columnWidth(), (972.f - 70.f) / 4.f);
+    EXPECT_EQ(browser->tabBounds(PresetBrowser::kTags), (ui::Bounds{54.f + 14.f + 70.f, 227.f, 64.f, 22.f}));
+    EXPECT_FLOAT_EQ(browser->cancelButtonBounds().x, 54.f + 972.f - 14.f - 64.f);
+    EXPECT_FLOAT_EQ(browser->closeButtonBounds().x, browser->cancelButtonBounds().x - 70.f);
+    EXPECT_FLOAT_EQ(browser->fileButtonBounds(PresetBrowser::kRename).x, browser->closeButtonBounds().x - 14.f - 22.f);
+    EXPECT_EQ(browser->scrollDurationMs(), 350);
+    EXPECT_EQ(browser->hScrollTrack().width, 0.f) << "no scroll bar with three columns or fewer";
+}
+
+TEST_F(PresetBrowserTest, ShowPresetOpensTheChainAndTheDetail) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User", "Bass"}));
+    EXPECT_EQ(browser->activeColumnIndex(), 2);
+    EXPECT_EQ(browser->column(0).selectedRow(), 1) << "Factory, User";
+    EXPECT_EQ(browser->column(1).selectedRow(), 0);
+    EXPECT_EQ(browser->column(2).selectedRow(), 1) << "after the Sub folder";
+    EXPECT_EQ(browser->detailColumn().shownName(), "Deep");
+    EXPECT_EQ(browser->detailColumn().authorField().text(), "Ann");
+    EXPECT_TRUE(calls.empty()) << "revealing auditions nothing";
+
+    // A path outside the tree changes nothing.
+    browser->revealPreset(root / "Nowhere.kvpreset");
+    EXPECT_EQ(chainNames().size(), 3u);
+}
+
+TEST_F(PresetBrowserTest, KeyboardWalksTheColumns) {
+    // Down with no selection takes the first row; Return on a folder opens it without moving.
+    EXPECT_TRUE(key(KeyCode::Down));
+    EXPECT_EQ(browser->column(0).selectedRow(), 0);
+    EXPECT_EQ(chainNames().back(), "Factory");
+    EXPECT_TRUE(key(KeyCode::Down));  // User
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User"}));
+    EXPECT_TRUE(key(KeyCode::Return));
+    EXPECT_EQ(browser->activeColumnIndex(), 0);
+    // Right moves in and chooses the first row (Bass, a folder: no audition).
+    EXPECT_TRUE(key(KeyCode::Right));
+    EXPECT_EQ(browser->activeColumnIndex(), 1);
+    EXPECT_EQ(browser->column(1).selectedRow(), 0);
+    EXPECT_EQ(chainNames().back(), "Bass");
+    EXPECT_TRUE(calls.empty());
+    // Into Bass: its first row is the Sub folder; Down auditions Deep.
+    EXPECT_TRUE(key(KeyCode::Right));
+    EXPECT_TRUE(key(KeyCode::Down));
+    EXPECT_EQ(calls, std::vector<std::string>{"select Deep"});
+    // Up with no selection takes the last row; at either end the selection stays.
+    EXPECT_TRUE(key(KeyCode::Down));
+    EXPECT_TRUE(key(KeyCode::Down));
+    EXPECT_EQ(browser->column(2).selectedRow(), 2);
+    EXPECT_EQ(calls.back(), "select Wide");
+    EXPECT_TRUE(key(KeyCode::Left));
+    EXPECT_EQ(browser->activeColumnIndex(), 1);
+    EXPECT_TRUE(key(KeyCode::Left));
+    EXPECT_TRUE(key(KeyCode::Left));
+    EXPECT_EQ(browser->activeColumnIndex(), 0);
+    EXPECT_TRUE(key(KeyCode::Up));
+    EXPECT_TRUE(key(KeyCode::Up));
+    EXPECT_TRUE(key(KeyCode::Up));
+    EXPECT_EQ(browser->column(0).selectedRow(), 0) << "clamped at the top";
+    EXPECT_FALSE(key(KeyCode::A)) << "other keys go on";
+
+    // Return on a preset commits it and closes.
+    calls.clear();
+    browser->showPreset(preset("Init"));
+    EXPECT_TRUE(key(KeyCode::Return));
+    EXPECT_EQ(calls, (std::vector<std::string>{"commit Init", "close"}));
+
+    // Escape cancels; without onCancel it closes.
+    calls.clear();
+    EXPECT_TRUE(key(KeyCode::Escape));
+    browser->onCancel = nullptr;
+    EXPECT_TRUE(key(KeyCode::Escape));
+    EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "close"}));
+}
+
+TEST_F(PresetBrowserTest, HighlightDecidesWhatTheButtonsWorkOn) {
+    struct Case {
+        const char* label;
+        std::function<void()> choose;
+        int kind;
+        const char* folder;  // the receiving folder's name, or "" for none
+        bool newFolder, save, remove;
+    };
+    const Case cases[] = {
+        {"nothing selected", [] {}, 0, "Tarnwick", true, true, false},
+        {"Favorites row", [this] { browser->chooseRow(0, 0); }, 0, "", false, false, false},
+        {"a folder row", [this] { browser->chooseRow(0, 2); }, 1, "User", true, true, true},
+        {"a preset row", [this] { browser->showPreset(preset("User/Lead/Saw")); }, 2, "Lead", true, true, true},
+        {"a preset in Favorites",
+         [this] {
+             browser->chooseRow(0, 0);
+             browser->chooseRow(1, 0);
+         },
+         2, "", false, false, true},
+    };
+    ASSERT_TRUE(tree.toggleFavorite(preset("User/Lead/Saw")));
+    tree.rescan();
+    for (const Case& c : cases) {
+        browser->refresh();
+        c.choose();
+        const PresetBrowser::Highlight h = browser->highlight();
+        EXPECT_EQ(h.kind, c.kind) << c.label;
+        EXPECT_EQ(h.folder ? h.folder->name : std::string(), c.folder) << c.label;
+        EXPECT_EQ(browser->fileButtonEnabled(PresetBrowser::kNewFolder), c.newFolder) << c.label;
+        EXPECT_EQ(browser->fileButtonEnabled(PresetBrowser::kSave), c.save) << c.label;
+        EXPECT_EQ(browser->fileButtonEnabled(PresetBrowser::kDelete), c.remove) << c.label;
+        EXPECT_EQ(browser->fileButtonEnabled(PresetBrowser::kRename), c.remove) << c.label;
+    }
+
+    // While a dialog is open the keys do nothing but Escape, which closes the dialog.
+    browser->showPreset(preset("User/Lead/Saw"));
+    browser->openRenameDialog();
+    ASSERT_TRUE(browser->dialog().isOpen());
+    browser->requestKeyboardFocus();
+    calls.clear();
+    for (KeyCode k : {KeyCode::Delete, KeyCode::Down, KeyCode::Left}) EXPECT_TRUE(key(k));
+    EXPECT_TRUE(key(KeyCode::C, ui::kModifierRegCtrl));
+    EXPECT_EQ(window->backend().clipboard, "");
+    EXPECT_EQ(browser->column(2).selectedRow(), 0);
+    EXPECT_TRUE(key(KeyCode::Escape));
+    EXPECT_FALSE(browser->dialog().isOpen());
+    EXPECT_TRUE(calls.empty()) << "the browser itself stays open";
+}
+
+TEST_F(PresetBrowserTest, MouseTabsButtonsAndTheBackdrop) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    const ui::Bounds tags = browser->tabBounds(PresetBrowser::kTags);
+    window->click(tags.x + 5.f, tags.y + 5.f);
+    EXPECT_EQ(browser->page(), PresetBrowser::kTags);
+    EXPECT_TRUE(browser->tagPage().isVisible());
+    EXPECT_FALSE(browser->detailColumn().isVisible());
+    EXPECT_FALSE(browser->fileButtonEnabled(PresetBrowser::kDelete)) << "no highlight on the tags page";
+    browser->showPreset(preset("User/Bass/Deep"));
+    EXPECT_EQ(browser->page(), PresetBrowser::kBrowse);
+
+    // The tag picker: Escape closes it first, then cancels the browser.
+    browser->setTagPickerOpen(true);
+    EXPECT_TRUE(browser->tagPickerOpen());
+    EXPECT_TRUE(key(KeyCode::Escape));
+    EXPECT_FALSE(browser->tagPickerOpen());
+    EXPECT_TRUE(calls.empty());
+
+    // Edits are committed on every way out: the backdrop closes, keeping the audition.
+    browser->detailColumn().notesField().setText("edited");
+    window->click(10.f, 10.f);
+    EXPECT_EQ(calls, std::vector<std::string>{"close"});
+    EXPECT_EQ(meta("User/Bass/Deep").notes, "edited");
+    const ui::Bounds cancel = browser->cancelButtonBounds();
+    window->click(cancel.x + 5.f, cancel.y + 5.f);
+    const ui::Bounds close = browser->closeButtonBounds();
+    window->click(close.x + 5.f, close.y + 5.f);
+    window->click(540.f, 500.f);  // inside the panel, on nothing
+    EXPECT_EQ(calls, (std::vector<std::string>{"close", "cancel", "close"}));
+}
+
+TEST_F(PresetBrowserTest, ColumnsScrollIntoViewAndTheTrackMovesOneColumn) {
+    // Six nested folders give seven columns.
+    fs::path deep = root / "User";
+    for (int i = 0; i < 6; ++i) deep /= "D" + std::to_string(i);
+    writePreset(deep / "Bottom.kvpreset");
+    tree.rescan();
+    browser->refresh();
+    browser->showPreset(deep / "Bottom.kvpreset");
+    ASSERT_EQ(browser->columnCount(), 8);
+    EXPECT_FLOAT_EQ(browser->maxOffset(), 5.f);
+    EXPECT_FLOAT_EQ(browser->offset(), 0.f) << "animated, not jumped";
+    window->advance(175);
+    EXPECT_GT(browser->offset(), 2.5f) << "ease-out: past half way at half time";
+    EXPECT_LT(browser->offset(), 5.f);
+    window->advance(200);
+    EXPECT_FLOAT_EQ(browser->offset(), 5.f);
+
+    const ui::Bounds track = browser->hScrollTrack();
+    const ui::Bounds thumb = browser->hScrollThumb();
+    EXPECT_FLOAT_EQ(thumb.width, track.width * 3.f / 8.f);
+    window->click(track.x + 2.f, track.y + 2.f);
+    EXPECT_FLOAT_EQ(browser->offset(), 4.f);
+    for (int i = 0; i < 10; ++i) window->click(track.x + 2.f, track.y + 2.f);
+    EXPECT_FLOAT_EQ(browser->offset(), 0.f);
+    // A horizontal wheel moves a quarter column a unit; a vertical one over the header nothing.
+    window->wheel(300.f, 235.f, 0.f, -2.f);
+    EXPECT_FLOAT_EQ(browser->offset(), 0.5f);
+    window->wheel(300.f, 235.f, -2.f, 0.f);
+    EXPECT_FLOAT_EQ(browser->offset(), 0.5f);
+    // Left brings the active column into view.
+    browser->setOffset(5.f);
+    for (int i = 0; i < 5; ++i) key(KeyCode::Left);
+    EXPECT_FLOAT_EQ(browser->offset(), 2.f);
+}
+
+TEST_F(PresetBrowserTest, StarAddsToFavoritesAtTheNextTickKeepingThePlace) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    browser->toggleFavoriteRow(2, 1);
+    EXPECT_TRUE(tree.isFavorite(preset("User/Bass/Deep")));
+    EXPECT_FALSE(tree.root.children[0].isVirtual) << "the columns are not rebuilt inside the click";
+    window->advance(16);
+    ASSERT_TRUE(tree.root.children[0].isVirtual);
+    ASSERT_EQ(tree.root.children[0].presets.size(), 1u);
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User", "Bass"}));
+    EXPECT_EQ(browser->column(2).selectedRow(), 1);
+    EXPECT_EQ(browser->detailColumn().shownName(), "Deep");
+}
+
+TEST_F(PresetBrowserTest, PastedCopiesTakeTheirStoredNameAndNeverOverwrite) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    key(KeyCode::C, ui::kModifierRegCtrl);
+    ASSERT_FALSE(window->backend().clipboard.empty());
+    EXPECT_EQ(window->backend().clipboard, TempHome::slurp(preset("User/Bass/Deep")));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    browser->showPreset(preset("User/Bass/Deep"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_TRUE(fs::exists(preset("User/Bass/Deep 2")));
+    EXPECT_TRUE(fs::exists(preset("User/Bass/Deep 3")));
+    EXPECT_EQ(meta("User/Bass/Deep 2").name, "Deep 2");
+    EXPECT_EQ(meta("User/Bass/Deep 3").name, "Deep 3");
+    EXPECT_EQ(meta("User/Bass/Deep 3").author, "Ann") << "the copy keeps the metadata";
+    EXPECT_EQ(browser->detailColumn().shownName(), "Deep 3") << "the pasted preset is shown";
+
+    // A preset without a stored name is "Pasted Preset", then "Pasted Preset 2".
+    std::string unnamed = TempHome::slurp(preset("Init"));
+    const std::string stored = "PresetName=\"Init\"";
+    ASSERT_NE(unnamed.find(stored), std::string::npos);
+    unnamed.replace(unnamed.find(stored), stored.size(), "PresetName=\"\"");
+    window->backend().clipboard = unnamed;
+    browser->showPreset(preset("User/Lead/Saw"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    browser->showPreset(preset("User/Lead/Saw"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_TRUE(fs::exists(preset("User/Lead/Pasted Preset")));
+    EXPECT_TRUE(fs::exists(preset("User/Lead/Pasted Preset 2")));
+
+    // Text that is not a preset writes nothing and says so.
+    const auto countFiles = [this] {
+        return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
+    };
+    const auto before = countFiles();
+    window->backend().clipboard = "just some words";
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(countFiles(), before);
+    EXPECT_FALSE(browser->status().empty());
+    // Nothing is pasted into Favorites.
+    ASSERT_TRUE(tree.toggleFavorite(preset("Init")));
+    tree.rescan();
+    browser->refresh();
+    browser->chooseRow(0, 0);
+    browser->chooseRow(1, 0);
+    const auto withFavorites = countFiles();
+    window->backend().clipboard = TempHome::slurp(preset("Init"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(countFiles(), withFavorites);
+}
+
+TEST_F(PresetBrowserTest, SaveOverTheHighlightedPresetKeepsItsMetadata) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    const std::string before = TempHome::slurp(preset("User/Bass/Deep"));
+    instance.rig.setFromUi(tarnwick::param_id::kMasterLevel, 21.0);
+    browser->pressFileButton(PresetBrowser::kSave);
+    ASSERT_TRUE(browser->dialog().isOpen());
+    EXPECT_EQ(browser->dialog().spec().title, "SAVE PRESET");
+    EXPECT_EQ(browser->dialog().spec().message, "Into User/Bass");
+    EXPECT_EQ(browser->dialog().field().text(), "Deep");
+    browser->dialog().confirm();
+    EXPECT_FALSE(browser->dialog().isOpen());
+    const PresetMeta m = meta("User/Bass/Deep");
+    EXPECT_EQ(m.author, "Ann");
+    EXPECT_EQ(m.notes, "low and round");
+    EXPECT_EQ(m.tags, (std::vector<std::string>{"Dark", "Sub"}));
+    EXPECT_NE(TempHome::slurp(preset("User/Bass/Deep")), before) << "the current sound was written";
+    EXPECT_EQ(browser->detailColumn().shownName(), "Deep");
+
+    // Saving over another preset asks first; declining leaves it alone.
+    const std::string wide = TempHome::slurp(preset("User/Bass/Wide"));
+    browser->pressFileButton(PresetBrowser::kSave);
+    typeInDialog("Wide");
+    ASSERT_TRUE(browser->dialog().isOpen());
+    EXPECT_EQ(browser->dialog().spec().title, "REPLACE PRESET");
+    browser->dialog().cancel();
+    EXPECT_EQ(TempHome::slurp(preset("User/Bass/Wide")), wide);
+
+    // A new name makes a new preset, shown and selected.
+    browser->pressFileButton(PresetBrowser::kSave);
+    typeInDialog(" Bass/Lead ");
+    EXPECT_TRUE(fs::exists(preset("User/Bass/Bass-Lead")));
+    EXPECT_EQ(browser->detailColumn().shownName(), "Bass-Lead");
+}
+
+TEST_F(PresetBrowserTest, RenameUpdatesTheStoredNameAndTheFavourite) {
+    ASSERT_TRUE(tree.toggleFavorite(preset("User/Bass/Deep")));
+    browser->refresh();
+    browser->showPreset(preset("User/Bass/Deep"));
+    browser->pressFileButton(PresetBrowser::kRename);
+    EXPECT_EQ(browser->dialog().spec().title, "RENAME PRESET");
+    typeInDialog("Deeper");
+    EXPECT_FALSE(fs::exists(preset("User/Bass/Deep")));
+    EXPECT_EQ(meta("User/Bass/Deeper").name, "Deeper");
+    EXPECT_TRUE(tree.isFavorite(preset("User/Bass/Deeper")));
+    EXPECT_FALSE(tree.isFavorite(preset("User/Bass/Deep")));
+    EXPECT_EQ(calls, std::vector<std::string>{"moved Deep Deeper"});
+    EXPECT_EQ(browser->detailColumn().shownName(), "Deeper");
+
+    // A folder renamed keeps the columns open on it and the favourites inside it.
+    browser->chooseRow(1, 0);  // Bass in the User column
+    browser->pressFileButton(PresetBrowser::kRename);
+    EXPECT_EQ(browser->dialog().spec().title, "RENAME FOLDER");
+    typeInDialog("Low");
+    EXPECT_TRUE(tree.isFavorite(preset("User/Low/Deeper")));
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User", "Low"}));
+
+    // A taken name fails, keeps everything and says why.
+    browser->showPreset(preset("User/Low/Deeper"));
+    browser->pressFileButton(PresetBrowser::kRename);
+    typeInDialog("Wide");
+    EXPECT_TRUE(fs::exists(preset("User/Low/Deeper")));
+    EXPECT_FALSE(browser->status().empty());
+}
+
+TEST_F(PresetBrowserTest, DeletingAFolderClearsTheDetailAndTheColumns) {
+    browser->showPreset(preset("User/Bass/Sub/s1"));
+    EXPECT_EQ(browser->columnCount(), 4);
+    browser->chooseRow(1, 0);  // the Bass row in the User column; the detail shows the folder
+    browser->pressFileButton(PresetBrowser::kDelete);
+    ASSERT_TRUE(browser->dialog().isOpen());
+    EXPECT_EQ(browser->dialog().spec().title, "DELETE FOLDER");
+    EXPECT_EQ(browser->dialog().spec().message, "Are you sure? This can't be undone!");
+    browser->dialog().confirm();
+    EXPECT_FALSE(fs::exists(root / "User/Bass"));
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User"}));
+    EXPECT_TRUE(browser->detailColumn().shownPath().empty());
+    EXPECT_EQ(browser->column(1).selectedRow(), -1);
+
+    // Deleting the preset shown in the detail clears it first; its edits were written.
+    browser->showPreset(preset("User/Lead/Saw"));
+    browser->detailColumn().notesField().setText("gone soon");
+    key(KeyCode::Delete);
+    ASSERT_TRUE(browser->dialog().isOpen());
+    EXPECT_EQ(browser->dialog().spec().title, "DELETE PRESET");
+    browser->dialog().confirm();
+    EXPECT_FALSE(fs::exists(preset("User/Lead/Saw")));
+    EXPECT_TRUE(browser->detailColumn().shownPath().empty());
+}
+
+TEST_F(PresetBrowserTest, NewFolderIsCreatedSelectedAndShown) {
+    browser->showPreset(preset("User/Lead/Saw"));
+    browser->pressFileButton(PresetBrowser::kNewFolder);
+    EXPECT_EQ(browser->dialog().spec().message, "Inside User/Lead");
+    typeInDialog("a/b");
+    EXPECT_TRUE(fs::is_directory(root / "User/Lead/a-b"));
+    EXPECT_EQ(chainNames(), (std::vector<std::string>{"Tarnwick", "User", "Lead", "a-b"}));
+    EXPECT_EQ(browser->column(2).selectedRow(), 0);
+
+    // A name that exists already fails with a status line and no change.
+    browser->showPreset(preset("User/Lead/Saw"));
+    browser->pressFileButton(PresetBrowser::kNewFolder);
+    typeInDialog("a-b");
+    EXPECT_FALSE(browser->status().empty());
+    EXPECT_FALSE(browser->dialog().isOpen());
+    // The next operation starts with a clean status line.
+    browser->pressFileButton(PresetBrowser::kNewFolder);
+    EXPECT_TRUE(browser->status().empty());
+    browser->dialog().cancel();
+    // Closing the dialog calls nothing.
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(PresetBrowserTest, DragMovesPresetsAndRefusesFoldersIntoThemselves) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    window->advance(400);
+    // Deep (Bass column, row 1) onto the Lead row of the User column.
+    FolderColumn& bass = browser->column(2);
+    const ui::Bounds deepRow = bass.rowBoundsInWindow(1);
+    const ui::Bounds leadRow = browser->column(1).rowBoundsInWindow(1);
+    window->press(deepRow.x + 40.f, deepRow.y + 10.f);
+    window->move(deepRow.x + 40.f, deepRow.y + 20.f);
+    EXPECT_TRUE(browser->isDragging());
+    EXPECT_TRUE(browser->dragGhost().isVisible());
+    EXPECT_EQ(browser->dragGhost().label(), "Deep");
+    window->move(leadRow.x + 40.f, leadRow.y + 10.f);
+    EXPECT_EQ(browser->column(1).dropHighlight(), 1);
+    window->release(leadRow.x + 40.f, leadRow.y + 10.f);
+    EXPECT_TRUE(fs::exists(preset("User/Lead/Deep")));
+    EXPECT_EQ(calls, std::vector<std::string>{"moved Deep Deep"});
+    EXPECT_FALSE(browser->dragGhost().isVisible());
+
+    // A folder onto its own row, its parent's column or into itself: no target.
+    browser->showPreset(preset("User/Bass/Wide"));
+    window->advance(400);
+    browser->beginDrag(1, 0, {0.f, 0.f});  // Bass
+    int c = 0, r = 0;
+    const ui::Bounds bassRow = browser->column(1).rowBoundsInWindow(0);
+    const ui::Bounds inBass = browser->column(2).rowBoundsInWindow(2);
+    const ui::Bounds subRow = browser->column(2).rowBoundsInWindow(0);
+    for (ui::Point p : {ui::Point{bassRow.x + 20.f, bassRow.y + 5.f}, ui::Point{bassRow.x + 20.f, bassRow.y + 120.f},
+                        ui::Point{inBass.x + 20.f, inBass.y + 5.f}, ui::Point{subRow.x + 20.f, subRow.y + 5.f}}) {
+        EXPECT_TRUE(browser->dropTargetAt(p, c, r).empty()) << p.x << "," << p.y;
+        EXPECT_EQ(c, -1);
+    }
+    // Escape cancels the drag and moves nothing.
+    key(KeyCode::Escape);
+    EXPECT_FALSE(browser->isDragging());
+    EXPECT_TRUE(calls.size() == 1u);
+    EXPECT_TRUE(fs::is_directory(root / "User/Bass"));
+
+    // A move onto a folder that holds that name already fails with a status line.
+    writePreset(preset("Factory/Wide"));
+    tree.rescan();
+    browser->refresh();
+    browser->showPreset(preset("User/Bass/Wide"));
+    window->advance(400);
+    const ui::Bounds wideRow = browser->column(2).rowBoundsInWindow(1);  // Sub, Wide
+    const ui::Bounds factoryRow = browser->column(0).rowBoundsInWindow(0);
+    window->press(wideRow.x + 40.f, wideRow.y + 10.f);
+    window->move(factoryRow.x + 40.f, factoryRow.y + 10.f);
+    EXPECT_EQ(browser->column(0).dropHighlight(), 0);
+    window->release(factoryRow.x + 40.f, factoryRow.y + 10.f);
+    EXPECT_TRUE(fs::exists(preset("User/Bass/Wide")));
+    EXPECT_FALSE(browser->status().empty());
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(PresetBrowserTest, FactoryPresetsSayTheyAreReplacedOnReinstall) {
+    browser->showPreset(preset("Factory/Pads/Air"));
+    EXPECT_TRUE(browser->detailColumn().showsFactoryNote());
+    browser->detailColumn().authorField().setText("Me");
+    browser->close();
+    EXPECT_EQ(meta("Factory/Pads/Air").author, "Me") << "the edit is kept";
+    browser->showPreset(preset("User/Lead/Saw"));
+    EXPECT_FALSE(browser->detailColumn().showsFactoryNote());
+}
+
+TEST_F(PresetBrowserTest, DrawsAtBothScalesWithAndWithoutFonts) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    window->render();
+    const ui::Bounds tab = browser->tabBounds(PresetBrowser::kBrowse);
+    EXPECT_TRUE(colorsClose(window->pixel(tab.x + 3.f, tab.y + 11.f), 0xff2a7b7c, 4));
+    browser->setPixelScale(2.f);
+    window->render();
+    browser->setStyle(kvclap::BrowserStyle{});
+    window->render();
+    EXPECT_EQ(browser->scrollDurationMs(), 350);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The CPU storm renderer against a direct ray-march of the same cloud, and the worker
+// that renders it on a thread of its own.
+#include "editor/pages/StormRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "editor/pages/StormWorker.h"
+#include "tests/editor/pages/StormReference.h"
+
+namespace {
+
+using namespace tarnwick::storm;
+
+Uniforms turned(Uniforms u, float angle, float ax, float ay, float az) {
+    const float n = std::sqrt(ax * ax + ay * ay + az * az), s = std::sin(angle / 2.f) / n;
+    u.qx = ax * s;
+    u.qy = ay * s;
+    u.qz = az * s;
+    u.qw = std::cos(angle / 2.f);
+    return u;
+}
+
+struct Scene {
+    const char* name;
+    Uniforms u;
+};
+
+std::vector<Scene> scenes() {
+    Uniforms calm;  // phase, turbulence, focus, flash | q | level, density | time
+    calm.density = 0.22f;
+    Uniforms busy{3.7f, 0.8f, 6.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.6f, 0.85f, 12.f};
+    Uniforms far{41.f, 0.3f, 10.5f, 0.4f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.5f, 300.f};
+    Uniforms sheared{16.f, 0.3f, 8.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.5f, 3.f};
+    Uniforms wound{100.f, 0.3f, 8.f, 0.7f, 0.f, 0.f, 0.f, 1.f, 0.2f, 0.5f, 3.f};
+    return {{"calm", calm},
+            {"sheared streaks", sheared},
+            {"wound up", wound},
+            {"busy, flashed", busy},
+            {"busy, turned", turned(busy, 1.9f, 0.3f, 1.f, -0.4f)},
+            {"long run, far focus", turned(far, 0.8f, 1.f, 0.2f, 0.f)}};
+}
+
+TEST(StormRenderer, AgreesWithTheRayMarchInBrightnessAndColourBalance) {
+    constexpr int kWidth = 192, kHeight = 108;
+    Renderer renderer;
+    for (const Scene& scene : scenes()) {
+        const FrameStats want = statsOf(renderReference(scene.u, kWidth, kHeight));
+        for (int divisor : {2, 4}) {
+            Image image;
+            ASSERT_TRUE(renderer.render(scene.u, kWidth, kHeight, divisor, image));
+            EXPECT_EQ(image.width, kWidth / divisor);
+            EXPECT_EQ(image.height, kHeight / divisor);
+            const FrameStats got = statsOf(image);
+            EXPECT_NEAR(got.brightness(), want.brightness(), 0.08 * want.brightness())
+                << scene.name << " at 1/" << divisor;
+            EXPECT_NEAR(got.cyanBalance(), want.cyanBalance(), 0.07 * want.cyanBalance())
+                << scene.name << " at 1/" << divisor;
+        }
+    }
+}
+
+TEST(StormRenderer, LouderOutputBrightensTheCloud) {
+    Renderer renderer;
+    Uniforms u{2.f, 0.4f, 8.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.85f, 5.f};
+    Image quiet, loud;
+    ASSERT_TRUE(renderer.render(u, 270, 188, 2, quiet));
+    u.level = 1.f;
+    ASSERT_TRUE(renderer.render(u, 270, 188, 2, loud));
+    EXPECT_GT(statsOf(loud).brightness(), statsOf(quiet).brightness() * 1.1);
+    EXPECT_GT(statsOf(renderReference(u, 96, 54)).brightness(),
+              statsOf(renderReference({2.f, 0.4f, 8.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.85f, 5.f}, 96, 54)).brightness());
+}
+
+TEST(StormRenderer, ACancelledFrameStopsEarly) {
+    Renderer renderer;
+    std::atomic<bool> cancel{true};
+    Image image;
+    EXPECT_FALSE(renderer.render({}, 200, 100, 4, image, &cancel));
+    cancel = false;
+    EXPECT_TRUE(renderer.render({}, 200, 100, 4, image, &cancel));
+    EXPECT_EQ(image.pixels.size(), 50u * 25u);
+    for (std::uint32_t p : image.pixels) ASSERT_EQ(p >> 24, 0xffu) << "opaque";
+}
+
+// The main thread publishes inputs and takes images while the worker renders; run under
+// ThreadSanitizer this checks the hand-over itself.
+TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
+    Worker worker;
+    EXPECT_EQ(worker.latest(), nullptr);
+    worker.stop();  // stopping a stopped worker does nothing
+    Uniforms u;
+    u.density = 0.6f;
+    for (int round = 0; round < 2; ++round) {
+        // Stopped, the worker hands over nothing more; new inputs before it starts again.
+        const Image* last = worker.latest();
+        worker.publish(u, 320 + 40 * round, 180, 2);
+        worker.start();
+        worker.start();
+        EXPECT_TRUE(worker.running());
+        const std::int64_t before = worker.framesRendered();
+        int changes = 0;
+        // Bounded by iterations, not time: ctest's timeout catches a worker that never delivers.
+        for (int i = 0; i < 20000 && changes < 3; ++i) {
+            u.phase += 0.01f;
+            worker.publish(u, 320 + 40 * round, 180, 2);
+            const Image* image = worker.latest();
+            if (image && image != last) {
+                ++changes;
+                last = image;
+                EXPECT_EQ(image->width, 160 + 20 * round);
+                EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width * 90));
+                std::uint32_t sum = 0;
+                for (std::uint32_t p : image->pixels) sum += p >> 24;  // reads the whole image
+                EXPECT_EQ(sum, 0xffu * image->pixels.size());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GE(changes, 3);
+        EXPECT_GE(worker.framesRendered() - before, 3);
+        worker.stop();
+        EXPECT_FALSE(worker.running());
+        // Stopped, it still shows a finished image.
+        EXPECT_NE(worker.latest(), nullptr);
+    }
+}
+
+TEST(StormWorker, RendersNothingWithoutFreshInputs) {
+    Worker worker;
+    worker.publish({}, 64, 36, 2);
+    worker.start();
+    for (int i = 0; i < 5000 && worker.framesRendered() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(worker.framesRendered(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * Worker::kFrameMs));
+    EXPECT_EQ(worker.framesRendered(), 1) << "the same inputs twice make no second frame";
+}
+
+}  // namespace
