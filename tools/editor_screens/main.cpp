@@ -289,16 +289,50 @@ const std::vector<Screen> kScreens = {
          e.showPresetBrowser();
          kvclap::PresetBrowser& b = e.presetBrowser();
          b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         // A refused paste shows in the status line.
+         w.backend().clipboard = "not a preset";
+         w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
+     }},
+    {"browser-picker", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().setTagPickerOpen(true);
+     }},
+    {"browser-tagpage", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         w.advance(1500);  // past the orbit's entrance
+     }},
+    {"browser-save", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
+     }},
+    // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
+    {"browser-drag", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Pads/Air Glass.kvpreset");
+         w.advance(400);
+         const ui::Bounds from = b.column(0).rowBoundsInWindow(5);
+         const ui::Bounds to = b.column(0).rowBoundsInWindow(3);
+         w.press(from.x + 30.f, from.y + from.height / 2.f);
+         w.move(from.x + 40.f, from.y + from.height / 2.f - 10.f);
+         w.move(to.x + 60.f, to.y + to.height / 2.f);
      }},
 };
 
 void writeSamplePresets() {
     EditorInstance instance;
     const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
-    for (const char* rel :
-         {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night", "Init Sweep"}) {
+    for (const char* rel : {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night",
+                            "Init Sweep", "Factory/Pads/Air Glass"}) {
         const std::filesystem::path file = root / (std::string(rel) + ".kvpreset");
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
