@@ -56,6 +56,8 @@ EnvelopeModule::EnvelopeModule(ParameterRig& rig, int number, dsp::ModSource sou
             knobs[static_cast<std::size_t>(m)]->setLedColor(kShapeLed);
             knobs[static_cast<std::size_t>(m)]->setHasLabels(false);
         }
+    contourView = std::make_unique<PaintedArea>("env_contour", [this](ui::Canvas& c) { drawContour(c); });
+    addChild(contourView.get());
 }
 
 EnvelopeModule::~EnvelopeModule() {
@@ -161,7 +163,7 @@ void EnvelopeModule::refreshControls() {
             changed = true;
         }
     }
-    if (changed) redraw();
+    if (changed) contourView->redraw();
 }
 
 Knob* EnvelopeModule::knobAt(ui::Point windowPoint) const {
@@ -186,10 +188,10 @@ void EnvelopeModule::resized() {
         const float y = m == kLevelMember ? body.y + 22.f : row.y;
         knob->setBounds((body.x + kKnobX[static_cast<std::size_t>(m)]) * s, y * s, kKnobWidth * s, kKnobHeight * s);
     }
+    placeContour();
 }
 
-void EnvelopeModule::draw(ui::Canvas& canvas) {
-    ModModule::draw(canvas);
+void EnvelopeModule::drawContour(ui::Canvas& canvas) const {
     const ui::Bounds d = displayBounds();
     if (!(d.height > 0.f) || !(d.width > 0.f)) return;
     const float s = pixelScale();
@@ -238,7 +240,27 @@ void EnvelopeModule::draw(ui::Canvas& canvas) {
         canvas.setColor(kContourColour);
         canvas.ring(c.x - radius, c.y - radius, radius * 2.f, 1.1f * s);
     }
+}
 
+void EnvelopeModule::placeContour() {
+    if (!contourView) return;
+    const ui::Bounds d = displayBounds();
+    if (!bodyShows() || d.isEmpty()) {
+        contourView->place({});
+        return;
+    }
+    // The display grown by the reach of the largest handle and its ring.
+    constexpr float kMargin = 7.f;
+    const float s = pixelScale();
+    contourView->place(
+        {(d.x - kMargin) * s, (d.y - kMargin) * s, (d.width + 2.f * kMargin) * s, (d.height + 2.f * kMargin) * s});
+}
+
+void EnvelopeModule::draw(ui::Canvas& canvas) {
+    ModModule::draw(canvas);
+    const ui::Bounds d = displayBounds();
+    if (!(d.height > 0.f) || !(d.width > 0.f)) return;
+    const float s = pixelScale();
     // Legends under the three unlabelled knobs, on a 24-unit grid scaled to 13 units.
     canvas.setColor(kLegendColour);
     const float k = 13.f / 24.f * s;
@@ -299,7 +321,7 @@ void EnvelopeModule::mouseDown(const ui::MouseEvent& e) {
     rig.beginGesture(id);
     if (h == 1) rig.beginGesture(base + 2);
     if (onReadoutBegin) onReadoutBegin(id);
-    redraw();
+    contourView->redraw();
 }
 
 void EnvelopeModule::mouseDrag(const ui::MouseEvent& e) {
@@ -319,7 +341,7 @@ void EnvelopeModule::mouseDrag(const ui::MouseEvent& e) {
         setFromNormalized(2, limit((d.y + d.height - py) / d.height));
     } else
         setFromNormalized(3, limit((px - (d.x + d.width * end)) / span));
-    redraw();
+    contourView->redraw();
 }
 
 void EnvelopeModule::mouseUp(const ui::MouseEvent&) { endHandleDrag(); }
@@ -336,7 +358,7 @@ bool EnvelopeModule::closeGestures() {
 void EnvelopeModule::endHandleDrag() {
     if (!closeGestures()) return;
     if (onReadoutEnd) onReadoutEnd();
-    redraw();
+    contourView->redraw();
 }
 
 }  // namespace tarnwick

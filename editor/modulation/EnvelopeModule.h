@@ -52,6 +52,9 @@ public:
 
 private:
     std::unique_ptr<Knob> makeKnob(int offset, const char* label, LedMode mode);
+    // The baseline, the filled contour and the handles, in the module's own pixels.
+    void drawContour(ui::Canvas& canvas) const;
+    void placeContour();
     ui::Point designPoint(const ui::MouseEvent& e) const;
     double curveAmount(int offset) const;
     // Ends the drag's gestures; false when no handle was dragged.
@@ -65,6 +68,8 @@ private:
     int dragged = -1;
     ui::Point grab;
     bool handleHovered = false;
+    // The contour and its handles, painted apart so that a value change redraws that area alone.
+    std::unique_ptr<PaintedArea> contourView;
 };
 
 }  // namespace tarnwick

@@ -20,11 +20,13 @@ constexpr unsigned kThumbHotColour = 0x55FFFFFF;
 
 ModStrip::ModStrip()
     : ScaledFrame("mod_strip"), viewport(std::make_unique<ScaledFrame>("mod_viewport")),
-      rail(std::make_unique<ScaledFrame>("mod_rail")) {
+      rail(std::make_unique<ScaledFrame>("mod_rail")),
+      track(std::make_unique<PaintedArea>("mod_track", [this](ui::Canvas& c) { drawTrack(c); })) {
     viewport->setIgnoresMouseEvents(true, true);
     rail->setIgnoresMouseEvents(true, true);
     viewport->addChild(rail.get());
     addChild(viewport.get());
+    addChild(track.get());
     setReceiveChildMouseEvents(true);
 }
 
@@ -156,7 +158,7 @@ void ModStrip::setOffset(float x) {
     if (x == scroll) return;
     scroll = x;
     layOutRail();
-    redraw();
+    track->redraw();
 }
 
 void ModStrip::layOutRail() {
@@ -164,10 +166,15 @@ void ModStrip::layOutRail() {
     const ui::Bounds v = viewportBounds();
     viewport->setBounds(v.x * s, v.y * s, std::max(0.f, v.width) * s, v.height * s);
     rail->setBounds(-scroll * s, 0.f, contentDesignWidth() * s, kViewportHeight * s);
+    const ui::Bounds t = scrollTrack();
+    track->place({t.x * s, t.y * s, t.width * s, t.height * s});
+    // Modules wholly outside the viewport are hidden, so that they neither draw nor composite
+    // while out of sight; one that comes into view redraws as it shows.
     float x = 0.f;
     for (ModModule* m : shown) {
         const float w = m->designWidth();
         m->setBounds(x * s, 0.f, w * s, kModuleHeight * s);
+        m->setVisible(x < scroll + v.width && x + w > scroll);
         x += w + kGap;
     }
 }
@@ -175,7 +182,7 @@ void ModStrip::layOutRail() {
 void ModStrip::layoutStep(bool notify) {
     clampOffset();
     layOutRail();
-    redraw();
+    track->redraw();
     if (notify && !applyingMask && onLayoutChanged) onLayoutChanged();
 }
 
@@ -237,7 +244,7 @@ void ModStrip::timerCallback() {
     stopReveal();
 }
 
-void ModStrip::draw(ui::Canvas& canvas) {
+void ModStrip::drawTrack(ui::Canvas& canvas) const {
     if (!contentOverflows()) return;
     const float s = pixelScale();
     const ui::Bounds track = scrollTrack();
@@ -252,7 +259,7 @@ void ModStrip::setHovered(bool hovered) {
     if (hovered == thumbHovered) return;
     thumbHovered = hovered;
     setCursorStyle(hovered ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
-    redraw();
+    track->redraw();
 }
 
 void ModStrip::mouseMove(const ui::MouseEvent& e) {
@@ -295,7 +302,7 @@ void ModStrip::mouseDown(const ui::MouseEvent& e) {
             thumbStartOffset = scroll;
         } else
             setOffset(p.x < thumb.x ? scroll - page : scroll + page);
-        redraw();
+        track->redraw();
     } else if (viewportBounds().contains(p))
         startRailDrag(e);
 }
@@ -316,7 +323,7 @@ void ModStrip::mouseUp(const ui::MouseEvent& e) {
     if (e.frame == this) {
         railDragging = false;
         thumbDragging = false;
-        redraw();
+        track->redraw();
     }
 }
 

@@ -73,7 +73,6 @@ public:
     void publishViewportWidth();
     void beginRailDrag(const ui::MouseEvent& e);
 
-    void draw(ui::Canvas& canvas) override;
     void resized() override;
     void pixelScaleChanged() override { resized(); }
     void mouseExit(const ui::MouseEvent& e) override;
@@ -91,9 +90,12 @@ private:
     void layoutStep(bool notify);
     void startRailDrag(const ui::MouseEvent& e);
     void setHovered(bool hovered);
+    void drawTrack(ui::Canvas& canvas) const;
 
     std::unique_ptr<ScaledFrame> viewport;
     std::unique_ptr<ScaledFrame> rail;
+    // The scroll track and thumb, painted apart: the strip itself keeps no layer of its own.
+    std::unique_ptr<PaintedArea> track;
     std::vector<std::unique_ptr<ModModule>> modules;  // display order, owning
     std::vector<ModModule*> shown;                    // display order
     int nextSlot = 0;

@@ -1,5 +1,7 @@
 #include "editor/widgets/ScaledFrame.h"
 
+#include <cmath>
+
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/PixelScale.h"
 #include "ui/Canvas.h"
@@ -13,6 +15,30 @@ void ScaledFrame::setPixelScale(float newScale) { tarnwick::detail::setPixelScal
 void ScaledFrame::propagatePixelScale() { tarnwick::detail::propagatePixelScale(*this); }
 
 TooltipText ScaledFrame::tooltipAt(ui::Point) const { return tooltip; }
+
+PaintedArea::PaintedArea(std::string name, std::function<void(ui::Canvas&)> painter)
+    : ScaledFrame(std::move(name)), paint(std::move(painter)) {
+    setIgnoresMouseEvents(true, false);
+}
+
+void PaintedArea::place(ui::Bounds r) {
+    if (r.isEmpty()) {
+        setVisible(false);
+        return;
+    }
+    const float dpi = dpiScale() > 0.f ? dpiScale() : 1.f;
+    const float x0 = std::floor(r.x * dpi) / dpi, y0 = std::floor(r.y * dpi) / dpi;
+    const float x1 = std::ceil(r.right() * dpi) / dpi, y1 = std::ceil(r.bottom() * dpi) / dpi;
+    setBounds(x0, y0, x1 - x0, y1 - y0);
+    setVisible(true);
+    redraw();
+}
+
+void PaintedArea::draw(ui::Canvas& canvas) {
+    if (!paint) return;
+    canvas.translate(-x(), -y());
+    paint(canvas);
+}
 
 Panel::Panel(std::string title) : ScaledFrame(title), pageTitle(std::move(title)) {}
 

@@ -4,6 +4,7 @@
 // it lays out, hit-tests and draws, and the tooltip its owner gave it. A change of scale
 // travels top-down: the owner calls setPixelScale on its top-level children, each of
 // which pushes the scale to its descendants before it is told itself. Main thread only.
+#include <functional>
 #include <string>
 
 #include "editor/widgets/PixelScale.h"
@@ -52,6 +53,23 @@ private:
     friend void tarnwick::detail::setPixelScale(Scaled&, float);
 
     float scale = 1.f;
+};
+
+// A part of its owner painted in a layer of its own, so that a change there redraws and
+// composites that area alone rather than the whole owner. It lies on whole device pixels
+// and paints in the owner's coordinates, so its pixels are those the owner would draw
+// (up to the rounding of laying one layer over another). Mouse events pass to the owner.
+class PaintedArea : public ScaledFrame {
+public:
+    PaintedArea(std::string name, std::function<void(ui::Canvas&)> paint);
+
+    // Covers a rectangle in the owner's logical pixels, widened out to whole device pixels;
+    // hidden while the rectangle is empty. Redraws.
+    void place(ui::Bounds ownerPixels);
+    void draw(ui::Canvas& canvas) override;
+
+private:
+    std::function<void(ui::Canvas&)> paint;
 };
 
 // The base of the editor's pages. The title names the frame; no page shows it, since

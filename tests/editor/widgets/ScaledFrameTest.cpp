@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "editor/widgets/KvScaledFrame.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "resources/Fonts.h"
+#include "tests/editor/widgets/WidgetTestSupport.h"
+#include "ui/Canvas.h"
+#include "ui/offscreen/TestWindow.h"
 
 namespace tarnwick::test {
 namespace {
@@ -125,6 +129,63 @@ TEST(Fonts, WeightTableFallsBackToRegular) {
     const float light = fonts::get(fonts::Weight::Ultralight, 20.f, 1.f).stringWidth("Tarnwick");
     const float bold = fonts::get(fonts::Weight::Semibold, 20.f, 1.f).stringWidth("Tarnwick");
     EXPECT_NE(light, bold);
+}
+
+}  // namespace
+}  // namespace tarnwick::test
+
+namespace tarnwick::test {
+namespace {
+
+// An owner that paints a half-covered diagonal edge at a fractional place, either itself or
+// through a painted area, and counts the presses that reach it.
+struct Owner : ScaledFrame {
+    explicit Owner(bool apart) : ScaledFrame("owner") {
+        if (apart) {
+            area = std::make_unique<PaintedArea>("area", [this](ui::Canvas& c) { paintEdge(c); });
+            addChild(area.get());
+        }
+    }
+    void paintEdge(ui::Canvas& c) const {
+        c.setColor(0xFFE0A040u);
+        c.triangle(3.3f, 5.7f, 17.6f, 5.7f, 3.3f, 19.9f);
+    }
+    void draw(ui::Canvas& c) override {
+        c.setColor(0xFF202020u);
+        c.fill(0.f, 0.f, width(), height());
+        if (!area) paintEdge(c);
+    }
+    void mouseDown(const ui::MouseEvent&) override { ++presses; }
+    std::unique_ptr<PaintedArea> area;
+    int presses = 0;
+};
+
+TEST(PaintedArea, PaintsWhatItsOwnerWouldOnWholeDevicePixelsAndLetsPressesThrough) {
+    for (float dpi : {1.f, 1.5f, 2.f}) {
+        DarkRoot rootSelf, rootApart;
+        Owner self(false), apart(true);
+        rootSelf.addChild(&self);
+        rootApart.addChild(&apart);
+        ui::offscreen::TestWindow windowSelf(rootSelf, 40.f, 40.f, dpi), windowApart(rootApart, 40.f, 40.f, dpi);
+        for (Owner* o : {&self, &apart}) o->setBounds(2.5f, 1.25f, 30.f, 30.f);
+        apart.area->place({3.3f, 5.7f, 14.3f, 14.2f});
+        const ui::Bounds b = apart.area->bounds();
+        for (float v : {b.x, b.y, b.right(), b.bottom()})
+            EXPECT_FLOAT_EQ(v * dpi, std::round(v * dpi)) << "dpi " << dpi;
+        EXPECT_LE(b.x, 3.3f);
+        EXPECT_GE(b.bottom(), 19.9f);
+        windowSelf.render();
+        windowApart.render();
+        for (float y = 0.f; y < 30.f; y += 1.f / dpi)
+            for (float x = 0.f; x < 30.f; x += 1.f / dpi)
+                ASSERT_TRUE(ui::offscreen::colorsClose(windowSelf.pixel(x, y), windowApart.pixel(x, y), 1))
+                    << x << "," << y << " dpi " << dpi;
+
+        windowApart.click(2.5f + 5.f, 1.25f + 8.f);
+        EXPECT_EQ(apart.presses, 1);
+        apart.area->place({});
+        EXPECT_FALSE(apart.area->isVisible());
+    }
 }
 
 }  // namespace
