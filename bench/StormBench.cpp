@@ -1,7 +1,8 @@
 // The storm backdrop: one frame of the CPU renderer at the editor's default size (1080 x
 // 750 times the pixel scale, at the buffer fraction the view picks), as the worker
-// thread pays it; and the Info page's full redraw over the backdrop as the main thread
-// pays it (the newest finished frame stretched under the page).
+// thread pays it; and the Info page's full redraw together with the backdrop as the main
+// thread pays it (the newest finished frame stretched under the page, as at each frame the
+// worker finishes).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,12 +36,12 @@ void infoPageWithStorm(benchmark::State& state) {
     StormView& storm = scene.editor->stormView();
     for (int i = 0; i < 2000 && !storm.showsFrame(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        scene.clock.advance(17);
-        scene.window->render();
+        scene.window->advance(17);
     }
     if (!storm.showsFrame()) state.SkipWithError("the storm never delivered a frame");
     for (auto _ : state) {
         redrawAll(scene.editor->page(kPanelInfo));
+        storm.redraw();
         scene.window->render();
     }
 }

@@ -37,6 +37,8 @@ public:
     // Main thread: the newest finished image (taken over from the hand-over slot when a
     // fresher one waits there), else the one taken last; null before the first frame.
     const Image* latest();
+    // Main thread: whether a finished image waits that `latest` has not taken yet.
+    bool hasFresh() const { return (slot.load(std::memory_order_relaxed) & kFresh) != 0; }
 
     // Frames finished so far (any thread).
     std::int64_t framesRendered() const { return finished.load(std::memory_order_relaxed); }
