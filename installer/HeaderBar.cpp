@@ -253,24 +253,37 @@ HeaderBar::Background::~Background() {
     if (image) cairo_surface_destroy(image);
 }
 
-void HeaderBar::Background::exchange(float dpi) {
+HeaderBar::Background::Background() : ui::Frame("header_background") {
+    setIgnoresMouseEvents(true, false);
+    poll.onTimer.add([this] {
+        if (exchange()) redraw();
+    });
+}
+
+bool HeaderBar::Background::exchange() {
+    bool fresh = false;
     if (cairo_surface_t* next = renderer.take()) {
         if (image) cairo_surface_destroy(image);
         image = next;
+        fresh = true;
     }
     const std::int64_t now = ui::nowMs();
     if (startMs < 0) startMs = now;
-    if (renderer.busy() || (image && now - requestedMs < HeaderBar::kFrameMs)) return;
+    if (!isShowingInWindow() || renderer.busy() || (image && now - requestedMs < HeaderBar::kFrameMs)) return fresh;
+    const float dpi = dpiScale();
     requestedMs = now;
     // The image follows the logical width, so a high DPI costs no more.
     const int w = std::max(1, static_cast<int>(std::ceil(width() / HeaderBar::kDivisor)));
     const int h = std::max(1, static_cast<int>(std::ceil(height() / HeaderBar::kDivisor)));
     renderer.request(w, h, width() * dpi, height() * dpi, static_cast<float>(now - startMs) / 1000.f);
+    return fresh;
 }
 
 void HeaderBar::Background::draw(ui::Canvas& canvas) {
-    exchange(canvas.dpiScale());
-    redraw();
+    if (!poll.isRunning()) {
+        poll.startTimer(HeaderBar::kFrameMs / 2);
+        exchange();
+    }
     if (!image) {
         canvas.setColor(0xff111111);
         canvas.fill(0.f, 0.f, width(), height());

@@ -6,11 +6,12 @@
 //
 // The background is a fragment program run on the CPU. A worker thread
 // renders it at a fraction of the device resolution a few times a second;
-// the background frame, redrawn every display frame while it is shown, only
-// picks up finished images and stretches them, so the event loop never waits
-// for a rendering.
+// a timer of the event loop only picks up finished images, which the
+// background frame then copies, so the event loop never waits for a
+// rendering.
 
 #include "installer/Widgets.h"
+#include "ui/EventTimer.h"
 #include "ui/Frame.h"
 #include "ui/SvgFrame.h"
 
@@ -83,15 +84,18 @@ public:
 private:
     class Background : public ui::Frame {
     public:
-        Background() : ui::Frame("header_background") { setIgnoresMouseEvents(true, false); }
+        Background();
         ~Background() override;
         bool hasImage() const { return image != nullptr; }
         void draw(ui::Canvas& canvas) override;
 
     private:
-        // Takes a finished image and asks for the next one when it is due.
-        void exchange(float dpi);
+        // Takes a finished image (answering whether there was one) and asks
+        // for the next one when it is due.
+        bool exchange();
 
+        // Polls the renderer; started by the first draw, when the frame is in a window.
+        ui::EventTimer poll;
         HeaderRenderer renderer;
         cairo_surface_t* image = nullptr;
         std::int64_t startMs = -1;

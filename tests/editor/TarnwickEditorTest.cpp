@@ -509,6 +509,33 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
 }
 
+TEST_F(EditorPresetTest, TheCurrentPresetFollowsARenameInTheBrowser) {
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    audition(browser, "A/a1");
+    ASSERT_EQ(session.name, "a1");
+    browser.pressFileButton(kvclap::PresetBrowser::kRename);
+    browser.dialog().field().setText("First");
+    browser.dialog().confirm();
+    const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+    EXPECT_EQ(session.path, root / "A/First.kvpreset");
+    EXPECT_EQ(session.name, "First");
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "First");
+
+    // A renamed folder takes the current preset along; cancelling restores the followed path.
+    browser.revealFolder(root / "A");
+    browser.pressFileButton(kvclap::PresetBrowser::kRename);
+    browser.dialog().field().setText("Alpha");
+    browser.dialog().confirm();
+    EXPECT_EQ(session.path, root / "Alpha/First.kvpreset");
+    browser.cancel();
+    EXPECT_TRUE(session.path.empty()) << "the sound from before the opening had no file";
+    rig.flushToHost(nullptr);
+}
+
 TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);

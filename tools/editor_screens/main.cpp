@@ -289,16 +289,68 @@ const std::vector<Screen> kScreens = {
          e.showPresetBrowser();
          kvclap::PresetBrowser& b = e.presetBrowser();
          b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         // A refused paste shows in the status line.
+         w.backend().clipboard = "not a preset";
+         w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
+     }},
+    {"browser-picker", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().setTagPickerOpen(true);
+     }},
+    {"browser-tagpage", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         w.advance(1500);  // past the orbit's entrance
+     }},
+    // The Keys tag in the centre filtering the rings, its presets listed on the right.
+    {"browser-tagpage-centre", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         e.presetBrowser().tagPage().toggleCentre({"Keys", false});
+         w.advance(1500);
+     }},
+    // A rename to a name the tree refuses: the dialog stays open and says why.
+    {"browser-rename-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         b.pressFileButton(kvclap::PresetBrowser::kRename);
+         b.dialog().field().setText(".Felt");
+         b.dialog().confirm();
+     }},
+    {"browser-save", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
+     }},
+    // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
+    {"browser-drag", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Pads/Air Glass.kvpreset");
+         w.advance(400);
+         const ui::Bounds from = b.column(0).rowBoundsInWindow(5);
+         const ui::Bounds to = b.column(0).rowBoundsInWindow(3);
+         w.press(from.x + 30.f, from.y + from.height / 2.f);
+         w.move(from.x + 40.f, from.y + from.height / 2.f - 10.f);
+         w.move(to.x + 60.f, to.y + to.height / 2.f);
      }},
 };
 
 void writeSamplePresets() {
     EditorInstance instance;
     const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
-    for (const char* rel :
-         {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night", "Init Sweep"}) {
+    for (const char* rel : {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night",
+                            "Init Sweep", "Factory/Pads/Air Glass"}) {
         const std::filesystem::path file = root / (std::string(rel) + ".kvpreset");
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
@@ -354,9 +406,6 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
-// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
-bool writeBrowserFrameScreens(const std::filesystem::path& folder);
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
@@ -373,6 +422,5 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
-    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }
