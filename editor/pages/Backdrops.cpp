@@ -88,7 +88,8 @@ void StormView::draw(ui::Canvas& canvas) {
 
     const storm::Image* image = nullptr;
     if (synchronous) {
-        inlineRenderer.render(u, w, h, divisor, inlineImage);
+        inlineRenderer.render(u, w, h, divisor, inlineLow);
+        storm::upscale(inlineLow, w, h, inlineImage);
         image = &inlineImage;
     } else if (tierCopy > 0) {
         worker.publish(u, w, h, divisor);

@@ -69,7 +69,7 @@ private:
     bool showing = false;
     storm::Worker worker;
     storm::Renderer inlineRenderer;
-    storm::Image inlineImage;
+    storm::Image inlineLow, inlineImage;
 };
 
 class SandWeb final : public ScaledFrame, public ui::EventTimer {
