@@ -57,8 +57,9 @@ void Worker::run() {
             if (renderer.render(u, w, h, divisorIn.load(std::memory_order_relaxed), low, &stopping) &&
                 !stopping.load()) {
                 upscale(low, w, h, target);
-                drawing = slot.exchange(drawing | kFresh, std::memory_order_acq_rel) & kIndex;
+                // Counted before the hand-over: whoever sees the image also sees the count.
                 finished.fetch_add(1, std::memory_order_relaxed);
+                drawing = slot.exchange(drawing | kFresh, std::memory_order_acq_rel) & kIndex;
             }
         }
         next += std::chrono::milliseconds(kFrameMs);

@@ -111,10 +111,11 @@ TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
         // Stopped, the worker hands over nothing more; new inputs before it starts again.
         const Image* last = worker.latest();
         worker.publish(u, 320 + 40 * round, 180, 2);
+        // Read before the start: the first frame may be finished before the next line runs.
+        const std::int64_t before = worker.framesRendered();
         worker.start();
         worker.start();
         EXPECT_TRUE(worker.running());
-        const std::int64_t before = worker.framesRendered();
         int changes = 0;
         // Bounded by iterations, not time: ctest's timeout catches a worker that never delivers.
         for (int i = 0; i < 20000 && changes < 3; ++i) {
