@@ -307,6 +307,24 @@ const std::vector<Screen> kScreens = {
          e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
          w.advance(1500);  // past the orbit's entrance
      }},
+    // The Keys tag in the centre filtering the rings, its presets listed on the right.
+    {"browser-tagpage-centre", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         e.presetBrowser().tagPage().toggleCentre({"Keys", false});
+         w.advance(1500);
+     }},
+    // A rename to a name the tree refuses: the dialog stays open and says why.
+    {"browser-rename-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         b.pressFileButton(kvclap::PresetBrowser::kRename);
+         b.dialog().field().setText(".Felt");
+         b.dialog().confirm();
+     }},
     {"browser-save", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          e.showPresetBrowser();
@@ -388,9 +406,6 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
-// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
-bool writeBrowserFrameScreens(const std::filesystem::path& folder);
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
@@ -407,6 +422,5 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
-    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }
