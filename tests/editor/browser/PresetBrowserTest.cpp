@@ -523,6 +523,27 @@ TEST_F(PresetBrowserTest, DragMovesPresetsAndRefusesFoldersIntoThemselves) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(PresetBrowserTest, PickerTogglesTagsIntoThePresetFile) {
+    EXPECT_FALSE((browser->setTagPickerOpen(true), browser->tagPickerOpen())) << "only with a preset shown";
+    browser->showPreset(preset("User/Bass/Deep"));
+    browser->setTagPickerOpen(true);
+    ASSERT_TRUE(browser->tagPickerOpen());
+    EXPECT_EQ(browser->tagPage().mode(), kvclap::TagCloudPage::kPicker);
+    EXPECT_EQ(browser->tagPage().selectedTags(), (std::vector<std::string>{"Dark", "Sub"}));
+    EXPECT_FALSE(browser->highlight().kind) << "no file operations while picking";
+    browser->tagPage().onTagToggled("Warm");
+    EXPECT_EQ(meta("User/Bass/Deep").tags, (std::vector<std::string>{"Dark", "Sub", "Warm"}));
+    browser->tagPage().onTagToggled("Dark");
+    EXPECT_EQ(meta("User/Bass/Deep").tags, (std::vector<std::string>{"Sub", "Warm"}));
+    EXPECT_EQ(browser->tagPage().selectedTags(), (std::vector<std::string>{"Sub", "Warm"}));
+    EXPECT_EQ(meta("User/Bass/Deep").author, "Ann") << "author and notes go out as they were";
+    // The detail column's button closes it again.
+    const ui::Bounds button = browser->detailColumn().tagButtonBounds();
+    const ui::Point origin = browser->detailColumn().positionInWindow();
+    window->click(origin.x + button.x + 5.f, origin.y + button.y + 5.f);
+    EXPECT_FALSE(browser->tagPickerOpen());
+}
+
 TEST_F(PresetBrowserTest, FactoryPresetsSayTheyAreReplacedOnReinstall) {
     browser->showPreset(preset("Factory/Pads/Air"));
     EXPECT_TRUE(browser->detailColumn().showsFactoryNote());
