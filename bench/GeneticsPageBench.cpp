@@ -1,11 +1,14 @@
 // The breeding tree as the genetics page uses it: opening it on a patch (capture, then a
 // whole tree of 11 to 21 variations bred and laid out), and one frame of its drawing once
-// every node has faded in, at pixel scales 1 and 2.
+// every node has faded in, at pixel scales 1 and 2; and the whole page with the tree open
+// redrawn inside the editor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/EditorBenchScene.h"
 #include "editor/pages/BreedingTree.h"
+#include "editor/pages/GeneticsPanel.h"
 #include "plugin/params/ParamIds.h"
 #include "plugin/params/ParameterRig.h"
 #include "ui/offscreen/TestWindow.h"
@@ -61,5 +64,18 @@ void geneticsTreeFrame(benchmark::State& state) {
 }
 // Argument: the pixel scale (overlay 1080 x 690 times it).
 BENCHMARK(geneticsTreeFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void geneticsPageFullRedraw(benchmark::State& state) {
+    EditorScene scene(static_cast<float>(state.range(0)));
+    scene.editor->showPanel(kPanelGenetics);
+    scene.editor->geneticsPanel().setGeneticsOpen(true);
+    scene.window->advance(1000);
+    for (auto _ : state) {
+        redrawAll(scene.editor->page(kPanelGenetics));
+        scene.window->render();
+    }
+}
+// Argument: the pixel scale (window 1080 x 750 times it).
+BENCHMARK(geneticsPageFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The storm backdrop: one frame of the CPU renderer at the editor's default size (1080 x
-// 750 times the pixel scale, at the buffer fraction the view picks), as the worker
-// thread pays it; and the Info page's full redraw over the backdrop as the main thread
-// pays it (the newest finished frame stretched under the page).
+// 750 times the pixel scale, at the buffer fraction the view picks, then stretched to
+// the full size), as the worker thread pays it; and the Info page's full redraw together with the backdrop as the main
+// thread pays it (the newest finished frame stretched under the page, as at each frame the
+// worker finishes).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,9 +21,10 @@ void stormFrame(benchmark::State& state) {
     const int w = static_cast<int>(1080 * state.range(0)), h = static_cast<int>(750 * state.range(0));
     const storm::Uniforms u{3.7f, 0.8f, 6.f, 1.f, 0.1f, 0.3f, 0.f, 0.95f, 0.6f, 0.85f, 12.f};
     storm::Renderer renderer;
-    storm::Image image;
+    storm::Image low, image;
     for (auto _ : state) {
-        renderer.render(u, w, h, StormView::divisorFor(h), image);
+        renderer.render(u, w, h, StormView::divisorFor(h), low);
+        storm::upscale(low, w, h, image);
         benchmark::DoNotOptimize(image.pixels.data());
     }
 }
@@ -35,12 +37,12 @@ void infoPageWithStorm(benchmark::State& state) {
     StormView& storm = scene.editor->stormView();
     for (int i = 0; i < 2000 && !storm.showsFrame(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        scene.clock.advance(17);
-        scene.window->render();
+        scene.window->advance(17);
     }
     if (!storm.showsFrame()) state.SkipWithError("the storm never delivered a frame");
     for (auto _ : state) {
         redrawAll(scene.editor->page(kPanelInfo));
+        storm.redraw();
         scene.window->render();
     }
 }

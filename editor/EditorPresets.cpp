@@ -170,6 +170,25 @@ void TarnwickEditor::cancelPresetBrowser() {
 
 void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
 
+void TarnwickEditor::followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without this the current preset would point at a file that is gone: stepping would
+    // restart from the ends and the top bar's star would mark a missing file.
+    auto follow = [&](std::filesystem::path& path, std::string& name) {
+        if (path.empty()) return false;
+        if (path == from) {
+            path = to;
+            name = to.stem().string();
+            return true;
+        }
+        const std::filesystem::path rel = path.lexically_relative(from);
+        if (rel.empty() || *rel.begin() == "..") return false;
+        path = to / rel;
+        return true;
+    };
+    if (follow(session.path, session.name)) refreshPresetName();
+    follow(snapshot.path, snapshot.name);
+}
+
 void TarnwickEditor::toggleFavorite() {
     if (session.path.empty()) return;
     tree.toggleFavorite(session.path);

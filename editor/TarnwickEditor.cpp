@@ -339,6 +339,9 @@ void TarnwickEditor::buildOverlays() {
     browser->onCommit = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
     browser->onCancel = [this] { cancelPresetBrowser(); };
     browser->onClose = [this] { closePresetBrowser(); };
+    browser->onMoved = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
+        followPresetMove(from, to);
+    };
     browser->onSaveToPath = [this](const std::filesystem::path& file, const std::string& name) {
         return savePresetTo(file, name);
     };
@@ -479,6 +482,7 @@ void TarnwickEditor::disconnectChildren() {
     browser->onCommit = nullptr;
     browser->onCancel = nullptr;
     browser->onClose = nullptr;
+    browser->onMoved = nullptr;
     browser->onSaveToPath = nullptr;
     browser->onSuggestName = nullptr;
     browser->onCheckPaste = nullptr;

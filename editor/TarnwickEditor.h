@@ -176,6 +176,8 @@ public:
     void showPresetBrowser();
     void cancelPresetBrowser();
     void closePresetBrowser();
+    // The browser moved or renamed an entry: the current preset and the cancel copy follow it.
+    void followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to);
     void toggleFavorite();
     bool savePresetTo(const std::filesystem::path& file, const std::string& name);
     void openTuningDialog();

@@ -47,9 +47,75 @@ float fbm(float x, float y) {
 
 std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
+// The weights of the four samples around a point at fraction t of the way
+// from the second to the third: a cubic B-spline, smooth without ringing.
+void splineWeights(float t, float w[4]) {
+    const float t2 = t * t, t3 = t2 * t;
+    w[0] = (1.f - 3.f * t + 3.f * t2 - t3) / 6.f;
+    w[1] = (4.f - 6.f * t2 + 3.f * t3) / 6.f;
+    w[2] = (1.f + 3.f * t + 3.f * t2 - 3.f * t3) / 6.f;
+    w[3] = t3 / 6.f;
+}
+
+// Opaque samples enlarged to an outW x outH image with the spline, one axis at a time.
+cairo_surface_t* enlarge(const std::vector<std::uint32_t>& in, int w, int h, int outW, int outH) {
+    outW = std::max(outW, 1);
+    outH = std::max(outH, 1);
+    std::vector<float> rows(static_cast<std::size_t>(h) * static_cast<std::size_t>(outW) * 3u);
+    for (int x = 0; x < outW; ++x) {
+        const float sx = (static_cast<float>(x) + 0.5f) * static_cast<float>(w) / static_cast<float>(outW) - 0.5f;
+        const int x0 = static_cast<int>(std::floor(sx));
+        float wt[4];
+        splineWeights(sx - static_cast<float>(x0), wt);
+        for (int y = 0; y < h; ++y) {
+            float acc[3] = {0.f, 0.f, 0.f};
+            for (int k = 0; k < 4; ++k) {
+                const int xi = std::clamp(x0 - 1 + k, 0, w - 1);
+                const std::uint32_t c =
+                    in[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(xi)];
+                acc[0] += wt[k] * static_cast<float>((c >> 16) & 0xff);
+                acc[1] += wt[k] * static_cast<float>((c >> 8) & 0xff);
+                acc[2] += wt[k] * static_cast<float>(c & 0xff);
+            }
+            float* out =
+                &rows[(static_cast<std::size_t>(y) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)) * 3u];
+            out[0] = acc[0];
+            out[1] = acc[1];
+            out[2] = acc[2];
+        }
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outW, outH);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < outH; ++y) {
+        const float sy = (static_cast<float>(y) + 0.5f) * static_cast<float>(h) / static_cast<float>(outH) - 0.5f;
+        const int y0 = static_cast<int>(std::floor(sy));
+        float wt[4];
+        splineWeights(sy - static_cast<float>(y0), wt);
+        auto* line = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < outW; ++x) {
+            float acc[3] = {0.f, 0.f, 0.f};
+            for (int k = 0; k < 4; ++k) {
+                const int yi = std::clamp(y0 - 1 + k, 0, h - 1);
+                const float* src =
+                    &rows[(static_cast<std::size_t>(yi) * static_cast<std::size_t>(outW) + static_cast<std::size_t>(x)) *
+                          3u];
+                acc[0] += wt[k] * src[0];
+                acc[1] += wt[k] * src[1];
+                acc[2] += wt[k] * src[2];
+            }
+            auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
+            line[x] = 0xff000000u | byte(acc[0]) << 16 | byte(acc[1]) << 8 | byte(acc[2]);
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    return image;
+}
+
 }  // namespace
 
-std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPixels, float time) {
+std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPixels, float time, float samplePixels) {
     const float phase = 0.35f * time;
     const float focus = 8.f + 2.5f * std::sin(0.13f * time);
     constexpr float kDensity = 0.22f;
@@ -61,6 +127,9 @@ std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPi
     V3 dir{0.55f * vx, 0.55f * vy, 1.f};
     dir = dir * (1.f / length(dir));
     const float pixel = 2.0207f / widthPixels;
+    // A light never gets smaller than about one sample of the image, so that
+    // a stretched image shows soft discs rather than lone squares.
+    const float sample = 1.2f * pixel * samplePixels;
 
     V3 light{0.f, 0.f, 0.f};
     bool visited[2] = {false, false};
@@ -95,7 +164,7 @@ std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPi
             if (depth < 1.5f) continue;
             const float across = length(to - d * along);
             const float coc = 0.32f * std::clamp(std::fabs(depth - focus) / 5.f, 0.f, 1.f);
-            const float radius = std::max(coc, 1.5f * pixel * depth);
+            const float radius = std::max({coc, 1.5f * pixel * depth, sample * depth});
             const float disc = 1.f - smoothstep(0.75f * radius, radius, across);
             const float energy = 1.5f * pixel * depth / radius;
             const float glow = disc * (0.06f + 0.94f * std::pow(energy, 1.4f));
@@ -124,10 +193,11 @@ HeaderRenderer::~HeaderRenderer() {
     }
     wake.notify_all();
     worker.join();
+    if (finishedImage) cairo_surface_destroy(finishedImage);
 }
 
 void HeaderRenderer::request(int width, int height, float fullWidth, float fullHeight, float time) {
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0 || fullWidth < 1.f || fullHeight < 1.f) return;
     {
         std::lock_guard<std::mutex> hold(lock);
         job = {width, height, fullWidth, fullHeight, time};
@@ -137,29 +207,14 @@ void HeaderRenderer::request(int width, int height, float fullWidth, float fullH
 }
 
 cairo_surface_t* HeaderRenderer::take() {
-    std::vector<std::uint32_t> pixels;
-    int w = 0, h = 0;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!finished) return nullptr;
-        finished = false;
-        pixels.swap(finishedPixels);
-        w = finishedWidth;
-        h = finishedHeight;
-    }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_surface_flush(s);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, pixels.data() + static_cast<std::ptrdiff_t>(y) * w,
-                    static_cast<std::size_t>(w) * 4u);
-    cairo_surface_mark_dirty(s);
-    return s;
+    std::lock_guard<std::mutex> hold(lock);
+    cairo_surface_t* image = finishedImage;
+    finishedImage = nullptr;
+    return image;
 }
 
 void HeaderRenderer::run() {
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> samples;
     while (true) {
         Job j;
         {
@@ -170,21 +225,23 @@ void HeaderRenderer::run() {
             pending = false;
             working.store(true);
         }
-        pixels.resize(static_cast<std::size_t>(j.width) * static_cast<std::size_t>(j.height));
+        samples.resize(static_cast<std::size_t>(j.width) * static_cast<std::size_t>(j.height));
+        const float samplePixels = j.fullWidth / static_cast<float>(j.width);
         for (int y = 0; y < j.height; ++y) {
             const float cy = ((static_cast<float>(y) + 0.5f) / static_cast<float>(j.height)) * 2.f - 1.f;
             for (int x = 0; x < j.width; ++x) {
                 const float cx = ((static_cast<float>(x) + 0.5f) / static_cast<float>(j.width)) * 2.f - 1.f;
-                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(j.width) + static_cast<std::size_t>(x)] =
-                    headerShader(cx, cy, j.fullWidth, j.fullHeight, j.time);
+                samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(j.width) + static_cast<std::size_t>(x)] =
+                    headerShader(cx, cy, j.fullWidth, j.fullHeight, j.time, samplePixels);
             }
         }
+        // Enlarged here, so the event loop only copies the result.
+        cairo_surface_t* full = enlarge(samples, j.width, j.height, static_cast<int>(std::lround(j.fullWidth)),
+                                        static_cast<int>(std::lround(j.fullHeight)));
         {
             std::lock_guard<std::mutex> hold(lock);
-            finishedPixels.swap(pixels);
-            finishedWidth = j.width;
-            finishedHeight = j.height;
-            finished = true;
+            if (finishedImage) cairo_surface_destroy(finishedImage);
+            finishedImage = full;
             working.store(false);
         }
     }
@@ -196,24 +253,37 @@ HeaderBar::Background::~Background() {
     if (image) cairo_surface_destroy(image);
 }
 
-void HeaderBar::Background::exchange(float dpi) {
+HeaderBar::Background::Background() : ui::Frame("header_background") {
+    setIgnoresMouseEvents(true, false);
+    poll.onTimer.add([this] {
+        if (exchange()) redraw();
+    });
+}
+
+bool HeaderBar::Background::exchange() {
+    bool fresh = false;
     if (cairo_surface_t* next = renderer.take()) {
         if (image) cairo_surface_destroy(image);
         image = next;
+        fresh = true;
     }
     const std::int64_t now = ui::nowMs();
     if (startMs < 0) startMs = now;
-    if (renderer.busy() || (image && now - requestedMs < HeaderBar::kFrameMs)) return;
+    if (!isShowingInWindow() || renderer.busy() || (image && now - requestedMs < HeaderBar::kFrameMs)) return fresh;
+    const float dpi = dpiScale();
     requestedMs = now;
-    const float fullW = width() * dpi, fullH = height() * dpi;
-    const int w = std::max(1, static_cast<int>(std::ceil(fullW / HeaderBar::kDivisor)));
-    const int h = std::max(1, static_cast<int>(std::ceil(fullH / HeaderBar::kDivisor)));
-    renderer.request(w, h, fullW, fullH, static_cast<float>(now - startMs) / 1000.f);
+    // The image follows the logical width, so a high DPI costs no more.
+    const int w = std::max(1, static_cast<int>(std::ceil(width() / HeaderBar::kDivisor)));
+    const int h = std::max(1, static_cast<int>(std::ceil(height() / HeaderBar::kDivisor)));
+    renderer.request(w, h, width() * dpi, height() * dpi, static_cast<float>(now - startMs) / 1000.f);
+    return fresh;
 }
 
 void HeaderBar::Background::draw(ui::Canvas& canvas) {
-    exchange(canvas.dpiScale());
-    redraw();
+    if (!poll.isRunning()) {
+        poll.startTimer(HeaderBar::kFrameMs / 2);
+        exchange();
+    }
     if (!image) {
         canvas.setColor(0xff111111);
         canvas.fill(0.f, 0.f, width(), height());
@@ -253,7 +323,8 @@ void HeaderBar::resized() {
     background.setBounds(0.f, 0.f, W, H + 14.f * u);
     scrim.setBounds(0.f, 0.f, W, 14.f * u);
     const float makerHeight = 26.f * u / 7.633588f;
-    makerLogo.setBounds(96.f * u - 0.91095f * 26.f * u, 4.f * u, 26.f * u, makerHeight);
+    // Our maker logo fills its whole view box, so its right edge sits on the 96u margin.
+    makerLogo.setBounds(96.f * u - 26.f * u, 4.f * u, 26.f * u, makerHeight);
     // The wordmark keeps its proportions from the left edge of its box.
     const float logoHeight = 4.6f * u;
     productLogo.setBounds(4.f * u, 3.2f * u, std::min(60.f * u, logoHeight * 166.f / 34.f), logoHeight);

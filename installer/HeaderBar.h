@@ -6,11 +6,12 @@
 //
 // The background is a fragment program run on the CPU. A worker thread
 // renders it at a fraction of the device resolution a few times a second;
-// the background frame, redrawn every display frame while it is shown, only
-// picks up finished images and stretches them, so the event loop never waits
-// for a rendering.
+// a timer of the event loop only picks up finished images, which the
+// background frame then copies, so the event loop never waits for a
+// rendering.
 
 #include "installer/Widgets.h"
+#include "ui/EventTimer.h"
 #include "ui/Frame.h"
 #include "ui/SvgFrame.h"
 
@@ -28,7 +29,9 @@ namespace kvinstaller {
 
 // The header's background at one point: (x, y) from -1 to 1 across the
 // quad (y down), its size in pixels and the time in seconds; opaque ARGB.
-std::uint32_t headerShader(float x, float y, float widthPixels, float heightPixels, float time);
+// `samplePixels` is how many of those pixels one rendered sample covers.
+std::uint32_t headerShader(float x, float y, float widthPixels, float heightPixels, float time,
+                           float samplePixels = 1.f);
 
 // Renders the header's background on its own thread.
 class HeaderRenderer {
@@ -38,9 +41,9 @@ public:
     HeaderRenderer(const HeaderRenderer&) = delete;
     HeaderRenderer& operator=(const HeaderRenderer&) = delete;
 
-    // Asks for an image of width x height pixels at `time` for a quad of
-    // fullWidth x fullHeight device pixels; a request not yet started is
-    // replaced. Never waits for a rendering.
+    // Asks for an image rendered at width x height samples at `time` for a
+    // quad of fullWidth x fullHeight device pixels, and smoothly enlarged to
+    // that size; a request not yet started is replaced. Never waits.
     void request(int width, int height, float fullWidth, float fullHeight, float time);
     // A finished image (ARGB32, the caller destroys it), or null.
     cairo_surface_t* take();
@@ -58,16 +61,14 @@ private:
     bool stopping = false;
     bool pending = false;
     Job job;
-    std::vector<std::uint32_t> finishedPixels;
-    int finishedWidth = 0, finishedHeight = 0;
-    bool finished = false;
+    cairo_surface_t* finishedImage = nullptr;
     std::atomic<bool> working{false};
     std::thread worker;
 };
 
 class HeaderBar : public ui::Frame {
 public:
-    // How often a new background is asked for, and at what fraction of the device resolution.
+    // How often a new background is asked for, and at what fraction of the logical resolution.
     static constexpr int kFrameMs = 80;
     static constexpr int kDivisor = 5;
 
@@ -83,15 +84,18 @@ public:
 private:
     class Background : public ui::Frame {
     public:
-        Background() : ui::Frame("header_background") { setIgnoresMouseEvents(true, false); }
+        Background();
         ~Background() override;
         bool hasImage() const { return image != nullptr; }
         void draw(ui::Canvas& canvas) override;
 
     private:
-        // Takes a finished image and asks for the next one when it is due.
-        void exchange(float dpi);
+        // Takes a finished image (answering whether there was one) and asks
+        // for the next one when it is due.
+        bool exchange();
 
+        // Polls the renderer; started by the first draw, when the frame is in a window.
+        ui::EventTimer poll;
         HeaderRenderer renderer;
         cairo_surface_t* image = nullptr;
         std::int64_t startMs = -1;

@@ -23,9 +23,10 @@ if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   bash "$root/tools/setup.sh"
   cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer tw_test_storm
+  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui
   TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" -R '^(RigThreads|GestureLoop|InstallTest\.Task|StormWorker)'
+    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" \
+    -R '^(RigThreads|GestureLoop|InstallTest\.Task|StormWorker|InstallerWindowTest\.InstallFlow|HeaderBarTest)'
 fi
 if [ "${TARNWICK_CLANG:-1}" = 1 ] && command -v clang++ >/dev/null; then
   echo "== clang: the tests and the fuzz targets build; each target fuzzed ${TARNWICK_FUZZ_SECONDS:-20} s"

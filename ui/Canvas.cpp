@@ -449,6 +449,10 @@ void Canvas::svgTinted(const Svg& s, float x, float y, float width, float height
 }
 
 void Canvas::stretch(cairo_surface_t* pixels, float x, float y, float width, float height) {
+    stretchFiltered(pixels, x, y, width, height, CAIRO_FILTER_GOOD);
+}
+
+void Canvas::stretchFiltered(cairo_surface_t* pixels, float x, float y, float width, float height, int filter) {
     if (!pixels || width <= 0.f || height <= 0.f) return;
     const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
     if (w <= 0 || h <= 0) return;
@@ -458,7 +462,7 @@ void Canvas::stretch(cairo_surface_t* pixels, float x, float y, float width, flo
     cairo_matrix_init_scale(&m, w / static_cast<double>(width), h / static_cast<double>(height));
     cairo_matrix_translate(&m, -x, -y);
     cairo_pattern_set_matrix(image, &m);
-    cairo_pattern_set_filter(image, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(image, static_cast<cairo_filter_t>(filter));
     cairo_pattern_set_extend(image, CAIRO_EXTEND_PAD);
     cairo_save(cr);
     cairo_rectangle(cr, x, y, width, height);
@@ -500,7 +504,7 @@ void Canvas::stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, 
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(argb)),
                                             CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh, pixelsWide * 4);
-    stretch(surface, x, y, width, height);
+    stretchFiltered(surface, x, y, width, height, CAIRO_FILTER_BILINEAR);
     cairo_surface_destroy(surface);
 }
 

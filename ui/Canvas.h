@@ -90,8 +90,8 @@ public:
     void image(const Image& image, float x, float y, float width, float height);
     // Pixels (ARGB32) stretched over the box with smooth filtering, multiplied by the current colour.
     void stretch(cairo_surface_t* pixels, float x, float y, float width, float height);
-    // Opaque or premultiplied ARGB32 rows (width * 4 bytes each) stretched the same way; the
-    // pixels are only read during the call.
+    // Opaque or premultiplied ARGB32 rows (width * 4 bytes each) stretched with bilinear
+    // filtering; the pixels are only read during the call.
     void stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width,
                  float height);
     // A CPU shader over the box at 1 / `divisor` of the device resolution, multiplied by the current colour.
@@ -111,6 +111,7 @@ private:
     void strokeCurrentPath(float thickness, bool roundCaps);
     void drawSvg(const Svg& svg, const Brush* tint, float x, float y, float width, float height);
     void maskDevice(cairo_surface_t* mask, float x, float y);
+    void stretchFiltered(cairo_surface_t* pixels, float x, float y, float width, float height, int filter);
 
     cairo_t* cr = nullptr;
     float dpi = 1.f;

@@ -39,17 +39,29 @@ StormView::StormView(const MeterSource& meters, const MidiActivity& activity)
     setIgnoresMouseEvents(true, false);
 }
 
-StormView::~StormView() { worker.stop(); }
+StormView::~StormView() { stopRendering(); }
+
+void StormView::stopRendering() {
+    stopTimer();
+    worker.stop();
+}
 
 void StormView::setTier(int t) {
     tierCopy = t;
     motion.tier = t;
-    if (t <= 0) worker.stop();
+    if (t <= 0)
+        stopRendering();
+    else
+        redraw();  // the first draw starts the worker again
 }
 
 void StormView::setSynchronous(bool on) {
     synchronous = on;
-    if (on) worker.stop();
+    if (on) stopRendering();
+}
+
+void StormView::timerCallback() {
+    if (worker.hasFresh()) redraw();
 }
 
 int StormView::divisorFor(int frameHeight) {
@@ -59,7 +71,7 @@ int StormView::divisorFor(int frameHeight) {
 
 void StormView::visibilityChanged() {
     if (!isVisible()) {
-        worker.stop();
+        stopRendering();
         // Shown again, the storm goes on from where it stood instead of jumping.
         motion.restartClock();
     }
@@ -76,11 +88,13 @@ void StormView::draw(ui::Canvas& canvas) {
 
     const storm::Image* image = nullptr;
     if (synchronous) {
-        inlineRenderer.render(u, w, h, divisor, inlineImage);
+        inlineRenderer.render(u, w, h, divisor, inlineLow);
+        storm::upscale(inlineLow, w, h, inlineImage);
         image = &inlineImage;
     } else if (tierCopy > 0) {
         worker.publish(u, w, h, divisor);
         worker.start();
+        if (!isRunning()) startTimer(kPollMs);
         image = worker.latest();
     }
     showing = image != nullptr;
@@ -88,7 +102,9 @@ void StormView::draw(ui::Canvas& canvas) {
         canvas.setColor(0xffffffffu);
         canvas.stretch(image->pixels.data(), image->width, image->height, 0.f, 0.f, width(), height());
     }
-    redraw();
+    // Rendered here, the next frame is drawn at the next display frame; from the worker,
+    // when the timer finds it finished.
+    if (synchronous) redraw();
 }
 
 // ---- SandWeb

@@ -2,9 +2,10 @@
 // The two animated page backdrops. StormView is the cloud of soft particles behind the
 // Genetics and Info pages: it steps its motion on every drawn frame, hands the values to
 // a worker thread that renders the cloud on the CPU, and stretches the newest finished
-// image over the page. SandWeb is a web of strands grown on a spherical shell; the editor
-// keeps it hidden on every page and uses it only as the holder of the eye-candy tier, so
-// its simulation runs but it draws nothing. Main thread only.
+// image over the page. It redraws when the worker has finished a frame (a display-rate
+// timer looks), so the window is composited at the worker's rate, not the display's. SandWeb is a web of strands grown
+// on a spherical shell; the editor keeps it hidden on every page and uses it only as the holder of the eye-candy tier,
+// so its simulation runs but it draws nothing. Main thread only.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,7 @@ namespace tarnwick {
 struct MeterSource;
 struct MidiActivity;
 
-class StormView final : public ScaledFrame {
+class StormView final : public ScaledFrame, public ui::EventTimer {
 public:
     StormView(const MeterSource& meters, const MidiActivity& activity);
     ~StormView() override;
@@ -41,8 +42,11 @@ public:
     // Restarts the motion from a fixed seed.
     void setSeed(std::uint32_t seed) { motion = StormMotion(seed); }
 
-    // Whether the worker thread runs; frames drawn so far.
-    bool isRunning() const { return worker.running(); }
+    static constexpr int kPollMs = 16;
+
+    // Whether the worker thread runs (isRunning: whether the view looks for its frames);
+    // frames drawn so far.
+    bool workerRunning() const { return worker.running(); }
     std::int64_t tickCount() const { return draws; }
     // Whether the last draw showed a finished image (the worker's first may still be coming).
     bool showsFrame() const { return showing; }
@@ -51,8 +55,11 @@ public:
 
     void draw(ui::Canvas& canvas) override;
     void visibilityChanged() override;
+    void timerCallback() override;
 
 private:
+    void stopRendering();
+
     const MeterSource& meterSource;
     const MidiActivity& midiActivity;
     StormMotion motion;
@@ -62,7 +69,7 @@ private:
     bool showing = false;
     storm::Worker worker;
     storm::Renderer inlineRenderer;
-    storm::Image inlineImage;
+    storm::Image inlineLow, inlineImage;
 };
 
 class SandWeb final : public ScaledFrame, public ui::EventTimer {

@@ -188,6 +188,58 @@ std::uint32_t packArgb(Rgb c) {
     return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
+void upscale(const Image& low, int width, int height, Image& out) {
+    out.width = std::max(width, 1);
+    out.height = std::max(height, 1);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    if (low.width <= 0 || low.height <= 0) {
+        std::fill(out.pixels.begin(), out.pixels.end(), 0xff000000u);
+        return;
+    }
+    // Where each output column and row falls between two source ones, weights in 1/256.
+    struct Tap {
+        int a, b;
+        std::uint32_t weight;  // of b
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<std::size_t>(to));
+        const float step = static_cast<float>(from) / static_cast<float>(to);
+        for (int i = 0; i < to; ++i) {
+            const float at =
+                std::clamp((static_cast<float>(i) + 0.5f) * step - 0.5f, 0.f, static_cast<float>(from - 1));
+            const int a = std::min(static_cast<int>(at), from - 1);
+            t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                              static_cast<std::uint32_t>((at - static_cast<float>(a)) * 256.f + 0.5f)};
+        }
+        return t;
+    };
+    const std::vector<Tap> columns = taps(low.width, out.width), rows = taps(low.height, out.height);
+    // Two channels at a time: red and blue in one word, alpha and green in the other.
+    const auto mix = [](std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+        const std::uint32_t rb = ((p & 0x00ff00ffu) * (256u - w) + (q & 0x00ff00ffu) * w) >> 8 & 0x00ff00ffu;
+        const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * (256u - w) + ((q >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+        return rb | ag;
+    };
+    // Each source row stretched across once, then output rows blend two of them.
+    std::vector<std::uint32_t> wide(static_cast<std::size_t>(low.height) * static_cast<std::size_t>(out.width));
+    for (int y = 0; y < low.height; ++y) {
+        const std::uint32_t* src =
+            low.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(low.width);
+        std::uint32_t* dst = wide.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+        for (int x = 0; x < out.width; ++x) {
+            const Tap& t = columns[static_cast<std::size_t>(x)];
+            dst[x] = mix(src[t.a], src[t.b], t.weight);
+        }
+    }
+    for (int y = 0; y < out.height; ++y) {
+        const Tap& t = rows[static_cast<std::size_t>(y)];
+        const std::uint32_t* a = wide.data() + static_cast<std::size_t>(t.a) * static_cast<std::size_t>(out.width);
+        const std::uint32_t* b = wide.data() + static_cast<std::size_t>(t.b) * static_cast<std::size_t>(out.width);
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+        for (int x = 0; x < out.width; ++x) dst[x] = mix(a[x], b[x], t.weight);
+    }
+}
+
 void Renderer::buildHaze(const Uniforms& u, float fw, float fh, int divisor) {
     const float step = 2.f * static_cast<float>(divisor);
     hazeWidth = static_cast<int>(std::ceil(fw / step)) + 2;

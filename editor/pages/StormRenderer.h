@@ -93,6 +93,10 @@ struct Image {
     std::vector<std::uint32_t> pixels;
 };
 
+// `low` stretched over width x height pixels with bilinear filtering (pixel centres
+// aligned, edges held), into `out`.
+void upscale(const Image& low, int width, int height, Image& out);
+
 class Renderer {
 public:
     // The buffer is 1 / `divisor` of the frame's resolution; the haze 1 / (2 divisor).

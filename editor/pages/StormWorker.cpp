@@ -53,7 +53,10 @@ void Worker::run() {
                              inputs[8].load(std::memory_order_relaxed), inputs[9].load(std::memory_order_relaxed),
                              inputs[10].load(std::memory_order_relaxed)};
             Image& target = images[static_cast<std::size_t>(drawing)];
-            if (renderer.render(u, w, h, divisorIn.load(std::memory_order_relaxed), target, &stopping)) {
+            // Stretched here too, so that the main thread only copies the image.
+            if (renderer.render(u, w, h, divisorIn.load(std::memory_order_relaxed), low, &stopping) &&
+                !stopping.load()) {
+                upscale(low, w, h, target);
                 drawing = slot.exchange(drawing | kFresh, std::memory_order_acq_rel) & kIndex;
                 finished.fetch_add(1, std::memory_order_relaxed);
             }

@@ -1,6 +1,7 @@
 #pragma once
 // Renders the storm backdrop on a thread of its own, at most ~28 frames a second and
-// only while the editor keeps publishing fresh inputs. Three images change hands
+// only while the editor keeps publishing fresh inputs, and stretches each frame to the
+// full frame size. Three images change hands
 // through one atomic word: the worker owns the one it draws into, the main thread the
 // one it shows, and the third waits in the hand-over slot, marked fresh when the worker
 // has just finished it. Neither side ever waits for the other, and no lock is held
@@ -34,9 +35,12 @@ public:
     // Main thread: what the next frame shows, for a frame of frameWidth x frameHeight
     // pixels drawn at 1 / divisor of that.
     void publish(const Uniforms& u, int frameWidth, int frameHeight, int divisor);
-    // Main thread: the newest finished image (taken over from the hand-over slot when a
-    // fresher one waits there), else the one taken last; null before the first frame.
+    // Main thread: the newest finished image at the frame's full size (taken over from the
+    // hand-over slot when a fresher one waits there), else the one taken last; null before
+    // the first frame.
     const Image* latest();
+    // Main thread: whether a finished image waits that `latest` has not taken yet.
+    bool hasFresh() const { return (slot.load(std::memory_order_relaxed) & kFresh) != 0; }
 
     // Frames finished so far (any thread).
     std::int64_t framesRendered() const { return finished.load(std::memory_order_relaxed); }
@@ -61,6 +65,7 @@ private:
     std::condition_variable wake;
     std::thread thread;
     Renderer renderer;  // worker thread only
+    Image low;          // worker thread only: the frame before it is stretched
 };
 
 }  // namespace tarnwick::storm

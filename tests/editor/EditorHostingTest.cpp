@@ -255,6 +255,19 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     const std::string shot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host.png";
     EXPECT_TRUE(testhost::writeWindowPng(d, parent, shot)) << shot;
 
+    // The Genetics page, then its GENETICS button: a tree grows from the playing sound, its
+    // root in teal at the left of the tree area.
+    pointerTo(static_cast<int>(230 * 1.2), static_cast<int>(28 * 1.2));
+    button(true);
+    button(false);
+    pointerTo(static_cast<int>(148 * 1.2), static_cast<int>(82 * 1.2));
+    button(true);
+    button(false);
+    EXPECT_TRUE(waitForPixel(static_cast<int>(210 * 1.2), static_cast<int>(358 * 1.2), 0x3fadae));
+    runHost([] { return false; }, 600);  // the later generations fade in
+    const std::string treeShot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host-genetics.png";
+    EXPECT_TRUE(testhost::writeWindowPng(d, parent, treeShot)) << treeShot;
+
     // Hide and show unmap and map the editor's window.
     auto mapped = [&] {
         XWindowAttributes at{};

@@ -316,6 +316,16 @@ TEST_F(KeyboardModuleTest, StripDragScrollsSidewaysAndZoomsUpward) {
     EXPECT_NEAR(k.keyWidth(), 40.f * 1.2f, 1e-4f);
     up(k, grip);
     EXPECT_FALSE(k.isStripDragging());
+
+    // A press on the track beside the thumb jumps so that the thumb centres on it.
+    const ui::Bounds track = k.trackBounds();
+    const ui::Point beside{track.right() - 2.f, track.y + 2.f};
+    ASSERT_GE(beside.x, k.thumbBounds().right());
+    down(k, beside);
+    EXPECT_TRUE(k.isStripDragging());
+    const ui::Bounds jumped = k.thumbBounds();
+    EXPECT_NEAR(jumped.x + jumped.width / 2.f, std::min(beside.x, track.right() - jumped.width / 2.f), 1e-2f);
+    up(k, beside);
     EXPECT_TRUE(ring().empty());
 }
 

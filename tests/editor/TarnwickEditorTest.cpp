@@ -240,13 +240,14 @@ TEST_F(EditorTest, HostPresetLoadIsSeenOnceAndTheStarFollowsThePatch) {
     KeyboardModule* keyboard = e.keyboardModule();
     ASSERT_NE(keyboard, nullptr);
 
+    e.geneticsPanel().setGeneticsOpen(true);
     session.name = "Glass";
     session.patch = presetPatchXml(rig, &loop);
     const int releases = keyboard->releaseCount();
     ++session.changes;
     ticks(1);
     EXPECT_EQ(keyboard->releaseCount(), releases + 1);
-    EXPECT_EQ(e.geneticsPanel().lastPresetLoaded(), "Glass");
+    EXPECT_EQ(e.geneticsPanel().overlay.ancestor().name, "Glass") << "the open tree starts again from the load";
     ticks(3);
     EXPECT_EQ(keyboard->releaseCount(), releases + 1) << "one load, one release";
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
@@ -506,6 +507,33 @@ TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
     EXPECT_EQ(level(), 11.0);
     ticks(1);
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "a1");
+}
+
+TEST_F(EditorPresetTest, TheCurrentPresetFollowsARenameInTheBrowser) {
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    audition(browser, "A/a1");
+    ASSERT_EQ(session.name, "a1");
+    browser.pressFileButton(kvclap::PresetBrowser::kRename);
+    browser.dialog().field().setText("First");
+    browser.dialog().confirm();
+    const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+    EXPECT_EQ(session.path, root / "A/First.kvpreset");
+    EXPECT_EQ(session.name, "First");
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "First");
+
+    // A renamed folder takes the current preset along; cancelling restores the followed path.
+    browser.revealFolder(root / "A");
+    browser.pressFileButton(kvclap::PresetBrowser::kRename);
+    browser.dialog().field().setText("Alpha");
+    browser.dialog().confirm();
+    EXPECT_EQ(session.path, root / "Alpha/First.kvpreset");
+    browser.cancel();
+    EXPECT_TRUE(session.path.empty()) << "the sound from before the opening had no file";
+    rig.flushToHost(nullptr);
 }
 
 TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {

@@ -135,6 +135,8 @@ TEST_F(InstallerWindowTest, LayoutFollowsTheWindowUnit) {
         EXPECT_NEAR(msg.x, 4.f * u + g + 1.6f * u, 1e-3f);
         EXPECT_NEAR(msg.width, 92.f * u - 2.f * (g + 1.6f * u), 1e-3f);
         EXPECT_NEAR(w->headerBar().bounds().height, 36.f * u, 1e-3f);
+        EXPECT_EQ(w->settingsOverlay().bounds(), (ui::Bounds{0.f, 0.f, c.width, c.width})) << "hidden ones too";
+        EXPECT_NEAR(w->settingsOverlay().noteText().bounds().y, 14.f * u + 3.f * 7.f * u + 3.f * u, 1e-3f);
         EXPECT_EQ(tw.pixel(c.width / 2.f, 88.f * u), 0xff111111u) << "the window's background";
     }
 }
@@ -244,6 +246,8 @@ TEST_F(InstallerWindowTest, BrowseSavesTheFolderAndReprobes) {
     chosen(folder);
     EXPECT_NE(slurp(file).find(folder.string()), std::string::npos);
     EXPECT_EQ(w->settingsOverlay().rows()[1].pathLabel->text(), folder.string());
+    for (const int outside : {-1, 3}) w->settingsOverlay().setFolder(outside, "/elsewhere");
+    for (const auto& row : w->settingsOverlay().rows()) EXPECT_NE(row.pathLabel->text(), "/elsewhere");
     EXPECT_EQ(w->entryList()[0].row->status(), "v1.0.0 installed");
     EXPECT_EQ(w->destination(w->entryList()[0].formatIndex), folder / "Tarnwick.clap");
 }

@@ -47,11 +47,15 @@ protected:
     }
 
     bool launch() {
+        // The test's own environment (the sanitizers' options among it), with a
+        // private HOME and temporary folder and the test's display.
         std::vector<std::string> env = {"HOME=" + home.string(), "TMPDIR=" + home.string(),
                                         std::string("DISPLAY=") + std::getenv("DISPLAY")};
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("PATH=", 0) == 0 || v.rfind("LANG=", 0) == 0) env.push_back(v);
+            if (v.rfind("HOME=", 0) != 0 && v.rfind("TMPDIR=", 0) != 0 && v.rfind("DISPLAY=", 0) != 0 &&
+                v.rfind("XDG_", 0) != 0)
+                env.push_back(v);
         }
         std::vector<std::string> args = {TARNWICK_INSTALLER_PATH, "--payload", TARNWICK_PAYLOAD_DIR};
         std::vector<char*> argv, envp;

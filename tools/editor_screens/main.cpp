@@ -75,23 +75,18 @@ ui::Point centreOf(const ui::Frame& f) {
     return {p.x + f.width() / 2.f, p.y + f.height() / 2.f};
 }
 
-// The perform surface on the genetics page, until the page shows it itself: three axes
-// aimed, node 2 following a playing loop, node 1 held in a drag.
-std::unique_ptr<PerformSurface> performScreen;
-
+// The perform surface on the genetics page: three axes aimed, node 2 following a playing
+// loop, node 1 held in a drag.
 void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     GestureLoop& loop = *e.context().gestureLoop;
-    ui::Frame& page = e.geneticsPanel();
-    performScreen = std::make_unique<PerformSurface>(*e.context().rig, loop);
-    page.addChild(performScreen.get());
-    performScreen->setBounds(0.f, 0.f, page.width(), page.height());
-    performScreen->setPixelScale(e.pixelScale());
+    e.geneticsPanel().setPerformOpen(true);
+    PerformSurface& surface = e.geneticsPanel().surface;
     ParameterRig& rig = *e.context().rig;
     for (auto [id, v] : {std::pair{param_id::macro(0), 0.3}, {param_id::kFilterFreq, 0.55}})
         rig.setFromUi(id, rig.byId(id)->descriptor->normalizedToPlain(v));
-    performScreen->routeAxis(0, param_id::macro(0));
-    performScreen->routeAxis(1, param_id::kFilterFreq);
-    performScreen->routeAxis(2, 2001);  // operator 1's level
+    surface.routeAxis(0, param_id::macro(0));
+    surface.routeAxis(1, param_id::kFilterFreq);
+    surface.routeAxis(2, 2001);  // operator 1's level
     loop.requestBars(2);
     loop.requestArm();
     loop.touch(2, 0.62f);
@@ -102,16 +97,27 @@ void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     for (int i = 0; i < 60; ++i) loop.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
     const float s = e.pixelScale();
     ui::MouseEvent press;
-    press.position = performScreen->nodePosition(0);
-    performScreen->mouseDown(press);
+    press.position = surface.nodePosition(0);
+    surface.mouseDown(press);
     press.position = {press.position.x + 60.f * s, press.position.y - 40.f * s};
-    performScreen->mouseDrag(press);
+    surface.mouseDrag(press);
     w.advance(150);
 }
 
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
-    {"perform", kPanelGenetics, showPerformSurface, nullptr, [] { performScreen.reset(); }},
+    // The breeding tree grown from the starting sound, one variation auditioned, the pointer on another.
+    {"genetics-tree", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         GeneticsPanel& page = e.geneticsPanel();
+         page.setGeneticsOpen(true);
+         w.advance(1000);
+         page.overlay.apply(2);
+         const ui::Point at = page.overlay.positionInWindow();
+         const ui::Point node = page.overlay.nodeCentre(5);
+         w.move(at.x + node.x, at.y + node.y);
+     }},
+    {"perform", kPanelGenetics, showPerformSurface},
     {"synthesizer", kPanelSynthesizer, {}},
     {"effects", kPanelEffects, {}},
     {"effects-collapsed", kPanelEffects,
@@ -283,16 +289,68 @@ const std::vector<Screen> kScreens = {
          e.showPresetBrowser();
          kvclap::PresetBrowser& b = e.presetBrowser();
          b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         // A refused paste shows in the status line.
+         w.backend().clipboard = "not a preset";
+         w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
+     }},
+    {"browser-picker", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().setTagPickerOpen(true);
+     }},
+    {"browser-tagpage", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         w.advance(1500);  // past the orbit's entrance
+     }},
+    // The Keys tag in the centre filtering the rings, its presets listed on the right.
+    {"browser-tagpage-centre", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         e.presetBrowser().tagPage().toggleCentre({"Keys", false});
+         w.advance(1500);
+     }},
+    // A rename to a name the tree refuses: the dialog stays open and says why.
+    {"browser-rename-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         b.pressFileButton(kvclap::PresetBrowser::kRename);
+         b.dialog().field().setText(".Felt");
+         b.dialog().confirm();
+     }},
+    {"browser-save", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
+     }},
+    // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
+    {"browser-drag", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Pads/Air Glass.kvpreset");
+         w.advance(400);
+         const ui::Bounds from = b.column(0).rowBoundsInWindow(5);
+         const ui::Bounds to = b.column(0).rowBoundsInWindow(3);
+         w.press(from.x + 30.f, from.y + from.height / 2.f);
+         w.move(from.x + 40.f, from.y + from.height / 2.f - 10.f);
+         w.move(to.x + 60.f, to.y + to.height / 2.f);
      }},
 };
 
 void writeSamplePresets() {
     EditorInstance instance;
     const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
-    for (const char* rel :
-         {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night", "Init Sweep"}) {
+    for (const char* rel : {"Bass/Rubber Floor", "Bass/Subway", "Keys/Glass Piano", "Keys/Soft/Felt", "Pads/Long Night",
+                            "Init Sweep", "Factory/Pads/Air Glass"}) {
         const std::filesystem::path file = root / (std::string(rel) + ".kvpreset");
         std::filesystem::create_directories(file.parent_path());
         writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
@@ -348,9 +406,6 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
 
 }  // namespace
 
-// The browser's dialog and tag page on their own (BrowserFrameScreens.cpp).
-bool writeBrowserFrameScreens(const std::filesystem::path& folder);
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: tarnwick-editor-screens OUTDIR\n");
@@ -367,6 +422,5 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;
-    ok = writeBrowserFrameScreens(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,44 @@ TEST(TagPage, SearchNarrowsTheRingsIgnoringCase) {
         EXPECT_EQ(rig.page.orbiters().size(), c.withCentre ? 1u : c.rings.size())
             << "leaving labels are gone once the entrance ends";
     }
+}
+
+TEST(TagPage, ARebuildGlidesStayingLabelsGrowsNewOnesAndFliesTheRestOut) {
+    const PresetTree tree = smallTree();
+    PageRig rig(&tree);
+    const auto find = [&](const std::string& name, bool leaving) -> const Page::Orbiter* {
+        for (const auto& o : rig.page.orbiters())
+            if (o.name == name && o.leaving == leaving) return &o;
+        return nullptr;
+    };
+    const Page::State padBefore = find("Pad", false)->now;
+    const Page::State bobBefore = find("Bob", false)->now;
+    rig.page.toggleCentre({"Bass", false});  // Pad and Bob leave the rings; Bass moves to the centre
+
+    const Page::Orbiter* bass = find("Bass", false);
+    ASSERT_NE(bass, nullptr);
+    EXPECT_TRUE(bass->centre);
+    EXPECT_EQ(bass->start.alpha, 1.f) << "a label that stays starts where it was";
+    const Page::Orbiter* pad = find("Pad", true);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->start.x, padBefore.x);
+    ASSERT_NE(find("Bob", true), nullptr);
+
+    rig.window.advance(300);
+    pad = find("Pad", true);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_GT(std::hypot(pad->now.x, pad->now.y), std::hypot(padBefore.x, padBefore.y)) << "leaving flies outwards";
+    EXPECT_LT(pad->now.alpha, 1.f);
+    EXPECT_LT(find("Bob", true)->now.alpha, bobBefore.alpha);
+    rig.window.advance(400);
+    EXPECT_EQ(find("Pad", true), nullptr) << "removed once the entrance is over";
+
+    rig.page.toggleCentre({"Bass", false});
+    const Page::Orbiter* back = find("Pad", false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->start.alpha, 0.f) << "a new label grows from the centre";
+    EXPECT_FLOAT_EQ(back->start.scale, 0.4f);
+    EXPECT_EQ(back->start.x, 0.f);
 }
 
 TEST(TagPage, ClickingALabelMovesItToTheCentreAndBack) {

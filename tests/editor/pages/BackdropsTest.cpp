@@ -30,7 +30,7 @@ TEST_F(BackdropTest, StormWorkerRunsOnlyWhileShownWithATierAboveZero) {
     StormView storm(meters, activity);
     ui::offscreen::TestWindow window(storm, 540.f, 375.f);
     window.render();
-    EXPECT_TRUE(storm.isRunning());
+    EXPECT_TRUE(storm.workerRunning());
     // The first finished frame reaches the screen: the haze replaces the empty frame.
     for (int i = 0; i < 5000 && (window.pixel(270.f, 187.f) >> 24) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -39,20 +39,21 @@ TEST_F(BackdropTest, StormWorkerRunsOnlyWhileShownWithATierAboveZero) {
     EXPECT_EQ(window.pixel(270.f, 187.f) >> 24, 0xffu);
 
     storm.setVisible(false);
-    EXPECT_FALSE(storm.isRunning());
+    EXPECT_FALSE(storm.workerRunning());
     const auto drawn = storm.tickCount();
     window.advance(100);
     EXPECT_EQ(storm.tickCount(), drawn) << "hidden, the storm draws nothing";
     storm.setVisible(true);
     window.advance(17);
-    EXPECT_TRUE(storm.isRunning());
+    EXPECT_TRUE(storm.workerRunning());
     storm.setTier(0);
-    EXPECT_FALSE(storm.isRunning());
+    EXPECT_FALSE(storm.workerRunning());
     window.advance(50);
-    EXPECT_FALSE(storm.isRunning()) << "tier 0 draws without starting the worker";
+    EXPECT_FALSE(storm.workerRunning()) << "tier 0 draws without starting the worker";
+    EXPECT_FALSE(storm.isRunning());
     storm.setTier(1);
     window.advance(17);
-    EXPECT_TRUE(storm.isRunning());
+    EXPECT_TRUE(storm.workerRunning());
     EXPECT_FLOAT_EQ(storm.shaderValues()[9], 0.22f * 0.55f);
 }
 
@@ -65,7 +66,7 @@ TEST_F(BackdropTest, SynchronousStormFramesDependOnlyOnClockAndSeed) {
         ui::offscreen::TestWindow window(storm, 400.f, 240.f);
         activity.bump(MidiActivity::kNote);
         window.advance(400);
-        EXPECT_FALSE(storm.isRunning());
+        EXPECT_FALSE(storm.workerRunning());
         std::vector<std::uint32_t> pixels;
         for (float y = 10.f; y < 240.f; y += 23.f)
             for (float x = 10.f; x < 400.f; x += 31.f) pixels.push_back(window.pixel(x, y));

@@ -88,10 +88,13 @@ protected:
 
 TEST_F(PerformSurfaceTest, PressesGrabTheNearerFreeNodeOnePerPointer) {
     open();
-    // Half-way between the two nodes: a tie goes to node 1.
+    // Exactly half-way between the two nodes: a tie goes to node 1.
+    surface->moveNode(0, fieldPoint(0.25f, 0.5f));
+    surface->moveNode(1, fieldPoint(0.75f, 0.5f));
     const ui::Point a = surface->nodePosition(0);
     const ui::Point b = surface->nodePosition(1);
-    down({(a.x + b.x) / 2.f, a.y + 40.f}, 7);
+    ASSERT_EQ(b.x - 540.f, 540.f - a.x);
+    down({540.f, a.y + 40.f}, 7);
     EXPECT_EQ(surface->nodeOwner(0), 7);
     EXPECT_EQ(surface->nodeOwner(1), -1);
     EXPECT_EQ(touched(), 0b0011u);
@@ -293,6 +296,32 @@ TEST_F(PerformSurfaceTest, HoldingStopForOneSecondSendsExactlyOneClearEvenWithou
     EXPECT_EQ(loop.stopRequests.load(), 3u);
 }
 
+TEST_F(PerformSurfaceTest, TooltipsFollowTheZonesAndTheField) {
+    open(2.f);
+    struct Case {
+        ui::Point p;
+        const char* title;
+    };
+    const ui::Bounds strip = surface->transportBounds();
+    const Case cases[] = {
+        {zoneCentre(PerformSurface::kZoneLoop), "Loop"},
+        {zoneCentre(PerformSurface::kZoneStop), "Stop"},
+        {zoneCentre(PerformSurface::kZoneMinus), "Loop Length"},
+        {zoneCentre(PerformSurface::kZonePlus), "Loop Length"},
+        {zoneCentre(PerformSurface::kZoneAxis1X + 2), "Node Axis"},
+        {fieldPoint(0.5f, 0.5f), "Perform"},
+        {{strip.x + 4.f, strip.y + 4.f}, nullptr},
+        {{4.f, 4.f}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const TooltipText tip = surface->tooltipAt(c.p);
+        if (c.title)
+            EXPECT_STREQ(tip.title, c.title);
+        else
+            EXPECT_TRUE(tip.isEmpty()) << tip.title;
+    }
+}
+
 TEST_F(PerformSurfaceTest, TheAxisMenuListsNoneAndTheDestinationsAndRoutesThePick) {
     open();
     rig.rename(kMacro1 + 1, "Wobble");
@@ -323,6 +352,10 @@ TEST_F(PerformSurfaceTest, TheAxisMenuListsNoneAndTheDestinationsAndRoutesThePic
     surface->routeAxis(3, 1001);
     down(zoneCentre(PerformSurface::kZoneAxis1X + 3), 2);
     EXPECT_EQ(menuSelected, -1);
+    // Without the editor's list the selectors do nothing.
+    surface->onChoiceList = nullptr;
+    down(zoneCentre(PerformSurface::kZoneAxis1X), 2);
+    EXPECT_EQ(loop.targetIds[0].load(), 0u);
 }
 
 TEST_F(PerformSurfaceTest, FreeNodesFollowTheLoopAndRefreshRedrawsOnlyOnChange) {

@@ -85,6 +85,20 @@ TEST(StormRenderer, ACancelledFrameStopsEarly) {
     for (std::uint32_t p : image.pixels) ASSERT_EQ(p >> 24, 0xffu) << "opaque";
 }
 
+TEST(StormRenderer, UpscaleBlendsNeighboursAndHoldsTheEdges) {
+    const Image low{2, 1, {0xff000000u, 0xffc86400u}};
+    Image out;
+    upscale(low, 8, 2, out);
+    ASSERT_EQ(out.pixels.size(), 16u);
+    // Source centres at 1.5 and 5.5: a ramp between them, the ends held.
+    const std::uint32_t row[8] = {0xff000000u, 0xff000000u, 0xff190c00u, 0xff4b2500u,
+                                  0xff7d3e00u, 0xffaf5700u, 0xffc86400u, 0xffc86400u};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(out.pixels[static_cast<std::size_t>(x)], row[x]) << x;
+        EXPECT_EQ(out.pixels[static_cast<std::size_t>(8 + x)], row[x]) << x;
+    }
+}
+
 // The main thread publishes inputs and takes images while the worker renders; run under
 // ThreadSanitizer this checks the hand-over itself.
 TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
@@ -110,8 +124,8 @@ TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
             if (image && image != last) {
                 ++changes;
                 last = image;
-                EXPECT_EQ(image->width, 160 + 20 * round);
-                EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width * 90));
+                EXPECT_EQ(image->width, 320 + 40 * round) << "stretched to the frame";
+                EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width * 180));
                 std::uint32_t sum = 0;
                 for (std::uint32_t p : image->pixels) sum += p >> 24;  // reads the whole image
                 EXPECT_EQ(sum, 0xffu * image->pixels.size());
