@@ -178,11 +178,16 @@ void Canvas::fillCurrentPath(float x, float y, float width, float height) {
 }
 
 void Canvas::strokeCurrentPath(float thickness, bool roundCaps) {
-    double x1, y1, x2, y2;
     cairo_set_line_width(cr, thickness);
     cairo_set_line_cap(cr, roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
-    setSource(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1), static_cast<float>(y2 - y1));
+    if (current().brush.kind == Brush::Kind::Solid) {
+        setSource(0.f, 0.f, 0.f, 0.f);  // a solid colour needs no extents, which cost a second stroke
+    } else {
+        double x1, y1, x2, y2;
+        cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+        setSource(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2 - x1),
+                  static_cast<float>(y2 - y1));
+    }
     cairo_stroke(cr);
     drawn = true;
 }
