@@ -144,6 +144,7 @@ public:
         int width = 0;  // device pixels
         int height = 0;
         bool drawPending = false;
+        bool drewNothing = false;  // the last draw painted nothing: the next one is recorded first
         std::uint64_t drawnInPass = 0;
     };
     Layer& layer() { return pixels; }

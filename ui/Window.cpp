@@ -109,7 +109,14 @@ void Window::drawFrame(Frame* f) {
     const int w = toDevice(f->width(), dpi), h = toDevice(f->height(), dpi);
     if (w <= 0 || h <= 0 || w > kMaxDeviceSide || h > kMaxDeviceSide) return;
     Frame::Layer& layer = f->layer();
-    if (layer.surface && layer.width == w && layer.height == h) {
+    // A container that painted nothing last time is first drawn into a recording, which
+    // costs no pixels: a page or a scrolling rail would otherwise clear and free a layer
+    // of the window's size (or larger) on every redraw for nothing.
+    cairo_surface_t* recording = nullptr;
+    if (layer.drewNothing && !layer.surface) {
+        const cairo_rectangle_t extents{0.0, 0.0, static_cast<double>(w), static_cast<double>(h)};
+        recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    } else if (layer.surface && layer.width == w && layer.height == h) {
         cairo_surface_flush(layer.surface);
         std::memset(cairo_image_surface_get_data(layer.surface), 0,
                     static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
@@ -125,12 +132,25 @@ void Window::drawFrame(Frame* f) {
     bool drawn = false;
     drawing = f;
     {
-        Canvas canvas(layer.surface, dpi, time);
+        Canvas canvas(recording ? recording : layer.surface, dpi, time);
         f->onDraw.callback(canvas);
         drawn = canvas.hasDrawn();
     }
     drawing = nullptr;
-    cairo_surface_flush(layer.surface);
+    if (recording) {
+        if (drawn) {  // it paints again: replay the recording into a layer of its own
+            layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            layer.width = w;
+            layer.height = h;
+            cairo_t* cr = cairo_create(layer.surface);
+            cairo_set_source_surface(cr, recording, 0.0, 0.0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
+        cairo_surface_destroy(recording);
+    }
+    if (layer.surface) cairo_surface_flush(layer.surface);
+    layer.drewNothing = !drawn;
     if (!drawn) f->releaseLayer();  // containers that paint nothing keep no pixels
     const Point p = f->positionInWindow();
     Bounds clip{p.x, p.y, f->width(), f->height()};

@@ -372,6 +372,38 @@ TEST(FrameRedraw, DrawsOnlyWhenDueAndRetainsPixels) {
     EXPECT_EQ(w.pixel(55, 55), 0xff00ff00u);
 }
 
+// A frame that painted nothing keeps no pixels; when it paints again, what it drew shows
+// exactly as if it had always had a layer, half-covered pixels included.
+TEST(FrameRedraw, AFrameThatPaintedNothingShowsItsNextPaintingInFull) {
+    for (const float scale : {1.f, 2.f}) {
+        Journal log;
+        SpyFrame root("root", log), box("box", log);
+        root.addChild(&box);
+        box.setBounds(10.25f, 10.f, 40.f, 20.f);
+        root.fill = 0xff0000ffu;
+        TestWindow w(root, 100, 100, scale);
+        w.render();
+        w.render();
+        box.redraw();
+        w.render();
+        EXPECT_EQ(box.draws, 2);
+        EXPECT_EQ(box.layer().surface, nullptr) << "nothing painted, nothing kept";
+        EXPECT_EQ(w.pixel(30, 20), 0xff0000ffu);
+
+        SpyFrame twin("twin", log);
+        root.addChild(&twin);
+        twin.setBounds(10.25f, 50.f, 40.f, 20.f);
+        twin.fill = box.fill = 0x80ff0000u;
+        box.redraw();
+        w.render();
+        ASSERT_NE(box.layer().surface, nullptr);
+        for (const float x : {10.f, 10.25f, 11.f, 30.f, 50.f, 50.25f})
+            for (const float y : {10.f, 20.f, 29.75f})
+                EXPECT_EQ(w.pixel(x, y), w.pixel(x, y + 40.f)) << "scale " << scale << " at " << x << ", " << y;
+        EXPECT_NE(w.pixel(30, 20), 0xff0000ffu);
+    }
+}
+
 TEST(FrameRedraw, DpiScaleReachesChildrenAndRedraws) {
     Journal log;
     SpyFrame root("root", log), child("child", log), late("late", log);
