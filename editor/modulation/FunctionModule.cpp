@@ -188,17 +188,9 @@ void FunctionModule::resized() {
 }
 
 void FunctionModule::placeCurve() {
-    if (!curveView) return;
-    const ui::Bounds c = curveBounds();
-    if (!active() || c.isEmpty()) {
-        curveView->place({});
-        return;
-    }
     // The curve grown by the reach of its stroke, the baseline below it and the In amount bar.
     constexpr float kMargin = 2.f;
-    const float s = pixelScale();
-    curveView->place(
-        {(c.x - kMargin) * s, (c.y - kMargin) * s, (c.width + 2.f * kMargin) * s, (c.height + 2.f * kMargin) * s});
+    if (curveView) curveView->placeGrown(active() ? curveBounds() : ui::Bounds{}, kMargin, pixelScale());
 }
 
 // ---- refresh ----
