@@ -23,7 +23,10 @@ FxRack::FxRack() : ScaledFrame("fx_rack") {
     // the rack hears the blocks' events too, so that a drag on a block's body can scroll.
     viewport.setIgnoresMouseEvents(true, true);
     rail.setIgnoresMouseEvents(true, true);
+    scrollBar.setIgnoresMouseEvents(true, true);
+    scrollBar.onDraw.add([this](ui::Canvas& canvas) { drawScrollBar(canvas); });
     setReceiveChildMouseEvents(true);
+    addChild(&scrollBar);
     addChild(&viewport);
     viewport.addChild(&rail);
 }
@@ -36,7 +39,7 @@ FxBlock* FxRack::addBlock(std::unique_ptr<FxBlock> owned) {
     block->onWidthChanged = [this] {
         clampOffset();
         layOutRail();
-        redraw();
+        scrollBar.redraw();
         if (!applyingMask && onOpenMaskChanged) onOpenMaskChanged();
     };
     block->onReorderBegin = [this, block](ui::Point p) { beginReorder(block, p); };
@@ -61,7 +64,7 @@ FxBlock* FxRack::addBlock(std::unique_ptr<FxBlock> owned) {
     slots.push_back(0.f);
     clampOffset();
     layOutRail();
-    redraw();
+    scrollBar.redraw();
     return block;
 }
 
@@ -105,7 +108,7 @@ void FxRack::setOrder(const FxOrder& order) {
     slots = std::move(nextSlots);
     settling = true;
     startTimer(kTickMs);
-    redraw();
+    scrollBar.redraw();
 }
 
 std::uint32_t FxRack::openMask() const {
@@ -127,7 +130,7 @@ void FxRack::applyOpenMask(std::uint32_t mask) {
     applyingMask = false;
     clampOffset();
     layOutRail();
-    redraw();
+    scrollBar.redraw();
 }
 
 void FxRack::setMeterSource(const MeterSource* source) {
@@ -153,7 +156,7 @@ void FxRack::finishMotion() {
     settling = false;
     stopTimer();
     layOutRail();
-    redraw();
+    scrollBar.redraw();
 }
 
 // ---- geometry ----------------------------------------------------------------------------
@@ -221,13 +224,19 @@ void FxRack::setOffset(float x) {
     if (next == scrollOffset) return;
     scrollOffset = next;
     layOutRail();
-    redraw();
+    scrollBar.redraw();
 }
 
 void FxRack::layOutRail() {
     const float s = pixelScale();
     if (!(s > 0.f)) return;
     viewport.setBounds(viewportBounds());
+    // Whole device rows, so the strip's pixels land where the rack's own would have.
+    const ui::Bounds track = scrollTrack();
+    const float d = dpiScale() > 0.f ? dpiScale() : 1.f;
+    const float top = std::floor(track.y * d) / d;
+    const float bottom = std::ceil(track.bottom() * d) / d;
+    scrollBar.setBounds(0.f, top, track.isEmpty() ? 0.f : width(), track.isEmpty() ? 0.f : bottom - top);
     rail.setBounds(-scrollOffset * s, 0.f, contentDesignWidth() * s, FxBlock::kHeight * s);
     if (dragged < 0 && !settling) slots = slotPositions();
     placeBlocks();
@@ -313,7 +322,7 @@ void FxRack::moveReorder(ui::Point p) {
         if (onOrderChanged) onOrderChanged(currentOrder());
     }
     placeBlocks();
-    redraw();
+    scrollBar.redraw();
 }
 
 void FxRack::autoScroll() {
@@ -333,7 +342,7 @@ void FxRack::autoScroll() {
     if (next == scrollOffset) return;
     scrollOffset = next;
     layOutRail();
-    redraw();
+    scrollBar.redraw();
     moveReorder(lastPointer);  // keeps the block under the pointer and re-evaluates its place
 }
 
@@ -363,7 +372,7 @@ void FxRack::timerCallback() {
         stopTimer();
     }
     placeBlocks();
-    redraw();
+    scrollBar.redraw();
 }
 
 // ---- scrolling by the user ---------------------------------------------------------------
@@ -404,7 +413,7 @@ void FxRack::mouseDown(const ui::MouseEvent& e) {
             thumbDrag = true;
             thumbPressX = e.position.x;
             thumbPressOffset = scrollOffset;
-            redraw();
+            scrollBar.redraw();
         } else {
             const float page = viewportDesignWidth();
             setOffset(scrollOffset + (e.position.x < thumb.x ? -page : page));
@@ -430,7 +439,7 @@ void FxRack::mouseUp(const ui::MouseEvent& e) {
     if (e.frame == this) {
         thumbDrag = false;
         railDrag = false;
-        redraw();
+        scrollBar.redraw();
     }
 }
 
@@ -448,14 +457,14 @@ void FxRack::mouseMove(const ui::MouseEvent& e) {
     if (over == thumbHover) return;
     thumbHover = over;
     setCursorStyle(over ? ui::CursorStyle::PointingHand : ui::CursorStyle::Arrow);
-    redraw();
+    scrollBar.redraw();
 }
 
 void FxRack::mouseExit(const ui::MouseEvent& e) {
     if (e.frame != this || !thumbHover) return;
     thumbHover = false;
     setCursorStyle(ui::CursorStyle::Arrow);
-    redraw();
+    scrollBar.redraw();
 }
 
 // ---- frame -------------------------------------------------------------------------------
@@ -467,8 +476,11 @@ void FxRack::resized() {
 
 void FxRack::pixelScaleChanged() { resized(); }
 
-void FxRack::draw(ui::Canvas& canvas) {
+void FxRack::draw(ui::Canvas&) {}
+
+void FxRack::drawScrollBar(ui::Canvas& canvas) {
     if (!isScrollable()) return;
+    canvas.translate(0.f, -scrollBar.y());
     const ui::Bounds track = scrollTrack();
     const float radius = std::max(px(kTrackRadius), 1.f);
     canvas.setColor(kTrackColour);

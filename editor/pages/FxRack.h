@@ -109,6 +109,11 @@ private:
     void startRailDrag(const ui::MouseEvent& e);
     bool isRailPointer(const ui::MouseEvent& e) const;
 
+    void drawScrollBar(ui::Canvas& canvas);
+
+    // The track and thumb draw in a strip of their own: a layer the rack's size would be
+    // cleared and composited on every redraw to show a few rows of pixels.
+    ScaledFrame scrollBar{"fx_scroll_bar"};
     ScaledFrame viewport{"fx_viewport"};
     ScaledFrame rail{"fx_rail"};
     std::vector<std::unique_ptr<FxBlock>> blocks;
