@@ -236,4 +236,28 @@ TEST_F(FunctionModuleTest, DrawsTheCurveAndDimsCycleWhileInIsRouted) {
     EXPECT_GT((fill >> 16) & 0xFF, (fill >> 8) & 0xFF) << std::hex << fill << " is warm";
 }
 
+TEST_F(FunctionModuleTest, RiseAndFallRedrawTheCurveLayerAloneShapeTheLegendsToo) {
+    FunctionModule& fg = module();
+    ui::Frame* curve = nullptr;
+    for (ui::Frame* child : fg.children())
+        if (child->name() == "fg_curve") curve = child;
+    ASSERT_NE(curve, nullptr);
+    ticks(1);
+    ASSERT_FALSE(fg.layer().drawPending);
+    ASSERT_FALSE(curve->layer().drawPending);
+    struct Case {
+        unsigned int offset;
+        double value;
+        bool moduleRedraws;
+    };
+    for (const Case& c : {Case{FunctionModule::kRise, 2.0, false}, Case{FunctionModule::kFall, 3.0, false},
+                          Case{FunctionModule::kShape, 40.0, true}}) {
+        rig.setFromUi(fg.paramId(c.offset), c.value);
+        fg.refreshControls();
+        EXPECT_TRUE(curve->layer().drawPending) << c.offset;
+        EXPECT_EQ(fg.layer().drawPending, c.moduleRedraws) << c.offset;
+        ticks(1);
+    }
+}
+
 }  // namespace

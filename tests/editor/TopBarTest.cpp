@@ -122,4 +122,32 @@ TEST(TopBar, SelectionAndTheKeyboardToggle) {
     EXPECT_EQ(bar.keyboardToggle()->glyphColour().toArgb(), 0xFFB4B4B4u) << "off, under the pointer";
 }
 
+TEST(TopBar, SelectedIconMovesOnlyWhileTheClockMoves) {
+    TopBar bar;
+    ui::offscreen::TestWindow window(bar, 1080.f, 56.f);
+    bar.setActivePanel(kPanelEffects);
+    window.render();
+    const ui::Point o = bar.icon(kPanelEffects).positionInWindow();
+    auto figure = [&] {
+        std::uint64_t sum = 0;
+        for (float y = 0.f; y < PanelIcon::kSide; y += 1.f)
+            for (float x = 0.f; x < PanelIcon::kSide; x += 1.f) sum = sum * 31u + window.pixel(o.x + x, o.y + y);
+        return sum;
+    };
+    const std::uint64_t still = figure();
+    // The same time draws the same picture: nothing is left to draw.
+    window.render();
+    EXPECT_FALSE(window.window().hasPendingDraws());
+    EXPECT_EQ(figure(), still);
+    // Time moves the rings on.
+    window.advance(250);
+    EXPECT_NE(figure(), still);
+    // Deselected, it stops.
+    bar.setActivePanel(kPanelInfo);
+    window.advance(100);
+    const std::uint64_t rest = figure();
+    window.advance(250);
+    EXPECT_EQ(figure(), rest);
+}
+
 }  // namespace
