@@ -19,11 +19,17 @@ constexpr float kGreyRange = 0.27451f;
 float fraction(float x) { return x - std::floor(x); }
 }  // namespace
 
-PanelIcon::PanelIcon(PanelId id) : ScaledFrame("panel_icon"), panel(id) {}
+PanelIcon::PanelIcon(PanelId id) : ScaledFrame("panel_icon"), panel(id) {
+    motion.onTimer = [this] { redraw(); };
+}
 
 void PanelIcon::setSelected(bool selected) {
     if (selected == selectedFlag) return;
     selectedFlag = selected;
+    if (selected)
+        motion.startTimer(1);
+    else
+        motion.stopTimer();
     redraw();
 }
 
@@ -62,7 +68,7 @@ void PanelIcon::draw(ui::Canvas& canvas) {
     const float t = selectedFlag ? static_cast<float>(canvas.time()) : 0.f;
     drawFigure(canvas, panel, kSide * pixelScale(), t);
 
-    if (selectedFlag || (inside && progress < 1.f) || (!inside && progress > 0.f)) redraw();
+    if ((inside && progress < 1.f) || (!inside && progress > 0.f)) redraw();
 }
 
 void PanelIcon::drawFigure(ui::Canvas& canvas, PanelId id, float s, float t) {

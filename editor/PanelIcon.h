@@ -8,6 +8,7 @@
 #include "editor/PanelId.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "ui/Animation.h"
+#include "ui/EventTimer.h"
 
 namespace tarnwick {
 
@@ -42,6 +43,9 @@ private:
     float progress = 0.f;  // hover fade, 0..1
     float hover = 0.f;
     std::int64_t lastStepMs = 0;
+    // Moves the selected figure on: a redraw in each display frame whose clock has moved,
+    // since a frame at the same time would draw the same picture.
+    ui::EventTimer motion;
 };
 
 }  // namespace tarnwick

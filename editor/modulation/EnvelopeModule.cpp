@@ -243,17 +243,9 @@ void EnvelopeModule::drawContour(ui::Canvas& canvas) const {
 }
 
 void EnvelopeModule::placeContour() {
-    if (!contourView) return;
-    const ui::Bounds d = displayBounds();
-    if (!bodyShows() || d.isEmpty()) {
-        contourView->place({});
-        return;
-    }
     // The display grown by the reach of the largest handle and its ring.
     constexpr float kMargin = 7.f;
-    const float s = pixelScale();
-    contourView->place(
-        {(d.x - kMargin) * s, (d.y - kMargin) * s, (d.width + 2.f * kMargin) * s, (d.height + 2.f * kMargin) * s});
+    if (contourView) contourView->placeGrown(bodyShows() ? displayBounds() : ui::Bounds{}, kMargin, pixelScale());
 }
 
 void EnvelopeModule::draw(ui::Canvas& canvas) {

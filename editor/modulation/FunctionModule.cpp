@@ -40,6 +40,9 @@ FunctionModule::FunctionModule(ParameterRig& rig, int generator, dsp::ModSource 
     : ModModule(Icon::kFunction, generator + 1, source, kWidth), rig(rig), generator(generator),
       base(param_id::kFuncBase + param_id::kFuncStride * static_cast<unsigned int>(generator)) {
     setTokenColor(kOrange);
+    // Added before the knobs so that they stay above it, as when the module drew the curve.
+    curveView = std::make_unique<PaintedArea>("fg_curve", [this](ui::Canvas& c) { drawCurve(c); });
+    addChild(curveView.get());
     static constexpr std::array<const char*, 4> kLabels = {"Rise", "Fall", "Shape", "Level"};
     static constexpr std::array<unsigned int, 4> kOffsets = {kRise, kFall, kShape, kLevel};
     for (std::size_t k = 0; k < knobs.size(); ++k) {
@@ -67,6 +70,7 @@ FunctionModule::~FunctionModule() {
         if (*it) removeChild(it->get());
         it->reset();
     }
+    removeChild(curveView.get());
 }
 
 // ---- values ----
@@ -180,12 +184,20 @@ void FunctionModule::resized() {
         knob->setVisible(shows);
         if (shows) knob->setBounds((row.x + 54.f * static_cast<float>(k)) * s, row.y * s, 44.f * s, kKnobHeight * s);
     }
+    placeCurve();
+}
+
+void FunctionModule::placeCurve() {
+    // The curve grown by the reach of its stroke, the baseline below it and the In amount bar.
+    constexpr float kMargin = 2.f;
+    if (curveView) curveView->placeGrown(active() ? curveBounds() : ui::Bounds{}, kMargin, pixelScale());
 }
 
 // ---- refresh ----
 
 void FunctionModule::refreshControls() {
-    bool changed = false;
+    // What the module draws itself, and what the curve layer draws.
+    bool changed = false, curveChanged = false;
     auto rounded = [this](unsigned int offset, int shown) {
         const Parameter* p = rig.byId(paramId(offset));
         return p == nullptr ? shown : static_cast<int>(std::lround(p->plain()));
@@ -198,13 +210,14 @@ void FunctionModule::refreshControls() {
     }
     const bool in = routedTo(paramId(kIn)), both = routedTo(paramId(kBoth)), trig = routedTo(paramId(kTrig));
     if (in != inBound || both != bothBound || trig != trigBound) {
+        curveChanged = curveChanged || in != inBound;
         inBound = in;
         bothBound = both;
         trigBound = trig;
         changed = true;
     }
-    const std::array<std::pair<unsigned int, double*>, 4> amounts = {
-        {{kIn, &shownIn}, {kBoth, &shownBoth}, {kTrig, &shownTrig}, {kCycle, &shownCycleMod}}};
+    const std::array<std::pair<unsigned int, double*>, 3> amounts = {
+        {{kBoth, &shownBoth}, {kTrig, &shownTrig}, {kCycle, &shownCycleMod}}};
     for (const auto& [offset, shown] : amounts) {
         const double a = modulationAt(paramId(offset));
         if (std::abs(a - *shown) >= kAmountStep) {
@@ -212,8 +225,13 @@ void FunctionModule::refreshControls() {
             changed = true;
         }
     }
+    if (const double a = modulationAt(paramId(kIn)); std::abs(a - shownIn) >= kAmountStep) {
+        shownIn = a;
+        curveChanged = true;
+    }
     for (auto& k : knobs)
         if (k) k->refreshFromParameter();
+    // Rise and Fall move the curve alone; Shape bends the legends under the knobs too.
     const std::array<std::pair<unsigned int, double*>, 3> values = {
         {{kRise, &shownRise}, {kFall, &shownFall}, {kShape, &shownShape}}};
     for (const auto& [offset, shown] : values) {
@@ -221,10 +239,12 @@ void FunctionModule::refreshControls() {
         const double v = p == nullptr ? 0.0 : p->plain() + p->modulationAmount();
         if (v != *shown) {
             *shown = v;
-            changed = true;
+            curveChanged = true;
+            changed = changed || offset == kShape;
         }
     }
     if (changed) redraw();
+    if (curveChanged) curveView->redraw();
 }
 
 // ---- pointer ----
@@ -429,6 +449,7 @@ void FunctionModule::drawJack(ui::Canvas& canvas, int j) const {
 
 void FunctionModule::drawCurve(ui::Canvas& canvas) const {
     const ui::Bounds c = curveBounds();
+    if (!active() || !(c.width > 0.f) || !(c.height > 0.f)) return;
     const float s = pixelScale();
     std::vector<ui::Point> points = curvePoints(c.width * s, c.height * s);
     for (ui::Point& p : points) p = {p.x + c.x * s, p.y + c.y * s};
@@ -483,7 +504,6 @@ void FunctionModule::draw(ui::Canvas& canvas) {
         canvas.setColor(trig ? kOrange : hoveredToggle == 1 ? kHoverColour : kIdleColour);
         icons::drawKeys(canvas, b.x * s, b.y * s, b.width * s, 1.2f * s);
     }
-    drawCurve(canvas);
 
     canvas.setColor(kHighlightColour);
     for (const auto& k : knobs)

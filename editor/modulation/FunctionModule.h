@@ -89,7 +89,9 @@ private:
     void drawModulationArc(ui::Canvas& canvas, const ui::Bounds& bounds, double amount, bool full) const;
     void drawFunctionLegends(ui::Canvas& canvas) const;
     void drawJack(ui::Canvas& canvas, int j) const;
+    // The filled curve, its baseline and the In amount, in the module's own pixels.
     void drawCurve(ui::Canvas& canvas) const;
+    void placeCurve();
 
     ParameterRig& rig;
     int generator;
@@ -117,6 +119,8 @@ private:
     double shownCycleMod = -1e9;
     // The engine's curve, on a private object that only ever draws.
     mutable dsp::FunctionGen displayCurve;
+    // The curve, painted apart so that a Rise or Fall change redraws that area alone.
+    std::unique_ptr<PaintedArea> curveView;
 };
 
 }  // namespace tarnwick

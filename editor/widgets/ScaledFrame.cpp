@@ -34,6 +34,14 @@ void PaintedArea::place(ui::Bounds r) {
     redraw();
 }
 
+void PaintedArea::placeGrown(ui::Bounds d, float margin, float s) {
+    if (d.isEmpty()) {
+        place({});
+        return;
+    }
+    place({(d.x - margin) * s, (d.y - margin) * s, (d.width + 2.f * margin) * s, (d.height + 2.f * margin) * s});
+}
+
 void PaintedArea::draw(ui::Canvas& canvas) {
     if (!paint) return;
     canvas.translate(-x(), -y());

@@ -66,6 +66,8 @@ public:
     // Covers a rectangle in the owner's logical pixels, widened out to whole device pixels;
     // hidden while the rectangle is empty. Redraws.
     void place(ui::Bounds ownerPixels);
+    // The same for a rectangle in design units grown by a margin on every side, at a scale.
+    void placeGrown(ui::Bounds design, float margin, float scale);
     void draw(ui::Canvas& canvas) override;
 
 private:
