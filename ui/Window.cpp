@@ -152,6 +152,9 @@ void Window::drawFrame(Frame* f) {
     if (layer.surface) cairo_surface_flush(layer.surface);
     layer.drewNothing = !drawn;
     if (!drawn) f->releaseLayer();  // containers that paint nothing keep no pixels
+    // Nothing before and nothing now: no pixel changed, so the area under it (a whole page
+    // with all its children) is not composited again.
+    if (recording && !drawn) return;
     const Point p = f->positionInWindow();
     Bounds clip{p.x, p.y, f->width(), f->height()};
     for (const Frame* a = f->parent(); a; a = a->parent()) {

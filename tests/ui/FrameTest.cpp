@@ -404,6 +404,36 @@ TEST(FrameRedraw, AFrameThatPaintedNothingShowsItsNextPaintingInFull) {
     }
 }
 
+// A container that painted nothing and paints nothing again changed no pixel: its area
+// (a whole page under it) is not composited and presented again. Once it paints, it is.
+TEST(FrameRedraw, AnEmptyContainerRedrawnEmptyPresentsNothing) {
+    Journal log;
+    SpyFrame root("root", log), page("page", log);
+    root.addChild(&page);
+    page.setBounds(0.f, 0.f, 80.f, 80.f);
+    root.fill = 0xff0000ffu;
+    TestWindow w(root, 100, 100, 2.f);
+    w.render();
+    page.redraw();
+    w.render();
+    const int presents = w.backend().presentCount;
+    page.redraw();
+    w.render();
+    EXPECT_EQ(page.draws, 3);
+    EXPECT_EQ(w.backend().presentCount, presents);
+    EXPECT_EQ(w.pixel(40, 40), 0xff0000ffu);
+
+    page.fill = 0xff00ff00u;
+    page.redraw();
+    w.render();
+    EXPECT_GT(w.backend().presentCount, presents);
+    EXPECT_EQ(w.pixel(40, 40), 0xff00ff00u);
+    page.fill = 0u;
+    page.redraw();
+    w.render();
+    EXPECT_EQ(w.pixel(40, 40), 0xff0000ffu) << "the last painting is taken away";
+}
+
 TEST(FrameRedraw, DpiScaleReachesChildrenAndRedraws) {
     Journal log;
     SpyFrame root("root", log), child("child", log), late("late", log);
