@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_numeric.h"
+#include "dsp/kvsp_numeric.h"
 
 // The filter sections every filter and effect of the library runs: the state
 // and the per-sample step only. Each owner designs its own coefficients and

@@ -1,4 +1,4 @@
-#include "effects/kvsp/kvsp_block.h"
+#include "dsp/kvsp_block.h"
 
 void kvsp_block::setAudioSamplingRate(float rate) {
     sampleRate = rate;

@@ -1,4 +1,4 @@
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_block.h"
+#include "dsp/kvsp_block.h"
 
 // The filter base: a block with a frequency in Hz and a resonance whose meaning
 // each filter class defines. Setters ignore changes below 1e-12 so that owners

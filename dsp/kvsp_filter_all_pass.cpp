@@ -1,4 +1,4 @@
-#include "effects/kvsp/kvsp_filter_all_pass.h"
+#include "dsp/kvsp_filter_all_pass.h"
 
 #include <cmath>
 #include <numbers>

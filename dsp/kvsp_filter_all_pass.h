@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_biquad.h"
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_biquad.h"
+#include "dsp/kvsp_filter.h"
 
 // All-pass filters set by a centre frequency and a bandwidth in Hz. The base
 // passes its input through.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_filter_rbj.h"
+#include "dsp/kvsp_filter_rbj.h"
 
 // Butterworth sections by the bilinear transform prewarped to the cutoff, in
 // double precision: w = 2 pi f, K = w / tan(pi f / fs). The base keeps w and K

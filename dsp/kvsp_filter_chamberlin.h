@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 
 // A second-order section driven by five user-set coefficients:
 //   w = A5 x + A1 w1 + A2 w2;  y = A3 w + A4 w1 + w2

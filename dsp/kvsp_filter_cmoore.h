@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 
 // First-order sections: y = b0 x + b1 x1 + a1 y1 (the feedback term is added,
 // so a1 is the pole itself). The base only holds the section; each subclass

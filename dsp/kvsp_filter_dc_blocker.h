@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 
 // One-pole DC blocker: y = x - x1 + 0.995 y1. Frequency and resonance are
 // ignored; a fresh object is the way to clear it (its clear keeps the state).

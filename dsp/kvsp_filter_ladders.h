@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 
 #include <array>
 

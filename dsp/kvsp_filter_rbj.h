@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_biquad.h"
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_biquad.h"
+#include "dsp/kvsp_filter.h"
 
 // Second-order filters after the RBJ audio-EQ cookbook. The resonance acts as
 // Q through alpha = sin(w0) * sinh(1 / (2 Q)). Coefficients are stored already

@@ -1,4 +1,4 @@
-#include "effects/kvsp/kvsp_tables.h"
+#include "dsp/kvsp_tables.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "plugin/params/AlgoEdges.h"
+#include "params/AlgoEdges.h"
 
 namespace tarnwick {
 

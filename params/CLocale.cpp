@@ -1,4 +1,4 @@
-#include "plugin/params/CLocale.h"
+#include "params/CLocale.h"
 
 #include <clocale>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "plugin/params/GestureLoop.h"
+#include "params/GestureLoop.h"
 
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,9 +12,9 @@
 //
 // Reading parses into a staging copy and applies it only when the whole
 // stream is good, so a cut or foreign stream never leaves half a patch.
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
-#include "plugin/params/Utf8.h"
+#include "params/Utf8.h"
 
 #include <bit>
 #include <cmath>

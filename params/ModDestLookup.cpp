@@ -1,6 +1,6 @@
-#include "plugin/params/ModDestLookup.h"
+#include "params/ModDestLookup.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "plugin/params/MtsTuning.h"
+#include "params/MtsTuning.h"
 
 #include "platform/MtsClient.h"
-#include "plugin/params/Utf8.h"
+#include "params/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

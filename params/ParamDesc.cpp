@@ -1,6 +1,6 @@
-#include "plugin/params/ParamDesc.h"
+#include "params/ParamDesc.h"
 
-#include "plugin/params/CLocale.h"
+#include "params/CLocale.h"
 
 #include <algorithm>
 #include <cmath>

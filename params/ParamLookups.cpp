@@ -1,6 +1,6 @@
-#include "plugin/params/ParamLookups.h"
+#include "params/ParamLookups.h"
 
-#include "plugin/params/CLocale.h"
+#include "params/CLocale.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "plugin/params/ParamTable.h"
+#include "params/ParamTable.h"
 
-#include "effects/kvsp/kvsp_names.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
+#include "dsp/kvsp_names.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
 
 #include <array>
 #include <cassert>

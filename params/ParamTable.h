@@ -3,7 +3,7 @@
 // changes; parameters are otherwise named by their ids (ParamIds.h).
 #pragma once
 
-#include "plugin/params/ParamDesc.h"
+#include "params/ParamDesc.h"
 
 #include <cstddef>
 #include <vector>

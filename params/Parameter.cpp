@@ -1,4 +1,4 @@
-#include "plugin/params/Parameter.h"
+#include "params/Parameter.h"
 
 #include <cmath>
 

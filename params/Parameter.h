@@ -19,7 +19,7 @@
 //                       notice; readers compare it with their own copy.
 #pragma once
 
-#include "plugin/params/ParamDesc.h"
+#include "params/ParamDesc.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamTable.h"
-#include "plugin/params/Utf8.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
+#include "params/ParamTable.h"
+#include "params/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,9 +18,9 @@
 #include "engine/AlgoGraph.h"
 #include "engine/ModSource.h"
 #include "engine/Tuning.h"
-#include "plugin/params/ModRouting.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/TripleBuffer.h"
+#include "params/ModRouting.h"
+#include "params/Parameter.h"
+#include "params/TripleBuffer.h"
 
 #include <array>
 #include <atomic>

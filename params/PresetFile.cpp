@@ -1,10 +1,10 @@
-#include "plugin/params/PresetFile.h"
+#include "params/PresetFile.h"
 
 #include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetNumbers.h"
-#include "plugin/params/PresetText.h"
+#include "params/ParameterRig.h"
+#include "params/PresetNumbers.h"
+#include "params/PresetText.h"
 #include "platform/FileIO.h"
 
 #include <array>

@@ -18,7 +18,7 @@
 // reach the gesture loop through its snapshot and load.
 #pragma once
 
-#include "plugin/params/GestureLoop.h"
+#include "params/GestureLoop.h"
 
 #include <array>
 #include <cstdint>

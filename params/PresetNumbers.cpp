@@ -1,6 +1,6 @@
-#include "plugin/params/PresetNumbers.h"
+#include "params/PresetNumbers.h"
 
-#include "plugin/params/CLocale.h"
+#include "params/CLocale.h"
 
 #include <algorithm>
 #include <charconv>

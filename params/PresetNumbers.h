@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/params/CLocale.h"  // parseLongC, parseULongC, parseDoubleC
+#include "params/CLocale.h"  // parseLongC, parseULongC, parseDoubleC
 
 namespace tarnwick {
 

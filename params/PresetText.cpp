@@ -1,4 +1,4 @@
-#include "plugin/params/PresetText.h"
+#include "params/PresetText.h"
 
 #include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"

@@ -1,8 +1,8 @@
 // The rig's modulation rows: routing rules, editing and publication.
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The rig's file tuning and its hand-over to the audio thread.
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
-#include "plugin/params/Utf8.h"
+#include "params/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "plugin/params/TuningFile.h"
+#include "params/TuningFile.h"
 
 #include "platform/FileIO.h"
 #include "platform/TunScale.h"
-#include "plugin/params/Utf8.h"
+#include "params/Utf8.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "plugin/params/Utf8.h"
+#include "params/Utf8.h"
 
 namespace tarnwick {
 namespace {

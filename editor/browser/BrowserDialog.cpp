@@ -1,4 +1,4 @@
-#include "kvclap/BrowserDialog.h"
+#include "editor/browser/BrowserDialog.h"
 
 #include <algorithm>
 #include <cctype>

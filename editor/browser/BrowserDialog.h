@@ -16,7 +16,7 @@
 #include <string>
 
 #include "editor/widgets/KvScaledFrame.h"
-#include "kvclap/BrowserStyle.h"
+#include "editor/browser/BrowserStyle.h"
 #include "ui/Geometry.h"
 #include "ui/TextEditor.h"
 

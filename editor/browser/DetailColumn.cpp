@@ -1,9 +1,9 @@
-#include "kvclap/DetailColumn.h"
+#include "editor/browser/DetailColumn.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "kvclap/PresetBrowserPaths.h"
+#include "editor/browser/PresetBrowserPaths.h"
 #include "platform/FileIO.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/widgets/KvScaledFrame.h"
-#include "kvclap/BrowserStyle.h"
+#include "editor/browser/BrowserStyle.h"
 #include "kvclap/PresetMeta.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Geometry.h"

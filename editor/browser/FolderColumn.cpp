@@ -1,4 +1,4 @@
-#include "kvclap/FolderColumn.h"
+#include "editor/browser/FolderColumn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "editor/widgets/KvScaledFrame.h"
-#include "kvclap/BrowserStyle.h"
+#include "editor/browser/BrowserStyle.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Geometry.h"
 

@@ -1,12 +1,12 @@
 // The browser frame: layout, column navigation, pages, keys, mouse, drawing and scrolling.
 // The file operations are in PresetBrowserFiles.cpp.
-#include "kvclap/PresetBrowser.h"
+#include "editor/browser/PresetBrowser.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "editor/widgets/NamedIcons.h"
-#include "kvclap/PresetBrowserPaths.h"
+#include "editor/browser/PresetBrowserPaths.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "editor/widgets/KvScaledFrame.h"
-#include "kvclap/BrowserDialog.h"
-#include "kvclap/BrowserStyle.h"
-#include "kvclap/DetailColumn.h"
-#include "kvclap/FolderColumn.h"
+#include "editor/browser/BrowserDialog.h"
+#include "editor/browser/BrowserStyle.h"
+#include "editor/browser/DetailColumn.h"
+#include "editor/browser/FolderColumn.h"
 #include "kvclap/PresetMeta.h"
 #include "kvclap/PresetTree.h"
-#include "kvclap/TagPage.h"
+#include "editor/browser/TagPage.h"
 #include "ui/Animation.h"
 #include "ui/EventTimer.h"
 #include "ui/Palette.h"

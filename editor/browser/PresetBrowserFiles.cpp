@@ -5,8 +5,8 @@
 // what is targeted and how the view follows, and shows every failure in its status line.
 #include <algorithm>
 
-#include "kvclap/PresetBrowser.h"
-#include "kvclap/PresetBrowserPaths.h"
+#include "editor/browser/PresetBrowser.h"
+#include "editor/browser/PresetBrowserPaths.h"
 
 namespace kvclap {
 

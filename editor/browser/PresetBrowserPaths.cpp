@@ -1,4 +1,4 @@
-#include "kvclap/PresetBrowserPaths.h"
+#include "editor/browser/PresetBrowserPaths.h"
 
 namespace kvclap::browser_paths {
 

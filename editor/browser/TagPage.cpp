@@ -1,4 +1,4 @@
-#include "kvclap/TagPage.h"
+#include "editor/browser/TagPage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "editor/widgets/KvScaledFrame.h"
-#include "kvclap/BrowserStyle.h"
+#include "editor/browser/BrowserStyle.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Font.h"
 #include "ui/Geometry.h"

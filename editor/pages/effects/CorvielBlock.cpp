@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/pages/FxBlocks.h"
+#include "editor/pages/effects/FxBlocks.h"
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

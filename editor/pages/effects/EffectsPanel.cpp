@@ -1,7 +1,7 @@
-#include "editor/pages/EffectsPanel.h"
+#include "editor/pages/effects/EffectsPanel.h"
 
-#include "editor/pages/FxBlocks.h"
-#include "plugin/params/ParameterRig.h"
+#include "editor/pages/effects/FxBlocks.h"
+#include "params/ParameterRig.h"
 
 namespace tarnwick {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "editor/pages/FxRack.h"
+#include "editor/pages/effects/FxRack.h"
 #include "editor/widgets/ScaledFrame.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "editor/pages/FxBlock.h"
+#include "editor/pages/effects/FxBlock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "editor/widgets/Icons.h"
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Text.h"
 

@@ -1,15 +1,15 @@
 // The compressor and delay blocks.
-#include "editor/pages/FxBlocks.h"
+#include "editor/pages/effects/FxBlocks.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

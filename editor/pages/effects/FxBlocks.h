@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/pages/FxBlock.h"
+#include "editor/pages/effects/FxBlock.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "editor/pages/FxRack.h"
+#include "editor/pages/effects/FxRack.h"
 
 #include <algorithm>
 #include <cmath>

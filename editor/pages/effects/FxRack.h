@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "editor/pages/FxBlock.h"
+#include "editor/pages/effects/FxBlock.h"
 #include "editor/widgets/ScaledFrame.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "ui/EventTimer.h"
 
 namespace tarnwick {

@@ -1,4 +1,4 @@
-#include "editor/pages/BreedingTree.h"
+#include "editor/pages/genetics/BreedingTree.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "editor/pages/GeneticsPanel.h"
+#include "editor/pages/genetics/GeneticsPanel.h"
 
 #include <utility>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/pages/BreedingTree.h"
-#include "editor/pages/PerformSurface.h"
+#include "editor/pages/genetics/BreedingTree.h"
+#include "editor/pages/genetics/PerformSurface.h"
 #include "editor/widgets/Selectors.h"
 
 namespace tarnwick {

@@ -1,14 +1,14 @@
-#include "editor/pages/PerformSurface.h"
+#include "editor/pages/genetics/PerformSurface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "editor/pages/PerformSurfaceParts.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParamLookups.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "editor/pages/genetics/PerformSurfaceParts.h"
+#include "params/GestureLoop.h"
+#include "params/ParamLookups.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 #include "ui/Clock.h"
 
 namespace tarnwick {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "editor/pages/PerformSurface.h"
-#include "editor/pages/PerformSurfaceParts.h"
+#include "editor/pages/genetics/PerformSurface.h"
+#include "editor/pages/genetics/PerformSurfaceParts.h"
 #include "editor/widgets/Fonts.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/Parameter.h"
+#include "params/GestureLoop.h"
+#include "params/Parameter.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 

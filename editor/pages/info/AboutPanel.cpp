@@ -1,4 +1,4 @@
-#include "editor/pages/AboutPanel.h"
+#include "editor/pages/info/AboutPanel.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "editor/pages/Backdrops.h"
+#include "editor/pages/info/Backdrops.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "plugin/MidiActivity.h"
-#include "plugin/params/MeterSource.h"
+#include "params/MeterSource.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 

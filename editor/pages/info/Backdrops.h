@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/pages/StormMotion.h"
-#include "editor/pages/StormRenderer.h"
-#include "editor/pages/StormWorker.h"
+#include "editor/pages/info/StormMotion.h"
+#include "editor/pages/info/StormRenderer.h"
+#include "editor/pages/info/StormWorker.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "ui/EventTimer.h"
 

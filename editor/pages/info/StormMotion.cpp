@@ -1,10 +1,10 @@
-#include "editor/pages/StormMotion.h"
+#include "editor/pages/info/StormMotion.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "plugin/MidiActivity.h"
-#include "plugin/params/MeterSource.h"
+#include "params/MeterSource.h"
 
 namespace tarnwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/pages/StormRenderer.h"
+#include "editor/pages/info/StormRenderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "editor/pages/StormWorker.h"
+#include "editor/pages/info/StormWorker.h"
 
 #include <chrono>
 

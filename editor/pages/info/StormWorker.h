@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "editor/pages/StormRenderer.h"
+#include "editor/pages/info/StormRenderer.h"
 
 namespace tarnwick::storm {
 

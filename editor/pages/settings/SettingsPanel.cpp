@@ -1,4 +1,4 @@
-#include "editor/pages/SettingsPanel.h"
+#include "editor/pages/settings/SettingsPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MtsTuning.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

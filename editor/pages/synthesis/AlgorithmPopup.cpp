@@ -1,11 +1,11 @@
-#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/synthesis/AlgorithmPopup.h"
 
 #include <cmath>
 #include <string>
 
 #include "editor/widgets/Fonts.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 

@@ -1,8 +1,8 @@
-#include "editor/pages/AlgorithmSlot.h"
+#include "editor/pages/synthesis/AlgorithmSlot.h"
 
 #include <algorithm>
 
-#include "editor/pages/SynthDisplays.h"
+#include "editor/pages/synthesis/SynthDisplays.h"
 #include "editor/widgets/Fonts.h"
 #include "ui/Canvas.h"
 

@@ -1,4 +1,4 @@
-#include "editor/pages/SynthDisplays.h"
+#include "editor/pages/synthesis/SynthDisplays.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 // The synthesis page's controls, their wiring to the rig, the steppers and the refresh
 // from the editor's timer. What the page draws itself is in SynthPanelDraw.cpp.
-#include "editor/pages/SynthPanel.h"
+#include "editor/pages/synthesis/SynthPanel.h"
 
 #include <cmath>
 
-#include "editor/pages/AlgorithmSlot.h"
-#include "editor/pages/SynthPanelParts.h"
+#include "editor/pages/synthesis/AlgorithmSlot.h"
+#include "editor/pages/synthesis/SynthPanelParts.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "ui/Clock.h"
 
 namespace tarnwick {

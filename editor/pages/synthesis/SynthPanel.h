@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/pages/SynthDisplays.h"
+#include "editor/pages/synthesis/SynthDisplays.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/AlgoGraph.h"
 

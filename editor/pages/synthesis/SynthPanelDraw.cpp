@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/pages/SynthPanelParts.h"
+#include "editor/pages/synthesis/SynthPanelParts.h"
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Icons.h"
 #include "editor/widgets/Knob.h"

@@ -3,8 +3,8 @@
 // dot-matrix display frame, the glyphs beside the dot selectors and the small icons.
 // Every drawer paints with the canvas's current colour unless it says otherwise; boxes
 // are in the frame's pixels and `s` is the pixel scale.
-#include "editor/pages/SynthDisplays.h"
-#include "editor/pages/SynthPanel.h"
+#include "editor/pages/synthesis/SynthDisplays.h"
+#include "editor/pages/synthesis/SynthPanel.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick::synth_parts {
