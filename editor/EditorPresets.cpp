@@ -13,7 +13,7 @@
 #include "editor/pages/settings/SettingsPanel.h"
 #include "editor/widgets/Fonts.h"
 #include "kvclap/Globals.h"
-#include "plugin/UiNoteQueue.h"
+#include "params/UiNoteQueue.h"
 #include "params/ParamIds.h"
 #include "params/ParameterRig.h"
 #include "params/PresetFile.h"

@@ -20,7 +20,7 @@
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/TooltipView.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "params/GestureLoop.h"
 #include "params/ParamIds.h"
 #include "params/ParameterRig.h"

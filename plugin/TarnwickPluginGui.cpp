@@ -202,9 +202,7 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating) {
     return true;
 }
 
-void TarnwickPlugin::EditorDeleter::operator()(TarnwickEditor* e) const {
-    delete e;
-}
+void TarnwickPlugin::EditorDeleter::operator()(TarnwickEditor* e) const { delete e; }
 
 void TarnwickPlugin::guiDestroy() {
     if (!editor) return;

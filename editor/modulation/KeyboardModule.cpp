@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/widgets/Fonts.h"
-#include "plugin/MidiActivity.h"
-#include "plugin/UiNoteQueue.h"
+#include "params/MidiActivity.h"
+#include "params/UiNoteQueue.h"
 #include "params/ParamIds.h"
 #include "params/Parameter.h"
 #include "params/ParameterRig.h"

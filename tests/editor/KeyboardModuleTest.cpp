@@ -9,7 +9,7 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
-#include "plugin/UiNoteQueue.h"
+#include "params/UiNoteQueue.h"
 #include "params/ParamIds.h"
 #include "params/Parameter.h"
 #include "tests/editor/EditorFixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/TarnwickEditor.h"
-#include "plugin/MidiActivity.h"
-#include "plugin/UiNoteQueue.h"
+#include "params/MidiActivity.h"
+#include "params/UiNoteQueue.h"
 #include "params/GestureLoop.h"
 #include "params/MeterSource.h"
 #include "params/ParameterRig.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "editor/TarnwickEditor.h"
-#include "plugin/DeviceRecord.h"
+#include "params/DeviceRecord.h"
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"

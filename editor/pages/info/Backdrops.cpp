@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"

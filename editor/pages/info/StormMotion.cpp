@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 
 namespace tarnwick {

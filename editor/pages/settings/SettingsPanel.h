@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/widgets/ScaledFrame.h"
-#include "plugin/DeviceRecord.h"
+#include "params/DeviceRecord.h"
 
 namespace tarnwick {
 

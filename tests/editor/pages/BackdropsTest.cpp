@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 #include "ui/Clock.h"
 #include "ui/offscreen/TestWindow.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 
 namespace {
