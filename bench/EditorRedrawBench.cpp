@@ -4,7 +4,7 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TopBar.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace {
 

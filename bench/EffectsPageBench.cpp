@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/EditorBenchScene.h"
-#include "editor/pages/EffectsPanel.h"
-#include "plugin/params/ParamIds.h"
+#include "editor/pages/effects/EffectsPanel.h"
+#include "params/ParamIds.h"
 
 namespace {
 

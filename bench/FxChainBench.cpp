@@ -1,8 +1,8 @@
 #include "bench/KvspBenchSupport.h"
 #include "bench/SubBlockPath.h"
 #include "effects/FxChain.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <algorithm>
 #include <array>

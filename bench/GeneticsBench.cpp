@@ -9,8 +9,8 @@
 
 #include "genetics/Breeding.h"
 #include "genetics/ValueMoves.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <atomic>
 #include <cmath>

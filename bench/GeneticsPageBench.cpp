@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "bench/EditorBenchScene.h"
-#include "editor/pages/BreedingTree.h"
-#include "editor/pages/GeneticsPanel.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "editor/pages/genetics/BreedingTree.h"
+#include "editor/pages/genetics/GeneticsPanel.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace {

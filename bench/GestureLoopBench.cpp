@@ -1,7 +1,7 @@
 // The gesture loop's share of a block: four lanes playing into their
 // targets, and the same with one lane recording, at 48 kHz and 64 frames.
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/GestureLoop.h"
+#include "params/ParameterRig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/EditorBenchScene.h"
-#include "editor/pages/AboutPanel.h"
+#include "editor/pages/info/AboutPanel.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // loop, so every layer draws: glow, arcs, ticks, value boxes and the running transport.
 #include <benchmark/benchmark.h>
 
-#include "editor/pages/PerformSurface.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "editor/pages/genetics/PerformSurface.h"
+#include "params/GestureLoop.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "ui/Frame.h"
 #include "ui/offscreen/TestWindow.h"
 

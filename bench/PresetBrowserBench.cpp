@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/TarnwickEditor.h"
-#include "kvclap/PresetBrowser.h"
+#include "editor/browser/PresetBrowser.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // 100 ms per read on one core.
 #include "hosts/render/MidiFile.h"
 #include "kvclap/Globals.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetFile.h"
-#include "plugin/params/PresetText.h"
-#include "plugin/params/TuningFile.h"
+#include "params/ParameterRig.h"
+#include "params/PresetFile.h"
+#include "params/PresetText.h"
+#include "params/TuningFile.h"
 #include "ui/Image.h"
 #include "ui/Svg.h"
 

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/EditorBenchScene.h"
-#include "editor/pages/SettingsPanel.h"
-#include "plugin/params/ParamIds.h"
+#include "editor/pages/settings/SettingsPanel.h"
+#include "params/ParamIds.h"
 
 namespace {
 

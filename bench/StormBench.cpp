@@ -10,8 +10,8 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
-#include "editor/pages/Backdrops.h"
-#include "editor/pages/StormRenderer.h"
+#include "editor/pages/info/Backdrops.h"
+#include "editor/pages/info/StormRenderer.h"
 
 namespace {
 

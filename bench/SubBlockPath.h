@@ -16,9 +16,9 @@
 
 #include "engine/Engine.h"
 #include "plugin/bridge/EngineBridge.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 
 namespace benchpath {
 

@@ -5,8 +5,8 @@
 
 #include "bench/EditorBenchScene.h"
 #include "editor/TarnwickEditor.h"
-#include "editor/pages/SynthPanel.h"
-#include "plugin/params/ParamIds.h"
+#include "editor/pages/synthesis/SynthPanel.h"
+#include "params/ParamIds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/TarnwickEditor.h"
-#include "kvclap/TagPage.h"
+#include "editor/browser/TagPage.h"
 #include "ui/Frame.h"
 #include "ui/offscreen/TestWindow.h"
 

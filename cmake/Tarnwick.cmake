@@ -75,12 +75,12 @@ function(tarnwick_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
 endfunction()
 
-# tarnwick_check_links(TARGETS a b ... FORBIDDEN x y ...)
+# tarnwick_check_links(TARGETS a b ... FORBIDDEN x y ... WHY "reason")
 # Fails the configure step (and so the build) when any of TARGETS links one
 # of FORBIDDEN, directly or through another library. Call it after every
 # folder has declared its links.
 function(tarnwick_check_links)
-  cmake_parse_arguments(ARG "" "" "TARGETS;FORBIDDEN" ${ARGN})
+  cmake_parse_arguments(ARG "" "WHY" "TARGETS;FORBIDDEN" ${ARGN})
   foreach(root IN LISTS ARG_TARGETS)
     set(seen "")
     set(pending ${root})
@@ -104,8 +104,7 @@ function(tarnwick_check_links)
       endif()
       foreach(link IN LISTS links)
         if(link IN_LIST ARG_FORBIDDEN)
-          message(FATAL_ERROR "${root} must not link ${link} (through ${current}): "
-            "the DSP and genetics libraries take values in and give values out.")
+          message(FATAL_ERROR "${root} must not link ${link} (through ${current}): ${ARG_WHY}")
         endif()
         list(APPEND pending ${link})
       endforeach()

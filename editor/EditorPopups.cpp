@@ -9,10 +9,10 @@
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
 #include "editor/modulation/ModStrip.h"
-#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/synthesis/AlgorithmPopup.h"
 #include "editor/widgets/ChoiceMenu.h"
 #include "editor/widgets/Knob.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
 namespace tarnwick {
 

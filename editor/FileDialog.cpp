@@ -1,7 +1,7 @@
 #include "editor/FileDialog.h"
 
 #include "platform/FileChooser.h"
-#include "plugin/params/TuningFile.h"
+#include "params/TuningFile.h"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #include "effects/FxChain.h"
 
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
 #include <cstdint>
 #include <string>

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effects/kvsp/kvsp_filter.h"
+#include "dsp/kvsp_filter.h"
 #include "engine/Lanes.h"
 
 class kvsp_vadim_filters : public kvsp_filter {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz/FuzzSupport.h"
-#include "kvclap/DetailColumn.h"
+#include "editor/browser/DetailColumn.h"
 #include "ui/Frame.h"
 #include "ui/offscreen/TestWindow.h"
 

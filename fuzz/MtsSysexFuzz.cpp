@@ -1,7 +1,7 @@
 // MIDI Tuning Standard messages, cut from the input at each 0xF7: any run of
 // them leaves every key's retuning finite and within the limits.
 #include "fuzz/FuzzSupport.h"
-#include "plugin/params/MtsTuning.h"
+#include "params/MtsTuning.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarnwick::MtsTuning tuning;

@@ -2,10 +2,10 @@
 // metadata; a patch read, applied, written and read again gives the same
 // patch body; and a loaded patch plays finite sound.
 #include "fuzz/FuzzSupport.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetFile.h"
-#include "plugin/params/PresetText.h"
+#include "params/GestureLoop.h"
+#include "params/ParameterRig.h"
+#include "params/PresetFile.h"
+#include "params/PresetText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > tarnwick::kMaxPresetBytes) return 0;

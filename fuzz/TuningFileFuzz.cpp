@@ -2,8 +2,8 @@
 // message; an accepted one gives finite offsets within the limits, play
 // flags of 0 or 1 and a clean UTF-8 name.
 #include "fuzz/FuzzSupport.h"
-#include "plugin/params/TuningFile.h"
-#include "plugin/params/Utf8.h"
+#include "params/TuningFile.h"
+#include "params/Utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

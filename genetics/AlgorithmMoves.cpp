@@ -3,7 +3,7 @@
 // applyGraph, which writes a graph and keeps the patch audible afterwards.
 #include "genetics/AlgorithmMoves.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <array>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "genetics/RigValues.h"
 #include "genetics/RoutingMoves.h"
 #include "genetics/ValueMoves.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cassert>

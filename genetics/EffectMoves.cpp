@@ -6,8 +6,8 @@
 #include "genetics/MoveDraws.h"
 #include "genetics/ValueMoves.h"
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "genetics/MoveDraws.h"
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
 
 #include <array>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "genetics/ValueMoves.h"
 #include "genetics/MoveDraws.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

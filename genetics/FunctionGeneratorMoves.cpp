@@ -2,7 +2,7 @@
 // switch of the run mode of each generator that modulates something.
 #include "genetics/MoveDraws.h"
 #include "genetics/ValueMoves.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #include "genetics/Genome.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

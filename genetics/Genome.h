@@ -8,7 +8,7 @@
 #include "engine/AlgoGraph.h"
 #include "engine/ModSource.h"
 #include "genetics/RigTypes.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <array>
 #include <cassert>

@@ -1,8 +1,8 @@
 // The two crossings between a Genome and the live patch.
 #include "genetics/Genome.h"
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "genetics/Guard.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <array>

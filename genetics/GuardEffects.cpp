@@ -5,7 +5,7 @@
 
 #include "genetics/Random.h"
 #include "genetics/Roles.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

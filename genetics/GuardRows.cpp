@@ -5,8 +5,8 @@
 
 #include "genetics/RigValues.h"
 #include "genetics/RoutingMoves.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "genetics/MoveDraws.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <array>

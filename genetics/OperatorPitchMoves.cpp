@@ -4,7 +4,7 @@
 // the unison beat between two carriers on the same ratio.
 #include "genetics/OperatorMoves.h"
 #include "genetics/MoveDraws.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The rig types a Genome refers to without needing the whole rig.
 #pragma once
 
-#include "plugin/params/ModRouting.h"
+#include "params/ModRouting.h"
 
 namespace tarnwick {
 class ParameterRig;

@@ -1,7 +1,7 @@
 #include "genetics/Roles.h"
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
 
 #include <algorithm>
 #include <cmath>

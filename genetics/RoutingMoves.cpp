@@ -4,9 +4,9 @@
 #include "genetics/RoutingMoves.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include "genetics/MoveDraws.h"
 #include "genetics/ValueMoves.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <array>

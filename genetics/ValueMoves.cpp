@@ -1,6 +1,6 @@
 #include "genetics/ValueMoves.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <array>
 #include <cassert>

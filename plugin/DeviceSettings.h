@@ -6,7 +6,7 @@
 
 #include "clap/ClapStandaloneFeatures.h"
 #include "clap/HostProxy.h"
-#include "plugin/DeviceRecord.h"
+#include "params/DeviceRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "kvclap/kv_Paths.h"
 #include "plugin/Descriptor.h"
 #include "plugin/Factory.h"
-#include "plugin/params/PresetText.h"
+#include "params/PresetText.h"
 
 #include <array>
 #include <cstring>

@@ -4,8 +4,8 @@
 // while active and not processing) and the tail (either thread).
 
 #include "plugin/TarnwickPlugin.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Utf8.h"
+#include "params/ParamIds.h"
+#include "params/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "plugin/TarnwickPlugin.h"
 
 #include "plugin/Descriptor.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/TuningFile.h"
+#include "params/ParamIds.h"
+#include "params/TuningFile.h"
 
 #include <cmath>
 #include <cstring>

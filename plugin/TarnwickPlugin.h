@@ -19,23 +19,22 @@
 // controls).
 
 #include "clap/Plugin.h"
-#include "editor/TarnwickEditor.h"
 #include "effects/FxChain.h"
 #include "engine/Engine.h"
 #include "kvclap/Globals.h"
 #include "plugin/DeviceSettings.h"
-#include "plugin/MidiActivity.h"
+#include "params/MidiActivity.h"
 #include "plugin/OutputStages.h"
 #include "plugin/SilenceWait.h"
-#include "plugin/UiNoteQueue.h"
+#include "params/UiNoteQueue.h"
 #include "plugin/bridge/EngineBridge.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetFile.h"
-#include "plugin/params/PresetSession.h"
-#include "plugin/params/PresetText.h"
+#include "params/GestureLoop.h"
+#include "params/MeterSource.h"
+#include "params/MtsTuning.h"
+#include "params/ParameterRig.h"
+#include "params/PresetFile.h"
+#include "params/PresetSession.h"
+#include "params/PresetText.h"
 
 #include <array>
 #include <atomic>
@@ -44,6 +43,8 @@
 #include <vector>
 
 namespace tarnwick {
+
+class TarnwickEditor;
 
 class TarnwickPlugin final : public clap::Plugin {
 public:
@@ -265,7 +266,12 @@ private:
     void postponeResize(float width, float height);
     void askHostToResize(float width, float height);
 
-    std::unique_ptr<TarnwickEditor> editor;
+    // The editor's type stays out of this header, so that the processing core
+    // compiles without the GUI; it is built and destroyed in TarnwickPluginGui.cpp.
+    struct EditorDeleter {
+        void operator()(TarnwickEditor* e) const;
+    };
+    std::unique_ptr<TarnwickEditor, EditorDeleter> editor;
     HostLoop hostLoop{host};
     std::atomic<bool> resizePending{false};
     std::atomic<uint32_t> pendingWidth{0};  // logical size waiting for the main-thread callback

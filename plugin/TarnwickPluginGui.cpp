@@ -9,6 +9,8 @@
 
 #include "plugin/TarnwickPlugin.h"
 
+#include "editor/TarnwickEditor.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -191,7 +193,7 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating) {
     context.hostDescription = hostDescription();
     // The editor opens at the stored "uiWidth" x "uiHeight" when there is one, else at a
     // share of the display, clamped to the size rules either way.
-    editor = createEditor(std::move(context));
+    editor.reset(createEditor(std::move(context)).release());
     editor->setPreferredDpiScale(
         static_cast<float>(hostScale > 0.0 ? hostScale : ui::ApplicationWindow::platformDpiScale()));
 
@@ -199,6 +201,8 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating) {
     editor->onResizeRequest = [this](float width, float height) { editorAsksForSize(width, height); };
     return true;
 }
+
+void TarnwickPlugin::EditorDeleter::operator()(TarnwickEditor* e) const { delete e; }
 
 void TarnwickPlugin::guiDestroy() {
     if (!editor) return;

@@ -13,6 +13,8 @@ jobs="${TARNWICK_JOBS:-$(nproc)}"
 bash "$root/tools/build.sh"
 # The tree stays formatted (tools/format.sh rewrites what this lists).
 bash "$root/tools/format.sh" --check
+# No source includes a header from a layer above its own.
+bash "$root/tools/check_layers.sh"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   echo "== AddressSanitizer and UndefinedBehaviorSanitizer"

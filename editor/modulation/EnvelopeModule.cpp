@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 

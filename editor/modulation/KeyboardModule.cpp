@@ -5,11 +5,11 @@
 #include <string>
 
 #include "editor/widgets/Fonts.h"
-#include "plugin/MidiActivity.h"
-#include "plugin/UiNoteQueue.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MidiActivity.h"
+#include "params/UiNoteQueue.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 

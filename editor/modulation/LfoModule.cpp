@@ -6,8 +6,8 @@
 
 #include "editor/widgets/Icons.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Path.h"
 

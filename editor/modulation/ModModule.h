@@ -15,7 +15,7 @@
 #include "editor/modulation/MacroDot.h"
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/ModSource.h"
-#include "plugin/params/ModRouting.h"
+#include "params/ModRouting.h"
 #include "ui/EventTimer.h"
 
 namespace ui {

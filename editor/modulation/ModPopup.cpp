@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/widgets/Fonts.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 

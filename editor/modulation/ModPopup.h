@@ -12,7 +12,7 @@
 
 #include "editor/widgets/ScaledFrame.h"
 #include "engine/ModSource.h"
-#include "plugin/params/ModRouting.h"
+#include "params/ModRouting.h"
 #include "ui/TextEditor.h"
 
 namespace tarnwick {

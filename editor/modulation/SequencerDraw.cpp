@@ -6,9 +6,9 @@
 
 #include "editor/modulation/SequencerModule.h"
 #include "editor/widgets/Icons.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 
 namespace tarnwick {
 

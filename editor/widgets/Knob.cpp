@@ -7,7 +7,7 @@
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Modifiers.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/params/MeterSource.h"
+#include "params/MeterSource.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace tarnwick::tooltips {
 

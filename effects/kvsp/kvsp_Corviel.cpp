@@ -1,6 +1,6 @@
 #include "effects/kvsp/kvsp_Corviel.h"
 
-#include "effects/kvsp/kvsp_numeric.h"
+#include "dsp/kvsp_numeric.h"
 
 #include <algorithm>
 #include <cmath>

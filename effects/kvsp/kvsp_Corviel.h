@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_biquad.h"
-#include "effects/kvsp/kvsp_block.h"
-#include "effects/kvsp/kvsp_tables.h"
+#include "dsp/kvsp_biquad.h"
+#include "dsp/kvsp_block.h"
+#include "dsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>

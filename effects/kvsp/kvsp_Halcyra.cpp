@@ -1,6 +1,6 @@
 #include "effects/kvsp/kvsp_Halcyra.h"
 
-#include "effects/kvsp/kvsp_names.h"
+#include "dsp/kvsp_names.h"
 
 #include <algorithm>
 #include <cmath>

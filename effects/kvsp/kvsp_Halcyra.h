@@ -14,7 +14,7 @@
 #include "effects/kvsp/kvsp_HalcyraAmbienceVerb.h"
 #include "effects/kvsp/kvsp_HalcyraBlocks.h"
 #include "effects/kvsp/kvsp_HalcyraHallVerb.h"
-#include "effects/kvsp/kvsp_block.h"
+#include "dsp/kvsp_block.h"
 
 #include <array>
 

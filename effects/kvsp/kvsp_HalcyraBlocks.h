@@ -10,9 +10,9 @@
 // other member runs on the audio thread and never allocates.
 // A failed reallocation keeps the previous buffer and capacity.
 
-#include "effects/kvsp/kvsp_biquad.h"
-#include "effects/kvsp/kvsp_numeric.h"
-#include "effects/kvsp/kvsp_tables.h"
+#include "dsp/kvsp_biquad.h"
+#include "dsp/kvsp_numeric.h"
+#include "dsp/kvsp_tables.h"
 
 #include <algorithm>
 #include <array>

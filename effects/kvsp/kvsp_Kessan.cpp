@@ -1,5 +1,5 @@
 #include "effects/kvsp/kvsp_Kessan.h"
-#include "effects/kvsp/kvsp_names.h"
+#include "dsp/kvsp_names.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "effects/kvsp/kvsp_Kessan_tables.h"
-#include "effects/kvsp/kvsp_block.h"
+#include "dsp/kvsp_block.h"
 #include "effects/kvsp/kvsp_distort.h"
-#include "effects/kvsp/kvsp_filter_dc_blocker.h"
-#include "effects/kvsp/kvsp_filter_rbj.h"
-#include "effects/kvsp/kvsp_tables.h"
+#include "dsp/kvsp_filter_dc_blocker.h"
+#include "dsp/kvsp_filter_rbj.h"
+#include "dsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>

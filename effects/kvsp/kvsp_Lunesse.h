@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_biquad.h"
-#include "effects/kvsp/kvsp_block.h"
-#include "effects/kvsp/kvsp_numeric.h"
-#include "effects/kvsp/kvsp_tables.h"
+#include "dsp/kvsp_biquad.h"
+#include "dsp/kvsp_block.h"
+#include "dsp/kvsp_numeric.h"
+#include "dsp/kvsp_tables.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_block.h"
+#include "dsp/kvsp_block.h"
 
 // Memoryless distortion curves with a pre-gain applied before the curve.
 class kvsp_distort : public kvsp_block {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effects/kvsp/kvsp_block.h"
-#include "effects/kvsp/kvsp_filter_rbj.h"
+#include "dsp/kvsp_block.h"
+#include "dsp/kvsp_filter_rbj.h"
 
 #include <array>
 

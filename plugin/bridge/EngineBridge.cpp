@@ -3,11 +3,11 @@
 #include "engine/AlgoGraph.h"
 #include "engine/Tables.h"
 #include "plugin/bridge/BridgeMath.h"
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ModDestLookup.h"
+#include "params/MtsTuning.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 
 #include <algorithm>
 #include <cmath>

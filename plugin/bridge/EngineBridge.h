@@ -30,7 +30,7 @@
 #include "engine/ModSource.h"
 #include "engine/StepSeq.h"
 #include "engine/Tuning.h"
-#include "plugin/params/ModRouting.h"
+#include "params/ModRouting.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 
 #include "plugin/bridge/BridgeMath.h"
 #include "plugin/bridge/EngineBridge.h"
-#include "plugin/params/ParamLookups.h"
-#include "plugin/params/Parameter.h"
+#include "params/ParamLookups.h"
+#include "params/Parameter.h"
 
 #include <algorithm>
 

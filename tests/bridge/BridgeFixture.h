@@ -5,8 +5,8 @@
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 #include "plugin/bridge/EngineBridge.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/Parameter.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

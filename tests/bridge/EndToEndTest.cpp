@@ -3,7 +3,7 @@
 // test host's audio thread. The default patch is operator 1 at ratio 1 (with
 // operator 4 also heard, at ratio 1), every effect bypassed.
 
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
 #include "tests/support/TempHome.h"

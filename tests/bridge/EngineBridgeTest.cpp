@@ -2,8 +2,8 @@
 
 #include "clap/ClapEvents.h"
 #include "engine/AlgoGraph.h"
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParamIds.h"
+#include "params/MtsTuning.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

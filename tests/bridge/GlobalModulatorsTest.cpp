@@ -2,7 +2,7 @@
 
 #include "clap/ClapEvents.h"
 #include "engine/FlexibleLfo.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -11,8 +11,8 @@
 #include "editor/modulation/FunctionModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "editor/pages/FxBlocks.h"
+#include "editor/pages/effects/FxBlocks.h"
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

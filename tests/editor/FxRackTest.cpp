@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor/TopBar.h"
-#include "editor/pages/EffectsPanel.h"
-#include "editor/pages/FxBlocks.h"
-#include "plugin/params/ParameterRig.h"
+#include "editor/pages/effects/EffectsPanel.h"
+#include "editor/pages/effects/FxBlocks.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"

@@ -9,9 +9,9 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
-#include "plugin/UiNoteQueue.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
+#include "params/UiNoteQueue.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace {

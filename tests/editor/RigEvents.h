@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
 namespace rig_events {
 

@@ -8,9 +8,9 @@
 #include "editor/modulation/ModStrip.h"
 #include "editor/modulation/SequencerModule.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/Parameter.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/Parameter.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/RigEvents.h"
 

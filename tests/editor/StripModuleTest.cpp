@@ -6,8 +6,8 @@
 #include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/LfoModule.h"
 #include "editor/modulation/ModStrip.h"
-#include "plugin/params/Parameter.h"
-#include "plugin/params/ParamIds.h"
+#include "params/Parameter.h"
+#include "params/ParamIds.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/RigEvents.h"
 

@@ -7,9 +7,9 @@
 // program that renders its reference data.
 
 #include "effects/FxChain.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/kvsp/SignalProbe.h"
 #include "tests/support/AccuracyGuard.h"
 

@@ -1,7 +1,7 @@
 #include "effects/FxChain.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/support/AllocationTrap.h"
 #include "tests/kvsp/SignalProbe.h"
 

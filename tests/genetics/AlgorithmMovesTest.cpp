@@ -4,7 +4,7 @@
 #include "genetics/AlgorithmMoves.h"
 
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

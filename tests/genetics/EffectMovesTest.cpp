@@ -2,7 +2,7 @@
 // type moves at their effects' places), the limits taken from the parent,
 // and the choice moves.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 #include <map>

@@ -3,8 +3,8 @@
 // seeding of untouched settings, and switching an effect in.
 #include "SectionFixture.h"
 
-#include "effects/kvsp/kvsp_names.h"
-#include "plugin/params/ParamIds.h"
+#include "dsp/kvsp_names.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Envelope moves: the sustain and attack thresholds, envelope 2's moves, and
 // what each move writes for given raw draws.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 #include <set>

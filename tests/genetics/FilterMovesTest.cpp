@@ -3,7 +3,7 @@
 #include "SectionFixture.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace tarnwick::genetics::detail {
 namespace {

@@ -1,7 +1,7 @@
 // Function generator moves: which generators take part, the one mode
 // switch each offers, and the limits of the time and response moves.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <map>
 

@@ -2,9 +2,9 @@
 // how the rig's rows end up.
 #include "genetics/Genome.h"
 
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

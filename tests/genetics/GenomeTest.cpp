@@ -1,5 +1,5 @@
 #include "genetics/Genome.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <gtest/gtest.h>
 

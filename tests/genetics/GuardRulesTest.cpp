@@ -3,8 +3,8 @@
 #include "genetics/Guard.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "genetics/Guard.h"
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // LFO moves: what each LFO offers, the rate windows, the waveform limits,
 // division steps, phase wrap, delay, and the retrigger and sync toggles.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 #include <map>

@@ -3,7 +3,7 @@
 #include "genetics/OperatorMoves.h"
 
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Oscillator moves: which are offered for which patch, and what each writes
 // for given raw draws.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "genetics/Roles.h"
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <gtest/gtest.h>
 

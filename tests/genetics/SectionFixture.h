@@ -4,7 +4,7 @@
 #pragma once
 
 #include "genetics/ValueMoves.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // without quantisation, clock, length and direction choices that never
 // repeat the current value, gate and slew limits.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <map>
 #include <set>

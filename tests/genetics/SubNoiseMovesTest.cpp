@@ -1,7 +1,7 @@
 // Sub oscillator and noise moves: offers by level and by operator 1's pitch,
 // and what each writes for given raw draws.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 

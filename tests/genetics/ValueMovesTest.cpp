@@ -3,9 +3,9 @@
 #include "genetics/ValueMoves.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Voice moves: offers by output stage and voice mode, and what each move
 // writes for given raw draws.
 #include "SectionFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 namespace tarnwick::genetics::detail {
 namespace {

@@ -5,8 +5,8 @@
 #include "SectionFixture.h"
 
 #include "genetics/RigValues.h"
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "effects/kvsp/kvsp_filter_all_pass.h"
-#include "effects/kvsp/kvsp_filter_butterworth.h"
-#include "effects/kvsp/kvsp_filter_chamberlin.h"
-#include "effects/kvsp/kvsp_filter_cmoore.h"
-#include "effects/kvsp/kvsp_filter_ladders.h"
+#include "dsp/kvsp_filter_all_pass.h"
+#include "dsp/kvsp_filter_butterworth.h"
+#include "dsp/kvsp_filter_chamberlin.h"
+#include "dsp/kvsp_filter_cmoore.h"
+#include "dsp/kvsp_filter_ladders.h"
 
 #include <gtest/gtest.h>
 

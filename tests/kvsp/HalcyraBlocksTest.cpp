@@ -1,5 +1,5 @@
 #include "effects/kvsp/kvsp_HalcyraBlocks.h"
-#include "effects/kvsp/kvsp_numeric.h"
+#include "dsp/kvsp_numeric.h"
 
 #include <gtest/gtest.h>
 

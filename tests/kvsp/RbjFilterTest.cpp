@@ -1,4 +1,4 @@
-#include "effects/kvsp/kvsp_filter_rbj.h"
+#include "dsp/kvsp_filter_rbj.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Edge lists of algorithm graphs, in edge-bit order.
-#include "plugin/params/AlgoEdges.h"
+#include "params/AlgoEdges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Test helper: the table row of a parameter id, or null.
 #pragma once
 
-#include "plugin/params/ParamTable.h"
+#include "params/ParamTable.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The gesture loop: lengths, arming at bar lines, recording then playing
 // back across the loop's end, requests from the perform surface, the preset
 // form and the hand-over from the main thread.
-#include "plugin/params/GestureLoop.h"
+#include "params/GestureLoop.h"
 
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

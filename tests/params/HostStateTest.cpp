@@ -1,9 +1,9 @@
 // The host state stream: the exact bytes of the default patch, a full round
 // trip, the versions read, what a loaded stream repairs, and that any bad
 // stream (cut, oversized, foreign) is refused with the patch untouched.
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamTable.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParamTable.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // conversions into engine units.
 #include "tests/params/FindParam.h"
 
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamTable.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 #include <gtest/gtest.h>
 

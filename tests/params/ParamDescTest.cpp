@@ -3,10 +3,10 @@
 // the process locale. Most cases use real table rows by id.
 #include "tests/params/FindParam.h"
 
-#include "plugin/params/ParamDesc.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamLookups.h"
-#include "plugin/params/ParamTable.h"
+#include "params/ParamDesc.h"
+#include "params/ParamIds.h"
+#include "params/ParamLookups.h"
+#include "params/ParamTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
-#include "plugin/params/ParamTable.h"
+#include "params/ParamTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Lookup tables beside the parameter table: tempo divisions, harmonic
 // ratios and labels, effect names and title casing.
-#include "effects/kvsp/kvsp_names.h"
-#include "plugin/params/ParamLookups.h"
+#include "dsp/kvsp_names.h"
+#include "params/ParamLookups.h"
 
 #include <gtest/gtest.h>
 

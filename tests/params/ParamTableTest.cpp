@@ -2,8 +2,8 @@
 // name, group, range, default, curve, unit, decimals, flags and value names,
 // in table order. The listing is written out row by row on purpose, so that
 // a fault in the table's compact block form cannot hide behind itself.
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParamTable.h"
+#include "params/ParamIds.h"
+#include "params/ParamTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // the active graph and whole-patch replacement scopes.
 #include "tests/params/FindParam.h"
 
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Preset files against the rig: the default patch byte for byte, round
 // trips, metadata edits that leave the patch alone, the reader's rules and
 // hostile files.
-#include "plugin/params/PresetFile.h"
+#include "params/PresetFile.h"
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetText.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
+#include "params/PresetText.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

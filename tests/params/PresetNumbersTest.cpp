@@ -1,4 +1,4 @@
-#include "plugin/params/PresetNumbers.h"
+#include "params/PresetNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/params/PresetText.h"
+#include "params/PresetText.h"
 
 #include "kvclap/kv_Paths.h"
 #include "tests/support/TempHome.h"

@@ -1,8 +1,8 @@
 // The rig's modulation rows: routing rules, editing, and what a publication
 // holds for the engine and the engine bridge.
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // checks that what it sees is one whole publication, never a mixture or a
 // slot half rebuilt. Run these under ThreadSanitizer as well (see the
 // folder's README).
-#include "plugin/params/ModDestLookup.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ModDestLookup.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 #include <gtest/gtest.h>
 

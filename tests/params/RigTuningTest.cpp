@@ -1,7 +1,7 @@
 // Tuning sources: the rig's file tuning with its three-slot publication, and
 // the MTS-ESP source over our client layer with and without a master.
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MtsTuning.h"
+#include "params/ParameterRig.h"
 #include "platform/MtsClient.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "plugin/params/TuningFile.h"
-#include "plugin/params/Utf8.h"
+#include "params/TuningFile.h"
+#include "params/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // through the built module.
 
 #include "tests/plugin/InstanceFixture.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 #include <fstream>

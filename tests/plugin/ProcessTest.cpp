@@ -3,9 +3,9 @@
 // every shape, real-time safety, and any rate and block size.
 
 #include "tests/plugin/InstanceFixture.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/GestureLoop.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/support/AllocationTrap.h"
 
 #include <algorithm>

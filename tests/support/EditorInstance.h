@@ -5,13 +5,13 @@
 #include <string>
 
 #include "editor/TarnwickEditor.h"
-#include "plugin/MidiActivity.h"
-#include "plugin/UiNoteQueue.h"
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParameterRig.h"
-#include "plugin/params/PresetFile.h"
-#include "plugin/params/PresetSession.h"
+#include "params/MidiActivity.h"
+#include "params/UiNoteQueue.h"
+#include "params/GestureLoop.h"
+#include "params/MeterSource.h"
+#include "params/ParameterRig.h"
+#include "params/PresetFile.h"
+#include "params/PresetSession.h"
 
 struct EditorInstance {
     EditorInstance() {

@@ -16,7 +16,7 @@
 #include "editor/widgets/Selectors.h"
 #include "editor/widgets/TooltipView.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 #include "ui/Canvas.h"
 
 namespace tarnwick {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editor/widgets/ScaledFrame.h"
-#include "plugin/params/MeterSource.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MeterSource.h"
+#include "params/ParameterRig.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace tarnwick {

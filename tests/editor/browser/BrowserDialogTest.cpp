@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kvclap/BrowserDialog.h"
+#include "editor/browser/BrowserDialog.h"
 #include "tests/editor/browser/BrowserTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

@@ -2,7 +2,7 @@
 // What the tests of the browser's frames share: the editor's browser style, and a dark
 // root to hold the frame under test in an offscreen window.
 #include "editor/TarnwickEditor.h"
-#include "kvclap/BrowserStyle.h"
+#include "editor/browser/BrowserStyle.h"
 #include "ui/Canvas.h"
 #include "ui/Frame.h"
 

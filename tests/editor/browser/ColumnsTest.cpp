@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
-#include "kvclap/DetailColumn.h"
-#include "kvclap/FolderColumn.h"
+#include "editor/browser/DetailColumn.h"
+#include "editor/browser/FolderColumn.h"
 #include "tests/support/TempHome.h"
 #include "ui/offscreen/TestWindow.h"
 

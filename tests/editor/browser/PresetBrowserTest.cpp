@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
-#include "kvclap/PresetBrowser.h"
+#include "editor/browser/PresetBrowser.h"
 #include "kvclap/kv_Paths.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/PresetFile.h"
-#include "plugin/params/PresetText.h"
+#include "params/ParamIds.h"
+#include "params/PresetFile.h"
+#include "params/PresetText.h"
 #include "tests/support/EditorInstance.h"
 #include "tests/support/TempHome.h"
 #include "ui/offscreen/TestWindow.h"

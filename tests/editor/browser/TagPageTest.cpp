@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kvclap/TagPage.h"
+#include "editor/browser/TagPage.h"
 #include "tests/editor/browser/BrowserTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

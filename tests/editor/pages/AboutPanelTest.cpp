@@ -1,6 +1,6 @@
 // The Info page in an offscreen window: the support mail's text and encoding, link hit
 // tests, hover tint and what a click hands to the opener.
-#include "editor/pages/AboutPanel.h"
+#include "editor/pages/info/AboutPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The algorithm popup over a real rig, clicked in an offscreen window: hand edits turn
 // the patch into the custom graph with one gesture at most, the factory buttons load
 // their graphs, the hit tests are half-open, and the switches draw their state.
-#include "editor/pages/AlgorithmPopup.h"
+#include "editor/pages/synthesis/AlgorithmPopup.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 
 namespace {

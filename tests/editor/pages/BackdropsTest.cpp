@@ -1,14 +1,14 @@
 // The page backdrops: the storm view's worker follows visibility and tier and its frames
 // reach the screen; the hidden sand web holds the tier and grows its web.
-#include "editor/pages/Backdrops.h"
+#include "editor/pages/info/Backdrops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
-#include "plugin/MidiActivity.h"
-#include "plugin/params/MeterSource.h"
+#include "params/MidiActivity.h"
+#include "params/MeterSource.h"
 #include "ui/Clock.h"
 #include "ui/offscreen/TestWindow.h"
 

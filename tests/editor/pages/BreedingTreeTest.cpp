@@ -1,7 +1,7 @@
 // The breeding tree: the shape of a grown tree, the same genomes from the same seed and
 // switches, child names, the grow-in timing of the hit test, auditions, re-rooting and the
 // three buttons, with the real breeding on a real rig and with counting fakes.
-#include "editor/pages/BreedingTree.h"
+#include "editor/pages/genetics/BreedingTree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

@@ -1,7 +1,7 @@
 // The genetics page's three states driven through its two buttons, with breeding
 // stand-ins that record every capture and every applied genome: what each transition
 // does to the sound, the preset name and the tree, preset loads, and empty callbacks.
-#include "editor/pages/GeneticsPanel.h"
+#include "editor/pages/genetics/GeneticsPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/GestureLoop.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

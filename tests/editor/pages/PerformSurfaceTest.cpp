@@ -3,15 +3,15 @@
 // touch bits cleared on every path that frees a node, the length buttons, the Stop hold on
 // the hand-moved clock (also when nothing draws), the axis menu, refreshes that redraw
 // only on change, and pixel probes at scales 1 and 2.
-#include "editor/pages/PerformSurface.h"
+#include "editor/pages/genetics/PerformSurface.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "plugin/params/GestureLoop.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/GestureLoop.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

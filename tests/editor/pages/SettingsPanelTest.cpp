@@ -1,7 +1,7 @@
 // The settings page over a real rig: typed numbers clamp and restore, the tuning and
 // MTS-ESP status texts, the device rows of a stand-alone record with the MIDI channel,
 // and the right column moving with the number of device rows; drawn at scales 1 and 2.
-#include "editor/pages/SettingsPanel.h"
+#include "editor/pages/settings/SettingsPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "editor/modulation/ModPopup.h"
 #include "editor/widgets/Selectors.h"
-#include "plugin/params/MtsTuning.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/MtsTuning.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 #include "ui/offscreen/TestWindow.h"
 

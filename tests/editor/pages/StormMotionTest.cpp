@@ -1,13 +1,13 @@
 // The storm backdrop's motion: what notes and controllers do to its envelopes, the turns
 // of the cloud, the frame step and the values its renderer reads.
-#include "editor/pages/StormMotion.h"
+#include "editor/pages/info/StormMotion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "plugin/MidiActivity.h"
-#include "plugin/params/MeterSource.h"
+#include "params/MidiActivity.h"
+#include "params/MeterSource.h"
 
 namespace {
 

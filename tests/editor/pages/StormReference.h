@@ -3,7 +3,7 @@
 // each swirled, visiting the cell it falls in on each of the two grids once per ray and
 // adding the light of that cell's particle by its distance from the swirled ray. Slow;
 // the renderer's tests compare against it at a very low resolution.
-#include "editor/pages/StormRenderer.h"
+#include "editor/pages/info/StormRenderer.h"
 
 namespace tarnwick::storm {
 

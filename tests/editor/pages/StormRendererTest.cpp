@@ -1,13 +1,13 @@
 // The CPU storm renderer against a direct ray-march of the same cloud, and the worker
 // that renders it on a thread of its own.
-#include "editor/pages/StormRenderer.h"
+#include "editor/pages/info/StormRenderer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
-#include "editor/pages/StormWorker.h"
+#include "editor/pages/info/StormWorker.h"
 #include "tests/editor/pages/StormReference.h"
 
 namespace {

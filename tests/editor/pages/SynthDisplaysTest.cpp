@@ -1,14 +1,14 @@
 // The geometry behind the synthesis page's displays and the algorithm miniature, as
 // case tables: filter and sub-wave rows, the phosphor fade, routing buses, dotted paths
 // and the operator positions of the ten factory graphs.
-#include "editor/pages/SynthDisplays.h"
+#include "editor/pages/synthesis/SynthDisplays.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 
-#include "editor/pages/AlgorithmSlot.h"
+#include "editor/pages/synthesis/AlgorithmSlot.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The synthesis page over a real rig: its steppers and selectors as complete gestures,
 // the refresh that only follows the patch, the frequency-mode rebinding, the drag-target
 // lookups, and what it draws, probed in the editor's offscreen window at scales 1 and 2.
-#include "editor/pages/SynthPanel.h"
+#include "editor/pages/synthesis/SynthPanel.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "editor/modulation/ModPopup.h"
-#include "editor/pages/AlgorithmSlot.h"
+#include "editor/pages/synthesis/AlgorithmSlot.h"
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Selectors.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/widgets/WidgetTestSupport.h"
 

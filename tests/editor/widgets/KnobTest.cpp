@@ -8,7 +8,7 @@
 
 #include "editor/widgets/Knob.h"
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParamIds.h"
+#include "params/ParamIds.h"
 #include "WidgetTestSupport.h"
 
 namespace tarnwick::test {

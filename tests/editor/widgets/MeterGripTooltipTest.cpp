@@ -9,7 +9,7 @@
 #include "editor/widgets/ResizeGrip.h"
 #include "editor/widgets/TooltipView.h"
 #include "editor/widgets/Fonts.h"
-#include "plugin/params/MeterSource.h"
+#include "params/MeterSource.h"
 #include "WidgetTestSupport.h"
 
 namespace tarnwick::test {

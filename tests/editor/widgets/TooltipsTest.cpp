@@ -5,8 +5,8 @@
 #include <string>
 
 #include "editor/widgets/Tooltips.h"
-#include "plugin/params/ParamIds.h"
-#include "plugin/params/ParameterRig.h"
+#include "params/ParamIds.h"
+#include "params/ParameterRig.h"
 
 namespace tarnwick::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/params/ParameterRig.h"
+#include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Frame.h"
 #include "ui/offscreen/TestWindow.h"

@@ -1,0 +1,422 @@
+#include "editor/pages/info/StormRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnwick::storm {
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+constexpr float kPi = 3.14159265359f;
+constexpr float kFadeStart = 4.5f, kFadeEnd = 6.5f;  // the cloud thins out between these radii
+constexpr float kFogStart = 8.f, kFogEnd = 15.f;
+constexpr float kStreakReach = 2.f;   // how far off its radius a particle is still met, in disc radii
+constexpr float kStreakFill = 0.15f;  // the share of its arc a streak lights
+constexpr float kStreakGain = 1.45f;  // at most this much more light than the disc alone
+constexpr int kMaxStreakDiscs = 64;
+constexpr float kDash = 0.35f;
+constexpr float kExactSumBelow = 3.f;  // disc radius in buffer pixels
+constexpr Rgb kWarm{1.f, 0.9f, 0.74f};
+constexpr Rgb kCyan{0.5f, 0.92f, 0.95f};
+constexpr Rgb kHazeBase{0.105f, 0.105f, 0.058f};
+
+float smoothstep(float e0, float e1, float x) {
+    const float t = std::clamp((x - e0) / (e1 - e0), 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+float fract(double v) { return static_cast<float>(v - std::floor(v)); }
+
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// v turned by the unit quaternion (x, y, z, w).
+Vec3 rotate(float qx, float qy, float qz, float qw, Vec3 v) {
+    const Vec3 u{qx, qy, qz};
+    const Vec3 t = cross(u, v);
+    const Vec3 t2{2.f * t.x, 2.f * t.y, 2.f * t.z};
+    const Vec3 c = cross(u, t2);
+    return {v.x + qw * t2.x + c.x, v.y + qw * t2.y + c.y, v.z + qw * t2.z + c.z};
+}
+
+// 0..1 from a lattice point: an integer mix, far cheaper than a sine hash.
+float valueHash(int x, int y) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    h *= 0x297a2d39u;
+    h ^= h >> 15;
+    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
+}
+
+float valueNoise(float x, float y) {
+    const float fx = std::floor(x), fy = std::floor(y);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    float tx = x - fx, ty = y - fy;
+    tx = tx * tx * (3.f - 2.f * tx);
+    ty = ty * ty * (3.f - 2.f * ty);
+    const float a = valueHash(ix, iy), b = valueHash(ix + 1, iy);
+    const float c = valueHash(ix, iy + 1), d = valueHash(ix + 1, iy + 1);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+// Four octaves, 0..1.
+float fractalNoise(float x, float y) {
+    float sum = 0.f, amplitude = 0.5f, norm = 0.f;
+    for (int o = 0; o < 4; ++o) {
+        sum += amplitude * valueNoise(x, y);
+        norm += amplitude;
+        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;  // doubled and turned
+        x = nx + 3.1f;
+        y = ny + 1.7f;
+        amplitude *= 0.5f;
+    }
+    return sum / norm;
+}
+
+}  // namespace
+
+Uniforms uniformsFrom(const std::array<float, 12>& v, float time) {
+    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], time};
+}
+
+Vec3 cameraPosition(const Uniforms& u) { return rotate(u.qx, u.qy, u.qz, u.qw, {0.f, 0.f, -kCameraDistance}); }
+
+Vec3 rayDirection(const Uniforms& u, float uvx, float uvy) {
+    const float bend = 1.f - kBend * (uvx * uvx + uvy * uvy);
+    Vec3 d{kLens * uvx * bend, kLens * uvy * bend, 1.f};
+    const float n = std::sqrt(d.x * d.x + d.y * d.y + 1.f);
+    d = {d.x / n, d.y / n, d.z / n};
+    return rotate(u.qx, u.qy, u.qz, u.qw, d);
+}
+
+Vec3 toCamera(const Uniforms& u, Vec3 p) {
+    const Vec3 c = rotate(-u.qx, -u.qy, -u.qz, u.qw, p);
+    return {c.x, c.y, c.z + kCameraDistance};
+}
+
+float swirlAngle(float r, float phase) { return -phase * (0.25f + 1.1f / (0.7f + r)); }
+
+Vec3 turnAboutVertical(Vec3 p, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {p.x * c - p.z * s, p.y, p.x * s + p.z * c};
+}
+
+Vec3 swirl(Vec3 p, float phase) {
+    Vec3 q = turnAboutVertical(p, swirlAngle(std::hypot(p.x, p.z), phase));
+    q.y -= kSink * phase;
+    return q;
+}
+
+Vec3 unswirl(Vec3 p, float phase) {
+    // The turn keeps the radius, so the swirled point's radius names its turn.
+    Vec3 q = turnAboutVertical(p, -swirlAngle(std::hypot(p.x, p.z), phase));
+    q.y += kSink * phase;
+    return q;
+}
+
+bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, Particle& out) {
+    const double k = 37.0 * grid;
+    const double x = cx + k, y = cy + k, z = cz + k;
+    const float hx = fract(std::sin(x * 127.1 + y * 311.7 + z * 74.7) * 43758.5453);
+    const float hy = fract(std::sin(x * 269.5 + y * 183.3 + z * 246.1) * 43758.5453);
+    const float hz = fract(std::sin(x * 113.5 + y * 271.9 + z * 124.6) * 43758.5453);
+    const float offset = 0.5f * static_cast<float>(grid);
+    const float wobble = u.turbulence * 0.14f;
+    Vec3 p{static_cast<float>(cx) + offset + 0.22f + 0.56f * hz + wobble * std::sin(u.phase * 4.1f + kTwoPi * hx),
+           static_cast<float>(cy) + offset + 0.22f + 0.56f * hx + wobble * std::sin(u.phase * 3.3f + kTwoPi * hy),
+           static_cast<float>(cz) + offset + 0.22f + 0.56f * hy + wobble * std::sin(u.phase * 3.7f + kTwoPi * hz)};
+    const float threshold = u.density * (1.f - smoothstep(kFadeStart, kFadeEnd, std::hypot(p.x, p.z)));
+    const float presence = 1.f - smoothstep(threshold - 0.06f, threshold, hx);
+    if (presence <= 0.f) return false;
+    out.position = p;
+    out.weight = presence * (0.55f + 0.35f * hz);
+    out.turnsCyan = hy >= 0.6f;
+    out.tag = fract(static_cast<double>(hx) * 7.31 + static_cast<double>(hz) * 3.17);
+    return true;
+}
+
+float discRadius(float depth, float focus, float frameHeight) {
+    const float blur = 0.32f * std::clamp(std::fabs(depth - focus) / 5.f, 0.f, 1.f);
+    return std::max(blur, 1.5f * kPixelAngle / frameHeight * depth);
+}
+
+float discProfile(float distance, float radius) {
+    const float t = distance / radius;
+    if (t >= 1.f) return 0.f;
+    const float a = 1.f - t * t;
+    return a * a;
+}
+
+float discPeak(float depth, float radius, float frameHeight) {
+    const float energy = 1.5f * kPixelAngle / frameHeight * depth / radius;
+    return 0.06f + 0.94f * std::pow(std::min(energy, 1.f), 1.4f);
+}
+
+float fog(float depth) { return 1.f - smoothstep(kFogStart, kFogEnd, depth); }
+
+Rgb particleColour(const Particle& p, float flash) {
+    if (!p.turnsCyan) return kWarm;
+    const float f = std::clamp(flash, 0.f, 1.f);
+    return {kWarm.r + (kCyan.r - kWarm.r) * f, kWarm.g + (kCyan.g - kWarm.g) * f, kWarm.b + (kCyan.b - kWarm.b) * f};
+}
+
+Rgb haze(float uvx, float uvy, float time) {
+    const float drift = 0.035f * time;
+    const float x = uvx * 1.6f, y = uvy * 1.6f;
+    const float a = fractalNoise(x + drift, y + 0.35f * drift);
+    const float b = fractalNoise(1.37f * x + 5.2f - 0.6f * drift, 1.37f * y + 1.3f + 0.8f * drift);
+    const float tint = 0.45f + 1.1f * a * b + 0.25f * (a + b);
+    return {kHazeBase.r * tint, kHazeBase.g * tint, kHazeBase.b * tint};
+}
+
+Rgb finish(Rgb light, Rgb bg, float level, float uvx, float uvy) {
+    const float exposure = 2.95f + 1.55f * level;
+    const float vignette = 1.f - 0.375f * smoothstep(0.3f, 1.45f, uvx * uvx + uvy * uvy);
+    const auto tone = [&](float base, float l) {
+        const float c = base + l * exposure;
+        return c / (1.f + 0.225f * c) * vignette;
+    };
+    return {tone(bg.r, light.r), tone(bg.g, light.g), tone(bg.b, light.b)};
+}
+
+std::uint32_t packArgb(Rgb c) {
+    const auto channel = [](float v) {
+        if (!(v > 0.f)) return 0u;  // also NaN
+        return v >= 1.f ? 255u : static_cast<std::uint32_t>(v * 255.f + 0.5f);
+    };
+    return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+void upscale(const Image& low, int width, int height, Image& out) {
+    out.width = std::max(width, 1);
+    out.height = std::max(height, 1);
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    if (low.width <= 0 || low.height <= 0) {
+        std::fill(out.pixels.begin(), out.pixels.end(), 0xff000000u);
+        return;
+    }
+    // Where each output column and row falls between two source ones, weights in 1/256.
+    struct Tap {
+        int a, b;
+        std::uint32_t weight;  // of b
+    };
+    const auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<std::size_t>(to));
+        const float step = static_cast<float>(from) / static_cast<float>(to);
+        for (int i = 0; i < to; ++i) {
+            const float at =
+                std::clamp((static_cast<float>(i) + 0.5f) * step - 0.5f, 0.f, static_cast<float>(from - 1));
+            const int a = std::min(static_cast<int>(at), from - 1);
+            t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
+                                              static_cast<std::uint32_t>((at - static_cast<float>(a)) * 256.f + 0.5f)};
+        }
+        return t;
+    };
+    const std::vector<Tap> columns = taps(low.width, out.width), rows = taps(low.height, out.height);
+    // Two channels at a time: red and blue in one word, alpha and green in the other.
+    const auto mix = [](std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+        const std::uint32_t rb = ((p & 0x00ff00ffu) * (256u - w) + (q & 0x00ff00ffu) * w) >> 8 & 0x00ff00ffu;
+        const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * (256u - w) + ((q >> 8) & 0x00ff00ffu) * w) & 0xff00ff00u;
+        return rb | ag;
+    };
+    // Each source row stretched across once, then output rows blend two of them.
+    std::vector<std::uint32_t> wide(static_cast<std::size_t>(low.height) * static_cast<std::size_t>(out.width));
+    for (int y = 0; y < low.height; ++y) {
+        const std::uint32_t* src =
+            low.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(low.width);
+        std::uint32_t* dst = wide.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+        for (int x = 0; x < out.width; ++x) {
+            const Tap& t = columns[static_cast<std::size_t>(x)];
+            dst[x] = mix(src[t.a], src[t.b], t.weight);
+        }
+    }
+    for (int y = 0; y < out.height; ++y) {
+        const Tap& t = rows[static_cast<std::size_t>(y)];
+        const std::uint32_t* a = wide.data() + static_cast<std::size_t>(t.a) * static_cast<std::size_t>(out.width);
+        const std::uint32_t* b = wide.data() + static_cast<std::size_t>(t.b) * static_cast<std::size_t>(out.width);
+        std::uint32_t* dst = out.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width);
+        for (int x = 0; x < out.width; ++x) dst[x] = mix(a[x], b[x], t.weight);
+    }
+}
+
+void Renderer::buildHaze(const Uniforms& u, float fw, float fh, int divisor) {
+    const float step = 2.f * static_cast<float>(divisor);
+    hazeWidth = static_cast<int>(std::ceil(fw / step)) + 2;
+    hazeHeight = static_cast<int>(std::ceil(fh / step)) + 2;
+    hazeGrid.resize(static_cast<std::size_t>(hazeWidth) * static_cast<std::size_t>(hazeHeight));
+    for (int j = 0; j < hazeHeight; ++j)
+        for (int i = 0; i < hazeWidth; ++i) {
+            const float x = static_cast<float>(i) * step, y = static_cast<float>(j) * step;
+            hazeGrid[static_cast<std::size_t>(j * hazeWidth + i)] =
+                haze((2.f * x - fw) / fh, (fh - 2.f * y) / fh, u.time);
+        }
+}
+
+// A particle's streak. Each sample of a ray carries the particle back by the swirl of the
+// sample's own radius, and samples near a particle lie at radii a little off its own; where
+// the swirl shears hard (high phase, near the axis) the particle is therefore seen turned
+// by different amounts along its circle about the axis, as a dotted arc. The streak lays
+// discs along that arc, as bright on average as the ray-march finds it.
+void Renderer::splat(const Uniforms& u, const Particle& p, float fw, float fh, float divisor) {
+    const float r = std::hypot(p.position.x, p.position.z);
+    const Vec3 home = unswirl(p.position, u.phase);
+    const Vec3 cam = toCamera(u, home);
+    const float depth = std::sqrt(cam.x * cam.x + cam.y * cam.y + cam.z * cam.z);
+    const float radius = discRadius(std::max(depth, kNearDepth), u.focus, fh);
+    // How fast the turn changes with radius, and how far off the particle's radius the
+    // samples that meet it lie: the disc's reach and half a sample step along the ray.
+    const float shear = u.phase * 1.1f / ((0.7f + r) * (0.7f + r));
+    const Vec3 ray =
+        depth > 0.f ? Vec3{home.x - cameraPosition(u).x, home.y - cameraPosition(u).y, home.z - cameraPosition(u).z}
+                    : Vec3{0.f, 0.f, 1.f};
+    const float radial = r > 0.f && depth > 0.f ? std::fabs(ray.x * home.x + ray.z * home.z) / (r * depth) : 0.f;
+    const float reach = kStreakReach * radius + 0.5f * kSampleStep * radial;
+    const float sweep = std::min(2.f * shear * reach, kTwoPi);  // radians of arc
+    const float arc = sweep * r;
+    const Rgb colour = particleColour(p, u.flash);
+    if (arc <= radius) {
+        splatDisc(u, home, p.weight, colour, fw, fh, divisor);
+        return;
+    }
+    const int count = std::min(kMaxStreakDiscs, static_cast<int>(std::ceil(arc / (0.5f * radius))) + 1);
+    // The longer the arc, the sparser its dots: the light a streak gains levels off.
+    const float extra = std::max(0.f, kStreakFill * arc / radius - 1.f);
+    const float gain = 1.f + kStreakGain * (1.f - std::exp(-extra / kStreakGain));
+    // Dashes, not a line: about a third of the discs carry the streak's light.
+    const auto lit = [&p](int k) { return k == 0 || fract(static_cast<double>(k) * 0.618034 + p.tag) < kDash; };
+    int shown = 0;
+    for (int k = 0; k < count; ++k) shown += lit(k) ? 1 : 0;
+    const float energy = p.weight * gain / static_cast<float>(shown);
+    const float centre = std::atan2(home.z, home.x);
+    for (int k = 0; k < count; ++k) {
+        if (!lit(k)) continue;
+        const float a = centre + sweep * (static_cast<float>(k) / static_cast<float>(count - 1) - 0.5f);
+        splatDisc(u, {r * std::cos(a), home.y, r * std::sin(a)}, energy, colour, fw, fh, divisor);
+    }
+}
+
+void Renderer::splatDisc(const Uniforms& u, Vec3 world, float weight, Rgb colour, float fw, float fh, float divisor) {
+    if (std::fabs(world.y) > kMaxHeight) return;
+    const Vec3 c = toCamera(u, world);
+    if (c.z <= 0.f) return;
+    const float depth = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    if (depth <= kNearDepth || depth >= kFogEnd) return;
+    // Back through the lens: the bent screen position, then the bend undone.
+    const float bx = c.x / c.z / kLens, by = c.y / c.z / kLens;
+    const float bent = std::hypot(bx, by);
+    constexpr float kFold = 1.28f;  // beyond this the bend folds over; no screen pixel looks there
+    if (bent > kFold) return;
+    float rho = bent;
+    for (int i = 0; i < 4; ++i) rho -= (rho * (1.f - kBend * rho * rho) - bent) / (1.f - 3.f * kBend * rho * rho);
+    const float unbend = bent > 0.f ? rho / bent : 1.f;
+    const float sx = (bx * unbend * fh + fw) * 0.5f, sy = (fh - by * unbend * fh) * 0.5f;
+
+    const float radius = discRadius(depth, u.focus, fh);
+    // World length of one frame pixel at the particle (the lens and the bend squeeze it
+    // towards the edges).
+    const float squeeze = std::sqrt((1.f - 3.f * kBend * rho * rho) * (1.f - kBend * rho * rho)) /
+                          std::pow(1.f + kLens * kLens * bent * bent, 0.75f);
+    const float perPixel = depth * kPixelAngle / fh * squeeze;
+    const float r = radius / perPixel / divisor;  // disc radius in buffer pixels
+    const float strength = discPeak(depth, radius, fh) * weight * fog(depth) * kPi * r * r / 3.f;
+    if (strength <= 0.f) return;
+
+    // The disc's light, kept whole when it is smaller than a buffer pixel.
+    const float kernel = std::max(r, 1.f);
+    const float inverse = 1.f / (kernel * kernel);
+    const float cx = sx / divisor - 0.5f, cy = sy / divisor - 0.5f;
+    const int x0 = static_cast<int>(std::ceil(cx - kernel)), x1 = static_cast<int>(std::floor(cx + kernel));
+    const int y0 = static_cast<int>(std::ceil(cy - kernel)), y1 = static_cast<int>(std::floor(cy + kernel));
+    if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height) return;
+    const auto profile = [inverse](float dx, float dy) {
+        const float a = 1.f - (dx * dx + dy * dy) * inverse;
+        return a > 0.f ? a * a : 0.f;
+    };
+    // The profile's sum over the covered pixels; a wide disc sums to its integral.
+    float sum = kPi * kernel * kernel / 3.f;
+    if (kernel < kExactSumBelow) {
+        sum = 0.f;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) sum += profile(static_cast<float>(x) - cx, static_cast<float>(y) - cy);
+    }
+    if (sum <= 0.f) return;
+    const float scale = strength / sum;
+    const Rgb tinted{scale * colour.r, scale * colour.g, scale * colour.b};
+    for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
+        Rgb* row = light.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const float dy = static_cast<float>(y) - cy;
+        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
+            const float w = profile(static_cast<float>(x) - cx, dy);
+            row[x].r += w * tinted.r;
+            row[x].g += w * tinted.g;
+            row[x].b += w * tinted.b;
+        }
+    }
+}
+
+bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int divisor, Image& out,
+                      const std::atomic<bool>* cancel) {
+    divisor = std::max(divisor, 1);
+    frameWidth = std::max(frameWidth, 1);
+    frameHeight = std::max(frameHeight, 1);
+    const float fw = static_cast<float>(frameWidth), fh = static_cast<float>(frameHeight);
+    const float div = static_cast<float>(divisor);
+    width = (frameWidth + divisor - 1) / divisor;
+    height = (frameHeight + divisor - 1) / divisor;
+    light.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgb{});
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+
+    // Every cell whose particle can lie inside the visible volume, in swirled space: the
+    // cloud has thinned to nothing at kFadeEnd, and the swirl has lowered the volume.
+    const float reach = kFadeEnd + 0.2f;
+    const float low = -kMaxHeight - kSink * u.phase, high = kMaxHeight - kSink * u.phase;
+    Particle p;
+    for (int grid = 0; grid < 2; ++grid) {
+        const float offset = 0.5f * static_cast<float>(grid);
+        const int c0 = static_cast<int>(std::floor(-reach - offset)), c1 = static_cast<int>(std::floor(reach - offset));
+        const int y0 = static_cast<int>(std::floor(low - offset)) - 1, y1 = static_cast<int>(std::floor(high - offset));
+        for (int cx = c0; cx <= c1; ++cx) {
+            if (cancelled()) return false;
+            for (int cz = c0; cz <= c1; ++cz) {
+                const float mx = static_cast<float>(cx) + offset + 0.5f, mz = static_cast<float>(cz) + offset + 0.5f;
+                if (std::hypot(mx, mz) > reach + 0.8f) continue;
+                for (int cy = y0; cy <= y1; ++cy)
+                    if (particleIn(cx, cy, cz, grid, u, p)) splat(u, p, fw, fh, div);
+            }
+        }
+    }
+
+    buildHaze(u, fw, fh, divisor);
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(light.size());
+    const float step = 2.f * div;
+    for (int y = 0; y < height; ++y) {
+        if (cancelled()) return false;
+        const float fy = (static_cast<float>(y) + 0.5f) * div;
+        const float hy = fy / step;
+        const int j = std::min(static_cast<int>(hy), hazeHeight - 2);
+        const float ty = hy - static_cast<float>(j);
+        for (int x = 0; x < width; ++x) {
+            const float fx = (static_cast<float>(x) + 0.5f) * div;
+            const float hx = fx / step;
+            const int i = std::min(static_cast<int>(hx), hazeWidth - 2);
+            const float tx = hx - static_cast<float>(i);
+            const Rgb& a = hazeGrid[static_cast<std::size_t>(j * hazeWidth + i)];
+            const Rgb& b = hazeGrid[static_cast<std::size_t>(j * hazeWidth + i + 1)];
+            const Rgb& c = hazeGrid[static_cast<std::size_t>((j + 1) * hazeWidth + i)];
+            const Rgb& d = hazeGrid[static_cast<std::size_t>((j + 1) * hazeWidth + i + 1)];
+            const auto mix = [tx, ty](float pa, float pb, float pc, float pd) {
+                const float top = pa + (pb - pa) * tx, bottom = pc + (pd - pc) * tx;
+                return top + (bottom - top) * ty;
+            };
+            const Rgb bg{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
+            const std::size_t at = static_cast<std::size_t>(y * width + x);
+            out.pixels[at] = packArgb(finish(light[at], bg, u.level, (2.f * fx - fw) / fh, (fh - 2.f * fy) / fh));
+        }
+    }
+    return true;
+}
+
+}  // namespace tarnwick::storm

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header from a layer above its own.
+# Each folder may include itself and the folders listed beside it below;
+# tests/, bench/, tools/ and fuzz/ stand on top and may include anything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+git ls-files -z '*.h' '*.cpp' '*.hpp' '*.c' |
+  xargs -0 grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+  awk '
+BEGIN {
+  # folder: the folders it may include besides itself
+  may["dsp"] = ""; may["clap"] = ""; may["platform"] = ""; may["ui"] = ""
+  may["kvclap"] = "platform"
+  may["engine"] = "dsp"
+  may["params"] = "engine dsp kvclap platform"
+  may["effects/kvsp"] = "dsp"
+  may["effects"] = "effects/kvsp dsp params engine"
+  may["genetics"] = "params engine dsp"
+  may["resources"] = "ui"
+  may["editor"] = "ui resources params engine dsp effects/kvsp genetics kvclap platform"
+  may["plugin/bridge"] = "clap params engine dsp"
+  may["plugin"] = "plugin/bridge editor clap params engine dsp effects effects/kvsp genetics kvclap platform ui resources"
+  may["installer"] = "ui resources kvclap platform"
+  may["hosts"] = "tests/support clap platform params kvclap ui resources"
+  status = 0
+}
+# The layer of a path: a sub-folder that is a layer of its own counts as
+# that layer; any other belongs to its top folder.
+function layer(p) {
+  if (p ~ /^(effects\/kvsp|plugin\/bridge|tests\/support)\//) { sub(/\/[^\/]*$/, "", p); return p }
+  if (p !~ /\//) return "."
+  sub(/\/.*/, "", p); return p
+}
+{
+  file = $0; sub(/:.*/, "", file)
+  inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+  own = layer(file); target = layer(inc)
+  if (!(own in may) || target == own || target == ".") next
+  if (index(" " may[own] " ", " " target " ")) next
+  printf "check_layers: %s includes %s (%s may not include %s)\n", file, inc, own, target > "/dev/stderr"
+  status = 1
+}
+END { exit status }'
