@@ -50,8 +50,8 @@ uint32_t crc32(const uint8_t* p, size_t n) {
 void repairChecksums(std::vector<uint8_t>& png) {
     size_t at = 8;
     while (png.size() >= at + 12) {
-        const uint32_t length = uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
-                                png[at + 3];
+        const uint32_t length =
+            uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
         if (length > png.size() - at - 12) return;
         const uint32_t crc = crc32(png.data() + at + 4, 4 + size_t{length});
         uint8_t* out = png.data() + at + 8 + length;

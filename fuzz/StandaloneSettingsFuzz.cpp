@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     standalone::AudioOutput audio;
     std::atomic<int> blocks{0};
-    audio.open(choice, [&](float*, float*, uint32_t) { blocks.fetch_add(1, std::memory_order_relaxed); }, error);
+    audio.open(
+        choice, [&](float*, float*, uint32_t) { blocks.fetch_add(1, std::memory_order_relaxed); }, error);
     FUZZ_CHECK(!audio.onDevice());
     const auto& offered = standalone::AudioOutput::nullRates();
     FUZZ_CHECK(std::find(offered.begin(), offered.end(), audio.sampleRate()) != offered.end());

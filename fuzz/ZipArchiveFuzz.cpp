@@ -26,7 +26,8 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> all;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const auto status = it->symlink_status();
-        all[fs::relative(it->path(), root).string()] = fs::is_symlink(status) ? "link " + fs::read_symlink(it->path()).string()
+        all[fs::relative(it->path(), root).string()] = fs::is_symlink(status)
+                                                           ? "link " + fs::read_symlink(it->path()).string()
                                                        : fs::is_regular_file(status) ? "file " + slurp(it->path())
                                                        : fs::is_directory(status)    ? "folder"
                                                                                      : "other";

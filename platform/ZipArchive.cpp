@@ -271,7 +271,8 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     if (root.fd < 0) return fail("cannot open " + destination.string() + ": " + std::strerror(errno));
     for (const auto& folder : folders) {
         bool exists = false;
-        if (!lookAt(root.fd, folder, exists, st)) return fail("cannot look at '" + folder + "': " + std::strerror(errno));
+        if (!lookAt(root.fd, folder, exists, st))
+            return fail("cannot look at '" + folder + "': " + std::strerror(errno));
         if (!exists || S_ISDIR(st.st_mode)) continue;
         if (S_ISLNK(st.st_mode)) return fail("'" + folder + "' in the folder is a link, which is not followed");
         return fail("'" + folder + "' in the folder is not a folder");

@@ -129,9 +129,9 @@ void AudioOutput::open(const DeviceChoice& choice, Render renderFn, std::string&
                 std::vector<uint32_t> rates;
                 for (unsigned r : info.sampleRates)
                     if (isStandardRate(r)) rates.push_back(r);
-                const uint32_t preferred = offers(rates, info.preferredSampleRate) ? info.preferredSampleRate
+                const uint32_t preferred = offers(rates, info.preferredSampleRate)         ? info.preferredSampleRate
                                            : offers(rates, kFallbackRate) || rates.empty() ? kFallbackRate
-                                                                                       : rates.front();
+                                                                                           : rates.front();
                 rate = offers(rates, choice.sampleRate) ? choice.sampleRate : preferred;
                 if (firstChannel + 2 > info.outputChannels) firstChannel = 0;
                 RtAudio::StreamParameters params;

@@ -71,8 +71,7 @@ bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* 
         else if (key == "rate") {
             ok = readNumber(value, staged.sampleRate);
             if (ok && staged.sampleRate != 0 && !isStandardRate(staged.sampleRate)) staged.sampleRate = kFallbackRate;
-        }
-        else if (key == "buffer")
+        } else if (key == "buffer")
             ok = readNumber(value, staged.bufferSize) && staged.bufferSize > 0 && staged.bufferSize <= 8192;
         else if (key == "channel")
             ok = readNumber(value, staged.firstOutputChannel) && staged.firstOutputChannel < 1024;

@@ -165,8 +165,9 @@ bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string*
         std::fprintf(stderr, "tarnwick: device settings not read (%s); using defaults\n", error.c_str());
 
     if (AudioOutput::nullOnly())
-        std::fprintf(stderr, "tarnwick: TARNWICK_AUDIO=null: playing into the null device; no audio or MIDI device "
-                             "is looked for\n");
+        std::fprintf(stderr,
+                     "tarnwick: TARNWICK_AUDIO=null: playing into the null device; no audio or MIDI device "
+                     "is looked for\n");
     openWindow();
     // The editor exists now, so the instance takes the saved state.
     if (std::filesystem::exists(statePath()) && !loadState(&error))

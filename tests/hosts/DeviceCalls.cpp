@@ -65,8 +65,8 @@ int snd_seq_open(void** seq, const char* name, int streams, int mode) {
 
 void* pa_simple_new(const char* server, const char* name, int dir, const char* dev, const char* stream,
                     const void* spec, const void* map, const void* attr, int* error) {
-    using Fn = void* (*)(const char*, const char*, int, const char*, const char*, const void*, const void*,
-                         const void*, int*);
+    using Fn =
+        void* (*)(const char*, const char*, int, const char*, const char*, const void*, const void*, const void*, int*);
     const Fn real = next<Fn>("pa_simple_new");
     return real ? real(server, name, dir, dev, stream, spec, map, attr, error) : nullptr;
 }

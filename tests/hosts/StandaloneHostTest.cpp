@@ -275,7 +275,8 @@ TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
             close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
             XSendEvent(d, static_cast<::Window>(host.window()), False, NoEventMask, &close);
             XSync(d, False);
-            EXPECT_TRUE(runPasses(host, [&] { return host.quitRequested(); }, 100));
+            EXPECT_TRUE(runPasses(
+                host, [&] { return host.quitRequested(); }, 100));
         }
         std::filesystem::remove(standalone::statePath());
         host.shutdown();
@@ -307,9 +308,8 @@ TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
 
     // Only rates the program can offer are taken; any other reads as 48,000 Hz.
     const std::pair<const char*, uint32_t> rates[] = {
-        {"rate=0\n", 0},           {"rate=44100\n", 44100},         {"rate=768000\n", 768000},
-        {"rate=7999\n", 48000},    {"rate=768001\n", 48000},        {"rate=999999999\n", 48000},
-        {"rate=1\n", 48000},       {"rate=000096000\n", 96000},
+        {"rate=0\n", 0},          {"rate=44100\n", 44100},     {"rate=768000\n", 768000}, {"rate=7999\n", 48000},
+        {"rate=768001\n", 48000}, {"rate=999999999\n", 48000}, {"rate=1\n", 48000},       {"rate=000096000\n", 96000},
     };
     for (const auto& [text, rate] : rates) {
         ASSERT_TRUE(standalone::parseDeviceChoice(text, out)) << text;

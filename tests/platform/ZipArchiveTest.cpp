@@ -66,11 +66,11 @@ TEST_F(ZipArchiveTest, WhatTheFolderHoldsIsCheckedAndARefusalLeavesItAsItWas) {
         std::map<std::string, std::string> all;
         for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
             const auto status = it->symlink_status();
-            all[fs::relative(it->path(), root).string()] =
-                fs::is_symlink(status)        ? "link " + fs::read_symlink(it->path()).string()
-                : fs::is_regular_file(status) ? "file " + slurp(it->path())
-                : fs::is_directory(status)    ? "folder"
-                                              : "other";
+            all[fs::relative(it->path(), root).string()] = fs::is_symlink(status)
+                                                               ? "link " + fs::read_symlink(it->path()).string()
+                                                           : fs::is_regular_file(status) ? "file " + slurp(it->path())
+                                                           : fs::is_directory(status)    ? "folder"
+                                                                                         : "other";
         }
         return all;
     };
@@ -87,9 +87,13 @@ TEST_F(ZipArchiveTest, WhatTheFolderHoldsIsCheckedAndARefusalLeavesItAsItWas) {
         {"a FIFO where a folder goes", {good, testzip::file("fifo/x", "x")}, "'fifo' in the folder is not a folder"},
         {"a folder where a file goes", {good, testzip::file("real", "x")}, "'real' in the folder is not a regular"},
         {"a file where a folder goes", {good, testzip::file("keep.txt/x", "x")}, "'keep.txt' in the folder is not a"},
-        {"a link out of the folder on the way", {good, testzip::file("away/evil.txt", "x")}, "'away' in the folder is a link"},
+        {"a link out of the folder on the way",
+         {good, testzip::file("away/evil.txt", "x")},
+         "'away' in the folder is a link"},
         {"a link to a file outside", {good, testzip::file("away.txt", "x")}, "'away.txt' in the folder is a link"},
-        {"a link inside the folder", {good, testzip::folder("near/"), testzip::file("near/x", "x")}, "'near' in the folder is a link"},
+        {"a link inside the folder",
+         {good, testzip::folder("near/"), testzip::file("near/x", "x")},
+         "'near' in the folder is a link"},
         {"a name kept for temporaries", {good, testzip::file("d/.tw-unpack-1-2", "x")}, "kept for unpacking"},
     };
     for (const auto& c : cases) {
@@ -109,8 +113,8 @@ TEST_F(ZipArchiveTest, WhatTheFolderHoldsIsCheckedAndARefusalLeavesItAsItWas) {
     std::string bytes = slurp(zip);
     const std::size_t second = bytes.find("PK\x03\x04", bytes.find("PK\x03\x04") + 4);
     ASSERT_NE(second, std::string::npos);
-    const std::size_t data = second + 30 + static_cast<unsigned char>(bytes[second + 26]) +
-                             static_cast<unsigned char>(bytes[second + 28]);
+    const std::size_t data =
+        second + 30 + static_cast<unsigned char>(bytes[second + 26]) + static_cast<unsigned char>(bytes[second + 28]);
     bytes[data + 8] = static_cast<char>(bytes[data + 8] ^ 0x55);
     put(zip, bytes);
     std::string error;

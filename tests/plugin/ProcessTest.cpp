@@ -546,8 +546,12 @@ TEST_F(ProcessTest, RatesOutsideTheInterfacesRangeAreRefusedWithoutPreparingAnyt
         double rate;
         bool accepted;
     };
-    const Case cases[] = {{7999.0, false},   {8000.0, true}, {768000.0, true},
-                          {768001.0, false}, {1e9, false},   {2e9, false},
+    const Case cases[] = {{7999.0, false},
+                          {8000.0, true},
+                          {768000.0, true},
+                          {768001.0, false},
+                          {1e9, false},
+                          {2e9, false},
                           {std::numeric_limits<double>::infinity(), false}};
     for (const Case& c : cases) {
         testhost::TestHost host;
