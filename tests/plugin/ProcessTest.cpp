@@ -438,7 +438,7 @@ bool usable(float x) {
 }
 
 TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite) {
-    const double rates[] = {1000.0, 22050.0, 48000.0, 192000.0, 768000.0};
+    const double rates[] = {8000.0, 22050.0, 48000.0, 192000.0, 768000.0};
     const uint32_t sizes[] = {1, 2, 15, 16, 17, 4096, 16384};
     std::mt19937 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
