@@ -23,6 +23,10 @@ class StandaloneProgramTest : public TempHome {};
 
 TEST_F(StandaloneProgramTest, StartsFromTheBuildTreeWithoutAnArgumentAndQuitsOnSigterm) {
     ::setenv("TARNWICK_AUDIO", "null", 1);
+    // Under the sanitizer build this checks starting and quitting, not what
+    // the libraries keep at exit.
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":").append("detect_leaks=0").c_str(), 1);
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     ::unsetenv("DISPLAY");
     int pipeFds[2];
@@ -40,6 +44,10 @@ TEST_F(StandaloneProgramTest, StartsFromTheBuildTreeWithoutAnArgumentAndQuitsOnS
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     ::unsetenv("TARNWICK_AUDIO");
+    if (asan.empty())
+        ::unsetenv("ASAN_OPTIONS");
+    else
+        ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
     ASSERT_EQ(spawned, 0);
 
