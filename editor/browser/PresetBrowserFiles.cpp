@@ -226,6 +226,9 @@ void PresetBrowser::rescanKeepingPlace(const fs::path& from, const fs::path& to)
         if (!tree->followMove(from, to, &error)) fail(error);
     }
     tree->rescan();
+    // The rescan made new nodes, which may sit where old ones sat: a column
+    // must not take one for the folder it showed and keep its old rows.
+    for (std::size_t i = 1; i < columns.size(); ++i) columns[i]->setNode(nullptr);
     noteScanCap();
     collectTags();
     tags->setTree(tree);
