@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
@@ -116,6 +116,15 @@ std::string presetText(const std::string& name, int serial) {
            std::to_string(serial) + " -->\n";
 }
 
+// Writes a file only where nothing is: the folder may hold a FIFO of that
+// name, which an ordinary open would wait on.
+void create(const fs::path& file, const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return;
+    if (::write(fd, bytes.data(), bytes.size()) < 0) std::abort();
+    ::close(fd);
+}
+
 struct World {
     fs::path base, root, outside;
     std::vector<fs::path> folders;  // made by the builder, the root and the outside folder among them
@@ -126,7 +135,7 @@ struct World {
     void build(Input& in, int steps) {
         folders = {root, outside, outside / "deep"};
         fs::create_directories(outside / "deep");
-        std::ofstream(outside / "deep/keep.kvpreset") << presetText("Keep", serial++);
+        create(outside / "deep/keep.kvpreset", presetText("Keep", serial++));
         for (int i = 0; i < steps && !in.empty(); ++i) {
             const uint8_t op = in.byte();
             const fs::path parent = in.pick(folders);
@@ -139,7 +148,7 @@ struct World {
             case 1:
             case 2: {
                 const auto leaf = name.size() + 9 <= 255 ? name + ".kvpreset" : name;
-                std::ofstream(parent / leaf, std::ios::binary) << presetText(name, serial++);
+                create(parent / leaf, presetText(name, serial++));
                 break;
             }
             case 3:  // a link to a folder: back up, across, down, outside
@@ -158,7 +167,9 @@ struct World {
             default: {
                 std::string lines;
                 for (int n = in.byte() % 4; n > 0; --n) lines += in.pick(names()) + ".kvpreset\n";
-                std::ofstream(root / "favorites.txt", std::ios::binary) << lines;
+                std::error_code ignored;
+                fs::remove(root / "favorites.txt", ignored);
+                create(root / "favorites.txt", lines);
                 favorites = lines;
                 break;
             }
