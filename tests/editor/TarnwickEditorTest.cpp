@@ -36,6 +36,7 @@
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -91,6 +92,33 @@ TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip) {
     EXPECT_EQ(rig.panel, 4);
     e.showPanel(static_cast<PanelId>(9));
     EXPECT_EQ(e.currentPanel(), kPanelInfo);
+}
+
+// The page chosen with its icon is the page the editor shows again: after the editor
+// is closed and opened, and after the host saved the state and loaded it back.
+TEST_F(EditorTest, TheLastPageShownComesBackAfterReopeningAndReloading) {
+    auto choose = [this](PanelId id) {
+        const ui::Point at = centreOf(editor->topBar().icon(id));
+        window->click(at.x, at.y);
+        ASSERT_EQ(editor->currentPanel(), id);
+    };
+    for (int k = 0; k < kNumPanels; ++k) {
+        const auto page = static_cast<PanelId>(k);
+        const auto other = static_cast<PanelId>((k + 2) % kNumPanels);
+        SCOPED_TRACE(testing::Message() << "page " << k);
+        rig.panel = other;
+        openEditor();
+        choose(page);
+        closeEditor();
+        EXPECT_EQ(openEditor().currentPanel(), page) << "reopened";
+
+        const std::vector<std::uint8_t> saved = rig.saveToBuffer();
+        choose(other);
+        closeEditor();
+        ASSERT_TRUE(rig.loadFromBuffer(saved));
+        EXPECT_EQ(openEditor().currentPanel(), page) << "reloaded";
+        EXPECT_TRUE(editor->page(page).isVisible());
+    }
 }
 
 TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo) {
@@ -899,10 +927,11 @@ TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput) {
     settings.setString("tunDir", (home / "scales").string());
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
-    for (int i = 0; i < 200 && !rig.tunTuning(); ++i) {
+    // The stand-in runs as a child process: its answer comes when it comes.
+    testhost::waitUntil([&] {
         ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return rig.tunTuning().has_value();
+    });
     ASSERT_TRUE(rig.tunTuning()) << e.settingsPanel().tuningMessage();
     EXPECT_EQ(rig.tunTuning()->path, tun.string());
     EXPECT_EQ(slurp(home / "args"),
@@ -916,10 +945,10 @@ TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing) {
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
     ticks(1);
-    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i) {
+    testhost::waitUntil([&] {
         ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !e.isTuningDialogOpen();
+    });
     EXPECT_FALSE(e.isTuningDialogOpen());
     EXPECT_FALSE(rig.tunTuning());
     EXPECT_TRUE(e.settingsPanel().tuningMessage().empty());
