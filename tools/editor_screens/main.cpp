@@ -306,6 +306,15 @@ const std::vector<Screen> kScreens = {
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
      }},
+    // A paste refused because storing its name would change its sound: the longest status line.
+    {"browser-paste-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         w.backend().clipboard =
+             "<UnitSettings PresetName=\"P\"><Notes><Parameters</Notes><PARAM id=\"2128\" value=\"3\"/>";
+         w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
+     }},
     {"browser-picker", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          e.showPresetBrowser();
