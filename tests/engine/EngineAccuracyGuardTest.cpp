@@ -115,7 +115,9 @@ TEST(EngineAccuracyGuard, BandsAndLevelsCatchWhatThePrefixMisses) {
         const accuracy::Verdict v = accuracy::compare(*reference, p.signal, p.noteEnds, limits);
         EXPECT_FALSE(v.ok) << rise << " dB";
         EXPECT_GT(v.worstLevelDb, rise - 0.05) << rise << " dB";
-        if (rise > limits.bandDb) EXPECT_GT(v.worstBandDb, limits.bandDb) << rise << " dB";
+        if (rise > limits.bandDb) {
+            EXPECT_GT(v.worstBandDb, limits.bandDb) << rise << " dB";
+        }
     }
 }
 
