@@ -292,7 +292,12 @@ inline constexpr int feedbackBlocks(double prefixSeconds, double listenSeconds =
 inline constexpr double kChaoticPrefix = 0.002;
 
 inline const Scenario kScenarios[] = {
-    {"plain FM, steals", allEdges, chordWithSteals, 160, accuracy::Mode::kStable},
+    // FM turns a tiny difference of a modulator into a larger one of its
+    // carrier: one ulp of the cross-mod amount or of one operator's level moves
+    // this path by up to -113 dB, and the operators' sine (within 2.1e-7 of the
+    // true sine; the table it replaced was within 3.5e-7) by -108 dB. It is held
+    // to -100 dB, which a ratio, level or timing fault still exceeds by far.
+    {"plain FM, steals", allEdges, chordWithSteals, 160, accuracy::Mode::kStable, 0.005, -100.0},
     {"worst case, steals", worstCase, chordWithSteals, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback,
      kChaoticPrefix},
     {"every filter", filterPatch, filterSweep, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback,
