@@ -75,8 +75,8 @@ class Session {
 public:
     Session(const testhost::PluginModule& module, const ParameterRig& patch) {
         const clap_plugin_factory_t* factory = module.pluginFactory();
-        instance = std::make_unique<testhost::PluginInstance>(
-            factory, host, factory->get_plugin_descriptor(factory, 0)->id);
+        instance =
+            std::make_unique<testhost::PluginInstance>(factory, host, factory->get_plugin_descriptor(factory, 0)->id);
         ok = *instance && instance->init();
         const auto* stateExt = ok ? instance->extension<clap_plugin_state_t>(CLAP_EXT_STATE) : nullptr;
         testhost::StateStream stream;
@@ -184,8 +184,8 @@ void BM_ClapPlain(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    const double samples = static_cast<double>(state.iterations()) * kSeconds * kRate * dsp::kNumVoices *
-                           dsp::kNumOperators;
+    const double samples =
+        static_cast<double>(state.iterations()) * kSeconds * kRate * dsp::kNumVoices * dsp::kNumOperators;
     using C = benchmark::Counter;
     state.counters["ns_per_voice_op_sample"] = C(samples * 1e-9, C::kIsRate | C::kInvert);
     state.counters["realtime"] = C(static_cast<double>(state.iterations()) * kSeconds, C::kIsRate);
