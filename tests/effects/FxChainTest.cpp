@@ -224,9 +224,11 @@ TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated) {
 // A sleeping effect is skipped, settings included: what changed while it slept
 // reaches its processor in the pass that wakes it, before it runs again.
 TEST(FxChain, SettingsChangedWhileAsleepArriveWhenTheSwitchWakesTheEffect) {
+    probe::FlushToZero ftz;
     Rack rack;
     rack.set(id::kCvADepth, 4.5);
     rack.activate();
+    rack.runSignal(12000);  // the switched-off phaser fades out and falls asleep
     ASSERT_TRUE(rack.chain.effect(5).isAsleep());
     rack.set(id::kCvADepth, 6.5);
     rack.runSignal(160);
