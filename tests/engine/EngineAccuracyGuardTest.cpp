@@ -123,10 +123,11 @@ TEST(EngineAccuracyGuard, BandsAndLevelsCatchWhatThePrefixMisses) {
 
 // Why chaotic scenarios are compared as a listener hears them: one ulp more of
 // one input (the regeneration amount) in the held regeneration chord gives
-// another waveform within milliseconds, so the per-block comparison (levels
-// per 256 frames within 0.1 dB) fails the unchanged code; bands and levels over
-// half a second stay within their bounds. The same comparison still fails the
-// real faults of FailsOnRealFaults.
+// another waveform within milliseconds, so the per-block comparison the guard
+// used to make (5 ms sample by sample, then levels per 256 frames and bands
+// within 0.1 dB) fails the unchanged code; bands and levels over half a second
+// stay within their bounds. The same comparison still fails the real faults
+// of FailsOnRealFaults.
 TEST(EngineAccuracyGuard, OneUlpOfOneInputFailsThePerBlockComparisonOfAChaoticPath) {
     const ScopedFlushDenormals flush;
     const guard::Scenario* held = nullptr;
@@ -137,8 +138,8 @@ TEST(EngineAccuracyGuard, OneUlpOfOneInputFailsThePerBlockComparisonOfAChaoticPa
         const guard::Played played = guard::play(*held, factor);
         const guard::Played ulp =
             guard::play(*held, factor, [](EngineConfig& c) { c.regen = std::nextafter(c.regen, 1.f); });
-        accuracy::Limits perBlock;
-        perBlock.prefixSeconds = held->prefixSeconds;
+        accuracy::Limits perBlock;  // 256-frame levels, 0.1 dB
+        perBlock.prefixSeconds = 0.005;
         const Reference strict =
             accuracy::summarise("per block", held->mode, guard::kRate, played.signal, played.noteEnds, perBlock);
         const accuracy::Verdict blocks = accuracy::compare(strict, ulp.signal, ulp.noteEnds, perBlock);
