@@ -23,7 +23,7 @@
 // a before-and-after in one run) in place of the one built beside this program.
 // Instruction counts of the measured work alone (timedBlock runs one heavy
 // block, timedRender one plain render):
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timedRender*' \
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*timedRender*'
 //     build/bench/tarnwick-bench --benchmark_filter=ClapPlain --benchmark_min_time=0.01
 
 #include "bench/SubBlockPath.h"
