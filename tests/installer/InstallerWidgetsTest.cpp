@@ -155,13 +155,13 @@ TEST(InstallPageTest, ParticlesAndRestart) {
 
 TEST(HeaderBarTest, BackgroundIsRenderedOffTheEventLoop) {
     // The program is deterministic, opaque and dark with warm lights.
-    const std::uint32_t a = headerShader(0.1f, -0.2f, 600.f, 300.f, 1.5f);
-    EXPECT_EQ(a, headerShader(0.1f, -0.2f, 600.f, 300.f, 1.5f));
+    const std::uint32_t a = headerShader(0.1f, -0.2f, 600.f, 300.f, headerFrame(1.5));
+    EXPECT_EQ(a, headerShader(0.1f, -0.2f, 600.f, 300.f, headerFrame(1.5)));
     EXPECT_EQ(a >> 24, 0xffu);
     std::uint32_t brightest = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
-            const std::uint32_t c = headerShader(x / 30.f - 1.f, y / 15.f - 1.f, 600.f, 300.f, 2.f);
+            const std::uint32_t c = headerShader(x / 30.f - 1.f, y / 15.f - 1.f, 600.f, 300.f, headerFrame(2.0));
             brightest = std::max(brightest, (c >> 16) & 0xff);
         }
     EXPECT_GT(brightest, 0x30u) << "some light is seen";
