@@ -98,7 +98,8 @@ struct OutputLimiter {
         // gain and every sample as they are: nothing to do (the usual case).
         if (limiterGain == 1.f) {
             bool under = true;
-            for (uint32_t i = 0; i < frames; ++i) under &= std::fabs(left[i]) <= kCeiling && std::fabs(right[i]) <= kCeiling;
+            for (uint32_t i = 0; i < frames; ++i)
+                under &= std::fabs(left[i]) <= kCeiling && std::fabs(right[i]) <= kCeiling;
             if (under) return;
         }
         for (uint32_t i = 0; i < frames; ++i) {
