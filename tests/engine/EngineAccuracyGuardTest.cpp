@@ -76,7 +76,8 @@ TEST(EngineAccuracyGuard, FailsOnRealFaults) {
             EXPECT_FALSE(accuracy::compare(*reference, ratio.signal, ratio.noteEnds, limits).ok) << name << ": ratio";
             if (s->mode == accuracy::Mode::kStable) {
                 const guard::Played level = guard::play(*s, factor, [](EngineConfig& c) { c.masterLevel *= 1.001f; });
-                EXPECT_FALSE(accuracy::compare(*reference, level.signal, level.noteEnds, limits).ok) << name << ": level";
+                EXPECT_FALSE(accuracy::compare(*reference, level.signal, level.noteEnds, limits).ok)
+                    << name << ": level";
             }
 
             guard::Played late = guard::play(*s, factor);

@@ -348,10 +348,9 @@ bool read(const std::string& path, std::vector<Reference>& references, std::stri
                   events <= (data.size() - r.at) / 8;
         ref.mode = static_cast<Mode>(mode);
         ok = ok && ref.exactLeft.size() == ref.exactRight.size() && ref.exactLeft.size() <= ref.frames &&
-             (ref.mode == Mode::kStable
-                  ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
-                  : !ref.bandsLeft.empty() && ref.bandsLeft.size() % kThirdOctaveBands == 0 &&
-                        ref.bandsRight.size() == ref.bandsLeft.size());
+             (ref.mode == Mode::kStable ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
+                                        : !ref.bandsLeft.empty() && ref.bandsLeft.size() % kThirdOctaveBands == 0 &&
+                                              ref.bandsRight.size() == ref.bandsLeft.size());
         for (std::uint32_t e = 0; ok && e < events; ++e) {
             std::uint32_t time = 0, value = 0;
             ok = r.u32(time) && r.u32(value);

@@ -66,8 +66,8 @@ struct Reference {
     Mode mode = Mode::kStable;
     double rate = 48000.0;
     std::uint32_t frames = 0;
-    std::uint32_t levelWindow = 256;  // feedback: frames per level window
-    std::uint32_t bandWindow = 0;     // feedback: frames per band window, 0 for the whole rest
+    std::uint32_t levelWindow = 256;             // feedback: frames per level window
+    std::uint32_t bandWindow = 0;                // feedback: frames per band window, 0 for the whole rest
     std::vector<float> exactLeft, exactRight;    // the whole signal (stable) or its prefix (feedback)
     std::vector<float> bandsLeft, bandsRight;    // feedback: dB per band after the prefix, window after window
     std::vector<float> levelsLeft, levelsRight;  // feedback: RMS dB per window after the prefix
