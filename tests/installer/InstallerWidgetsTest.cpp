@@ -8,6 +8,8 @@
 
 #include "ui/offscreen/TestWindow.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -172,11 +174,11 @@ TEST(HeaderBarTest, BackgroundIsRenderedOffTheEventLoop) {
     header.setBounds(0.f, 0.f, 600.f, 216.f);
     ui::offscreen::TestWindow tw(root, 600.f, 300.f);
     tw.render();
-    for (int i = 0; i < 400 && !header.hasBackground(); ++i) {
+    // The background comes from the header's own thread, whenever it is done.
+    EXPECT_TRUE(testhost::waitUntil([&] {
         tw.advance(16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(header.hasBackground());
+        return header.hasBackground();
+    }));
     EXPECT_EQ(header.versionLabel().text(), "v1.0.0 for Linux");
     EXPECT_EQ(tw.pixel(300.f, 250.f) >> 24, 0u) << "the band below the bar is clipped away";
 }

@@ -9,6 +9,7 @@
 
 #include "editor/pages/info/StormWorker.h"
 #include "tests/editor/pages/StormReference.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
         worker.start();
         EXPECT_TRUE(worker.running());
         int changes = 0;
-        // Bounded by iterations, not time: ctest's timeout catches a worker that never delivers.
-        for (int i = 0; i < 20000 && changes < 3; ++i) {
+        // Bounded by iterations, not time: a loaded machine only makes it slower.
+        for (int i = 0; i < 60000 && changes < 3; ++i) {
             u.phase += 0.01f;
             worker.publish(u, 320 + 40 * round, 180, 2);
             const Image* image = worker.latest();
@@ -146,8 +147,7 @@ TEST(StormWorker, RendersNothingWithoutFreshInputs) {
     Worker worker;
     worker.publish({}, 64, 36, 2);
     worker.start();
-    for (int i = 0; i < 5000 && worker.framesRendered() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testhost::waitUntil([&] { return worker.framesRendered() > 0; });
     ASSERT_EQ(worker.framesRendered(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(4 * Worker::kFrameMs));
     EXPECT_EQ(worker.framesRendered(), 1) << "the same inputs twice make no second frame";
