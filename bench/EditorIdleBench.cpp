@@ -51,10 +51,6 @@ void editorIdleCost(benchmark::State& state) {
     state.counters["core_pct"] = 100.0 * share;
 }
 // Arguments: the page (0 genetics, 1 synthesis, 2 effects, 3 settings, 4 info) and the pixel scale.
-BENCHMARK(editorIdleCost)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(editorIdleCost)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -92,8 +92,8 @@ public:
             runTo(seconds + 2.0 * i);
             EXPECT_LT(motion.phase(), storm::kPhaseWrap) << "the renderer's phase stays small";
             storm::Image image;
-            renderer.render(storm::uniformsFrom(motion.values(meters), static_cast<double>(micros) * 1e-6), 540, 376,
-                            2, image);
+            renderer.render(storm::uniformsFrom(motion.values(meters), static_cast<double>(micros) * 1e-6), 540, 376, 2,
+                            image);
             const Look one = lookOf(image);
             sum.brightness += one.brightness / kFrames;
             for (int k = 0; k < kBands; ++k)
