@@ -42,6 +42,19 @@ TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles) {
     }
 }
 
+TEST_F(FileIOTest, TargetsWithTheLongestNamesAreWritten) {
+    // The temporary's name does not grow with the target's.
+    for (const std::size_t length : {200u, 235u, 255u}) {
+        const auto target = dir / std::string(length, 'n');
+        std::string error;
+        ASSERT_TRUE(platform::writeFileAtomic(target, "first", &error)) << length << ": " << error;
+        ASSERT_TRUE(platform::writeFileAtomic(target, "second", &error)) << length << ": " << error;
+        EXPECT_EQ(slurp(target), "second");
+        EXPECT_EQ(entries(), 1u);
+        fs::remove(target);
+    }
+}
+
 // The order that keeps a file whole through a crash or a power cut: the data
 // is written and flushed to disk before the rename puts it in place, and the
 // folder is flushed after the rename so that the new name itself survives.
