@@ -1,6 +1,7 @@
 #include "clap/HostProxy.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace clap {
@@ -71,9 +72,48 @@ const char* HostProxy::version() const { return host && host->version ? host->ve
 
 const void* HostProxy::getExtension(const char* id) const { return id ? find<void>(host, id) : nullptr; }
 
+void HostProxy::logOnce(clap_log_severity severity, const char* what) const {
+    if (!what) return;
+    for (Kind& kind : kinds) {
+        const char* held = kind.what.load(std::memory_order_acquire);
+        if (!held) {
+            // Claim the free slot; another thread may take it first with its own kind.
+            if (kind.what.compare_exchange_strong(held, what, std::memory_order_acq_rel)) {
+                kind.severity.store(severity, std::memory_order_relaxed);
+                kind.count.fetch_add(1, std::memory_order_relaxed);
+                log(severity, what);
+                return;
+            }
+        }
+        if (held == what || std::strcmp(held, what) == 0) {
+            kind.count.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    // More kinds than slots: the first of them was told, the rest are counted.
+    if (unsorted.fetch_add(1, std::memory_order_relaxed) == 0) log(severity, what);
+}
+
+void HostProxy::logRepeats() const {
+    for (const Kind& kind : kinds) {
+        const char* what = kind.what.load(std::memory_order_acquire);
+        if (!what) break;
+        const uint32_t n = kind.count.load(std::memory_order_relaxed);
+        if (n < 2) continue;
+        char line[320];
+        std::snprintf(line, sizeof line, "%s (%u times in all)", what, n);
+        log(kind.severity.load(std::memory_order_relaxed), line);
+    }
+    if (const uint32_t n = unsorted.load(std::memory_order_relaxed); n > 1) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%u further broken rules of other kinds", n - 1);
+        log(CLAP_LOG_HOST_MISBEHAVING, line);
+    }
+}
+
 void HostProxy::report(clap_log_severity severity, const char* what) const {
     slips.fetch_add(1, std::memory_order_relaxed);
-    log(severity, what);
+    logOnce(severity, what);
     if (misbehaviourPolicy == MisbehaviourPolicy::Terminate) {
         std::fprintf(stderr, "CLAP rule broken, stopping: %s\n", what);
         std::terminate();

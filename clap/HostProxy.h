@@ -11,7 +11,9 @@
 #include "clap/Clap.h"
 #include "clap/Misbehaviour.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace clap {
@@ -34,9 +36,17 @@ public:
     const void* getExtension(const char* id) const;
 
     // Reports a broken rule. The texts must be literals: this may run on the
-    // audio thread, where nothing may be formatted or allocated.
+    // audio thread, where nothing may be formatted or allocated. Each kind of
+    // slip (its text) reaches the host's log once per instance: a host that
+    // breaks a rule at every block would otherwise flood its own message pane.
     void hostMisbehaving(const char* what) const;
     void pluginMisbehaving(const char* what) const;
+    // Logs a literal once per instance, counting later repeats; for slips
+    // that are noted but not refused. Any thread.
+    void logOnce(clap_log_severity severity, const char* what) const;
+    // Logs how often each kind of slip happened, for the kinds that happened
+    // more than once. Main thread, when the instance is destroyed.
+    void logRepeats() const;
     // How many broken rules were reported; before init there is no host log
     // to tell, so this is the only trace of a slip that came that early.
     uint32_t misbehaviourCount() const { return slips.load(std::memory_order_relaxed); }
@@ -108,6 +118,17 @@ private:
     const clap_host_t* host;
     MisbehaviourPolicy misbehaviourPolicy;
     mutable std::atomic<uint32_t> slips{0};
+
+    // The kinds logged so far, claimed without locks; a slip whose kind finds
+    // no free slot is counted in `unsorted` and not logged again.
+    struct Kind {
+        std::atomic<const char*> what{nullptr};
+        std::atomic<clap_log_severity> severity{CLAP_LOG_HOST_MISBEHAVING};
+        std::atomic<uint32_t> count{0};
+    };
+    static constexpr std::size_t kKinds = 48;
+    mutable std::array<Kind, kKinds> kinds;
+    mutable std::atomic<uint32_t> unsorted{0};
 
     const clap_host_log_t* hostLog = nullptr;
     const clap_host_thread_check_t* threadCheck = nullptr;

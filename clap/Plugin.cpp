@@ -60,7 +60,7 @@ struct Trampolines {
         try {
             return f();
         } catch (...) {
-            p.host.log(CLAP_LOG_ERROR, "plug-in call failed with an exception");
+            p.host.logOnce(CLAP_LOG_ERROR, "plug-in call failed with an exception");
             return failed;
         }
     }
@@ -69,7 +69,7 @@ struct Trampolines {
         try {
             f();
         } catch (...) {
-            p.host.log(CLAP_LOG_ERROR, "plug-in call failed with an exception");
+            p.host.logOnce(CLAP_LOG_ERROR, "plug-in call failed with an exception");
         }
     }
 
@@ -107,6 +107,7 @@ struct Trampolines {
             p->host.hostMisbehaving("destroy() called while active");
             guardedVoid(*p, [&] { p->deactivate(); });
         }
+        p->host.logRepeats();
         delete p;  // destructors do not throw
     }
 
@@ -130,7 +131,6 @@ struct Trampolines {
         const bool ok = guarded(*p, false, [&] { return p->activate(sampleRate, minFrames, maxFrames); });
         if (ok) {
             p->activeMaxFrames.store(maxFrames, std::memory_order_relaxed);
-            p->oversizedBlockNoted.store(false, std::memory_order_relaxed);
             p->setStage(Plugin::Stage::Active);
         }
         return ok;
@@ -204,9 +204,8 @@ struct Trampolines {
         // A block longer than activate() allowed breaks the host's promise,
         // but refusing it would drop audio: the instance processes it in
         // pieces of the activated size, so it is only noted in the log.
-        if (process->frames_count > p->activeMaxFrames.load(std::memory_order_relaxed) &&
-            !p->oversizedBlockNoted.exchange(true, std::memory_order_relaxed))
-            p->host.log(CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
+        if (process->frames_count > p->activeMaxFrames.load(std::memory_order_relaxed))
+            p->host.logOnce(CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
         if ((process->audio_outputs_count > 0 && !process->audio_outputs) ||
             (process->audio_inputs_count > 0 && !process->audio_inputs) || !process->in_events ||
             !process->out_events) {

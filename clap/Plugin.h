@@ -139,7 +139,6 @@ private:
     clap_plugin_t record;
     std::atomic<Stage> lifecycle{Stage::Created};
     std::atomic<uint32_t> activeMaxFrames{0};
-    std::atomic<bool> oversizedBlockNoted{false};  // logged once per activation
 };
 
 }  // namespace clap

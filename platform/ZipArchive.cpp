@@ -1,10 +1,10 @@
 #include "platform/ZipArchive.h"
 
-#include "platform/FileIO.h"
-
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +68,106 @@ bool cleanName(std::string_view name, const ZipLimits& limits, std::string& rela
     return true;
 }
 
+// Entries are written through descriptors of their folders, opened one
+// component at a time from the destination without following links, so no
+// link that already stands in the destination can carry a write outside it.
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Temporary files start with this; entries with such names are refused, so
+// that placing one entry never lands on another's temporary file.
+constexpr std::string_view kTemporaryPrefix = ".tw-unpack-";
+
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) ::close(fd);
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string folderOf(const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+std::string leafOf(const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+// What stands at `relative` (whose folders are known to be real folders),
+// without following a link there. False with errno on a failure other than
+// "nothing there".
+bool lookAt(int root, const std::string& relative, bool& exists, struct stat& st) {
+    if (::fstatat(root, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exists = true;
+    exists = false;
+    return errno == ENOENT;
+}
+
+// The folders made so far, in order, and the temporary files written, so
+// that a failure before anything is placed can take them back.
+struct Undo {
+    int root = -1;
+    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> temporaries;  // folder, name
+    bool keep = false;
+    ~Undo();
+};
+
+// Opens the folder `relative` under `root` one component at a time, never
+// through a link, making missing components when `make` is set.
+Fd openFolder(int root, const std::string& relative, bool make, Undo* undo) {
+    Fd at(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    std::string sofar;
+    std::size_t from = 0;
+    while (at.fd >= 0 && from < relative.size()) {
+        std::size_t slash = relative.find('/', from);
+        if (slash == std::string::npos) slash = relative.size();
+        const std::string part = relative.substr(from, slash - from);
+        from = slash + 1;
+        sofar += (sofar.empty() ? "" : "/") + part;
+        int next = ::openat(at.fd, part.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && make) {
+            if (::mkdirat(at.fd, part.c_str(), 0755) != 0) return Fd();
+            if (undo) undo->folders.push_back(sofar);
+            next = ::openat(at.fd, part.c_str(), kFolderFlags);
+        }
+        at = Fd(next);
+    }
+    return at;
+}
+
+Undo::~Undo() {
+    if (keep) return;
+    for (const auto& [folder, name] : temporaries) {
+        const Fd dir = openFolder(root, folder, false, nullptr);
+        if (dir.fd >= 0) ::unlinkat(dir.fd, name.c_str(), 0);
+    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) ::unlinkat(root, it->c_str(), AT_REMOVEDIR);
+}
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination, std::string& error,
@@ -111,7 +211,7 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(count));
     std::unordered_set<std::string> files;
-    std::unordered_set<std::string> folders;
+    std::set<std::string> folders;  // in order: a folder before what it holds
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -145,6 +245,8 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
             if (!entry.folder) return fail("an entry has no file name");
             continue;  // the destination itself
         }
+        if (leafOf(entry.relative).rfind(kTemporaryPrefix, 0) == 0)
+            return fail("entry '" + entry.relative + "' has a name kept for unpacking");
         if (!entry.folder) {
             if (info.size > limits.maxEntryBytes) return fail("entry '" + entry.relative + "' is too large");
             total += info.size;
@@ -162,41 +264,99 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     for (const auto& f : files)
         if (folders.count(f)) return fail("entry '" + f + "' is both a file and a folder");
 
-    std::string data;
+    // What already stands in the destination is checked as a whole before
+    // anything is written: a link, a FIFO or a device where an entry goes
+    // would otherwise stop the unpack halfway, or lead it out of the folder.
+    const Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.fd < 0) return fail("cannot open " + destination.string() + ": " + std::strerror(errno));
+    for (const auto& folder : folders) {
+        bool exists = false;
+        if (!lookAt(root.fd, folder, exists, st))
+            return fail("cannot look at '" + folder + "': " + std::strerror(errno));
+        if (!exists || S_ISDIR(st.st_mode)) continue;
+        if (S_ISLNK(st.st_mode)) return fail("'" + folder + "' in the folder is a link, which is not followed");
+        return fail("'" + folder + "' in the folder is not a folder");
+    }
+    for (const auto& file : files) {
+        bool exists = false;
+        if (!lookAt(root.fd, file, exists, st)) return fail("cannot look at '" + file + "': " + std::strerror(errno));
+        if (!exists || S_ISREG(st.st_mode)) continue;
+        if (S_ISLNK(st.st_mode)) return fail("'" + file + "' in the folder is a link, which is not replaced");
+        return fail("'" + file + "' in the folder is not a regular file");
+    }
+
+    // Every file goes to a temporary name in its folder first; only when all
+    // are written are they renamed into place, so a damaged entry found on
+    // the way leaves the folder as it was.
+    Undo undo;
+    undo.root = root.fd;
+    static std::atomic<unsigned> counter{0};
+    std::vector<char> chunk(std::size_t{1} << 16);
+    std::string openName;
+    Fd openDir;
+    auto folderFd = [&](const std::string& folder, bool make) {
+        if (openDir.fd < 0 || folder != openName) {
+            openDir = openFolder(root.fd, folder, make, make ? &undo : nullptr);
+            openName = folder;
+        }
+        return openDir.fd;
+    };
+    std::vector<std::pair<const Entry*, std::string>> written;  // entry, its temporary name
     for (const auto& entry : entries) {
-        const auto target = destination / entry.relative;
         if (entry.folder) {
-            std::filesystem::create_directories(target, ec);
-            if (ec) return fail("cannot create folder '" + entry.relative + "': " + ec.message());
+            if (Fd made = openFolder(root.fd, entry.relative, true, &undo); made.fd < 0)
+                return fail("cannot create folder '" + entry.relative + "': " + std::strerror(errno));
             continue;
         }
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (ec) return fail("cannot create folder for '" + entry.relative + "': " + ec.message());
+        const std::string folder = folderOf(entry.relative);
+        const int dir = folderFd(folder, true);
+        if (dir < 0) return fail("cannot create folder for '" + entry.relative + "': " + std::strerror(errno));
+        std::string temporary;
+        Fd out;
+        for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+            temporary = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                        std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
+            out = Fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (out.fd < 0 && errno != EEXIST) break;
+        }
+        if (out.fd < 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        undo.temporaries.emplace_back(folder, temporary);
 
         EntryFile file;
         file.handle = zip_fopen_index(archive.handle, entry.index, 0);
         if (!file.handle) return fail("entry '" + entry.relative + "': " + zip_strerror(archive.handle));
-        data.clear();
-        data.resize(static_cast<std::size_t>(entry.size));
         std::uint64_t got = 0;
         for (;;) {
-            // One byte of room past the stated size shows an entry that
-            // holds more than it says.
-            char probe;
-            const bool full = got == entry.size;
-            const zip_int64_t n =
-                full ? zip_fread(file.handle, &probe, 1) : zip_fread(file.handle, data.data() + got, entry.size - got);
+            const zip_int64_t n = zip_fread(file.handle, chunk.data(), chunk.size());
             if (n < 0) return fail("entry '" + entry.relative + "': " + zip_file_strerror(file.handle));
             if (n == 0) break;
-            if (full) return fail("entry '" + entry.relative + "' holds more than its stated size");
             got += static_cast<std::uint64_t>(n);
+            if (got > entry.size) return fail("entry '" + entry.relative + "' holds more than its stated size");
+            if (!writeAll(out.fd, chunk.data(), static_cast<std::size_t>(n)))
+                return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
         }
         if (got != entry.size) return fail("entry '" + entry.relative + "' is truncated");
-        std::string why;
-        if (!writeFileAtomic(target, data, &why)) return fail(why);
-        if (entry.executable && ::chmod(target.c_str(), 0755) != 0)
+        if (entry.executable && ::fchmod(out.fd, 0755) != 0)
             return fail("cannot make '" + entry.relative + "' executable: " + std::strerror(errno));
+        if (::fsync(out.fd) != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        const int closing = out.fd;
+        out.fd = -1;
+        if (::close(closing) != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        written.emplace_back(&entry, temporary);
     }
+
+    std::set<std::string> touched;
+    for (const auto& [entry, temporary] : written) {
+        const std::string folder = folderOf(entry->relative);
+        const int dir = folderFd(folder, false);
+        if (dir < 0 || ::renameat(dir, temporary.c_str(), dir, leafOf(entry->relative).c_str()) != 0)
+            return fail("cannot place '" + entry->relative + "': " + std::strerror(errno));
+        touched.insert(folder);
+    }
+    undo.keep = true;
+    // Make the renames durable; a failure here no longer risks the data.
+    for (const auto& folder : touched)
+        if (const Fd dir = openFolder(root.fd, folder, false, nullptr); dir.fd >= 0) ::fsync(dir.fd);
     return true;
 }
 

@@ -5,10 +5,15 @@
 // An archive is outside data: every entry is checked before anything is
 // written, and the archive is refused whole when one entry would leave the
 // folder (an absolute name or a ".." component), is a link or a special
-// file, or breaks a size or count limit. Files are written beside their
-// place and renamed over it, so a file of the same name is replaced whole and
-// every other file in the folder stays as it was. A file stored with a run
-// bit is written executable (0755), every other one 0644, folders 0755.
+// file, or breaks a size or count limit. What the folder already holds is
+// checked too: where an entry goes, only a regular file (replaced whole) or,
+// on the way to it, a real folder may stand; a link there is neither
+// followed nor replaced, and a FIFO, a device or a socket is left alone. Each
+// entry is written under its folder's descriptor, opened component by
+// component without following links, to a temporary name; only when every
+// file is written are they renamed into place, so a refused or damaged
+// archive leaves the folder as it was. A file stored with a run bit is
+// written executable (0755), every other one 0644, folders 0755.
 
 #include <cstdint>
 #include <filesystem>

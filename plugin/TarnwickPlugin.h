@@ -51,6 +51,10 @@ public:
     explicit TarnwickPlugin(const clap_host_t* host);
     ~TarnwickPlugin() override;
 
+    // The sample rates activate accepts: those of real audio interfaces.
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 768000.0;
+
     // True exactly when the host calls itself the stand-alone wrapper; that
     // host has no keyboard focus of its own, so the editor takes the computer
     // keyboard. Any thread.

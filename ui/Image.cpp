@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -21,12 +22,11 @@ std::uint32_t be32(const unsigned char* p) {
 constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
 
 // The IHDR chunk holds the size right after the signature; check it before decoding.
-bool headerWithinLimits(const unsigned char* d, std::size_t size) {
+bool headerWithinLimits(const unsigned char* d, std::size_t size, int maxSide) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (size < 24 || std::memcmp(d, kSignature, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
     const std::uint32_t w = be32(d + 16), h = be32(d + 20);
-    return w > 0 && h > 0 && w <= static_cast<std::uint32_t>(Image::kMaxSide) &&
-           h <= static_cast<std::uint32_t>(Image::kMaxSide);
+    return w > 0 && h > 0 && w <= static_cast<std::uint32_t>(maxSide) && h <= static_cast<std::uint32_t>(maxSide);
 }
 
 // Every chunk's stated length must lie within the bytes present, up to IEND:
@@ -69,7 +69,7 @@ std::uint32_t premultiply(std::uint32_t color, std::uint32_t alpha) {
 
 // Decodes into a new ARGB32 surface, or null. libpng reports errors by
 // longjmp, so nothing here owns a C++ object with a destructor.
-cairo_surface_t* decode(const unsigned char* data, std::size_t size) {
+cairo_surface_t* decode(const unsigned char* data, std::size_t size, int maxSide) {
     Source source{data, size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png) return nullptr;
@@ -82,7 +82,7 @@ cairo_surface_t* decode(const unsigned char* data, std::size_t size) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         return nullptr;
     }
-    png_set_user_limits(png, Image::kMaxSide, Image::kMaxSide);
+    png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, 128);
     png_set_read_fn(png, &source, readBytes);
@@ -125,10 +125,15 @@ cairo_surface_t* decode(const unsigned char* data, std::size_t size) {
 }
 }  // namespace
 
-Image Image::fromPng(const unsigned char* data, std::size_t size) {
+Image Image::fromPng(const unsigned char* data, std::size_t size) { return fromPng(data, size, kMaxSide); }
+
+Image Image::fromPng(const unsigned char* data, std::size_t size, int maxSide) {
     Image image;
-    if (!data || size > kMaxBytes || !headerWithinLimits(data, size) || !chunksFitTheData(data, size)) return image;
-    if (cairo_surface_t* s = decode(data, size))
+    maxSide = std::min(maxSide, kMaxSide);
+    if (!data || maxSide < 1 || size > kMaxBytes || !headerWithinLimits(data, size, maxSide) ||
+        !chunksFitTheData(data, size))
+        return image;
+    if (cairo_surface_t* s = decode(data, size, maxSide))
         image.surface = std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
     return image;
 }

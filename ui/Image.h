@@ -14,6 +14,9 @@ public:
     // larger than kMaxBytes or kMaxSide, a chunk longer than the bytes present,
     // or malformed, gives an empty image.
     static Image fromPng(const unsigned char* data, std::size_t size);
+    // The same with a tighter cap on the sides (at most kMaxSide), checked
+    // in the file's header before anything is decoded or allocated.
+    static Image fromPng(const unsigned char* data, std::size_t size, int maxSide);
 
     static constexpr std::size_t kMaxBytes = 32u << 20;
     static constexpr int kMaxSide = 8192;

@@ -97,14 +97,16 @@ void DetailColumn::loadBanner(const std::filesystem::path& file) {
     if (file == bannerPath) return;
     bannerPath = file;
     banner = ui::Image();
+    bannerRead = false;
     if (file.empty()) return;
     std::string bytes;
     if (!platform::readRegularFile(file, kMaxBannerBytes, bytes) || bytes.empty()) return;
-    banner = ui::Image::fromPng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    bannerRead = true;
+    banner = ui::Image::fromPng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kMaxBannerSide);
 }
 
 ui::Bounds DetailColumn::bannerBounds() const {
-    const float b = banner.isValid() ? width() / std::max(style->bannerAspect, 0.01f) : 0.f;
+    const float b = bannerRead ? width() / std::max(style->bannerAspect, 0.01f) : 0.f;
     return {0.f, 0.f, width(), b};
 }
 

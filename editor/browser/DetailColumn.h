@@ -30,6 +30,9 @@ class DetailColumn : public ScaledFrame {
 public:
     // Banners above this size are not read: real ones are a few hundred kilobytes.
     static constexpr std::size_t kMaxBannerBytes = std::size_t{8} << 20;
+    // Nor decoded beyond this side: the image is kept for every repaint, and a
+    // small file can claim a side that decodes to hundreds of megabytes.
+    static constexpr int kMaxBannerSide = 2048;
     static constexpr const char* kFactoryNote = "Factory presets are replaced on reinstall";
 
     explicit DetailColumn(const BrowserStyle& style);
@@ -56,7 +59,9 @@ public:
     const std::filesystem::path& shownPath() const { return path; }
     const std::vector<std::string>& tags() const { return meta.tags; }
     const PresetMeta& shownMeta() const { return meta; }
-    bool hasBanner() const { return banner.isValid(); }
+    // The banner band stands whenever the banner file was read with some
+    // bytes; the image in it is drawn only when it decodes within the caps.
+    bool hasBanner() const { return bannerRead; }
     const ui::Image& bannerImage() const { return banner; }
     ui::TextEditor& authorField() { return *authorEditor; }
     ui::TextEditor& notesField() { return *notesEditor; }
@@ -68,8 +73,9 @@ public:
     ui::Bounds tagsBounds() const;
     ui::Bounds labelFor(const ui::Bounds& field) const;
     ui::Bounds tagButtonBounds() const;
-    // Reads the banner file once per change of path; a missing, unreadable, oversized or
-    // undecodable file leaves no banner.
+    // Reads the banner file once per change of path; a missing, empty, unreadable or
+    // oversized file leaves no banner band. A file read but not decoded (not a PNG, or
+    // over kMaxBannerSide) keeps the band, empty.
     void loadBanner(const std::filesystem::path& file);
 
     void draw(ui::Canvas& canvas) override;
@@ -85,6 +91,7 @@ private:
     std::filesystem::path path;
     PresetMeta meta;
     std::filesystem::path bannerPath;
+    bool bannerRead = false;
     ui::Image banner;
     std::filesystem::path factory;
     bool hoverTagButton = false;

@@ -22,7 +22,10 @@ void kvsp_Echomire::FADDelay::init(float maxTimeMs, float sampleRate) {
 
 void kvsp_Echomire::FADDelay::updateSamplingRate(float sampleRate) {
     samplesPerMs = sampleRate / 1000.f;
-    const int newLength = static_cast<int>(maxMs * samplesPerMs) + 1;
+    // Pinned before the conversion: at a rate far beyond any interface's the
+    // product leaves the range of int, where converting it is undefined.
+    const double wanted = std::floor(static_cast<double>(maxMs * samplesPerMs)) + 1.0;
+    const int newLength = wanted >= 2.0 ? static_cast<int>(std::min(wanted, static_cast<double>(kMaxLength))) : 2;
     delayInSamples = std::clamp(delayMs * samplesPerMs, 1.f, static_cast<float>(newLength - 1));
     if (newLength == length) return;
     length = newLength;

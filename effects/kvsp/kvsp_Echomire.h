@@ -66,6 +66,10 @@ public:
         // Distance from the read head to the write head, in samples.
         float distance() const;
         float delaySamples() const { return delayInSamples; }
+        std::size_t capacity() const { return buffer.size(); }
+
+        // The longest line: 2 s at 2,097 kHz, far past every interface's rate.
+        static constexpr int kMaxLength = 1 << 22;
 
     private:
         // Inline: every head moves through it several times a sample; only a

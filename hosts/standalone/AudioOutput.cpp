@@ -11,9 +11,8 @@ namespace standalone {
 namespace {
 constexpr uint32_t kMaxFrames = 8192;
 
-bool nullForced() {
-    const char* v = std::getenv("TARNWICK_AUDIO");
-    return v && std::strcmp(v, "null") == 0;
+bool offers(const std::vector<uint32_t>& rates, uint32_t rate) {
+    return std::find(rates.begin(), rates.end(), rate) != rates.end();
 }
 
 RtAudio::Api apiNamed(const std::string& name) {
@@ -40,6 +39,16 @@ void eachOutput(const std::string& driver, Fn fn) {
 }
 }  // namespace
 
+bool AudioOutput::nullOnly() {
+    const char* v = std::getenv("TARNWICK_AUDIO");
+    return v && std::strcmp(v, "null") == 0;
+}
+
+const std::vector<uint32_t>& AudioOutput::nullRates() {
+    static const std::vector<uint32_t> rates{44100, 48000, 88200, 96000};
+    return rates;
+}
+
 AudioOutput::AudioOutput() : left(kMaxFrames), right(kMaxFrames) {}
 
 AudioOutput::~AudioOutput() { close(); }
@@ -55,6 +64,7 @@ std::vector<std::pair<std::string, std::string>> AudioOutput::drivers() const {
 
 std::vector<AudioEndpoint> AudioOutput::outputs(const std::string& driver) const {
     std::vector<AudioEndpoint> out;
+    if (nullOnly()) return out;
     eachOutput(driver, [&](unsigned, const RtAudio::DeviceInfo& info) {
         out.push_back({info.name, info.name, info.outputChannels});
     });
@@ -63,11 +73,13 @@ std::vector<AudioEndpoint> AudioOutput::outputs(const std::string& driver) const
 
 std::vector<uint32_t> AudioOutput::sampleRates(const std::string& driver, const std::string& output) const {
     std::vector<uint32_t> out;
-    eachOutput(driver, [&](unsigned, const RtAudio::DeviceInfo& info) {
-        if (info.name == output)
-            for (unsigned r : info.sampleRates) out.push_back(r);
-    });
-    if (out.empty()) out = {44100, 48000, 88200, 96000};
+    if (!nullOnly())
+        eachOutput(driver, [&](unsigned, const RtAudio::DeviceInfo& info) {
+            if (info.name == output)
+                for (unsigned r : info.sampleRates)
+                    if (isStandardRate(r)) out.push_back(r);
+        });
+    if (out.empty()) out = nullRates();
     return out;
 }
 
@@ -94,11 +106,10 @@ void AudioOutput::open(const DeviceChoice& choice, Render renderFn, std::string&
     render = std::move(renderFn);
     frames = std::clamp<uint32_t>(choice.bufferSize ? choice.bufferSize : 256, 16, kMaxFrames);
     firstChannel = choice.firstOutputChannel;
-    rate = choice.sampleRate ? choice.sampleRate : 48000;
     openDriver.clear();
     openOutput.clear();
 
-    if (!nullForced()) {
+    if (!nullOnly()) {
         try {
             auto audio = std::make_unique<RtAudio>(apiNamed(choice.driver));
             audio->showWarnings(false);
@@ -115,7 +126,13 @@ void AudioOutput::open(const DeviceChoice& choice, Render renderFn, std::string&
                 error = "No audio device";
             else {
                 const RtAudio::DeviceInfo info = audio->getDeviceInfo(static_cast<unsigned>(index));
-                if (!choice.sampleRate) rate = info.preferredSampleRate ? info.preferredSampleRate : 48000;
+                std::vector<uint32_t> rates;
+                for (unsigned r : info.sampleRates)
+                    if (isStandardRate(r)) rates.push_back(r);
+                const uint32_t preferred = offers(rates, info.preferredSampleRate)         ? info.preferredSampleRate
+                                           : offers(rates, kFallbackRate) || rates.empty() ? kFallbackRate
+                                                                                           : rates.front();
+                rate = offers(rates, choice.sampleRate) ? choice.sampleRate : preferred;
                 if (firstChannel + 2 > info.outputChannels) firstChannel = 0;
                 RtAudio::StreamParameters params;
                 params.deviceId = static_cast<unsigned>(index);
@@ -137,9 +154,11 @@ void AudioOutput::open(const DeviceChoice& choice, Render renderFn, std::string&
 
     // The null device: renders in real time and throws the sound away.
     firstChannel = 0;
+    rate = offers(nullRates(), choice.sampleRate) ? choice.sampleRate : kFallbackRate;
     nullRunning.store(true, std::memory_order_release);
     nullThread = std::thread([this] {
-        const auto period = std::chrono::microseconds(1000000ull * frames / rate);
+        // At least a microsecond, so that the thread never spins.
+        const auto period = std::chrono::microseconds(std::max<uint64_t>(1, 1000000ull * frames / rate));
         auto next = std::chrono::steady_clock::now();
         while (nullRunning.load(std::memory_order_acquire)) {
             renderInterleaved(nullptr, frames);

@@ -32,6 +32,14 @@ public:
     AudioOutput();
     ~AudioOutput();
 
+    // TARNWICK_AUDIO=null in the environment: the null device only, and no
+    // audio or MIDI system is asked anything (no server, no card, no
+    // sequencer), for machines without sound.
+    static bool nullOnly();
+    // The rates of the null device, which stands in when no device opens; a
+    // real device offers the standard rates (isStandardRate) it lists.
+    static const std::vector<uint32_t>& nullRates();
+
     // The audio APIs this RtAudio offers, as {id, display name}.
     std::vector<std::pair<std::string, std::string>> drivers() const;
     std::vector<AudioEndpoint> outputs(const std::string& driver) const;
@@ -39,8 +47,10 @@ public:
     static std::vector<uint32_t> bufferSizes();
 
     // Opens the chosen device and starts rendering; on failure falls back to
-    // the null device and reports why in `error`. Either way, rendering runs.
-    // TARNWICK_AUDIO=null in the environment forces the null device.
+    // the null device and reports why in `error`. Either way, rendering runs,
+    // at the chosen rate when the device offers it and else at the device's
+    // own (48,000 Hz on the null device). TARNWICK_AUDIO=null in the
+    // environment forces the null device.
     void open(const DeviceChoice& choice, Render render, std::string& error);
     void close();
 

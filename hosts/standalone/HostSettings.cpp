@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -18,6 +19,12 @@ bool readNumber(const std::string& text, uint32_t& out) {
     return true;
 }
 }  // namespace
+
+bool isStandardRate(uint32_t rate) {
+    static constexpr uint32_t kStandard[] = {8000,  11025,  16000,  22050,  32000,  44100,  48000, 88200,
+                                             96000, 176400, 192000, 352800, 384000, 705600, 768000};
+    return std::find(std::begin(kStandard), std::end(kStandard), rate) != std::end(kStandard);
+}
 
 std::filesystem::path productFolder() {
     const char* home = std::getenv("HOME");
@@ -61,9 +68,10 @@ bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* 
             staged.output = value;
         else if (key == "midi")
             staged.midiInput = value;
-        else if (key == "rate")
+        else if (key == "rate") {
             ok = readNumber(value, staged.sampleRate);
-        else if (key == "buffer")
+            if (ok && staged.sampleRate != 0 && !isStandardRate(staged.sampleRate)) staged.sampleRate = kFallbackRate;
+        } else if (key == "buffer")
             ok = readNumber(value, staged.bufferSize) && staged.bufferSize > 0 && staged.bufferSize <= 8192;
         else if (key == "channel")
             ok = readNumber(value, staged.firstOutputChannel) && staged.firstOutputChannel < 1024;

@@ -21,6 +21,11 @@ struct DeviceChoice {
     bool operator==(const DeviceChoice&) const = default;
 };
 
+// The rates the program offers a device at: the standard ones from 8,000 to
+// 768,000 Hz. A settings file's rate outside them reads as the fallback.
+bool isStandardRate(uint32_t rate);
+constexpr uint32_t kFallbackRate = 48000;
+
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 constexpr std::size_t kMaxStateBytes = 64 * 1024 * 1024;
 
@@ -30,7 +35,8 @@ std::filesystem::path settingsPath();
 std::filesystem::path statePath();
 
 std::string formatDeviceChoice(const DeviceChoice& choice);
-// Parses into `out` only when the whole text is well formed.
+// Parses into `out` only when the whole text is well formed. A rate that is
+// neither 0 (the device's own) nor a standard one becomes kFallbackRate.
 bool parseDeviceChoice(const std::string& text, DeviceChoice& out, std::string* error = nullptr);
 
 bool loadDeviceChoice(DeviceChoice& out, std::string* error = nullptr);

@@ -7,8 +7,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,7 +118,30 @@ StandaloneHost::StandaloneHost() : host(kHostName, "") {
 
 StandaloneHost::~StandaloneHost() {
     shutdown();
+    if (signalFd >= 0) ::close(signalFd);
+    if (signalsBlocked) pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     if (active == this) active = nullptr;
+}
+
+bool StandaloneHost::quitOnSignals(std::string* why) {
+    if (signalFd >= 0) return true;
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGINT);
+    sigaddset(&quitSignals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &quitSignals, &previousMask) != 0) {
+        if (why) *why = "cannot block the quit signals";
+        return false;
+    }
+    signalsBlocked = true;
+    signalFd = ::signalfd(-1, &quitSignals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd < 0) {
+        if (why) *why = std::string("cannot watch the quit signals: ") + std::strerror(errno);
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        signalsBlocked = false;
+        return false;
+    }
+    return true;
 }
 
 bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string* why) {
@@ -137,6 +164,10 @@ bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string*
     if (!loadDeviceChoice(chosen, &error) && std::filesystem::exists(settingsPath()))
         std::fprintf(stderr, "tarnwick: device settings not read (%s); using defaults\n", error.c_str());
 
+    if (AudioOutput::nullOnly())
+        std::fprintf(stderr,
+                     "tarnwick: TARNWICK_AUDIO=null: playing into the null device; no audio or MIDI device "
+                     "is looked for\n");
     openWindow();
     // The editor exists now, so the instance takes the saved state.
     if (std::filesystem::exists(statePath()) && !loadState(&error))
@@ -340,6 +371,10 @@ void StandaloneHost::applyPending() {
 
 void StandaloneHost::openMidi() {
     midiList.clear();
+    if (AudioOutput::nullOnly()) {
+        midiWorks = false;  // no sequencer is asked for on a machine without sound
+        return;
+    }
     try {
         RtMidiIn probe;
         midiWorks = true;
@@ -450,7 +485,7 @@ bool StandaloneHost::requestConfiguration(const clap_wrapper_standalone_request_
     DeviceChoice next = hasPending ? pending : chosen;
     next.driver = boundedText(r.driver_id, sizeof(clap_wrapper_standalone_driver_t::id));
     next.output = boundedText(r.output_id, sizeof(clap_wrapper_standalone_endpoint_t::id));
-    next.sampleRate = r.sample_rate;
+    next.sampleRate = r.sample_rate == 0 || isStandardRate(r.sample_rate) ? r.sample_rate : kFallbackRate;
     next.bufferSize = r.buffer_size ? std::min<uint32_t>(r.buffer_size, 8192) : chosen.bufferSize;
     next.firstOutputChannel = std::min<uint32_t>(r.first_output_channel, 1022);
     if (!next.driver.empty()) {
@@ -525,6 +560,7 @@ void StandaloneHost::runOnce(int waitMs) {
     std::vector<pollfd> polled;
     for (const auto& [fd, flags] : host.fds()) polled.push_back({fd, POLLIN, 0});
     if (display) polled.push_back({ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0});
+    if (signalFd >= 0) polled.push_back({signalFd, POLLIN, 0});
     const auto now = std::chrono::steady_clock::now();
     const auto periods = host.timers();
     int wait = waitMs;
@@ -539,9 +575,17 @@ void StandaloneHost::runOnce(int waitMs) {
         wait = 0;
     }
     poll(polled.data(), polled.size(), std::max(0, wait));
-    for (const pollfd& p : polled)
-        if ((p.revents & POLLIN) && fds && (!display || p.fd != ConnectionNumber(static_cast<Display*>(display))))
+    const int xFd = display ? ConnectionNumber(static_cast<Display*>(display)) : -1;
+    for (const pollfd& p : polled) {
+        if (!(p.revents & POLLIN) || p.fd == xFd) continue;
+        if (p.fd == signalFd) {
+            signalfd_siginfo info;
+            while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) quitting = true;
+        } else if (fds) {
             fds->on_fd(instance, p.fd, CLAP_POSIX_FD_READ);
+        }
+    }
+    if (quitting) return;
     handleXEvents();
     const auto after = std::chrono::steady_clock::now();
     for (const auto& [id, period] : periods) {

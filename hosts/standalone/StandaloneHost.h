@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -57,7 +58,13 @@ public:
     // reason) when the module or the instance cannot be had; a missing audio
     // or MIDI device is no failure.
     bool start(const std::filesystem::path& module, std::string* why);
-    // One pass of the main loop, waiting at most `waitMs` for something to do.
+    // Quits on SIGINT and SIGTERM: both are blocked in the calling thread,
+    // and so in every thread started after it, and arrive through a
+    // descriptor the main loop waits on, so a signal ends the wait at once.
+    // Call before start; the signal mask is restored when the host goes.
+    bool quitOnSignals(std::string* why = nullptr);
+    // One pass of the main loop, waiting at most `waitMs` for something to
+    // do; a signal (see quitOnSignals) or the window's close ends the wait.
     void runOnce(int waitMs);
     bool quitRequested() const { return quitting; }
     void requestQuit() { quitting = true; }
@@ -115,6 +122,9 @@ private:
     const clap_plugin_state_t* state = nullptr;
     bool initialised = false, activated = false, guiCreated = false;
     bool quitting = false;
+    int signalFd = -1;
+    bool signalsBlocked = false;
+    sigset_t previousMask{};
 
     void* display = nullptr;  // Display*
     unsigned long topWindow = 0, deleteAtom = 0;

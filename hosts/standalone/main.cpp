@@ -2,13 +2,11 @@
 // Usage: tarnwick [path/to/Tarnwick.clap]
 #include "hosts/standalone/StandaloneHost.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
 
 std::filesystem::path defaultModule() {
     // Beside the program first, then where the CLAP packaging installs it.
@@ -22,16 +20,16 @@ std::filesystem::path defaultModule() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGINT, [](int) { interrupted = 1; });
-    std::signal(SIGTERM, [](int) { interrupted = 1; });
     const std::filesystem::path module = argc > 1 ? std::filesystem::path(argv[1]) : defaultModule();
     standalone::StandaloneHost host;
     std::string why;
+    // Before start: the threads it starts inherit the blocked quit signals.
+    if (!host.quitOnSignals(&why)) std::fprintf(stderr, "tarnwick: %s\n", why.c_str());
     if (!host.start(module, &why)) {
         std::fprintf(stderr, "tarnwick: cannot start: %s\n", why.c_str());
         return 1;
     }
-    while (!host.quitRequested() && !interrupted) host.runOnce(16);
+    while (!host.quitRequested()) host.runOnce(1000);
     host.shutdown();
     return 0;
 }

@@ -96,7 +96,7 @@ TEST(PluginBaseTest, ExtensionIsOfferedExactlyWhenImplemented) {
 }
 
 // The instance processes an oversized block in pieces, so dropping it would
-// only lose audio; the host's slip is logged once per activation.
+// only lose audio; the host's slip is only logged.
 TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce) {
     Bench b;
     ASSERT_TRUE(b.init());
@@ -108,6 +108,39 @@ TEST(PluginBaseTest, OversizedBlockIsPassedOnAndLoggedOnce) {
     EXPECT_TRUE(b.misbehaviourLogged("more frames"));
     EXPECT_EQ(b.misbehaviours(), 1u);
     EXPECT_EQ(b.probe->proxy().misbehaviourCount(), 0u) << "not a refused call";
+}
+
+// A host that renders offline from a thread it never announced breaks the
+// same rule at every block: the log hears of each kind once, and of the
+// total when the instance goes.
+TEST(PluginBaseTest, EachKindOfSlipIsLoggedOncePerInstanceWithItsCountAtTheEnd) {
+    auto lines = [](const TestHost& host, const std::string& part) {
+        size_t n = 0;
+        for (const auto& e : host.logs()) n += e.message.find(part) != std::string::npos;
+        return n;
+    };
+    for (int instance = 0; instance < 2; ++instance) {
+        Bench b;
+        ASSERT_TRUE(b.init());
+        ASSERT_TRUE(b.activate(512));
+        ASSERT_TRUE(b.start());
+        for (int block = 0; block < 1000; ++block) ASSERT_EQ(b.processOn(false), CLAP_PROCESS_CONTINUE);
+        for (int block = 0; block < 3; ++block) ASSERT_EQ(b.processOn(true, 1000), CLAP_PROCESS_CONTINUE);
+        b.onAudio([](const clap_plugin_t* p) { p->stop_processing(p); });
+        b.plugin->deactivate(b.plugin);
+        b.plugin->deactivate(b.plugin);  // once only: no count at the end
+        EXPECT_EQ(b.probe->proxy().misbehaviourCount(), 1001u) << "every slip is still counted";
+        EXPECT_EQ(lines(b.host, "process() called off the audio thread"), 1u);
+        EXPECT_EQ(lines(b.host, "more frames"), 1u);
+        EXPECT_EQ(b.misbehaviours(), 3u);
+
+        b.plugin->destroy(b.plugin);
+        b.plugin = nullptr;
+        EXPECT_TRUE(b.misbehaviourLogged("process() called off the audio thread (1000 times in all)"));
+        EXPECT_TRUE(b.misbehaviourLogged("process() called with more frames than activate() allowed (3 times in all)"));
+        EXPECT_EQ(lines(b.host, "deactivate() called while not active"), 1u);
+        EXPECT_EQ(b.misbehaviours(), 5u);
+    }
 }
 
 TEST(PluginBaseTest, OrderlyLifecycleReachesEveryMemberWithoutComplaint) {

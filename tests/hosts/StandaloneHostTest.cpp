@@ -4,6 +4,7 @@
 // saved on quit and restored on the next start.
 
 #include "hosts/standalone/StandaloneHost.h"
+#include "tests/hosts/DeviceCalls.h"
 #include "platform/FileIO.h"
 #include "tests/support/PluginInstance.h"
 #include "tests/support/TempHome.h"
@@ -17,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,6 +47,15 @@ protected:
     static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 5000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
+            host.runOnce(4);
+            if (done()) return true;
+        }
+        return false;
+    }
+    // Runs passes of the loop until `done`; bounded by passes, each ending
+    // on an event or after a few milliseconds, never by a clock.
+    static bool runPasses(standalone::StandaloneHost& host, const std::function<bool()>& done, int passes = 5000) {
+        for (int pass = 0; pass < passes; ++pass) {
             host.runOnce(4);
             if (done()) return true;
         }
@@ -192,6 +203,87 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart) {
     again.shutdown();
 }
 
+// A rate the settings file asks for but the null device cannot offer: the
+// device runs at 48,000 Hz and the instance is activated at that rate.
+TEST_F(StandaloneHostTest, TheNullDeviceRunsOnlyAtARateItOffers) {
+    const std::pair<uint32_t, uint32_t> cases[] = {{96000, 96000}, {192000, 48000}, {0, 48000}};
+    for (const auto& [asked, runs] : cases) {
+        standalone::DeviceChoice choice;
+        choice.sampleRate = asked;
+        ASSERT_TRUE(standalone::saveDeviceChoice(choice));
+        standalone::StandaloneHost host;
+        std::string why;
+        ASSERT_TRUE(host.start(kModule, &why)) << why;
+        EXPECT_EQ(host.sampleRate(), runs) << asked;
+        EXPECT_EQ(host.statusText(), "No audio device") << "the instance started at " << runs;
+        ASSERT_TRUE(runPasses(host, [&] { return host.blocksRendered() > 2; })) << asked;
+        host.shutdown();
+    }
+}
+
+// TARNWICK_AUDIO=null (set for every test here): listing, opening and
+// reopening devices asks no sound system anything, MIDI included.
+TEST_F(StandaloneHostTest, TheNullDeviceAsksNoSoundSystemAnything) {
+    const int before = devicecalls::count();
+    {
+        standalone::StandaloneHost host;
+        std::string why;
+        ASSERT_TRUE(host.start(kModule, &why)) << why;
+        // Every list the settings page shows.
+        host.driverCount();
+        EXPECT_EQ(host.endpointCount(CLAP_STANDALONE_ENDPOINT_AUDIO_OUTPUT), 0u);
+        EXPECT_EQ(host.endpointCount(CLAP_STANDALONE_ENDPOINT_MIDI_INPUT), 0u);
+        EXPECT_FALSE(host.midiAvailable());
+        ASSERT_EQ(host.sampleRateCount(), standalone::AudioOutput::nullRates().size());
+        const clap_wrapper_standalone_request_t request{"", nullptr, "", 96000, 128, 0, 0};
+        ASSERT_TRUE(host.requestConfiguration(request));
+        host.runOnce(0);
+        EXPECT_EQ(host.sampleRate(), 96000u);
+        host.chooseMidiInputs(nullptr, 0, true);
+        host.runOnce(0);
+        host.shutdown();
+    }
+    EXPECT_EQ(devicecalls::count(), before);
+
+    // The count sees real questions: without the variable, a device list asks.
+    ::unsetenv("TARNWICK_AUDIO");
+    standalone::AudioOutput().outputs("");
+    ::setenv("TARNWICK_AUDIO", "null", 1);
+    EXPECT_GT(devicecalls::count(), before);
+}
+
+// A quit signal and the window's close each end the loop's wait in the pass
+// they arrive in (no timer has to run out first), and the files are saved.
+TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
+    for (const bool bySignal : {true, false}) {
+        standalone::StandaloneHost host;
+        std::string why;
+        ASSERT_TRUE(host.quitOnSignals(&why)) << why;
+        ASSERT_TRUE(host.start(kModule, &why)) << why;
+        host.runOnce(0);
+        ASSERT_FALSE(host.quitRequested());
+        if (bySignal) {
+            ASSERT_EQ(::raise(SIGTERM), 0);  // blocked here, so it waits for the loop
+            host.runOnce(0);
+            EXPECT_TRUE(host.quitRequested());
+        } else {
+            XEvent close{};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = static_cast<::Window>(host.window());
+            close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+            XSendEvent(d, static_cast<::Window>(host.window()), False, NoEventMask, &close);
+            XSync(d, False);
+            EXPECT_TRUE(runPasses(
+                host, [&] { return host.quitRequested(); }, 100));
+        }
+        std::filesystem::remove(standalone::statePath());
+        host.shutdown();
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << bySignal;
+    }
+}
+
 TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
     standalone::DeviceChoice c;
     c.driver = "alsa";
@@ -213,6 +305,16 @@ TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
     standalone::DeviceChoice out;
     EXPECT_TRUE(standalone::parseDeviceChoice("future=1\nbuffer=64\n", out)) << "unknown keys are skipped";
     EXPECT_EQ(out.bufferSize, 64u);
+
+    // Only rates the program can offer are taken; any other reads as 48,000 Hz.
+    const std::pair<const char*, uint32_t> rates[] = {
+        {"rate=0\n", 0},          {"rate=44100\n", 44100},     {"rate=768000\n", 768000}, {"rate=7999\n", 48000},
+        {"rate=768001\n", 48000}, {"rate=999999999\n", 48000}, {"rate=1\n", 48000},       {"rate=000096000\n", 96000},
+    };
+    for (const auto& [text, rate] : rates) {
+        ASSERT_TRUE(standalone::parseDeviceChoice(text, out)) << text;
+        EXPECT_EQ(out.sampleRate, rate) << text;
+    }
 
     // A folder in place of the file, and an oversized file: refused, no crash.
     std::filesystem::create_directories(standalone::settingsPath());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,6 +66,22 @@ TEST(EchomireLine, ReadHeadGlidesMonotonicallyToANewTime) {
             previousGap = gap;
         }
         EXPECT_NEAR(line.distance(), target, 1.f) << toMs;
+    }
+}
+
+// The line's length grows with the rate; at rates no interface runs at it
+// stays capped, and the conversion that sizes it stays defined (the
+// sanitizer build checks float-to-int overflow).
+TEST(EchomireLine, LengthStaysBoundedAtHugeRates) {
+    for (float rate : {48000.f, 768000.f, 1e9f, 2e9f, 3e38f}) {
+        Echo::FADDelay line;
+        line.init(Echo::kMaxDelayMs, rate);
+        line.setDelayTime(1000.f);
+        line.clear();
+        EXPECT_LE(line.capacity(), static_cast<std::size_t>(Echo::FADDelay::kMaxLength)) << rate;
+        const double wanted = std::min<double>(Echo::FADDelay::kMaxLength, 2.0 * rate);
+        EXPECT_GE(static_cast<double>(line.capacity()), wanted) << rate;
+        for (int i = 0; i < 64; ++i) ASSERT_TRUE(std::isfinite(line.process(i == 0 ? 1.f : 0.f))) << rate;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipFixture.h"
 
+#include <map>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -42,7 +43,93 @@ TEST_F(ZipArchiveTest, UnpacksFilesFoldersAndTheRunBit) {
     EXPECT_EQ(slurp(out() / "User/Mine.kvpreset"), "mine");
     // No temporary file is left beside what was written.
     for (const auto& e : fs::recursive_directory_iterator(out()))
-        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// What the folder already holds: a link, a FIFO or a folder where an entry
+// goes refuses the archive before its first byte is written, and a damaged
+// entry found late takes back what came before it. Each archive starts with
+// a good entry, which a half-finished unpack would leave behind.
+TEST_F(ZipArchiveTest, WhatTheFolderHoldsIsCheckedAndARefusalLeavesItAsItWas) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    put(dir / "outside.txt", "theirs");
+    fs::create_directories(out() / "real");
+    put(out() / "keep.txt", "mine");
+    ASSERT_EQ(::mkfifo((out() / "fifo").c_str(), 0600), 0);
+    fs::create_directory_symlink(outside, out() / "away");
+    fs::create_symlink(dir / "outside.txt", out() / "away.txt");
+    fs::create_directory_symlink(out() / "real", out() / "near");  // stays inside, still not followed
+
+    // Every entry of both folders: kind, and content for files.
+    auto snapshot = [](const fs::path& root) {
+        std::map<std::string, std::string> all;
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            const auto status = it->symlink_status();
+            all[fs::relative(it->path(), root).string()] = fs::is_symlink(status)
+                                                               ? "link " + fs::read_symlink(it->path()).string()
+                                                           : fs::is_regular_file(status) ? "file " + slurp(it->path())
+                                                           : fs::is_directory(status)    ? "folder"
+                                                                                         : "other";
+        }
+        return all;
+    };
+    const auto before = snapshot(dir);
+
+    const auto good = testzip::file("new/good.txt", "good");
+    struct Case {
+        const char* label;
+        std::vector<testzip::Item> items;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO where a file goes", {good, testzip::file("fifo", "x")}, "'fifo' in the folder is not a regular file"},
+        {"a FIFO where a folder goes", {good, testzip::file("fifo/x", "x")}, "'fifo' in the folder is not a folder"},
+        {"a folder where a file goes", {good, testzip::file("real", "x")}, "'real' in the folder is not a regular"},
+        {"a file where a folder goes", {good, testzip::file("keep.txt/x", "x")}, "'keep.txt' in the folder is not a"},
+        {"a link out of the folder on the way",
+         {good, testzip::file("away/evil.txt", "x")},
+         "'away' in the folder is a link"},
+        {"a link to a file outside", {good, testzip::file("away.txt", "x")}, "'away.txt' in the folder is a link"},
+        {"a link inside the folder",
+         {good, testzip::folder("near/"), testzip::file("near/x", "x")},
+         "'near' in the folder is a link"},
+        {"a name kept for temporaries", {good, testzip::file("d/.tw-unpack-1-2", "x")}, "kept for unpacking"},
+    };
+    for (const auto& c : cases) {
+        const auto zip = dir / "hostile.zip";
+        testzip::write(zip, c.items);
+        std::string error;
+        EXPECT_FALSE(extractZip(zip, out(), error)) << c.label;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
+        fs::remove(zip);
+        EXPECT_EQ(snapshot(dir), before) << c.label;
+    }
+
+    // The second entry's data is damaged: found only while unpacking, after
+    // the first was written, which is taken back with the folder made for it.
+    const auto zip = dir / "damaged.zip";
+    testzip::write(zip, {good, testzip::file("new/deeper/big.bin", std::string(100000, 'd'))});
+    std::string bytes = slurp(zip);
+    const std::size_t second = bytes.find("PK\x03\x04", bytes.find("PK\x03\x04") + 4);
+    ASSERT_NE(second, std::string::npos);
+    const std::size_t data =
+        second + 30 + static_cast<unsigned char>(bytes[second + 26]) + static_cast<unsigned char>(bytes[second + 28]);
+    bytes[data + 8] = static_cast<char>(bytes[data + 8] ^ 0x55);
+    put(zip, bytes);
+    std::string error;
+    EXPECT_FALSE(extractZip(zip, out(), error));
+    fs::remove(zip);
+    EXPECT_EQ(snapshot(dir), before) << error;
+
+    // An archive that fits replaces the regular file and leaves the rest.
+    testzip::write(zip, {good, testzip::file("keep.txt", "new"), testzip::file("real/inner.txt", "in")});
+    ASSERT_TRUE(extractZip(zip, out(), error)) << error;
+    EXPECT_EQ(slurp(out() / "keep.txt"), "new");
+    EXPECT_EQ(slurp(out() / "new/good.txt"), "good");
+    EXPECT_EQ(slurp(out() / "real/inner.txt"), "in");
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(slurp(dir / "outside.txt"), "theirs");
 }
 
 TEST_F(ZipArchiveTest, HostileEntriesRefuseTheWholeArchive) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <cfloat>
 #include <random>
 #include <set>
@@ -441,7 +442,7 @@ bool usable(float x) {
 }
 
 TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite) {
-    const double rates[] = {1000.0, 22050.0, 48000.0, 192000.0, 768000.0};
+    const double rates[] = {8000.0, 22050.0, 48000.0, 192000.0, 768000.0};
     const uint32_t sizes[] = {1, 2, 15, 16, 17, 4096, 16384};
     std::mt19937 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -539,6 +540,49 @@ TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces) {
         ASSERT_EQ(oversized.first[i], allowed.first[i]) << "frame " << i;
         ASSERT_EQ(oversized.second[i], allowed.second[i]) << "frame " << i;
     }
+}
+
+// A rate no audio interface offers would have the delay and the reverbs
+// allocate gigabytes: refused with a log line, and the instance stays ready.
+TEST_F(ProcessTest, RatesOutsideTheInterfacesRangeAreRefusedWithoutPreparingAnything) {
+    const ScopedPolicy policy("log");  // an infinite rate is also the host's slip
+    struct Case {
+        double rate;
+        bool accepted;
+    };
+    const Case cases[] = {{7999.0, false},
+                          {8000.0, true},
+                          {768000.0, true},
+                          {768001.0, false},
+                          {1e9, false},
+                          {2e9, false},
+                          {std::numeric_limits<double>::infinity(), false}};
+    for (const Case& c : cases) {
+        testhost::TestHost host;
+        auto plugin = make(host);
+        EXPECT_EQ(plugin->activate(c.rate, 1, 256), c.accepted) << c.rate;
+        if (c.accepted) continue;
+        EXPECT_TRUE(host.logged(CLAP_LOG_ERROR, "is outside 8000 to 768000 Hz")) << c.rate;
+        // Still inactive, so a usable rate takes.
+        ASSERT_TRUE(plugin->activate(48000.0, 1, 256)) << c.rate;
+        ASSERT_TRUE(plugin->startProcessing());
+        InputEvents in;
+        in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 69, 1.0, 1).header);
+        OutputEvents out;
+        plugin->process(256, in, out);
+        EXPECT_GT(peak(plugin->left(), 0, 256), 0.f) << c.rate;
+    }
+
+    // Without a host log to tell, the refusal allocates nothing at all.
+    testhost::TestHost quiet;
+    quiet.withdraw(CLAP_EXT_LOG);
+    auto plugin = make(quiet);
+    const auto before = testhost::AllocationTrap::counts();
+    {
+        const testhost::AllocationTrap::Scope trap;
+        EXPECT_FALSE(plugin->get()->activate(plugin->get(), 1e9, 1, 256));
+    }
+    EXPECT_EQ(testhost::AllocationTrap::counts().allocations, before.allocations);
 }
 
 TEST_F(ProcessTest, ARateThatIsNotPositiveRunsAt48k) {

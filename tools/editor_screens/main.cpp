@@ -348,6 +348,12 @@ const std::vector<Screen> kScreens = {
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
      }},
+    // A preset in a folder whose banner does not decode: its band stays, empty.
+    {"browser-bad-banner", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Pads/Long Night.kvpreset");
+     }},
     // A paste refused because storing its name would change its sound: the longest status line.
     {"browser-paste-refused", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
@@ -441,6 +447,10 @@ void writeSamplePresets() {
     cairo_destroy(cr);
     cairo_surface_write_to_png(banner, (root / "Keys/Soft/banner.png").c_str());
     cairo_surface_destroy(banner);
+    // A banner for the Pads folder that is not drawn: wider than the side cap.
+    cairo_surface_t* wide = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2049, 8);
+    cairo_surface_write_to_png(wide, (root / "Pads/banner.png").c_str());
+    cairo_surface_destroy(wide);
 }
 
 bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder) {

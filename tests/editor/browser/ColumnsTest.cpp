@@ -303,11 +303,12 @@ TEST_F(DetailColumnTest, WritesOncePerChange) {
     EXPECT_EQ(writes.size(), 2u);
 }
 
-TEST_F(DetailColumnTest, BannerIsReadOnceAndBadFilesLeaveNone) {
+TEST_F(DetailColumnTest, BannerIsReadOnceAndItsBandStandsWheneverTheFileHasBytes) {
     folder.banner = folder.path / "banner.png";
     writePng(folder.banner, 64, 64);
     detail->show(&a, &folder);
     ASSERT_TRUE(detail->hasBanner());
+    EXPECT_TRUE(detail->bannerImage().isValid());
     EXPECT_EQ(detail->bannerBounds(), (ui::Bounds{0.f, 0.f, 320.f, 50.f})) << "whatever the image's own size";
     EXPECT_FLOAT_EQ(detail->nameBounds().y, 56.f);
     window->render();
@@ -320,22 +321,30 @@ TEST_F(DetailColumnTest, BannerIsReadOnceAndBadFilesLeaveNone) {
     struct Case {
         const char* label;
         std::function<void(const fs::path&)> make;
+        bool band;   // bytes were read: the band keeps its place
+        bool image;  // and they decode within the caps
     };
     const Case cases[] = {
-        {"missing", [](const fs::path&) {}},
-        {"empty", [](const fs::path& p) { std::ofstream(p, std::ios::binary); }},
-        {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
-        {"not a PNG", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "GIF89a not a png"; }},
-        {"truncated PNG",
-         [this](const fs::path& p) {
-             writePng(p, 64, 64);
-             fs::resize_file(p, fs::file_size(p) / 2);
-         }},
+        {"missing", [](const fs::path&) {}, false, false},
+        {"empty", [](const fs::path& p) { std::ofstream(p, std::ios::binary); }, false, false},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, false, false},
         {"over the size cap",
          [](const fs::path& p) {
              std::ofstream(p, std::ios::binary);
              fs::resize_file(p, DetailColumn::kMaxBannerBytes + 1);
-         }},
+         },
+         false, false},
+        {"not a PNG", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "GIF89a not a png"; }, true, false},
+        {"truncated PNG",
+         [this](const fs::path& p) {
+             writePng(p, 64, 64);
+             fs::resize_file(p, fs::file_size(p) / 2);
+         },
+         true, false},
+        // A few hundred bytes that would decode to megabytes, kept for every repaint.
+        {"one pixel wider than the side cap",
+         [this](const fs::path& p) { writePng(p, DetailColumn::kMaxBannerSide + 1, 1); }, true, false},
+        {"at the side cap", [this](const fs::path& p) { writePng(p, 1, DetailColumn::kMaxBannerSide); }, true, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -344,8 +353,10 @@ TEST_F(DetailColumnTest, BannerIsReadOnceAndBadFilesLeaveNone) {
         fs::create_directories(other.banner.parent_path());
         c.make(other.banner);
         detail->show(&a, &other);
-        EXPECT_FALSE(detail->hasBanner()) << c.label;
-        EXPECT_FLOAT_EQ(detail->nameBounds().y, 0.f) << c.label;
+        EXPECT_EQ(detail->hasBanner(), c.band) << c.label;
+        EXPECT_EQ(detail->bannerImage().isValid(), c.image) << c.label;
+        EXPECT_FLOAT_EQ(detail->bannerBounds().height, c.band ? 50.f : 0.f) << c.label;
+        EXPECT_FLOAT_EQ(detail->nameBounds().y, c.band ? 56.f : 0.f) << c.label;
         window->render();
     }
 }
