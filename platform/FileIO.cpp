@@ -43,10 +43,15 @@ struct Fd {
 
 // Temporary names must differ between instances and threads of one process
 // that write the same target at the same time; the pid separates processes.
+// A target whose own name already takes most of the 255 bytes a file name may have gets a
+// temporary named without it, so that the longest names can still be written.
 std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
+    constexpr std::size_t kMaxFileNameBytes = 255;
     const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    auto name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    const std::string tag = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    const std::string leaf = target.filename().string();
+    const std::string name = 1 + leaf.size() + tag.size() <= kMaxFileNameBytes ? "." + leaf + tag : ".write" + tag;
     return target.parent_path() / name;
 }
 

@@ -42,6 +42,18 @@ TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles) {
     }
 }
 
+// A file name may take 255 bytes; the temporary beside it must not be longer than that.
+TEST_F(FileIOTest, TheLongestFileNamesCanBeWritten) {
+    for (std::size_t length : {200u, 240u, 255u}) {
+        const auto target = dir / std::string(length, 'n');
+        std::string error;
+        ASSERT_TRUE(platform::writeFileAtomic(target, "body", &error)) << length << ": " << error;
+        EXPECT_EQ(slurp(target), "body");
+        EXPECT_EQ(entries(), 1u) << "no temporary is left behind";
+        fs::remove(target);
+    }
+}
+
 // The order that keeps a file whole through a crash or a power cut: the data
 // is written and flushed to disk before the rename puts it in place, and the
 // folder is flushed after the rename so that the new name itself survives.
