@@ -9,7 +9,7 @@
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 #include "ui/Palette.h"
 #include "ui/Text.h"
 #include "ui/Utf.h"

@@ -7,7 +7,7 @@
 #include "editor/widgets/NamedIcons.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 

@@ -8,7 +8,7 @@
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 

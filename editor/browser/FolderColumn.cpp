@@ -6,7 +6,7 @@
 #include "editor/widgets/NamedIcons.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 

@@ -7,7 +7,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 namespace {

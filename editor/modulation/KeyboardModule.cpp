@@ -524,8 +524,8 @@ void KeyboardModule::drawKeys(ui::Canvas& canvas, const ui::Bounds& area) {
             canvas.setColor(line);
             canvas.circle(x + r - d / 2.f, lineBottom - d / 2.f, d);
             canvas.setColor(lit ? kDark : kLabel);
-            canvas.text(ComputerKeyboard::noteName(k), label, ui::Font::kCenter, x + r - d / 2.f,
-                        lineBottom - d / 2.f, d, d);
+            canvas.text(ComputerKeyboard::noteName(k), label, ui::Font::kCenter, x + r - d / 2.f, lineBottom - d / 2.f,
+                        d, d);
         }
     }
     canvas.setColor(kLit);

@@ -10,7 +10,7 @@
 #include "params/Parameter.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
 #include "ui/Path.h"

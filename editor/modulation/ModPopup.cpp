@@ -7,7 +7,7 @@
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

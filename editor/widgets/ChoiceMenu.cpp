@@ -6,7 +6,7 @@
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/PopupPanel.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

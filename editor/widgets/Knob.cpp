@@ -9,7 +9,7 @@
 #include "editor/widgets/Tooltips.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

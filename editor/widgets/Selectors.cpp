@@ -5,7 +5,7 @@
 
 #include "editor/widgets/Fonts.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

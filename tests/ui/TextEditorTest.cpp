@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/Fonts.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 #include "ui/TextEditor.h"
 #include "ui/offscreen/TestWindow.h"
 

@@ -5,6 +5,7 @@
 
 #include "resources/Fonts.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 #include "ui/Frame.h"
 #include "ui/Utf.h"
 #include "ui/offscreen/TestWindow.h"

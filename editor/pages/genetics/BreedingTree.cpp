@@ -9,7 +9,7 @@
 #include "genetics/Random.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 namespace {

@@ -11,7 +11,7 @@
 #include "params/Parameter.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 

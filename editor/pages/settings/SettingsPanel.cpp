@@ -14,7 +14,7 @@
 #include "params/ParamIds.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
-#include "ui/Text.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 namespace {
