@@ -86,7 +86,7 @@ TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats) {
           {KeyCode::C, true, false, {}}}},
         {"a note keeps the key it started with",
          {{KeyCode::A, true, false, {"on 60 100"}},
-          {KeyCode::Z, true, false, {"Octave C2"}},
+          {KeyCode::Z, true, false, {"Octave C3"}},
           {KeyCode::A, false, false, {"off 60"}},
           {KeyCode::A, true, false, {"on 48 100"}}}},
     };

@@ -9,6 +9,7 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
+#include "editor/widgets/ResizeGrip.h"
 #include "params/UiNoteQueue.h"
 #include "params/ParamIds.h"
 #include "params/Parameter.h"

@@ -130,7 +130,7 @@ TEST(Text, EllipsizeFitsTheBoxAndCutsOnWholeCharacters) {
     const Case cases[] = {
         {"fits exactly", "Felt", kFont.stringWidth(std::string_view("Felt")), false},
         {"long name", longName, 120.f, true},
-        {"wide characters", "長い名前の音色です", 60.f, true},
+        {"wide characters", "長い名前の音色です長い名前の音色です", 20.f, true},
         {"malformed byte", marked, 50.f, true},
         {"blank before the cut dropped", "Soft    Keys", kFont.stringWidth(std::string_view("Soft  ")) + 12.f, true},
         {"not even the ellipsis fits", "Felt", 1.f, true},
@@ -156,8 +156,9 @@ TEST(Text, EllipsizeFitsTheBoxAndCutsOnWholeCharacters) {
             // The longest such prefix: one more character would not fit.
             std::size_t next = kept.size();
             while (next < full.size() && full[next] == U' ') ++next;
-            if (next < full.size())
+            if (next < full.size()) {
                 EXPECT_GT(font->stringWidth(full.substr(0, next + 1) + U'\u2026'), c.width) << c.label;
+            }
         }
     }
 }
