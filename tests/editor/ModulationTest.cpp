@@ -10,6 +10,7 @@
 #include "editor/TopBar.h"
 #include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/ModPopup.h"
+#include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/ModStrip.h"
 #include "editor/pages/synthesis/SynthPanel.h"
 #include "editor/widgets/Knob.h"
@@ -352,6 +353,119 @@ TEST_F(ModulationTest, StripScrollLimitsWheelThumbAndRailDrag) {
     EXPECT_NEAR(strip.offset(), 600.f, 0.01f);
 }
 
+// After one notch of the wheel the popup's top slot shows its second row, and a
+// press there works on that row: the drawing, a depth drag and the remove box agree.
+TEST_F(ModulationTest, ClicksInAScrolledPopupLandOnTheRowDrawnUnderThePointer) {
+    TarnwickEditor& e = openEditor();
+    for (dsp::ModSource source : {9, 1, 3, 10, 23, 6, 27})
+        ASSERT_TRUE(rig.addModAssignment(source, param_id::kFilterFreq));
+    rig.setModDepth(1, param_id::kFilterFreq, -1.0);  // the only bar drawn left of the centre
+    e.showModulationPopup(param_id::kFilterFreq, {600.f, 150.f}, 0);
+    ModPopup& popup = e.modPopup();
+    const float s = e.pixelScale();
+    const ui::Point origin = popup.positionInWindow();
+    auto at = [&](float x, float y) { return ui::Point{origin.x + x * s, origin.y + y * s}; };
+    // The list's top slot: rows start at y 55, 22 high; its middle line is 11 below.
+    constexpr float kSlotTop = 55.f, kMiddle = kSlotTop + 11.f;
+    const ui::Bounds slider = popup.sliderBounds(0);
+    auto barLeftOfCentre = [&] {
+        window->render();
+        const ui::Point left = at(slider.x + slider.width * 0.25f, kMiddle);
+        const ui::Point right = at(slider.x + slider.width * 0.75f, kMiddle);
+        const bool onLeft = ui::offscreen::colorsClose(window->pixel(left.x, left.y), 0xFFFFC44D, 40);
+        const bool onRight = ui::offscreen::colorsClose(window->pixel(right.x, right.y), 0xFFFFC44D, 40);
+        EXPECT_NE(onLeft, onRight) << "one bar in the top slot";
+        return onLeft;
+    };
+    EXPECT_FALSE(barLeftOfCentre()) << "unscrolled, the first row is on top";
+    const ui::Point inside = centreOf(popup);
+    window->wheel(inside.x, inside.y, -1.f);
+    ASSERT_NEAR(popup.scrollOffset(), 28.f, 0.001f);
+    EXPECT_TRUE(barLeftOfCentre()) << "one notch down, the second row is on top";
+
+    auto depthOf = [&](dsp::ModSource source) {
+        for (const ModAssignment& r : popup.rowsShown())
+            if (r.source == source) return r.depth;
+        return -2.0;
+    };
+    const ui::Point grab = at(slider.x + slider.width / 2.f, kMiddle);
+    window->press(grab.x, grab.y);
+    window->move(grab.x + 12.f * s, grab.y);
+    window->release(grab.x + 12.f * s, grab.y);
+    EXPECT_GT(depthOf(1), -1.0) << "the drag moved the row drawn there";
+    EXPECT_EQ(depthOf(9), 1.0) << "the first row, scrolled away, stays";
+
+    const ui::Point cross = at(83.f + 6.f, kSlotTop + 5.f + 6.f);
+    window->click(cross.x, cross.y);
+    std::vector<int> left;
+    for (const ModAssignment& r : popup.rowsShown()) left.push_back(r.source);
+    EXPECT_EQ(left, (std::vector<int>{9, 3, 10, 23, 6, 27})) << "the remove box took the row drawn there";
+}
+
+// A module half scrolled out of the strip's viewport, at either edge, draws its
+// visible half as it draws when wholly in view, and a knob there turns.
+TEST_F(ModulationTest, AModulePartlyScrolledOutDrawsAndTakesInputInItsVisiblePart) {
+    TarnwickEditor& e = openEditor();
+    ModStrip& strip = e.modStrip();
+    auto* env = dynamic_cast<EnvelopeModule*>(strip.moduleFor(1));
+    ASSERT_NE(env, nullptr);
+    const float s = e.pixelScale();
+    const float width = env->designWidth();
+    const float viewport = strip.viewportBounds().width;
+
+    // What the module shows at points of its own when wholly in view.
+    struct Probe {
+        ui::Point at;  // design units, module coordinates
+        std::uint32_t colour;
+    };
+    std::vector<Probe> probes;
+    strip.setOffset(strip.moduleLeft(env));
+    window->render();
+    for (float x = 5.f; x < width; x += 15.f)
+        for (float y = 5.f; y < env->height() / s; y += 15.f) {
+            const ui::Point w = env->positionInWindow() + ui::Point{x * s, y * s};
+            probes.push_back({{x, y}, window->pixel(w.x, w.y)});
+        }
+
+    struct Case {
+        const char* label;
+        float offset;
+    };
+    const Case cases[] = {
+        {"left part scrolled out", strip.moduleLeft(env) + width - 130.f},
+        {"right part scrolled out", strip.moduleLeft(env) - viewport + 130.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        strip.setOffset(c.offset);
+        ASSERT_EQ(strip.offset(), c.offset);
+        window->render();
+        const ui::Bounds v = strip.viewportBounds();
+        const ui::Point vp = strip.positionInWindow() + ui::Point{v.x * s, v.y * s};
+        const ui::Bounds seen{vp.x + 2.f, vp.y + 2.f, v.width * s - 4.f, v.height * s - 4.f};
+        int compared = 0, differing = 0;
+        for (const Probe& p : probes) {
+            const ui::Point w = env->positionInWindow() + ui::Point{p.at.x * s, p.at.y * s};
+            if (!seen.contains(w)) continue;
+            ++compared;
+            if (!ui::offscreen::colorsClose(window->pixel(w.x, w.y), p.colour, 8)) ++differing;
+        }
+        EXPECT_GT(compared, 20);
+        EXPECT_EQ(differing, 0) << "of " << compared << " points in view";
+
+        Knob* knob = nullptr;
+        for (ui::Frame* f : env->children())
+            if (auto* k = dynamic_cast<Knob*>(f); k && k->isVisible() && seen.contains(centreOf(*k))) knob = k;
+        ASSERT_NE(knob, nullptr) << "no knob in the visible part";
+        const double before = knob->parameter()->plain();
+        const ui::Point c0 = centreOf(*knob);
+        window->press(c0.x, c0.y);
+        window->move(c0.x, c0.y - 30.f * s);
+        window->release(c0.x, c0.y - 30.f * s);
+        EXPECT_NE(knob->parameter()->plain(), before) << knob->parameter()->descriptor->name;
+    }
+}
+
 TEST_F(ModulationTest, CollapseAnimatesInFractionsAndTheOpenMask) {
     TarnwickEditor& e = openEditor();
     ModStrip& strip = e.modStrip();
@@ -585,6 +699,36 @@ TEST_F(ModulationStarTest, OpeningTheEditorLeavesThePresetUnmarked) {
     ticks(1);
     EXPECT_EQ(rig.openModules, 0x1FF & ~2);
     EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
+}
+
+// A preset whose only change is the depth of a row it already had is edited; the
+// same drag brought back to where it began leaves the preset as saved.
+TEST_F(ModulationStarTest, ADepthAloneMarksThePresetAndTheSavedDepthClearsIt) {
+    ASSERT_TRUE(rig.addModAssignment(10, param_id::kFilterFreq));
+    rig.setModDepth(10, param_id::kFilterFreq, 0.5);
+    session.name = "Glass";
+    session.patch = presetPatchXml(rig, &loop);
+    TarnwickEditor& e = openEditor();
+    ticks(1);
+    ASSERT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+
+    e.showModulationPopup(param_id::kFilterFreq, {300.f, 200.f}, 0);
+    ModPopup& popup = e.modPopup();
+    const float s = e.pixelScale();
+    const ui::Bounds slider = popup.sliderBounds(0);
+    const ui::Point press = popup.positionInWindow() + ui::Point{(slider.x + 40.f) * s, (slider.y + 11.f) * s};
+    window->press(press.x, press.y);
+    window->move(press.x + 20.f * s, press.y);
+    ticks(1);
+    ASSERT_EQ(rig.modAssignments().size(), 1u);
+    EXPECT_NE(rig.modAssignments()[0].depth, 0.5);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass*");
+
+    window->move(press.x, press.y);
+    ticks(1);
+    EXPECT_EQ(rig.modAssignments()[0].depth, 0.5);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Glass");
+    window->release(press.x, press.y);
 }
 
 }  // namespace

@@ -93,6 +93,33 @@ TEST_F(EditorTest, StoredPageChoosesTheShownPageAndTheStrip) {
     EXPECT_EQ(e.currentPanel(), kPanelInfo);
 }
 
+// The page chosen with its icon is the page the editor shows again: after the editor
+// is closed and opened, and after the host saved the state and loaded it back.
+TEST_F(EditorTest, TheLastPageShownComesBackAfterReopeningAndReloading) {
+    auto choose = [this](PanelId id) {
+        const ui::Point at = centreOf(editor->topBar().icon(id));
+        window->click(at.x, at.y);
+        ASSERT_EQ(editor->currentPanel(), id);
+    };
+    for (int k = 0; k < kNumPanels; ++k) {
+        const auto page = static_cast<PanelId>(k);
+        const auto other = static_cast<PanelId>((k + 2) % kNumPanels);
+        SCOPED_TRACE(testing::Message() << "page " << k);
+        rig.panel = other;
+        openEditor();
+        choose(page);
+        closeEditor();
+        EXPECT_EQ(openEditor().currentPanel(), page) << "reopened";
+
+        const std::vector<std::uint8_t> saved = rig.saveToBuffer();
+        choose(other);
+        closeEditor();
+        ASSERT_TRUE(rig.loadFromBuffer(saved));
+        EXPECT_EQ(openEditor().currentPanel(), page) << "reloaded";
+        EXPECT_TRUE(editor->page(page).isVisible());
+    }
+}
+
 TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo) {
     for (float s : {1.f, 2.f}) {
         rig.panel = kPanelSynthesizer;

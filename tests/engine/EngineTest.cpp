@@ -181,6 +181,62 @@ void fillVoices(Rig& rig) {
     rig.run(0.4);
 }
 
+// Least-squares gain of a over b on [from, from + n).
+double gainOver(const std::vector<float>& a, const std::vector<float>& b, std::size_t from, std::size_t n) {
+    double ab = 0.0, bb = 0.0;
+    for (std::size_t i = from; i < from + n; ++i) {
+        ab += static_cast<double>(a[i]) * b[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return bb > 0.0 ? ab / bb : 0.0;
+}
+
+// Operator 1 is the default patch's only carrier. A voice that starts from silence
+// plays its first sub-block at the carrier's level of now, whatever level the voice
+// last played at; a voice that is sounding glides to a new level across the sub-block.
+TEST(EngineLevels, AVoiceFromSilenceTakesItsLevelsAtOnceASoundingVoiceRamps) {
+    const ScopedFlushDenormals flush;
+    constexpr float kOld = 1.f, kNew = 0.1f;
+    // Every voice plays at `played`, falls silent, then one more note starts at kNew.
+    auto restart = [](float played) {
+        auto rig = std::make_unique<Rig>();
+        rig->engine->config().opLevelCurved[0] = played;
+        fillVoices(*rig);
+        rig->engine->noteOff(-1, -1, -1, -1, 0.0);
+        rig->drain();
+        rig->run(2.0);  // the tails and the normaliser settle alike, whatever the level
+        EXPECT_FALSE(rig->engine->isSounding());
+        rig->engine->config().opLevelCurved[0] = kNew;
+        rig->left.clear();
+        rig->on(72);
+        rig->run(0.004);
+        return rig;
+    };
+    const auto fromOld = restart(kOld);
+    const auto fromNew = restart(kNew);
+    float peak = 0.f, worst = 0.f;
+    for (std::size_t i = 0; i < fromNew->left.size(); ++i) {
+        peak = std::max(peak, std::fabs(fromNew->left[i]));
+        worst = std::max(worst, std::fabs(fromOld->left[i] - fromNew->left[i]));
+    }
+    ASSERT_GT(peak, 0.f);
+    EXPECT_LT(worst / peak, 1e-5f) << "the first sub-block of a voice from silence ramps from its old level";
+
+    // A held note whose carrier level drops from kOld to kNew.
+    Rig held, changed;
+    for (Rig* rig : {&held, &changed}) {
+        rig->on(69);
+        rig->run(0.1);
+        rig->left.clear();
+    }
+    changed.engine->config().opLevelCurved[0] = kNew;
+    held.run(2.0 * kSubBlock / kRate);
+    changed.run(2.0 * kSubBlock / kRate);
+    EXPECT_GT(gainOver(changed.left, held.left, 0, 2), 0.85) << "a sounding voice's level steps";
+    EXPECT_NEAR(gainOver(changed.left, held.left, kSubBlock, kSubBlock), kNew / kOld, 0.01)
+        << "the new level is reached by the end of the sub-block";
+}
+
 TEST(EngineStealing, NinthNoteTakesOverAfterTheFade) {
     const ScopedFlushDenormals flush;
     Rig rig;
@@ -340,6 +396,62 @@ TEST(EngineTail, ShortestReleaseFromFullLevelEndsTheVoice) {
             EXPECT_TRUE(rig.hasEnded(60));
         }
     }
+}
+
+// Once the engine says it is quiet a host may stop calling it: by then the
+// decimators must have let go of everything the voices sent them, so what is left
+// is only the DC blocker's own decay, each sample the same fraction of the one
+// before. A reset or a patch swap leaves nothing at all. The note is quiet enough
+// that the blocker's tail is under the threshold at once, so the settle decides;
+// 8 times first, where the decimators remember longest.
+TEST(EngineTail, AfterTheSettleNothingOfTheOldPatchIsLeft) {
+    const ScopedFlushDenormals flush;
+    struct Cut {
+        const char* label;
+        void (*apply)(Engine&);
+        bool clears;  // the output is exactly zero from the cut on
+    };
+    const Cut cuts[] = {
+        {"choke", [](Engine& e) { e.choke(-1, -1, -1, -1); }, false},
+        {"reset", [](Engine& e) { e.reset(); }, true},
+        {"patch swap", [](Engine& e) { e.silence(); }, true},
+    };
+    for (const int factor : {8, 4, 2, 1})
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(testing::Message() << factor << "x, " << cut.label);
+            Rig rig(factor);
+            rig.engine->config().masterLevel = 1e-3f;
+            rig.on(100);
+            rig.run(0.05);
+            cut.apply(*rig.engine);
+            rig.drain();
+            // Frame by frame, as events may split the sub-blocks anywhere.
+            std::vector<float> out;
+            float l = 0.f, r = 0.f;
+            while (rig.engine->isSounding() && out.size() < static_cast<std::size_t>(0.1 * kRate)) {
+                rig.engine->render(&l, &r, 1);
+                out.push_back(l);
+            }
+            ASSERT_FALSE(rig.engine->isSounding()) << "still sounding 0.1 s after the cut";
+            const std::size_t quiet = out.size();
+            for (int i = 0; i < 4800; ++i) {
+                rig.engine->render(&l, &r, 1);
+                out.push_back(l);
+            }
+            if (cut.clears) {
+                const auto loudest = std::max_element(out.begin(), out.end(),
+                                                      [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+                EXPECT_EQ(*loudest, 0.f) << "at frame " << loudest - out.begin() << " after the cut";
+                continue;
+            }
+            ASSERT_NE(out.back(), 0.f);
+            const double ratio = static_cast<double>(out.back()) / out[out.size() - 2];
+            std::size_t stray = 0;
+            for (std::size_t i = quiet; i < quiet + 200 && stray == 0; ++i)
+                if (std::fabs(out[i + 1] - ratio * out[i]) > 1e-6 * std::fabs(out[i])) stray = i + 1;
+            EXPECT_EQ(stray, 0u) << "frame " << stray - quiet << " after the engine went quiet holds " << out[stray]
+                                 << " where the blocker's decay alone gives " << ratio * out[stray - 1];
+        }
 }
 
 TEST(EngineMono, LegatoGlidesWithoutRestartAndReturnsToTheHeldKey) {

@@ -222,4 +222,46 @@ TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
     EXPECT_FALSE(standalone::loadDeviceChoice(out));
 }
 
+// The settings file at the edges of what it allows: the smallest and largest buffer
+// and the highest output channel load from disk as written; one step beyond refuses
+// the file and keeps what the caller had.
+TEST_F(StandaloneHostTest, SettingsFileTakesItsLimitsAndRefusesOneBeyond) {
+    struct Case {
+        const char* line;
+        bool accepted;
+        uint32_t standalone::DeviceChoice::*field;
+        uint32_t value;
+    };
+    using standalone::DeviceChoice;
+    const Case cases[] = {
+        {"buffer=1", true, &DeviceChoice::bufferSize, 1},
+        {"buffer=0", false, &DeviceChoice::bufferSize, 0},
+        {"buffer=8192", true, &DeviceChoice::bufferSize, 8192},
+        {"buffer=8193", false, &DeviceChoice::bufferSize, 8193},
+        {"channel=1023", true, &DeviceChoice::firstOutputChannel, 1023},
+        {"channel=1024", false, &DeviceChoice::firstOutputChannel, 1024},
+    };
+    DeviceChoice before;
+    before.driver = "alsa";
+    before.bufferSize = 512;
+    before.firstOutputChannel = 2;
+    for (const Case& c : cases) {
+        put(standalone::settingsPath(), "driver=alsa\n" + std::string(c.line) + "\n");
+        DeviceChoice loaded = before;
+        std::string why;
+        ASSERT_EQ(standalone::loadDeviceChoice(loaded, &why), c.accepted) << c.line << ": " << why;
+        if (c.accepted) {
+            EXPECT_EQ(loaded.*c.field, c.value) << c.line;
+            // What the program writes back reads the same.
+            ASSERT_TRUE(standalone::saveDeviceChoice(loaded));
+            DeviceChoice again;
+            ASSERT_TRUE(standalone::loadDeviceChoice(again));
+            EXPECT_EQ(again, loaded) << c.line;
+        } else {
+            EXPECT_EQ(loaded, before) << c.line;
+            EXPECT_FALSE(why.empty()) << c.line;
+        }
+    }
+}
+
 }  // namespace

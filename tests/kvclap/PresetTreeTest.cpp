@@ -219,6 +219,37 @@ TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames) {
     ASSERT_EQ(tree.root.children[0].presets.size(), 3u) << "every favourite still found";
 }
 
+// A favourites file saved by an editor that ends its lines with CR LF stars the
+// same presets, in the same Favorites folder, as the file with LF alone.
+TEST_F(PresetTreeTest, FavoritesWithCrLfLineEndsLoadTheSameStarsAsWithLf) {
+    for (const char* p : {"A.kvpreset", "Factory/Bass/Deep.kvpreset", "User/Pad.kvpreset", "Unstarred.kvpreset"})
+        preset(p);
+    struct Seen {
+        std::vector<std::string> favorites;
+        std::vector<std::string> folder;
+        std::vector<bool> starred;
+    };
+    auto load = [&](const std::string& end) {
+        put(root / "favorites.txt",
+            "A.kvpreset" + end + "Factory/Bass/Deep.kvpreset" + end + "User/Pad.kvpreset" + end);
+        scan();
+        Seen seen{tree.favorites, {}, {}};
+        if (!tree.root.children.empty() && tree.root.children[0].isVirtual)
+            seen.folder = names(tree.root.children[0].presets);
+        for (const char* p : {"A.kvpreset", "Factory/Bass/Deep.kvpreset", "User/Pad.kvpreset", "Unstarred.kvpreset"})
+            seen.starred.push_back(tree.isFavorite(root / p));
+        return seen;
+    };
+    const Seen lf = load("\n");
+    EXPECT_THAT(lf.favorites, ElementsAre("A.kvpreset", "Factory/Bass/Deep.kvpreset", "User/Pad.kvpreset"));
+    EXPECT_THAT(lf.folder, ElementsAre("A", "Deep", "Pad"));
+    EXPECT_THAT(lf.starred, ElementsAre(true, true, true, false));
+    const Seen crlf = load("\r\n");
+    EXPECT_EQ(crlf.favorites, lf.favorites);
+    EXPECT_EQ(crlf.folder, lf.folder);
+    EXPECT_EQ(crlf.starred, lf.starred);
+}
+
 TEST_F(PresetTreeTest, FavoritesLinesThatLeaveTheRootOrAreNoPresetsAreRefused) {
     struct Case {
         const char* line;

@@ -3,17 +3,52 @@
 // desktop would show.
 
 #include "platform/ChildProcess.h"
+#include "platform/FileChooser.h"
 #include "platform/FolderChooser.h"
 #include "platform/Links.h"
 #include "platform/ShellScript.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace platform;
+
+namespace {
+
+// The moment a child's last words can slip by: the parent reads, finds nothing,
+// and the child writes and ends before the parent reaps it. Armed, the next read
+// answers "nothing yet" without reading, and the reap after it waits for the end.
+bool armLastWords = false;
+bool reapWaitsForTheEnd = false;
+
+}  // namespace
+
+// Stand in for the C library's read and waitpid in this test program; unarmed they
+// only pass the call on.
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    using Real = ssize_t (*)(int, void*, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
+    if (std::exchange(armLastWords, false)) {
+        reapWaitsForTheEnd = true;
+        errno = EAGAIN;
+        return -1;
+    }
+    return real(fd, buffer, size);
+}
+
+extern "C" pid_t waitpid(pid_t pid, int* status, int options) {
+    using Real = pid_t (*)(pid_t, int*, int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "waitpid"));
+    if (std::exchange(reapWaitsForTheEnd, false)) options &= ~WNOHANG;
+    return real(pid, status, options);
+}
 
 namespace {
 
@@ -194,6 +229,29 @@ TEST(ShellScript, ElevationOutcomesFromTheRightsTool) {
         EXPECT_EQ(outcome.result, c.result) << c.tool[0];
         EXPECT_EQ(started, c.startedCalls) << c.tool[0];
     }
+}
+
+// What a child writes right before it ends reaches its reader, even when the
+// child ends between the parent's read and its reap: the file dialog's answer and
+// the install script's last line.
+TEST(ChildProcess, LastWordsBeforeTheEndAreDelivered) {
+    // The dialog answers and ends; one poll sees both.
+    auto chooser = FileChooser::spawn({"/bin/sh", "-c", "printf '/home/u/last.tun\\n'"});
+    ASSERT_TRUE(chooser);
+    armLastWords = true;
+    EXPECT_EQ(chooser->poll(), FileChooser::Status::Chosen) << "the dialog's answer was lost";
+    EXPECT_EQ(chooser->chosen(), "/home/u/last.tun");
+
+    ScriptRequest r;
+    r.script = "printf '%s\\n' STARTED\nprintf 'installed\\n'\n";
+    r.startLine = "STARTED";
+    int started = 0;
+    armLastWords = true;
+    const auto outcome = runShellScript(r, [&] { ++started; });
+    EXPECT_FALSE(armLastWords) << "the script was never read from";
+    EXPECT_EQ(outcome.output, "STARTED\ninstalled\n");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(started, 1);
 }
 
 TEST(FolderChooser, ZenityArgumentsKeepTextsInsideTheirOptions) {
