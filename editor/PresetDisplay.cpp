@@ -169,11 +169,13 @@ void PresetDisplay::draw(ui::Canvas& canvas) {
     }
     if (fade > 0.f) {
         const float half = std::max(0.f, w / 2.f - 18.f * s);
+        // A long name or value is cut where it would reach the step arrows at the ends.
+        const float room = std::max(0.f, half - (kArrowZone + 6.f - 12.f) * s);
         canvas.setColor(withAlpha(ui::Color(kAccent), fade));
-        canvas.text(ui::ellipsize(readoutLabel, font, half), font, ui::Font::kRight, 12.f * s, 0.f, half, h);
+        canvas.text(ui::ellipsize(readoutLabel, font, room), font, ui::Font::kRight, 12.f * s, 0.f, half, h);
         canvas.setColor(ui::Color(fade, kValueGrey, kValueGrey, kValueGrey));
         canvas.text(":", font, ui::Font::kCenter, w / 2.f - 6.f * s, 0.f, 12.f * s, h);
-        canvas.text(ui::ellipsize(readoutText, font, half), font, ui::Font::kLeft, w / 2.f + 6.f * s, 0.f, half, h);
+        canvas.text(ui::ellipsize(readoutText, font, room), font, ui::Font::kLeft, w / 2.f + 6.f * s, 0.f, half, h);
     }
     if ((readoutActive && progress < 1.f) || (!readoutActive && progress > 0.f)) redraw();
 }
