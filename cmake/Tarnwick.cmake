@@ -23,6 +23,14 @@ if(TARNWICK_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,${TARNWICK_FUZZ_UBSAN}
                       -fno-sanitize-recover=${TARNWICK_FUZZ_UBSAN} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,${TARNWICK_FUZZ_UBSAN})
+  # A report needs files and lines, not variables: line tables alone build
+  # and link much faster than full debugging information.
+  add_compile_options(-gline-tables-only)
+  # lld links the large instrumented programs in a fraction of ld's time.
+  find_program(TARNWICK_LLD ld.lld)
+  if(TARNWICK_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
 endif()
 if(TARNWICK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -72,6 +80,17 @@ function(tarnwick_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tarnwick_warnings(${name})
+  if(TARNWICK_TEST_PCH)
+    # Reading GoogleTest's headers takes about half of a test file's compile.
+    target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+                              "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+    # Through a precompiled header GCC 12 no longer keeps its false -Warray-bounds
+    # reports inside std::string quiet (the same family as -Wrestrict above).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${name} PRIVATE -Wno-error=array-bounds)
+    endif()
+  endif()
+  add_dependencies(tests_all ${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
 endfunction()
 

@@ -3,6 +3,7 @@
 #include "resources/Svg.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
+#include "ui/ShaderCycle.h"
 
 #include <cairo.h>
 
@@ -29,7 +30,19 @@ float smoothstep(float e0, float e1, float x) {
     return t * t * (3.f - 2.f * t);
 }
 
-float corner(float x, float y) { return fract(std::sin(x * 127.1f + y * 311.7f) * 43758.546875f); }
+// The haze's lattice repeats every kHazeLattice corners, so that its drift can be wrapped
+// by whole repeats and the coordinates stay small however long the window is open.
+constexpr int kHazeLattice = 256;
+float wrapCorner(float v) {
+    // Into -128 .. 127, where the corners near the origin keep their own numbers.
+    const int i = static_cast<int>(v);
+    return static_cast<float>(((i + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2);
+}
+float corner(float x, float y) {
+    x = wrapCorner(x);
+    y = wrapCorner(y);
+    return fract(std::sin(x * 127.1f + y * 311.7f) * 43758.546875f);
+}
 
 float valueNoise(float x, float y) {
     const float ix = std::floor(x), iy = std::floor(y);
@@ -40,9 +53,21 @@ float valueNoise(float x, float y) {
     return a + (b - a) * wx + (c - a) * wy + (a - b - c + d) * wx * wy;
 }
 
-float fbm(float x, float y) {
-    return 0.5f * valueNoise(x, y) + 0.3f * valueNoise(2.03f * x + 17.1f, 2.03f * y + 17.1f) +
-           0.2f * valueNoise(4.01f * x + 41.7f, 4.01f * y + 41.7f);
+// Three octaves; `shift` moves each one (see HeaderFrame).
+float fbm(float x, float y, const float* shift) {
+    return 0.5f * valueNoise(x + shift[0], y + shift[1]) +
+           0.3f * valueNoise(2.03f * x + shift[2], 2.03f * y + shift[3]) +
+           0.2f * valueNoise(4.01f * x + shift[4], 4.01f * y + shift[5]);
+}
+
+// Where the octaves of a noise moved by (dx, dy) lie, wrapped by whole lattice repeats.
+void octaveShifts(double dx, double dy, float* out) {
+    const double scale[3] = {1.0, 2.03, 4.01}, offset[3] = {0.0, 17.1, 41.7};
+    const auto wrap = [](double v) { return static_cast<float>(v - kHazeLattice * std::floor(v / kHazeLattice)); };
+    for (int o = 0; o < 3; ++o) {
+        out[2 * o] = wrap(scale[o] * dx + offset[o]);
+        out[2 * o + 1] = wrap(scale[o] * dy + offset[o]);
+    }
 }
 
 std::uint32_t channel(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
@@ -115,9 +140,18 @@ cairo_surface_t* enlarge(const std::vector<std::uint32_t>& in, int w, int h, int
 
 }  // namespace
 
-std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPixels, float time, float samplePixels) {
-    const float phase = 0.35f * time;
-    const float focus = 8.f + 2.5f * std::sin(0.13f * time);
+HeaderFrame headerFrame(double seconds) {
+    HeaderFrame f;
+    f.phase = static_cast<float>(std::fmod(0.35 * seconds, kHeaderPhaseWrap));
+    f.focus = static_cast<float>(8.0 + 2.5 * std::sin(0.13 * seconds));
+    octaveShifts(0.035 * seconds, -0.021 * seconds, f.haze.data());
+    octaveShifts(-0.0595 * seconds, -0.035 * seconds, f.haze.data() + 6);
+    return f;
+}
+
+std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPixels, const HeaderFrame& frame,
+                           float samplePixels) {
+    const float focus = frame.focus;
     constexpr float kDensity = 0.22f;
     const float ux = cx * 1.837f;
     const float uy = -cy * 1.837f * heightPixels / widthPixels;
@@ -131,49 +165,60 @@ std::uint32_t headerShader(float cx, float cy, float widthPixels, float heightPi
     // a stretched image shows soft discs rather than lone squares.
     const float sample = 1.2f * pixel * samplePixels;
 
+    // The swirl winds the lights into streaks as its phase grows, so the field is drawn as
+    // two copies whose own phases stay within half a cycle, each fading out before it
+    // restarts with a fresh set of lights (ui/ShaderCycle.h).
     V3 light{0.f, 0.f, 0.f};
-    bool visited[2] = {false, false};
-    float lastCell[2][3] = {};
-    for (int i = 0; i < 40; ++i) {
-        const float t = 1.5f + (static_cast<float>(i) + 0.5f) * 0.3375f;
-        const V3 p = origin + dir * t;
-        const float r = std::sqrt(p.x * p.x + p.z * p.z);
-        if (r > 7.5f || std::fabs(p.y) > 4.5f) continue;
-        const float a = phase * (0.25f + 1.1f / (0.7f + r));
-        const float cb = std::cos(-a), sb = std::sin(-a);
-        V3 q{p.x * cb - p.z * sb, p.y - 0.35f * phase, p.x * sb + p.z * cb};
-        const V3 d{dir.x * cb - dir.z * sb, dir.y, dir.x * sb + dir.z * cb};
-        for (int lattice = 0; lattice < 2; ++lattice) {
-            const float shift = 0.5f * static_cast<float>(lattice);
-            const float cell[3] = {std::floor(q.x + shift), std::floor(q.y + shift), std::floor(q.z + shift)};
-            if (visited[lattice] && std::memcmp(cell, lastCell[lattice], sizeof cell) == 0) continue;
-            visited[lattice] = true;
-            std::memcpy(lastCell[lattice], cell, sizeof cell);
-            const V3 c{cell[0] + 37.f * lattice, cell[1] + 37.f * lattice, cell[2] + 37.f * lattice};
-            const V3 h{fract(std::sin(dot(c, {127.1f, 311.7f, 74.7f})) * 43758.546875f),
-                       fract(std::sin(dot(c, {269.5f, 183.3f, 246.1f})) * 43758.546875f),
-                       fract(std::sin(dot(c, {113.5f, 271.9f, 124.6f})) * 43758.546875f)};
-            const float alive = kDensity * (1.f - smoothstep(4.5f, 6.5f, r));
-            const float presence = 1.f - smoothstep(alive - 0.06f, alive, h.x);
-            if (presence <= 0.f) continue;
-            const V3 at = V3{cell[0] - shift, cell[1] - shift, cell[2] - shift} + V3{0.22f, 0.22f, 0.22f} +
-                          V3{h.z, h.x, h.y} * 0.56f;
-            const V3 to = at - q;
-            const float along = dot(to, d);
-            const float depth = t + along;
-            if (depth < 1.5f) continue;
-            const float across = length(to - d * along);
-            const float coc = 0.32f * std::clamp(std::fabs(depth - focus) / 5.f, 0.f, 1.f);
-            const float radius = std::max({coc, 1.5f * pixel * depth, sample * depth});
-            const float disc = 1.f - smoothstep(0.75f * radius, radius, across);
-            const float energy = 1.5f * pixel * depth / radius;
-            const float glow = disc * (0.06f + 0.94f * std::pow(energy, 1.4f));
-            const float fog = 1.f - smoothstep(8.f, 15.f, depth);
-            light = light + V3{1.f, 0.9f, 0.74f} * (glow * fog * presence * (0.55f + 0.35f * h.z));
+    for (int copyIndex = 0; copyIndex < 2; ++copyIndex) {
+        const ui::ShaderCycle copy = ui::shaderCycle(frame.phase, kHeaderCycle, copyIndex, kHeaderSeeds);
+        if (copy.weight <= 0.f) continue;
+        const float phase = copy.phase;
+        const float seedShift = 53.f * static_cast<float>(copy.seed);
+        bool visited[2] = {false, false};
+        float lastCell[2][3] = {};
+        for (int i = 0; i < 40; ++i) {
+            const float t = 1.5f + (static_cast<float>(i) + 0.5f) * 0.3375f;
+            const V3 p = origin + dir * t;
+            const float r = std::sqrt(p.x * p.x + p.z * p.z);
+            if (r > 7.5f || std::fabs(p.y) > 4.5f) continue;
+            const float a = phase * (0.25f + 1.1f / (0.7f + r));
+            const float cb = std::cos(-a), sb = std::sin(-a);
+            V3 q{p.x * cb - p.z * sb, p.y - 0.35f * phase, p.x * sb + p.z * cb};
+            const V3 d{dir.x * cb - dir.z * sb, dir.y, dir.x * sb + dir.z * cb};
+            for (int lattice = 0; lattice < 2; ++lattice) {
+                const float shift = 0.5f * static_cast<float>(lattice);
+                const float cell[3] = {std::floor(q.x + shift), std::floor(q.y + shift), std::floor(q.z + shift)};
+                if (visited[lattice] && std::memcmp(cell, lastCell[lattice], sizeof cell) == 0) continue;
+                visited[lattice] = true;
+                std::memcpy(lastCell[lattice], cell, sizeof cell);
+                const float k = 37.f * static_cast<float>(lattice) + seedShift;
+                const V3 c{cell[0] + k, cell[1] + k, cell[2] + k};
+                const V3 h{fract(std::sin(dot(c, {127.1f, 311.7f, 74.7f})) * 43758.546875f),
+                           fract(std::sin(dot(c, {269.5f, 183.3f, 246.1f})) * 43758.546875f),
+                           fract(std::sin(dot(c, {113.5f, 271.9f, 124.6f})) * 43758.546875f)};
+                const float alive =
+                    ui::presenceThreshold(kDensity * (1.f - smoothstep(4.5f, 6.5f, r)), copy.weight, 0.06f);
+                const float presence = 1.f - smoothstep(alive - 0.06f, alive, h.x);
+                if (presence <= 0.f) continue;
+                const V3 at = V3{cell[0] - shift, cell[1] - shift, cell[2] - shift} + V3{0.22f, 0.22f, 0.22f} +
+                              V3{h.z, h.x, h.y} * 0.56f;
+                const V3 to = at - q;
+                const float along = dot(to, d);
+                const float depth = t + along;
+                if (depth < 1.5f) continue;
+                const float across = length(to - d * along);
+                const float coc = 0.32f * std::clamp(std::fabs(depth - focus) / 5.f, 0.f, 1.f);
+                const float radius = std::max({coc, 1.5f * pixel * depth, sample * depth});
+                const float disc = 1.f - smoothstep(0.75f * radius, radius, across);
+                const float energy = 1.5f * pixel * depth / radius;
+                const float glow = disc * (0.06f + 0.94f * std::pow(energy, 1.4f));
+                const float fog = 1.f - smoothstep(8.f, 15.f, depth);
+                light = light + V3{1.f, 0.9f, 0.74f} * (glow * fog * presence * (0.55f + 0.35f * h.z));
+            }
         }
     }
-    const float haze = fbm(1.6f * ux + 0.035f * time, 1.6f * uy - 0.021f * time) +
-                       0.5f * fbm(4.32f * ux - 0.0595f * time, 4.32f * uy - 0.035f * time);
+    const float haze =
+        fbm(1.6f * ux, 1.6f * uy, frame.haze.data()) + 0.5f * fbm(4.32f * ux, 4.32f * uy, frame.haze.data() + 6);
     const float base = 1.f + 0.72f * (haze - 0.75f);
     V3 colour = V3{0.105f, 0.105f, 0.058f} * base + light * 2.95f;
     const float vignette = 1.f - 0.375f * smoothstep(0.3f, 1.45f, cx * cx + cy * cy);
@@ -196,11 +241,11 @@ HeaderRenderer::~HeaderRenderer() {
     if (finishedImage) cairo_surface_destroy(finishedImage);
 }
 
-void HeaderRenderer::request(int width, int height, float fullWidth, float fullHeight, float time) {
+void HeaderRenderer::request(int width, int height, float fullWidth, float fullHeight, double time) {
     if (width <= 0 || height <= 0 || fullWidth < 1.f || fullHeight < 1.f) return;
     {
         std::lock_guard<std::mutex> hold(lock);
-        job = {width, height, fullWidth, fullHeight, time};
+        job = {width, height, fullWidth, fullHeight, headerFrame(time)};
         pending = true;
     }
     wake.notify_one();
@@ -232,7 +277,7 @@ void HeaderRenderer::run() {
             for (int x = 0; x < j.width; ++x) {
                 const float cx = ((static_cast<float>(x) + 0.5f) / static_cast<float>(j.width)) * 2.f - 1.f;
                 samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(j.width) + static_cast<std::size_t>(x)] =
-                    headerShader(cx, cy, j.fullWidth, j.fullHeight, j.time, samplePixels);
+                    headerShader(cx, cy, j.fullWidth, j.fullHeight, j.frame, samplePixels);
             }
         }
         // Enlarged here, so the event loop only copies the result.
@@ -275,7 +320,7 @@ bool HeaderBar::Background::exchange() {
     // The image follows the logical width, so a high DPI costs no more.
     const int w = std::max(1, static_cast<int>(std::ceil(width() / HeaderBar::kDivisor)));
     const int h = std::max(1, static_cast<int>(std::ceil(height() / HeaderBar::kDivisor)));
-    renderer.request(w, h, width() * dpi, height() * dpi, static_cast<float>(now - startMs) / 1000.f);
+    renderer.request(w, h, width() * dpi, height() * dpi, static_cast<double>(now - startMs) / 1000.0);
     return fresh;
 }
 

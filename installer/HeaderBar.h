@@ -15,6 +15,7 @@
 #include "ui/Frame.h"
 #include "ui/SvgFrame.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -27,10 +28,25 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace kvinstaller {
 
+// What one frame of the header's background is drawn with, worked out in
+// double from the running time in seconds and kept small however long the
+// window is open: the swirl phase (wrapped by whole cycles of the lights),
+// the focus, and where each octave of the two haze noises has drifted to
+// (wrapped by whole repeats of the noise's lattice).
+constexpr double kHeaderCycle = 2.5;  // swirl phase per life of a set of lights
+constexpr int kHeaderSeeds = 16;
+constexpr double kHeaderPhaseWrap = kHeaderCycle * kHeaderSeeds / 2;
+struct HeaderFrame {
+    float phase = 0.f;
+    float focus = 8.f;
+    std::array<float, 12> haze{};
+};
+HeaderFrame headerFrame(double seconds);
+
 // The header's background at one point: (x, y) from -1 to 1 across the
-// quad (y down), its size in pixels and the time in seconds; opaque ARGB.
+// quad (y down), its size in pixels and the frame; opaque ARGB.
 // `samplePixels` is how many of those pixels one rendered sample covers.
-std::uint32_t headerShader(float x, float y, float widthPixels, float heightPixels, float time,
+std::uint32_t headerShader(float x, float y, float widthPixels, float heightPixels, const HeaderFrame& frame,
                            float samplePixels = 1.f);
 
 // Renders the header's background on its own thread.
@@ -44,7 +60,7 @@ public:
     // Asks for an image rendered at width x height samples at `time` for a
     // quad of fullWidth x fullHeight device pixels, and smoothly enlarged to
     // that size; a request not yet started is replaced. Never waits.
-    void request(int width, int height, float fullWidth, float fullHeight, float time);
+    void request(int width, int height, float fullWidth, float fullHeight, double time);
     // A finished image (ARGB32, the caller destroys it), or null.
     cairo_surface_t* take();
     bool busy() const { return working.load(); }
@@ -52,7 +68,8 @@ public:
 private:
     struct Job {
         int width = 0, height = 0;
-        float fullWidth = 0.f, fullHeight = 0.f, time = 0.f;
+        float fullWidth = 0.f, fullHeight = 0.f;
+        HeaderFrame frame;
     };
     void run();
 

@@ -108,6 +108,9 @@ public:
     Poll poll();
 
     bool running() const { return active; }
+    // Whether the worker has ended (any thread); poll() still decides when
+    // the result is handed over.
+    bool workerEnded() const { return finished.load(std::memory_order_acquire); }
     // Valid after poll() answered finished.
     const InstallResult& result() const { return outcome; }
     // The latest progress report (any thread).

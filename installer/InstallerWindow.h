@@ -87,6 +87,8 @@ public:
     SettingsOverlay& settingsOverlay() { return *settingsPanel; }
     ChangelogOverlay* changelogOverlay() { return changelog.get(); }
     bool isBusy() const { return busy; }
+    // The install's worker thread: whether it has ended (any thread).
+    bool installWorkerEnded() const { return task.workerEnded(); }
     bool hasSucceeded() const { return succeeded; }
     const SetupwrightSettings& destinationSettings() const { return settings; }
     const std::filesystem::path& payloadFolder() const { return payloadDir; }

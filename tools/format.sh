@@ -23,11 +23,14 @@ if [ "$mode" = fix ]; then
   exit 0
 fi
 
-unformatted=0
-for f in "${files[@]}"; do
-  if ! clang-format --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
-    echo "$f"
-    unformatted=1
-  fi
-done
-exit "$unformatted"
+# Checked in batches, side by side: one clang-format per file took minutes.
+# The files it reports are listed; any other failure is shown as it is.
+jobs="${TARNWICK_JOBS:-$(nproc)}"
+status=0
+report=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 32 -P "$jobs" clang-format --style=file --dry-run -Werror 2>&1 >/dev/null) || status=$?
+if [ "$status" -ne 0 ]; then
+  listed=$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+  if [ -n "$listed" ]; then printf '%s\n' "$listed"; else printf '%s\n' "$report" >&2; fi
+  exit 1
+fi

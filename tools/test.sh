@@ -1,40 +1,116 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then runs the suite once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the lock-free
-# hand-over tests under ThreadSanitizer, each in a build folder of its own.
-# When clang is installed, a clang job builds the libraries, the tests and the
-# libFuzzer targets under ASan and UBSan and runs each fuzz target for
-# TARNWICK_FUZZ_SECONDS (20). TARNWICK_SANITIZE=0 skips the two sanitizer
-# passes, TARNWICK_CLANG=0 the clang job.
+# Builds and runs every check, each stage timed (wall and CPU), the slowest
+# last:
+#   set-up          tools/setup.sh installs what tools/deps.txt lists
+#   format, layers  tools/format.sh --check, tools/check_layers.sh
+#   GCC             build/ (RelWithDebInfo): every test program and what the
+#                   tests run (target tests_all), then the whole suite
+#   ASan+UBSan      build-fuzz/ (clang): every library instrumented for
+#                   libFuzzer too, so that one tree serves the whole suite
+#                   under AddressSanitizer and UndefinedBehaviorSanitizer and
+#                   the fuzz targets, each fuzzed TARNWICK_FUZZ_SECONDS (20)
+#   TSan            build-tsan/: only the programs of the hand-over tests
+# Benchmarks and the programs no test runs are not built here.
+# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 builds the
+# ASan+UBSan tree with GCC (build-sanitize/) and fuzzes nothing; TARNWICK_JOBS limits parallel
+# build, test and fuzz jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TARNWICK_BUILD_DIR:-$root/build}"
 jobs="${TARNWICK_JOBS:-$(nproc)}"
-bash "$root/tools/build.sh"
-# The tree stays formatted (tools/format.sh rewrites what this lists).
-bash "$root/tools/format.sh" --check
-# No source includes a header from a layer above its own.
-bash "$root/tools/check_layers.sh"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
-if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
-  echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
-  TARNWICK_BUILD_DIR="$build-sanitize" bash "$root/tools/build.sh" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
+export TARNWICK_JOBS="$jobs"
+
+# CPU time of this shell and its finished children, in clock ticks.
+ticks() {
+  local stat
+  stat=$(<"/proc/$$/stat")
+  set -- ${stat##*) }
+  echo $((${12} + ${13} + ${14} + ${15}))
+}
+hz=$(getconf CLK_TCK)
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+summary=()
+report() {
+  echo "== stage                               wall     cpu"
+  printf '%s\n' "${summary[@]}"
+}
+# stage NAME COMMAND...: runs one stage and prints its times.
+stage() {
+  local name="$1" start=$SECONDS before status=0
+  shift
+  before=$(ticks)
+  echo "== $name"
+  "$@" || status=$?
+  local line
+  line=$(printf '== %-34s %8s %8s' "$name" "$(duration $((SECONDS - start)))" \
+    "$(duration $((($(ticks) - before) / hz)))")
+  summary+=("$line")
+  echo "$line"
+  if [ "$status" -ne 0 ]; then
+    echo "== $name FAILED"
+    report
+    exit "$status"
+  fi
+}
+
+configure() {  # configure DIR CMAKE-OPTIONS...
+  local dir="$1"
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TEST_PCH=ON "$@" >/dev/null
+}
+# On CI (CI=true) the release tree is built without debugging information:
+# GCC makes the same code from the same sources, and compiles it about a
+# quarter faster. A developer's build/ keeps its debugging information.
+release=()
+[ "${CI:-}" != true ] || release=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+build_gcc() {
+  configure "$build" ${release[@]+"${release[@]}"}
+  cmake --build "$build" -j"$jobs" --target tests_all
+}
+clang="${TARNWICK_CLANG:-1}"
+sanitize="$build-fuzz"
+[ "$clang" = 1 ] || sanitize="$build-sanitize"
+build_sanitize() {
+  if [ "$clang" = 1 ]; then
+    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
+    cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
+  else
+    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
+    cmake --build "$sanitize" -j"$jobs" --target tests_all
+  fi
+}
+test_sanitize() {
+  # The slow unwinder on every allocation: the LeakSanitizer suppressions
+  # name frames that only it finds (tools/lsan.supp).
   ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
-    ctest --test-dir "$build-sanitize" --output-on-failure -j"$jobs"
-  echo "== ThreadSanitizer: the hand-overs between the main and the audio thread, the installer's worker and the storm's renderer"
-  bash "$root/tools/setup.sh"
-  cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build-tsan" -j"$jobs" --target tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui
-  TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$build-tsan" --output-on-failure -j"$jobs" \
+    UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 600 -j"$jobs"
+}
+tsan_targets=(tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui)
+build_tsan() {
+  configure "$build-tsan" -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF
+  cmake --build "$build-tsan" -j"$jobs" --target "${tsan_targets[@]}"
+}
+test_tsan() {
+  TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$build-tsan" --output-on-failure --timeout 600 -j"$jobs" \
     -R '^(RigThreads|GestureLoop|InstallTest\.Task|StormWorker|InstallerWindowTest\.InstallFlow|HeaderBarTest)'
+}
+
+stage "set-up" bash "$root/tools/setup.sh"
+# The tree stays formatted (tools/format.sh rewrites what this lists), and no
+# source includes a header from a layer above its own.
+stage "format and layers" bash -c "bash '$root/tools/format.sh' --check && bash '$root/tools/check_layers.sh'"
+stage "GCC build" build_gcc
+stage "GCC tests" ctest --test-dir "$build" --output-on-failure --timeout 600 -j"$jobs"
+if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
+  stage "ASan+UBSan build" build_sanitize
+  stage "ASan+UBSan tests" test_sanitize
+  if [ "$clang" = 1 ]; then
+    stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$build-fuzz" \
+      bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
+  fi
+  # The hand-overs between the main and the audio thread, the installer's
+  # worker and the storm's renderer.
+  stage "TSan build" build_tsan
+  stage "TSan tests" test_tsan
 fi
-if [ "${TARNWICK_CLANG:-1}" = 1 ] && command -v clang++ >/dev/null; then
-  echo "== clang: the tests and the fuzz targets build; each target fuzzed ${TARNWICK_FUZZ_SECONDS:-20} s"
-  # Built, not run: the GCC sanitizer pass above runs the same tests.
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF >/dev/null
-  cmake --build "$build-fuzz" -j"$jobs"
-  TARNWICK_FUZZ_DIR="$build-fuzz" bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
-fi
+report

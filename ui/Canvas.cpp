@@ -233,6 +233,21 @@ void Canvas::circle(float x, float y, float diameter) {
     fillCurrentPath(x, y, diameter, diameter);
 }
 
+void Canvas::circles(const std::vector<Point>& corners, float diameter) {
+    if (diameter <= 0.f || corners.empty()) return;
+    const float r = diameter / 2.f;
+    float left = corners.front().x, top = corners.front().y, right = left, bottom = top;
+    for (const Point& p : corners) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, p.x + r, p.y + r, r, 0.0, 2.0 * kPi);
+        left = std::min(left, p.x);
+        top = std::min(top, p.y);
+        right = std::max(right, p.x);
+        bottom = std::max(bottom, p.y);
+    }
+    fillCurrentPath(left, top, right - left + diameter, bottom - top + diameter);
+}
+
 void Canvas::ring(float x, float y, float diameter, float thickness) {
     if (diameter <= 0.f || thickness <= 0.f) return;
     const float r = diameter / 2.f;

@@ -61,6 +61,10 @@ public:
     void rectangleBorder(float x, float y, float width, float height, float thickness);
     void roundedRectangleBorder(float x, float y, float width, float height, float radius, float thickness);
     void circle(float x, float y, float diameter);
+    // Circles of one diameter given by the top-left corners of their squares, in one fill.
+    // For circles at least a device pixel apart, the pixels are those of one circle()
+    // each, at a fraction of the cost.
+    void circles(const std::vector<Point>& corners, float diameter);
     void ring(float x, float y, float diameter, float thickness);
     // A disc whose alpha ramps to zero over `fadeWidth` running inward from its rim.
     void fadeCircle(float x, float y, float diameter, float fadeWidth);

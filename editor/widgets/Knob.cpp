@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/Modifiers.h"
@@ -348,8 +349,14 @@ void Knob::draw(ui::Canvas& canvas) {
     const double n = normalizedValue();
 
     // 1. The LED ring.
+    // The halos first, then the lit and the unlit LEDs each in one fill: a halo stays more
+    // than a pixel away from the next LED, so nothing overlaps that was drawn in another
+    // order before.
     const float ledD = kLedDiameter * size;
     const float glowD = kGlowFactor * ledD;
+    std::vector<ui::Point> lit, unlit;
+    lit.reserve(kLedCount);
+    unlit.reserve(kLedCount);
     for (int i = 0; i < kLedCount; ++i) {
         const float p = static_cast<float>(i) / static_cast<float>(kLedCount - 1);
         const float a = ringAngle(p);
@@ -358,12 +365,15 @@ void Knob::draw(ui::Canvas& canvas) {
         if (ledLit(p, n)) {
             canvas.setColor(dragging ? activeGlow : ledGlow);
             canvas.fadeCircle(x - glowD * 0.5f, y - glowD * 0.5f, glowD, kGlowSoftness * glowD);
-            canvas.setColor(dragging ? activeLed : led);
+            lit.push_back({x - ledD * 0.5f, y - ledD * 0.5f});
         } else {
-            canvas.setColor(kUnlitLed);
+            unlit.push_back({x - ledD * 0.5f, y - ledD * 0.5f});
         }
-        canvas.circle(x - ledD * 0.5f, y - ledD * 0.5f, ledD);
     }
+    canvas.setColor(dragging ? activeLed : led);
+    canvas.circles(lit, ledD);
+    canvas.setColor(kUnlitLed);
+    canvas.circles(unlit, ledD);
 
     // 2. The modulation arc, from the value to where modulation takes it.
     const Parameter* q = modParam != nullptr ? modParam : param;

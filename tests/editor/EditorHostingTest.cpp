@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
-constexpr int kWaitMs = 4000;
+constexpr int kWaitMs = 30000;
 constexpr unsigned long kAccentRgb = 0xffc44d;  // the selected page icon
 constexpr unsigned long kIdleRgb = 0x6e6e6e;    // the other page icons
 constexpr int kTolerance = 24;

@@ -36,6 +36,7 @@
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -983,10 +984,11 @@ TEST_F(SystemDialogTest, ZenityAnswersThroughItsOutput) {
     settings.setString("tunDir", (home / "scales").string());
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
-    for (int i = 0; i < 200 && !rig.tunTuning(); ++i) {
+    // The stand-in runs as a child process: its answer comes when it comes.
+    testhost::waitUntil([&] {
         ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return rig.tunTuning().has_value();
+    });
     ASSERT_TRUE(rig.tunTuning()) << e.settingsPanel().tuningMessage();
     EXPECT_EQ(rig.tunTuning()->path, tun.string());
     EXPECT_EQ(slurp(home / "args"),
@@ -1000,10 +1002,10 @@ TEST_F(SystemDialogTest, KdialogWhenThereIsNoZenityAndACancelChangesNothing) {
     TarnwickEditor& e = openEditor();
     e.settingsPanel().onLoadTuning();
     ticks(1);
-    for (int i = 0; i < 200 && e.isTuningDialogOpen(); ++i) {
+    testhost::waitUntil([&] {
         ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !e.isTuningDialogOpen();
+    });
     EXPECT_FALSE(e.isTuningDialogOpen());
     EXPECT_FALSE(rig.tunTuning());
     EXPECT_TRUE(e.settingsPanel().tuningMessage().empty());

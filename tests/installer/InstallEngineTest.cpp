@@ -8,6 +8,7 @@
 #include "installer/InstallerPlatform.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/ZipFixture.h"
 
 #include <cstdlib>
@@ -405,11 +406,7 @@ TEST_F(InstallTest, AScriptCutShortRunsNothing) {
 TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds) {
     double now = 100;
     InstallTask task([&] { return now; });
-    auto waitFinishedWorker = [&] {
-        for (int i = 0; i < 2000 && task.progress().text != "Done"; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+    auto waitFinishedWorker = [&] { ASSERT_TRUE(testhost::waitUntil([&] { return task.workerEnded(); })); };
     InstallOptions options;
     options.runScript = shellRunner();
     ASSERT_TRUE(task.start(everything(), options));
@@ -432,11 +429,11 @@ TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds) {
     int calls = 0;
     options.runScript = stubRunner(1, &calls);
     ASSERT_TRUE(task.start(everything(), options));
-    for (int i = 0; i < 2000 && !(p = task.poll()).finished; ++i) {
+    EXPECT_TRUE(testhost::waitUntil([&] {
+        p = task.poll();
         EXPECT_FALSE(p.showPage);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(p.finished);
+        return p.finished;
+    }));
     EXPECT_EQ(task.result().status, 1);
     EXPECT_EQ(task.result().message, "Install cancelled.");
 }

@@ -8,6 +8,8 @@
 
 #include "ui/offscreen/TestWindow.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -155,13 +157,13 @@ TEST(InstallPageTest, ParticlesAndRestart) {
 
 TEST(HeaderBarTest, BackgroundIsRenderedOffTheEventLoop) {
     // The program is deterministic, opaque and dark with warm lights.
-    const std::uint32_t a = headerShader(0.1f, -0.2f, 600.f, 300.f, 1.5f);
-    EXPECT_EQ(a, headerShader(0.1f, -0.2f, 600.f, 300.f, 1.5f));
+    const std::uint32_t a = headerShader(0.1f, -0.2f, 600.f, 300.f, headerFrame(1.5));
+    EXPECT_EQ(a, headerShader(0.1f, -0.2f, 600.f, 300.f, headerFrame(1.5)));
     EXPECT_EQ(a >> 24, 0xffu);
     std::uint32_t brightest = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
-            const std::uint32_t c = headerShader(x / 30.f - 1.f, y / 15.f - 1.f, 600.f, 300.f, 2.f);
+            const std::uint32_t c = headerShader(x / 30.f - 1.f, y / 15.f - 1.f, 600.f, 300.f, headerFrame(2.0));
             brightest = std::max(brightest, (c >> 16) & 0xff);
         }
     EXPECT_GT(brightest, 0x30u) << "some light is seen";
@@ -172,11 +174,11 @@ TEST(HeaderBarTest, BackgroundIsRenderedOffTheEventLoop) {
     header.setBounds(0.f, 0.f, 600.f, 216.f);
     ui::offscreen::TestWindow tw(root, 600.f, 300.f);
     tw.render();
-    for (int i = 0; i < 400 && !header.hasBackground(); ++i) {
+    // The background comes from the header's own thread, whenever it is done.
+    EXPECT_TRUE(testhost::waitUntil([&] {
         tw.advance(16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(header.hasBackground());
+        return header.hasBackground();
+    }));
     EXPECT_EQ(header.versionLabel().text(), "v1.0.0 for Linux");
     EXPECT_EQ(tw.pixel(300.f, 250.f) >> 24, 0u) << "the band below the bar is clipped away";
 }

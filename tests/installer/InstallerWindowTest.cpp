@@ -5,6 +5,7 @@
 #include "installer/InstallerWindow.h"
 
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/ZipFixture.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -62,21 +63,21 @@ protected:
     }
 
     // Polls the window as its timer would, without moving the clock, until the
-    // install is over or its page is up; then gives the worker time to end.
+    // install is over or its page is up; then waits for the worker to end.
     static void settle(InstallerWindow& w) {
-        for (int i = 0; i < 5000 && w.isBusy() && !w.page().isVisible(); ++i) {
+        EXPECT_TRUE(testhost::waitUntil([&] {
             w.timerCallback();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return !w.isBusy() || w.page().isVisible();
+        }));
+        EXPECT_TRUE(testhost::waitUntil([&] { return w.installWorkerEnded(); }));
     }
     // Moves the clock by `ms`, then polls until the install is over.
     static void finishAfter(InstallerWindow& w, ui::offscreen::TestWindow& tw, int ms) {
         tw.clock().advance(ms);
-        for (int i = 0; i < 5000 && w.isBusy(); ++i) {
+        EXPECT_TRUE(testhost::waitUntil([&] {
             w.timerCallback();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return !w.isBusy();
+        }));
     }
 
     fs::path payload;

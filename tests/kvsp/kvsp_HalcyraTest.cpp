@@ -381,8 +381,16 @@ TEST(Halcyra, SweepingSizeAndTimeWhileRunning) {
 // (thirty at 192 kHz: still three times the decay time, and half the run
 // time). Flush-to-zero stays off (the processing loop would set it) so that
 // any subnormal the reverb made itself would show.
+// GCC says __SANITIZE_ADDRESS__ under AddressSanitizer, clang only __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define HALCYRA_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALCYRA_INSTRUMENTED 1
+#endif
+#endif
 float noiseSeconds(float rate) {
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__OPTIMIZE__) && !defined(HALCYRA_INSTRUMENTED)
     return rate > 400000.f ? 4.f : rate > 100000.f ? 30.f : 60.f;
 #else
     (void)rate;

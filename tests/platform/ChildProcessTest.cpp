@@ -7,6 +7,7 @@
 #include "platform/FolderChooser.h"
 #include "platform/Links.h"
 #include "platform/ShellScript.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -124,10 +125,10 @@ TEST(ChildProcess, DetachedChildrenAreReapedLater) {
     const pid_t pid = child->pid();
     child->detach();
     child.reset();
-    for (int i = 0; i < 500 && detachedCount() > 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testhost::waitUntil([] {
         reapDetached();
-    }
+        return detachedCount() == 0;
+    });
     EXPECT_EQ(detachedCount(), 0u);
     EXPECT_EQ(::kill(pid, 0), -1) << "the detached child is still a zombie";
 }
@@ -289,7 +290,7 @@ TEST(FolderChooser, AnswersLaterThroughPoll) {
         });
         EXPECT_EQ(calls, 0) << "the callback ran inside open()";
         EXPECT_EQ(seenArgv.at(0), "zenity");
-        for (int i = 0; i < 1000 && chooser.poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        testhost::waitUntil([&] { return !chooser.poll(); });
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(chosen, std::filesystem::path(c.expect)) << c.program;
         EXPECT_FALSE(chooser.poll());

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -13,12 +12,8 @@ using platform::FileChooser;
 using platform::FileChooserSpec;
 
 FileChooser::Status waitFor(FileChooser& chooser) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    FileChooser::Status s = chooser.poll();
-    while (s == FileChooser::Status::Running && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        s = chooser.poll();
-    }
+    FileChooser::Status s = FileChooser::Status::Running;
+    testhost::waitUntil([&] { return (s = chooser.poll()) != FileChooser::Status::Running; });
     return s;
 }
 
@@ -68,11 +63,10 @@ TEST(FileChooser, AnAbandonedDialogIsEndedWithoutWaiting) {
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->poll(), FileChooser::Status::Running);
     chooser.reset();  // ended and handed to the reaper, not waited for
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (platform::detachedCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+    testhost::waitUntil([] {
         platform::reapDetached();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return platform::detachedCount() == 0;
+    });
     EXPECT_EQ(platform::detachedCount(), 0u) << "the ended chooser was collected";
 }
 

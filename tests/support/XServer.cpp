@@ -22,7 +22,9 @@ extern char** environ;
 namespace testhost {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+// Xvfb took over ten seconds to answer on a loaded machine; the limit only
+// ends a server that hangs.
+constexpr int kStartTimeoutMs = 120000;
 constexpr int kStopTimeoutMs = 2000;
 
 pid_t serverPid = -1;

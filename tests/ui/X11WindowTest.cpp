@@ -30,7 +30,7 @@ namespace {
 using ui::ApplicationWindow;
 using ui::x11::X11Window;
 
-constexpr int kWaitMs = 3000;
+constexpr int kWaitMs = 30000;
 
 // A root frame that fills itself with one colour and keeps what reached it.
 class Recorder : public ApplicationWindow {

@@ -163,8 +163,19 @@ const std::vector<Screen> kScreens = {
     {"settings", kPanelSettings, {}},
     {"settings-standalone", kPanelSettings, {}, &kSampleDevices},
     {"info", kPanelInfo, {}},
-    // The storm 20 s on: the swirl has wound the cloud into streaks.
+    // The storm 10 s and 20 s on, minutes on and hours on: soft particles every time.
+    {"info-storm-10s", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(10000, 100); }},
     {"info-storm", kPanelInfo, [](TarnwickEditor&, ui::offscreen::TestWindow& w) { w.advance(20000, 100); }},
+    {"info-storm-4min", kPanelInfo,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.stormView().fastForward(240.0);
+         w.advance(240000, 240000);
+     }},
+    {"genetics-storm-2h", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.stormView().fastForward(7200.0);
+         w.advance(7200000, 7200000);
+     }},
     {"popup", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          const float s = e.pixelScale();

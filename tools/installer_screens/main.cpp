@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
             tw.render();
             if (tw.writePng((out / (name + suffix)).string())) ++written;
         };
+        const std::int64_t started = tw.clock().nowMs();
         // The header renders on its own thread: wait for its first picture.
         for (int i = 0; i < 200 && !w.headerBar().hasBackground(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -100,8 +102,19 @@ int main(int argc, char** argv) {
         shot("page-collapsing");
         tw.advance(1200);
         shot("page-succeeded");
+        // The header's lights after minutes of the clock: they must look as in the first seconds.
+        w.page().setVisible(false);
+        for (const int minutes : {1, 2, 10}) {
+            tw.advance(static_cast<int>(started + minutes * 60'000 - tw.clock().nowMs()), 60'000);
+            // A picture is asked for every kFrameMs; let the one for this time arrive.
+            for (int i = 0; i < 40; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                tw.advance(kvinstaller::HeaderBar::kFrameMs / 4);
+            }
+            shot("header-" + std::to_string(minutes) + "min");
+        }
     }
     fs::remove_all(home);
     std::printf("%d screens in %s\n", written, out.c_str());
-    return written == 20 ? 0 : 1;
+    return written == 26 ? 0 : 1;
 }

@@ -64,6 +64,16 @@ void StormView::timerCallback() {
     if (worker.hasFresh()) redraw();
 }
 
+void StormView::fastForward(double seconds) {
+    motion.restartClock();
+    std::int64_t micros = 1;
+    for (double done = 0.0; done < seconds; done += StormMotion::kMaxStep) {
+        motion.frame(micros, midiActivity);
+        micros += static_cast<std::int64_t>(StormMotion::kMaxStep * 1e6);
+    }
+    motion.restartClock();
+}
+
 int StormView::divisorFor(int frameHeight) {
     // About 190 buffer rows: a quarter of the editor's default height, a half of small ones.
     return std::clamp((frameHeight + 95) / 190, 2, storm::Renderer::kDivisor);
@@ -83,13 +93,12 @@ void StormView::draw(ui::Canvas& canvas) {
     const float dpi = canvas.dpiScale();
     const int w = std::max(1, static_cast<int>(std::lround(width() * dpi)));
     const int h = std::max(1, static_cast<int>(std::lround(height() * dpi)));
-    const storm::Uniforms u = storm::uniformsFrom(motion.values(meterSource), static_cast<float>(canvas.time()));
+    const storm::Uniforms u = storm::uniformsFrom(motion.values(meterSource), canvas.time());
     const int divisor = divisorFor(h);
 
     const storm::Image* image = nullptr;
     if (synchronous) {
-        inlineRenderer.render(u, w, h, divisor, inlineLow);
-        storm::upscale(inlineLow, w, h, inlineImage);
+        inlineRenderer.render(u, w, h, divisor, inlineImage);
         image = &inlineImage;
     } else if (tierCopy > 0) {
         worker.publish(u, w, h, divisor);

@@ -41,6 +41,9 @@ public:
     void setSynchronous(bool on);
     // Restarts the motion from a fixed seed.
     void setSeed(std::uint32_t seed) { motion = StormMotion(seed); }
+    // Moves the motion on by `seconds` without drawing, in frames of a tenth of a second
+    // (screenshots of a storm that has run for hours).
+    void fastForward(double seconds);
 
     static constexpr int kPollMs = 16;
 
@@ -69,7 +72,7 @@ private:
     bool showing = false;
     storm::Worker worker;
     storm::Renderer inlineRenderer;
-    storm::Image inlineLow, inlineImage;
+    storm::Image inlineImage;
 };
 
 class SandWeb final : public ScaledFrame, public ui::EventTimer {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/pages/info/StormRenderer.h"
 #include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 
@@ -75,7 +76,9 @@ void StormMotion::frame(std::int64_t nowMicros, const MidiActivity& activity) {
     lastFrameMicros = nowMicros == 0 ? 1 : nowMicros;
     elapsed += dt;
     listen(static_cast<float>(dt), activity);
-    swirl += (activityEnv * 1.05 + 0.35) * dt;
+    // Wrapped by whole cycles of the cloud (see StormRenderer.h): the look does not change,
+    // and the phase a renderer sees stays small for as long as the editor is open.
+    swirl = std::fmod(swirl + (activityEnv * 1.05 + 0.35) * dt, storm::kPhaseWrap);
 }
 
 void StormMotion::listen(float dt, const MidiActivity& activity) {

@@ -39,6 +39,7 @@ public:
     float densityEnvelope() const { return densityEnv; }
     float noteFlash() const { return flash; }
     float idleSeconds() const { return idle; }
+    // The swirl phase, wrapped by whole cycles of the cloud.
     double phase() const { return swirl; }
     double elapsedSeconds() const { return elapsed; }
     bool rotating() const { return progress < 1.f; }

@@ -10,9 +10,10 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr float kPi = 3.14159265359f;
 constexpr float kFadeStart = 4.5f, kFadeEnd = 6.5f;  // the cloud thins out between these radii
 constexpr float kFogStart = 8.f, kFogEnd = 15.f;
-constexpr float kStreakReach = 2.f;   // how far off its radius a particle is still met, in disc radii
-constexpr float kStreakFill = 0.15f;  // the share of its arc a streak lights
-constexpr float kStreakGain = 1.45f;  // at most this much more light than the disc alone
+constexpr float kPresenceEdge = 0.06f;  // the soft edge of a cell's chance to hold a particle
+constexpr float kStreakReach = 2.f;     // how far off its radius a particle is still met, in disc radii
+constexpr float kStreakFill = 0.15f;    // the share of its arc a streak lights
+constexpr float kStreakGain = 1.45f;    // at most this much more light than the disc alone
 constexpr int kMaxStreakDiscs = 64;
 constexpr float kDash = 0.35f;
 constexpr float kExactSumBelow = 3.f;  // disc radius in buffer pixels
@@ -38,9 +39,15 @@ Vec3 rotate(float qx, float qy, float qz, float qw, Vec3 v) {
     return {v.x + qw * t2.x + c.x, v.y + qw * t2.y + c.y, v.z + qw * t2.z + c.z};
 }
 
-// 0..1 from a lattice point: an integer mix, far cheaper than a sine hash.
-float valueHash(int x, int y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u;
+// 0..1 from a lattice point: an integer mix, far cheaper than a sine hash. The lattice
+// repeats every kHazeLattice points, so that the drifting haze can be wrapped by whole
+// repeats and its coordinates stay small however long it has drifted.
+constexpr int kHazeLattice = 256;
+[[gnu::always_inline]] inline float valueHash(int x, int y) {
+    // Into -128 .. 127, where the points near the origin keep their own numbers.
+    const auto wrap = [](int v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
+    std::uint32_t h =
+        static_cast<std::uint32_t>(wrap(x)) * 0x8da6b343u ^ static_cast<std::uint32_t>(wrap(y)) * 0xd8163841u;
     h ^= h >> 15;
     h *= 0x2c1b3c6du;
     h ^= h >> 12;
@@ -49,7 +56,7 @@ float valueHash(int x, int y) {
     return static_cast<float>(h >> 8) * (1.f / 16777216.f);
 }
 
-float valueNoise(float x, float y) {
+[[gnu::always_inline]] inline float valueNoise(float x, float y) {
     const float fx = std::floor(x), fy = std::floor(y);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     float tx = x - fx, ty = y - fy;
@@ -60,23 +67,38 @@ float valueNoise(float x, float y) {
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
-// Four octaves, 0..1.
-float fractalNoise(float x, float y) {
+// Four octaves, 0..1, each doubled and turned from the one before, at (x, y) moved by
+// each octave's own offset.
+float fractalNoise(float x, float y, const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
     float sum = 0.f, amplitude = 0.5f, norm = 0.f;
-    for (int o = 0; o < 4; ++o) {
-        sum += amplitude * valueNoise(x, y);
+    for (int o = 0; o < HazeDrift::kOctaves; ++o) {
+        sum += amplitude * valueNoise(x + offsets[static_cast<std::size_t>(2 * o)],
+                                      y + offsets[static_cast<std::size_t>(2 * o + 1)]);
         norm += amplitude;
-        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;  // doubled and turned
-        x = nx + 3.1f;
-        y = ny + 1.7f;
+        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
+        x = nx;
+        y = ny;
         amplitude *= 0.5f;
     }
     return sum / norm;
 }
 
+// The offsets of the octaves of a noise whose first octave is moved by (dx, dy): each
+// octave turns and doubles the one before and adds (3.1, 1.7). Worked out in double and
+// wrapped by whole lattice repeats.
+void octaveOffsets(double dx, double dy, float* out) {
+    for (int o = 0; o < HazeDrift::kOctaves; ++o) {
+        out[2 * o] = static_cast<float>(dx - kHazeLattice * std::floor(dx / kHazeLattice));
+        out[2 * o + 1] = static_cast<float>(dy - kHazeLattice * std::floor(dy / kHazeLattice));
+        const double nx = 1.6 * dx + 1.2 * dy + 3.1, ny = -1.2 * dx + 1.6 * dy + 1.7;
+        dx = nx;
+        dy = ny;
+    }
+}
+
 }  // namespace
 
-Uniforms uniformsFrom(const std::array<float, 12>& v, float time) {
+Uniforms uniformsFrom(const std::array<float, 12>& v, double time) {
     return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], time};
 }
 
@@ -115,8 +137,19 @@ Vec3 unswirl(Vec3 p, float phase) {
     return q;
 }
 
-bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, Particle& out) {
-    const double k = 37.0 * grid;
+ui::ShaderCycle cloudCopy(const Uniforms& u, int copy) {
+    return ui::shaderCycle(u.phase, kCyclePhase, copy, kCycleSeeds);
+}
+
+Uniforms copyUniforms(const Uniforms& u, const ui::ShaderCycle& copy) {
+    Uniforms own = u;
+    own.phase = copy.phase;
+    return own;
+}
+
+bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::ShaderCycle& copy, Particle& out) {
+    // Each seed looks at another part of the endless field, far beyond the visible volume.
+    const double k = 37.0 * grid + 53.0 * copy.seed;
     const double x = cx + k, y = cy + k, z = cz + k;
     const float hx = fract(std::sin(x * 127.1 + y * 311.7 + z * 74.7) * 43758.5453);
     const float hy = fract(std::sin(x * 269.5 + y * 183.3 + z * 246.1) * 43758.5453);
@@ -126,8 +159,9 @@ bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, Particle& o
     Vec3 p{static_cast<float>(cx) + offset + 0.22f + 0.56f * hz + wobble * std::sin(u.phase * 4.1f + kTwoPi * hx),
            static_cast<float>(cy) + offset + 0.22f + 0.56f * hx + wobble * std::sin(u.phase * 3.3f + kTwoPi * hy),
            static_cast<float>(cz) + offset + 0.22f + 0.56f * hy + wobble * std::sin(u.phase * 3.7f + kTwoPi * hz)};
-    const float threshold = u.density * (1.f - smoothstep(kFadeStart, kFadeEnd, std::hypot(p.x, p.z)));
-    const float presence = 1.f - smoothstep(threshold - 0.06f, threshold, hx);
+    const float alive = u.density * (1.f - smoothstep(kFadeStart, kFadeEnd, std::hypot(p.x, p.z)));
+    const float threshold = ui::presenceThreshold(alive, copy.weight, kPresenceEdge);
+    const float presence = 1.f - smoothstep(threshold - kPresenceEdge, threshold, hx);
     if (presence <= 0.f) return false;
     out.position = p;
     out.weight = presence * (0.55f + 0.35f * hz);
@@ -161,11 +195,18 @@ Rgb particleColour(const Particle& p, float flash) {
     return {kWarm.r + (kCyan.r - kWarm.r) * f, kWarm.g + (kCyan.g - kWarm.g) * f, kWarm.b + (kCyan.b - kWarm.b) * f};
 }
 
-Rgb haze(float uvx, float uvy, float time) {
-    const float drift = 0.035f * time;
+HazeDrift hazeDrift(double time) {
+    HazeDrift d;
+    const double drift = 0.035 * time;
+    octaveOffsets(drift, 0.35 * drift, d.first.data());
+    octaveOffsets(5.2 - 0.6 * drift, 1.3 + 0.8 * drift, d.second.data());
+    return d;
+}
+
+Rgb haze(float uvx, float uvy, const HazeDrift& drift) {
     const float x = uvx * 1.6f, y = uvy * 1.6f;
-    const float a = fractalNoise(x + drift, y + 0.35f * drift);
-    const float b = fractalNoise(1.37f * x + 5.2f - 0.6f * drift, 1.37f * y + 1.3f + 0.8f * drift);
+    const float a = fractalNoise(x, y, drift.first);
+    const float b = fractalNoise(1.37f * x, 1.37f * y, drift.second);
     const float tint = 0.45f + 1.1f * a * b + 0.25f * (a + b);
     return {kHazeBase.r * tint, kHazeBase.g * tint, kHazeBase.b * tint};
 }
@@ -201,8 +242,8 @@ void upscale(const Image& low, int width, int height, Image& out) {
         int a, b;
         std::uint32_t weight;  // of b
     };
-    const auto taps = [](int from, int to) {
-        std::vector<Tap> t(static_cast<std::size_t>(to));
+    const auto taps = [](std::vector<Tap>& t, int from, int to) {
+        t.resize(static_cast<std::size_t>(to));
         const float step = static_cast<float>(from) / static_cast<float>(to);
         for (int i = 0; i < to; ++i) {
             const float at =
@@ -211,9 +252,12 @@ void upscale(const Image& low, int width, int height, Image& out) {
             t[static_cast<std::size_t>(i)] = {a, std::min(a + 1, from - 1),
                                               static_cast<std::uint32_t>((at - static_cast<float>(a)) * 256.f + 0.5f)};
         }
-        return t;
     };
-    const std::vector<Tap> columns = taps(low.width, out.width), rows = taps(low.height, out.height);
+    // Kept between frames: the worker stretches a frame of the same size again and again.
+    thread_local std::vector<Tap> columns, rows;
+    thread_local std::vector<std::uint32_t> wide;
+    taps(columns, low.width, out.width);
+    taps(rows, low.height, out.height);
     // Two channels at a time: red and blue in one word, alpha and green in the other.
     const auto mix = [](std::uint32_t p, std::uint32_t q, std::uint32_t w) {
         const std::uint32_t rb = ((p & 0x00ff00ffu) * (256u - w) + (q & 0x00ff00ffu) * w) >> 8 & 0x00ff00ffu;
@@ -221,7 +265,7 @@ void upscale(const Image& low, int width, int height, Image& out) {
         return rb | ag;
     };
     // Each source row stretched across once, then output rows blend two of them.
-    std::vector<std::uint32_t> wide(static_cast<std::size_t>(low.height) * static_cast<std::size_t>(out.width));
+    wide.resize(static_cast<std::size_t>(low.height) * static_cast<std::size_t>(out.width));
     for (int y = 0; y < low.height; ++y) {
         const std::uint32_t* src =
             low.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(low.width);
@@ -242,14 +286,22 @@ void upscale(const Image& low, int width, int height, Image& out) {
 
 void Renderer::buildHaze(const Uniforms& u, float fw, float fh, int divisor) {
     const float step = 2.f * static_cast<float>(divisor);
-    hazeWidth = static_cast<int>(std::ceil(fw / step)) + 2;
-    hazeHeight = static_cast<int>(std::ceil(fh / step)) + 2;
+    const int w = static_cast<int>(std::ceil(fw / step)) + 2, h = static_cast<int>(std::ceil(fh / step)) + 2;
+    // The haze drifts by a few thousandths of its finest detail per frame: it is worked out
+    // again at steps of kHazeStep seconds, and a frame between shows the last one.
+    const double time = std::floor(u.time / kHazeStep) * kHazeStep;
+    const std::array<double, 4> key{time, fw, fh, step};
+    if (key == hazeKey && !hazeGrid.empty()) return;
+    hazeKey = key;
+    hazeWidth = w;
+    hazeHeight = h;
     hazeGrid.resize(static_cast<std::size_t>(hazeWidth) * static_cast<std::size_t>(hazeHeight));
+    const HazeDrift drift = hazeDrift(time);
     for (int j = 0; j < hazeHeight; ++j)
         for (int i = 0; i < hazeWidth; ++i) {
             const float x = static_cast<float>(i) * step, y = static_cast<float>(j) * step;
             hazeGrid[static_cast<std::size_t>(j * hazeWidth + i)] =
-                haze((2.f * x - fw) / fh, (fh - 2.f * y) / fh, u.time);
+                haze((2.f * x - fw) / fh, (fh - 2.f * y) / fh, drift);
         }
 }
 
@@ -266,7 +318,7 @@ void Renderer::splat(const Uniforms& u, const Particle& p, float fw, float fh, f
     const float radius = discRadius(std::max(depth, kNearDepth), u.focus, fh);
     // How fast the turn changes with radius, and how far off the particle's radius the
     // samples that meet it lie: the disc's reach and half a sample step along the ray.
-    const float shear = u.phase * 1.1f / ((0.7f + r) * (0.7f + r));
+    const float shear = std::fabs(u.phase) * 1.1f / ((0.7f + r) * (0.7f + r));
     const Vec3 ray =
         depth > 0.f ? Vec3{home.x - cameraPosition(u).x, home.y - cameraPosition(u).y, home.z - cameraPosition(u).z}
                     : Vec3{0.f, 0.f, 1.f};
@@ -370,19 +422,27 @@ bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int di
     // Every cell whose particle can lie inside the visible volume, in swirled space: the
     // cloud has thinned to nothing at kFadeEnd, and the swirl has lowered the volume.
     const float reach = kFadeEnd + 0.2f;
-    const float low = -kMaxHeight - kSink * u.phase, high = kMaxHeight - kSink * u.phase;
     Particle p;
-    for (int grid = 0; grid < 2; ++grid) {
-        const float offset = 0.5f * static_cast<float>(grid);
-        const int c0 = static_cast<int>(std::floor(-reach - offset)), c1 = static_cast<int>(std::floor(reach - offset));
-        const int y0 = static_cast<int>(std::floor(low - offset)) - 1, y1 = static_cast<int>(std::floor(high - offset));
-        for (int cx = c0; cx <= c1; ++cx) {
-            if (cancelled()) return false;
-            for (int cz = c0; cz <= c1; ++cz) {
-                const float mx = static_cast<float>(cx) + offset + 0.5f, mz = static_cast<float>(cz) + offset + 0.5f;
-                if (std::hypot(mx, mz) > reach + 0.8f) continue;
-                for (int cy = y0; cy <= y1; ++cy)
-                    if (particleIn(cx, cy, cz, grid, u, p)) splat(u, p, fw, fh, div);
+    for (int c = 0; c < 2; ++c) {
+        const ui::ShaderCycle copy = cloudCopy(u, c);
+        if (copy.weight <= 0.f) continue;
+        const Uniforms own = copyUniforms(u, copy);
+        const float low = -kMaxHeight - kSink * own.phase, high = kMaxHeight - kSink * own.phase;
+        for (int grid = 0; grid < 2; ++grid) {
+            const float offset = 0.5f * static_cast<float>(grid);
+            const int c0 = static_cast<int>(std::floor(-reach - offset)),
+                      c1 = static_cast<int>(std::floor(reach - offset));
+            const int y0 = static_cast<int>(std::floor(low - offset)) - 1,
+                      y1 = static_cast<int>(std::floor(high - offset));
+            for (int cx = c0; cx <= c1; ++cx) {
+                if (cancelled()) return false;
+                for (int cz = c0; cz <= c1; ++cz) {
+                    const float mx = static_cast<float>(cx) + offset + 0.5f,
+                                mz = static_cast<float>(cz) + offset + 0.5f;
+                    if (std::hypot(mx, mz) > reach + 0.8f) continue;
+                    for (int cy = y0; cy <= y1; ++cy)
+                        if (particleIn(cx, cy, cz, grid, own, copy, p)) splat(own, p, fw, fh, div);
+                }
             }
         }
     }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/ShaderCycle.h"
+
 namespace tarnwick::storm {
 
 struct Vec3 {
@@ -27,14 +29,15 @@ struct Rgb {
 
 // What one frame of the cloud is drawn with: the twelve values of the storm's motion
 // (phase, turbulence, focus, flash | orientation x, y, z, w | level, density, 0, 0)
-// and the running time in seconds, which drifts the haze.
+// and the running time in seconds, which drifts the haze (double: it grows for as long as
+// the editor is open).
 struct Uniforms {
     float phase = 0.f, turbulence = 0.f, focus = 8.f, flash = 0.f;
     float qx = 0.f, qy = 0.f, qz = 0.f, qw = 1.f;
     float level = 0.f, density = 0.f;
-    float time = 0.f;
+    double time = 0.0;
 };
-Uniforms uniformsFrom(const std::array<float, 12>& values, float time);
+Uniforms uniformsFrom(const std::array<float, 12>& values, double time);
 
 // Camera, volume and look.
 constexpr float kCameraDistance = 8.f;
@@ -62,15 +65,29 @@ Vec3 turnAboutVertical(Vec3 p, float angle);
 Vec3 swirl(Vec3 p, float phase);
 Vec3 unswirl(Vec3 p, float phase);
 
-// The particle of cell (cx, cy, cz) of grid 0 (offset 0) or 1 (offset 0.5), in swirled
-// space, or false when none lives there.
+// The swirl winds the cloud up as its phase grows, so the cloud is drawn as two copies
+// whose own phases stay within half a cycle (see ui/ShaderCycle.h): each lives for one
+// cycle with a fresh set of particles, fading in and out. A cycle is short enough that
+// the particles stay soft discs instead of turning into streaks.
+constexpr double kCyclePhase = 2.5;
+constexpr int kCycleSeeds = 16;
+// The phase a renderer is given wraps here, after whole cycles of every seed, so that it
+// stays small.
+constexpr double kPhaseWrap = kCyclePhase * kCycleSeeds / 2;
+// Copy 0 or 1 of the cloud for the frame's phase.
+ui::ShaderCycle cloudCopy(const Uniforms& u, int copy);
+// The frame's values as one copy sees them (its own phase).
+Uniforms copyUniforms(const Uniforms& u, const ui::ShaderCycle& copy);
+
+// The particle of cell (cx, cy, cz) of grid 0 (offset 0) or 1 (offset 0.5) of a copy of
+// the cloud, in swirled space, or false when none lives there. `u` is the copy's.
 struct Particle {
     Vec3 position;
     float weight = 0.f;  // presence (soft edge) times brightness
     bool turnsCyan = false;
     float tag = 0.f;  // 0..1, fixed for the cell: spaces the dots of its streak
 };
-bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, Particle& out);
+bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::ShaderCycle& copy, Particle& out);
 
 // A particle's light on a ray passing `distance` from it at `depth`, for a frame
 // `frameHeight` pixels high: the soft disc times the energy term, before fog.
@@ -80,8 +97,15 @@ float discPeak(float depth, float radius, float frameHeight);
 float fog(float depth);
 Rgb particleColour(const Particle& p, float flash);
 
-// The background haze at a screen position (unbent uv) and time.
-Rgb haze(float uvx, float uvy, float time);
+// The background haze: two fractal noises drifting with time. Where each octave of each
+// noise has drifted to is worked out once per frame, wrapped to small numbers.
+struct HazeDrift {
+    static constexpr int kOctaves = 4;
+    std::array<float, 2 * kOctaves> first{}, second{};
+};
+HazeDrift hazeDrift(double time);
+// The haze at a screen position (unbent uv).
+Rgb haze(float uvx, float uvy, const HazeDrift& drift);
 // Exposure, tone map and vignette of one pixel's light over its haze.
 Rgb finish(Rgb light, Rgb background, float level, float uvx, float uvy);
 std::uint32_t packArgb(Rgb c);
@@ -115,7 +139,9 @@ private:
 
     int width = 0, height = 0;
     std::vector<Rgb> light;
+    static constexpr double kHazeStep = 0.125;
     int hazeWidth = 0, hazeHeight = 0;
+    std::array<double, 4> hazeKey{};  // the time, frame size and grid step it was worked out for
     std::vector<Rgb> hazeGrid;
 };
 

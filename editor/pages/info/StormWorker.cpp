@@ -21,9 +21,9 @@ void Worker::stop() {
 }
 
 void Worker::publish(const Uniforms& u, int frameWidth, int frameHeight, int divisor) {
-    const float values[11] = {u.phase, u.turbulence, u.focus, u.flash,   u.qx,  u.qy,
-                              u.qz,    u.qw,         u.level, u.density, u.time};
+    const float values[10] = {u.phase, u.turbulence, u.focus, u.flash, u.qx, u.qy, u.qz, u.qw, u.level, u.density};
     for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i].store(values[i], std::memory_order_relaxed);
+    timeIn.store(u.time, std::memory_order_relaxed);
     width.store(frameWidth, std::memory_order_relaxed);
     height.store(frameHeight, std::memory_order_relaxed);
     divisorIn.store(divisor, std::memory_order_relaxed);
@@ -51,12 +51,12 @@ void Worker::run() {
                              inputs[4].load(std::memory_order_relaxed), inputs[5].load(std::memory_order_relaxed),
                              inputs[6].load(std::memory_order_relaxed), inputs[7].load(std::memory_order_relaxed),
                              inputs[8].load(std::memory_order_relaxed), inputs[9].load(std::memory_order_relaxed),
-                             inputs[10].load(std::memory_order_relaxed)};
+                             timeIn.load(std::memory_order_relaxed)};
             Image& target = images[static_cast<std::size_t>(drawing)];
-            // Stretched here too, so that the main thread only copies the image.
-            if (renderer.render(u, w, h, divisorIn.load(std::memory_order_relaxed), low, &stopping) &&
+            // Handed over at the buffer's size: the main thread stretches it as it draws it,
+            // in one pass instead of a stretch here and a copy there.
+            if (renderer.render(u, w, h, divisorIn.load(std::memory_order_relaxed), target, &stopping) &&
                 !stopping.load()) {
-                upscale(low, w, h, target);
                 // Counted before the hand-over: whoever sees the image also sees the count.
                 finished.fetch_add(1, std::memory_order_relaxed);
                 drawing = slot.exchange(drawing | kFresh, std::memory_order_acq_rel) & kIndex;

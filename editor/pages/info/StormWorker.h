@@ -1,7 +1,8 @@
 #pragma once
-// Renders the storm backdrop on a thread of its own, at most ~28 frames a second and
-// only while the editor keeps publishing fresh inputs, and stretches each frame to the
-// full frame size. Three images change hands
+// Renders the storm backdrop on a thread of its own, at most 20 frames a second (the particles are soft
+// and slow; more frames cost more than they show) and
+// only while the editor keeps publishing fresh inputs, at the renderer's fraction of the
+// frame size (the view stretches it as it draws it). Three images change hands
 // through one atomic word: the worker owns the one it draws into, the main thread the
 // one it shows, and the third waits in the hand-over slot, marked fresh when the worker
 // has just finished it. Neither side ever waits for the other, and no lock is held
@@ -19,7 +20,7 @@ namespace tarnwick::storm {
 
 class Worker {
 public:
-    static constexpr int kFrameMs = 36;
+    static constexpr int kFrameMs = 50;
 
     Worker() = default;
     ~Worker() { stop(); }
@@ -35,7 +36,7 @@ public:
     // Main thread: what the next frame shows, for a frame of frameWidth x frameHeight
     // pixels drawn at 1 / divisor of that.
     void publish(const Uniforms& u, int frameWidth, int frameHeight, int divisor);
-    // Main thread: the newest finished image at the frame's full size (taken over from the
+    // Main thread: the newest finished image at the buffer's size (taken over from the
     // hand-over slot when a fresher one waits there), else the one taken last; null before
     // the first frame.
     const Image* latest();
@@ -55,7 +56,8 @@ private:
     int shown = 0;    // main thread only
     int drawing = 2;  // worker thread only
 
-    std::array<std::atomic<float>, 11> inputs{};
+    std::array<std::atomic<float>, 10> inputs{};
+    std::atomic<double> timeIn{0.0};
     std::atomic<int> width{0}, height{0}, divisorIn{Renderer::kDivisor};
     std::atomic<std::uint32_t> generation{0};
     std::atomic<std::int64_t> finished{0};
@@ -65,7 +67,6 @@ private:
     std::condition_variable wake;
     std::thread thread;
     Renderer renderer;  // worker thread only
-    Image low;          // worker thread only: the frame before it is stretched
 };
 
 }  // namespace tarnwick::storm

@@ -127,13 +127,23 @@ void SynthPanel::DotMatrix::draw(ui::Canvas& canvas) {
     const ui::Point first = firstDotCentre({0.f, 0.f, width() / s, height() / s}, columns);
     const float d = kDotDiameter * s;
     const float dpi = std::max(dpiScale(), 1.f);
+    // The dots lie well apart, so each colour's dots are filled at once.
+    std::vector<std::pair<std::uint32_t, std::vector<ui::Point>>> byColour;
     for (int c = 0; c < columns; ++c) {
         float left = (first.x + kDotPitch * static_cast<float>(c)) * s - d / 2.f;
         if (snap) left = std::round(left * dpi) / dpi;
         for (int r = 0; r < kRows; ++r) {
-            canvas.setColor(grid.empty() || grid.columns != columns ? kDarkDot : dotColor(grid.at(c, r), full));
-            canvas.circle(left, (first.y + kDotPitch * static_cast<float>(r)) * s - d / 2.f, d);
+            const std::uint32_t colour =
+                grid.empty() || grid.columns != columns ? kDarkDot : dotColor(grid.at(c, r), full);
+            auto group =
+                std::find_if(byColour.begin(), byColour.end(), [colour](const auto& g) { return g.first == colour; });
+            if (group == byColour.end()) group = byColour.insert(byColour.end(), {colour, {}});
+            group->second.push_back({left, (first.y + kDotPitch * static_cast<float>(r)) * s - d / 2.f});
         }
+    }
+    for (const auto& [colour, corners] : byColour) {
+        canvas.setColor(colour);
+        canvas.circles(corners, d);
     }
 }
 

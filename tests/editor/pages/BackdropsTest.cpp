@@ -10,6 +10,7 @@
 #include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 #include "ui/Clock.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace {
@@ -32,10 +33,10 @@ TEST_F(BackdropTest, StormWorkerRunsOnlyWhileShownWithATierAboveZero) {
     window.render();
     EXPECT_TRUE(storm.workerRunning());
     // The first finished frame reaches the screen: the haze replaces the empty frame.
-    for (int i = 0; i < 5000 && (window.pixel(270.f, 187.f) >> 24) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testhost::waitUntil([&] {
         window.advance(17);
-    }
+        return (window.pixel(270.f, 187.f) >> 24) != 0;
+    });
     EXPECT_EQ(window.pixel(270.f, 187.f) >> 24, 0xffu);
 
     storm.setVisible(false);

@@ -1,7 +1,8 @@
 #pragma once
-// The storm cloud drawn the direct way, one ray per pixel: forty samples along the ray,
-// each swirled, visiting the cell it falls in on each of the two grids once per ray and
-// adding the light of that cell's particle by its distance from the swirled ray. Slow;
+// The storm cloud drawn the direct way, one ray per pixel: for each of the cloud's two
+// copies, forty samples along the ray, each swirled by the copy's phase, visiting the
+// cell it falls in on each of the two grids once per ray and adding the light of that
+// cell's particle by its distance from the swirled ray. Slow;
 // the renderer's tests compare against it at a very low resolution.
 #include "editor/pages/info/StormRenderer.h"
 

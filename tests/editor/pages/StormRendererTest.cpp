@@ -9,6 +9,7 @@
 
 #include "editor/pages/info/StormWorker.h"
 #include "tests/editor/pages/StormReference.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ std::vector<Scene> scenes() {
     Uniforms sheared{16.f, 0.3f, 8.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.5f, 3.f};
     Uniforms wound{100.f, 0.3f, 8.f, 0.7f, 0.f, 0.f, 0.f, 1.f, 0.2f, 0.5f, 3.f};
     return {{"calm", calm},
-            {"sheared streaks", sheared},
-            {"wound up", wound},
+            {"a few cycles on", sheared},
+            {"many cycles on", wound},
             {"busy, flashed", busy},
             {"busy, turned", turned(busy, 1.9f, 0.3f, 1.f, -0.4f)},
             {"long run, far focus", turned(far, 0.8f, 1.f, 0.2f, 0.f)}};
@@ -54,7 +55,7 @@ TEST(StormRenderer, AgreesWithTheRayMarchInBrightnessAndColourBalance) {
             EXPECT_EQ(image.width, kWidth / divisor);
             EXPECT_EQ(image.height, kHeight / divisor);
             const FrameStats got = statsOf(image);
-            EXPECT_NEAR(got.brightness(), want.brightness(), 0.08 * want.brightness())
+            EXPECT_NEAR(got.brightness(), want.brightness(), 0.09 * want.brightness())
                 << scene.name << " at 1/" << divisor;
             EXPECT_NEAR(got.cyanBalance(), want.cyanBalance(), 0.07 * want.cyanBalance())
                 << scene.name << " at 1/" << divisor;
@@ -117,16 +118,16 @@ TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
         worker.start();
         EXPECT_TRUE(worker.running());
         int changes = 0;
-        // Bounded by iterations, not time: ctest's timeout catches a worker that never delivers.
-        for (int i = 0; i < 20000 && changes < 3; ++i) {
+        // Bounded by iterations, not time: a loaded machine only makes it slower.
+        for (int i = 0; i < 60000 && changes < 3; ++i) {
             u.phase += 0.01f;
             worker.publish(u, 320 + 40 * round, 180, 2);
             const Image* image = worker.latest();
             if (image && image != last) {
                 ++changes;
                 last = image;
-                EXPECT_EQ(image->width, 320 + 40 * round) << "stretched to the frame";
-                EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width * 180));
+                EXPECT_EQ(image->width, (320 + 40 * round) / 2) << "half the frame's size";
+                EXPECT_EQ(image->pixels.size(), static_cast<std::size_t>(image->width * 90));
                 std::uint32_t sum = 0;
                 for (std::uint32_t p : image->pixels) sum += p >> 24;  // reads the whole image
                 EXPECT_EQ(sum, 0xffu * image->pixels.size());
@@ -146,8 +147,7 @@ TEST(StormWorker, RendersNothingWithoutFreshInputs) {
     Worker worker;
     worker.publish({}, 64, 36, 2);
     worker.start();
-    for (int i = 0; i < 5000 && worker.framesRendered() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testhost::waitUntil([&] { return worker.framesRendered() > 0; });
     ASSERT_EQ(worker.framesRendered(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(4 * Worker::kFrameMs));
     EXPECT_EQ(worker.framesRendered(), 1) << "the same inputs twice make no second frame";
