@@ -32,6 +32,7 @@
 #include "params/MeterSource.h"
 #include "params/ParamIds.h"
 #include "params/ParameterRig.h"
+#include "params/PresetFile.h"
 #include "params/PresetSession.h"
 #include "params/PresetText.h"
 #include "ui/Canvas.h"
@@ -331,8 +332,8 @@ void TarnwickEditor::buildOverlays() {
     browser = std::make_unique<kvclap::PresetBrowser>();
     browser->setStyle(browserStyle());
     browser->setMetaHooks([](const std::filesystem::path& p) { return readPresetMeta(p); },
-                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m) {
-                              return writePresetMeta(p, m);
+                          [](const std::filesystem::path& p, const kvclap::PresetMeta& m, std::string* why) {
+                              return writePresetMeta(p, m, why);
                           });
     browser->attach(&tree);
     browser->onSelect = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
@@ -346,7 +347,7 @@ void TarnwickEditor::buildOverlays() {
         return savePresetTo(file, name);
     };
     browser->onSuggestName = [this] { return names.generate(nameHints(rig)); };
-    browser->onCheckPaste = [](const std::string& text, std::string* name) { return probePresetText(text, name); };
+    browser->onCheckPaste = checkPastedPreset;
     addChild(browser.get(), false);
     browser->setOnTop(true);
 

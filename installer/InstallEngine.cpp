@@ -81,7 +81,8 @@ resolve() {
   resolved=${acc:-/}
 }
 # install_item STAGED FOLDER NAME TARGET: copies the payload into a new
-# private folder beside its place, makes it owned by whoever runs this and
+# private folder beside its place (named in a short fixed form, so that a
+# long NAME cannot make it too long), makes it owned by whoever runs this and
 # readable by all, renames the old one aside, renames the new one in and
 # removes the old one; when the new one cannot take its place the old one
 # goes back.
@@ -91,7 +92,7 @@ install_item() {
   dir=$resolved
   mkdir -p -- "$dir" || fail "$folder"
   into=$dir/$name
-  new=$(mktemp -d -- "$into.new.XXXXXX") || fail "$target"
+  new=$(mktemp -d -- "$dir/.new.XXXXXX") || fail "$target"
   if ! cp -R -P -- "$staged" "$new/payload" ||
      [ -n "$(find "$new/payload" ! -type f ! -type d -print)" ] ||
      ! chmod -R u=rwX,go=rX -- "$new/payload"; then

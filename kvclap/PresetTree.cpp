@@ -53,41 +53,145 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-// Folders met through links may lead back to one of their own ancestors: a
-// folder already on the current path is skipped, and the depth is capped.
-void scanFolder(FolderNode& node, const std::string& foldedExtension, int depth, std::vector<FileId>& onPath) {
-    std::error_code ec;
-    fs::directory_iterator it(node.path, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const auto& entryPath = it->path();
-        const auto name = entryPath.filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            if (name == "__MACOSX" || depth >= kMaxScanDepth) continue;
-            struct stat st {};
-            if (::stat(entryPath.c_str(), &st) != 0) continue;
-            const FileId id{st.st_dev, st.st_ino};
-            if (std::find(onPath.begin(), onPath.end(), id) != onPath.end()) continue;
-            FolderNode child;
-            child.name = name;
-            child.path = entryPath;
-            onPath.push_back(id);
-            scanFolder(child, foldedExtension, depth + 1, onPath);
-            onPath.pop_back();
-            node.children.push_back(std::move(child));
-            continue;
-        }
-        if (foldCase(name) == "banner.png")
-            node.banner = entryPath;
-        else if (foldCase(entryPath.extension().string()) == foldedExtension)
-            node.presets.push_back({entryPath.stem().string(), entryPath});
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const noexcept {
+        return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.inode) * 1000003ull ^
+                                               static_cast<unsigned long long>(id.device));
     }
-    sortByName(node.children);
-    sortByName(node.presets);
-}
+};
+
+// One scan of the preset folder. Links among the folders may lead back to
+// an ancestor, or reach one folder along many paths (two links to one
+// folder that holds two links to the next, and so on, give 2^n paths), so
+// every real folder (device and inode) is read at most once: first the
+// folders reached without links, in name order, then the folders that
+// links lead to, in the order the links were met. A folder is listed where
+// it was read; a link to a folder read before is left out. The entries one
+// scan reads are capped, so whatever the folder holds, a scan costs time
+// and memory in proportion to the folders and files listed.
+class FolderScan {
+public:
+    FolderScan(std::string foldedExtension, FileId root, std::size_t cap)
+        : foldedExtension(std::move(foldedExtension)), cap(cap) {
+        seen.insert(root);
+    }
+
+    void run(FolderNode& root) {
+        read(root, 0);
+        // Links first met nearer the root come first; reading a folder
+        // appends the links it holds.
+        for (std::size_t i = 0; i < linked.size() && !capped; ++i) {
+            if (!seen.insert(linked[i].id).second) continue;
+            linked[i].read = true;
+            FolderNode& node = *linked[i].node;  // reading may grow `linked`
+            read(node, linked[i].depth);
+        }
+        prune(root);
+    }
+
+    bool capped = false;
+
+private:
+    struct Linked {
+        FolderNode* node;  // its place among its parent's children, filled when read
+        FileId id;
+        int depth;
+        bool read = false;
+    };
+
+    // Lists the folder's entries, then reads its subfolders. A node's
+    // children are complete before any of them is read, so the nodes the
+    // links point at stay where they are until the scan ends.
+    void read(FolderNode& node, int depth) {
+        std::error_code ec;
+        fs::directory_iterator it(node.path, fs::directory_options::skip_permission_denied, ec);
+        if (ec) return;
+        std::vector<std::pair<std::size_t, Linked>> links;  // child index, link
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (++entries > cap) {
+                capped = true;
+                break;
+            }
+            const auto& entryPath = it->path();
+            const auto name = entryPath.filename().string();
+            if (name.empty() || name[0] == '.') continue;
+            std::error_code typeError;
+            if (it->is_directory(typeError)) {
+                if (name == "__MACOSX" || depth >= kMaxScanDepth) continue;
+                struct stat st {};
+                if (::stat(entryPath.c_str(), &st) != 0) continue;
+                const FileId id{st.st_dev, st.st_ino};
+                FolderNode child;
+                child.name = name;
+                child.path = entryPath;
+                if (it->is_symlink(typeError)) {
+                    links.push_back({node.children.size(), Linked{nullptr, id, depth + 1}});
+                } else if (!seen.insert(id).second) {
+                    continue;  // the same folder mounted twice
+                }
+                node.children.push_back(std::move(child));
+                continue;
+            }
+            if (foldCase(name) == "banner.png")
+                node.banner = entryPath;
+            else if (foldCase(entryPath.extension().string()) == foldedExtension)
+                node.presets.push_back({entryPath.stem().string(), entryPath});
+        }
+        // Sorted before anything below is read, so that which of two ways to
+        // a folder lists it does not depend on the order of the directory
+        // (names equal but for case go by their bytes).
+        std::vector<std::size_t> order(node.children.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const auto& x = node.children[a].name;
+            const auto& y = node.children[b].name;
+            return nameLess(x, y) || (!nameLess(y, x) && x < y);
+        });
+        std::vector<FolderNode> sorted;
+        sorted.reserve(order.size());
+        std::vector<std::size_t> placeOf(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            placeOf[order[i]] = i;
+            sorted.push_back(std::move(node.children[order[i]]));
+        }
+        node.children = std::move(sorted);
+        sortByName(node.presets);
+
+        std::sort(links.begin(), links.end(),
+                  [&](const auto& a, const auto& b) { return placeOf[a.first] < placeOf[b.first]; });
+        std::vector<bool> isLink(node.children.size(), false);
+        for (auto& [index, link] : links) {
+            isLink[placeOf[index]] = true;
+            link.node = &node.children[placeOf[index]];
+            linked.push_back(link);
+        }
+        for (std::size_t i = 0; i < node.children.size() && !capped; ++i)
+            if (!isLink[i]) read(node.children[i], depth + 1);
+    }
+
+    // Takes out the links that were not read: their folder is listed
+    // elsewhere, or the cap came first.
+    void prune(FolderNode& root) {
+        std::unordered_set<const FolderNode*> unread;
+        for (const auto& link : linked)
+            if (!link.read) unread.insert(link.node);
+        if (!unread.empty()) pruneBelow(root, unread);
+    }
+    static void pruneBelow(FolderNode& node, const std::unordered_set<const FolderNode*>& unread) {
+        // Below a node that goes nothing needs to be looked at: an unread
+        // link has no children.
+        for (auto& child : node.children)
+            if (!unread.count(&child)) pruneBelow(child, unread);
+        std::erase_if(node.children, [&](const FolderNode& child) { return unread.count(&child) != 0; });
+    }
+
+    std::string foldedExtension;
+    std::unordered_set<FileId, FileIdHash> seen;
+    std::vector<Linked> linked;
+    std::size_t cap;
+    std::size_t entries = 0;
+};
 
 void forEachPreset(const FolderNode& node, const std::function<void(const PresetEntry&)>& visit) {
     for (const auto& preset : node.presets) visit(preset);
@@ -95,12 +199,17 @@ void forEachPreset(const FolderNode& node, const std::function<void(const Preset
         if (!child.isVirtual) forEachPreset(child, visit);
 }
 
+// The favourites file holds one entry per line: an entry with a line feed
+// or a carriage return in it would be read back as other entries.
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
 // A root-relative entry in its normal form: "/"-separated, no "." or empty
 // components, ".." applied. Empty when the text is absolute, names the root
 // itself or leaves it, or (when `extension` is given) does not end in it.
 // One pass over the text, so hostile favourites files cost linear time.
 std::string normalEntry(std::string_view text, std::string_view extension) {
-    if (text.empty() || text.front() == '/' || text.find('\0') != std::string_view::npos) return {};
+    if (text.empty() || text.front() == '/' || hasLineBreak(text) || text.find('\0') != std::string_view::npos)
+        return {};
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -239,6 +348,7 @@ void PresetTree::scan(const std::string& productName, const std::string& presetE
 
 void PresetTree::rescan() {
     root = FolderNode{};
+    scanCapped = false;
     favorites.clear();
     tags.clear();
     tagPresets.clear();
@@ -249,8 +359,9 @@ void PresetTree::rescan() {
     fs::create_directories(root.path, ec);
     struct stat st {};
     if (::stat(root.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    std::vector<FileId> onPath{{st.st_dev, st.st_ino}};
-    scanFolder(root, foldCase(extension), 0, onPath);
+    FolderScan folderScan(foldCase(extension), {st.st_dev, st.st_ino}, scanEntryCap);
+    folderScan.run(root);
+    scanCapped = folderScan.capped;
     loadFavorites();
     buildFavorites();
 }
@@ -300,7 +411,8 @@ fs::path PresetTree::favoritesFile() const { return root.path / "favorites.txt";
 bool PresetTree::saveFavorites(std::string* error) const {
     if (root.path.empty()) return fail(error, "No preset folder");
     std::string text;
-    for (const auto& entry : favorites) text += entry + '\n';
+    for (const auto& entry : favorites)
+        if (!hasLineBreak(entry)) text += entry + '\n';
     std::string osError;
     if (!platform::writeFileAtomic(favoritesFile(), text, &osError))
         return fail(error, "Cannot save the favourites: " + osError);
@@ -318,6 +430,8 @@ bool PresetTree::isFavorite(const fs::path& path) const {
 }
 
 bool PresetTree::toggleFavorite(const fs::path& path, std::string* error) {
+    if (hasLineBreak(path.lexically_relative(root.path).string()))
+        return fail(error, "A preset whose name or folder holds a line break cannot be a favourite");
     const auto rel = relativeEntry(path);
     if (rel.empty()) return fail(error, "Not a preset in the preset folder");
     auto toggled = favorites;
@@ -460,10 +574,26 @@ fs::path PresetTree::moveEntry(const fs::path& from, const fs::path& toFolder, s
             if (p.parent_path() == p) break;
         }
     }
+    // The destination may be spelled through links, even through one that
+    // lies inside the moved folder and leads nowhere once it has moved: the
+    // entry is reported where it really lands, which is also where the next
+    // scan lists it.
+    std::error_code ec;
+    const auto realDst = fs::canonical(dst, ec);
+    const auto realBase = realRoot();
+    if (ec || realBase.empty()) return failPath(error, "Not found: " + quoted(dst));
+    if (fs::symlink_status(src, ec).type() == fs::file_type::directory) {
+        const auto realSrc = fs::canonical(src, ec);
+        if (!ec && (realDst == realSrc || below(realDst, realSrc)))
+            return failPath(error, "A folder cannot go into itself");
+    }
+    const auto landed = normalPath(root.path / realDst.lexically_relative(realBase) / src.filename());
     std::string osError;
     if (!platform::renameNoReplace(src, target, &osError))
         return failPath(error, isTaken(target) ? quoted(target) + " is already there" : "Cannot move: " + osError);
-    return target;
+    if (isTaken(landed)) return landed;
+    if (isTaken(target)) return target;
+    return failPath(error, "Moved, but " + quoted(target) + " cannot be found");
 }
 
 fs::path PresetTree::renameEntry(const fs::path& path, const std::string& newName, std::string* error) const {
@@ -560,7 +690,9 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     if (text.empty()) return failPath(error, "The clipboard is empty");
     if (text.size() > kMaxPresetTextBytes) return failPath(error, "The clipboard text is too large for a preset");
     std::string stored;
-    if (check && !check(text, &stored)) return failPath(error, "The clipboard holds no preset");
+    std::string why;
+    if (check && !check(text, &stored, &why))
+        return failPath(error, why.empty() ? "The clipboard holds no preset" : why);
     // The stored name is outside data like any typed name.
     auto name = cleanEntryName(stored, extension);
     if (name.empty()) name = kPastedName;
@@ -585,7 +717,7 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     if (reader && writer) {
         auto meta = reader(file);
         meta.name = file.stem().string();
-        if (!writer(file, meta)) fail(error, "Pasted, but the preset's stored name could not be updated");
+        if (!writer(file, meta, nullptr)) fail(error, "Pasted, but the preset's stored name could not be updated");
     }
     return file;
 }
@@ -635,9 +767,11 @@ bool PresetTree::writeMeta(const fs::path& path, const PresetMeta& meta, const M
     if (!insideRoot(p, Reach::through, error)) return false;
     if (!isPresetName(p.filename())) return fail(error, "Not a preset: " + quoted(p));
     std::string text;
-    if (!platform::readRegularFile(p, kMaxPresetTextBytes, text) || !check(text, nullptr))
+    if (!platform::readRegularFile(p, kMaxPresetTextBytes, text) || !check(text, nullptr, nullptr))
         return fail(error, "Not a preset: " + quoted(p));
-    if (!writer(p, meta)) return fail(error, "Cannot store the details of " + quoted(p));
+    std::string why;
+    if (!writer(p, meta, &why))
+        return fail(error, "Cannot store the details of " + quoted(p) + (why.empty() ? "" : ": " + why));
     return true;
 }
 

@@ -48,10 +48,12 @@ struct FolderNode {
 
 // Reads a preset's metadata (the editor installs the preset file reader).
 using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
-// Stores a preset's metadata into its file; true when written.
-using MetaWriter = std::function<bool(const std::filesystem::path&, const PresetMeta&)>;
-// Whether text is a preset; fills the preset's stored name when asked.
-using PresetCheck = std::function<bool(const std::string& text, std::string* name)>;
+// Stores a preset's metadata into its file; true when written, else false
+// with the reason in `why` when there is one.
+using MetaWriter = std::function<bool(const std::filesystem::path&, const PresetMeta&, std::string* why)>;
+// Whether text is a preset that can be stored; fills the preset's stored
+// name when asked, or the reason for a refusal in `why` when there is one.
+using PresetCheck = std::function<bool(const std::string& text, std::string* name, std::string* why)>;
 // Writes the current sound as a preset file under a name; true when written.
 using PresetSaver = std::function<bool(const std::filesystem::path& file, const std::string& name)>;
 
@@ -62,6 +64,8 @@ inline constexpr std::size_t kMaxPresetTextBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxFavoritesBytes = std::size_t{1} << 20;
 // Folders deeper than this below the root are not scanned.
 inline constexpr int kMaxScanDepth = 32;
+// Entries (files and folders, listed or not) one scan reads at most.
+inline constexpr std::size_t kMaxScanEntries = 100'000;
 // Longest file name the file systems take, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 
@@ -114,12 +118,17 @@ public:
     std::vector<TagCount> authors;
     std::vector<TaggedPresets> authorPresets;
     std::string product;
-    std::string extension;  // with its dot
+    std::string extension;                       // with its dot
+    std::size_t scanEntryCap = kMaxScanEntries;  // tests lower it
+    bool scanCapped = false;                     // the last scan stopped at the cap
 
     // Stores product and extension (".kvpreset"), then rescans.
     void scan(const std::string& productName, const std::string& presetExtension);
     // Rebuilds the folder tree under presetRoot(product), creating the root
-    // when missing, then loads the favourites and builds their folder.
+    // when missing, then loads the favourites and builds their folder. Each
+    // real folder is listed once, where the scan first read it: reached
+    // without links if it can be, else through the first link met, nearest
+    // the root first and then in name order.
     void rescan();
     // Refills favorites from the file. Lines that are absolute, leave the root
     // or lack the preset extension are refused; the rest are kept normalised.

@@ -8,7 +8,9 @@
 #include "platform/FileIO.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -212,6 +214,68 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
         }
     }
     return patch;
+}
+
+namespace {
+
+// Bit for bit, so that a NaN (an empty lane step, an unreadable depth)
+// equals itself.
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool samePatch(const PresetPatch& a, const PresetPatch& b) {
+    const auto sameMod = [](const PresetPatch::ModRow& x, const PresetPatch::ModRow& y) {
+        return x.source == y.source && x.target == y.target && x.depth.has_value() == y.depth.has_value() &&
+               (!x.depth || sameBits(*x.depth, *y.depth));
+    };
+    const auto sameName = [](const PresetPatch::NameRow& x, const PresetPatch::NameRow& y) {
+        return x.id == y.id && x.text == y.text;
+    };
+    const auto sameParam = [](const PresetPatch::ParamRow& x, const PresetPatch::ParamRow& y) {
+        return x.id == y.id && sameBits(x.value, y.value);
+    };
+    bool lanes = true;
+    for (std::size_t i = 0; i < a.gesture.lanes.size(); ++i)
+        lanes = lanes && sameBits(a.gesture.lanes[i], b.gesture.lanes[i]);
+    return a.fxOrder == b.fxOrder && a.graph == b.graph && a.openModules == b.openModules &&
+           std::equal(a.modRows.begin(), a.modRows.end(), b.modRows.begin(), b.modRows.end(), sameMod) &&
+           std::equal(a.names.begin(), a.names.end(), b.names.begin(), b.names.end(), sameName) &&
+           std::equal(a.params.begin(), a.params.end(), b.params.begin(), b.params.end(), sameParam) &&
+           a.gesture.bars == b.gesture.bars && a.gesture.targets == b.gesture.targets && lanes;
+}
+
+}  // namespace
+
+bool samePresetPatch(const std::string& a, const std::string& b) {
+    const auto first = parsePresetPatch(a);
+    const auto second = parsePresetPatch(b);
+    if (!first || !second) return !first && !second;
+    return samePatch(*first, *second);
+}
+
+bool checkPastedPreset(const std::string& text, std::string* name, std::string* why) {
+    std::string stored;
+    if (!probePresetText(text, &stored)) {
+        if (why) *why = "The clipboard holds no preset";
+        return false;
+    }
+    // The pasted file's name goes in as the stored one; any name the file
+    // can have is escaped alike, so one stands for all.
+    auto meta = presetMetaFromText(text);
+    meta.name = "Pasted Preset";
+    if (!samePresetPatch(text, withPresetMeta(text, meta))) {
+        if (why) *why = "The clipboard's preset cannot be stored without changing its sound";
+        return false;
+    }
+    if (name) *name = std::move(stored);
+    return true;
 }
 
 void applyPresetPatch(ParameterRig& rig, const PresetPatch& patch, GestureLoop* loop) {

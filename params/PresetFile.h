@@ -68,6 +68,16 @@ struct PresetPatch {
 // skipped.
 std::optional<PresetPatch> parsePresetPatch(const std::string& text);
 
+// Whether two texts hold the same patch, value for value (NaN steps and
+// depths alike), or are both no preset.
+bool samePresetPatch(const std::string& a, const std::string& b);
+
+// The check of a pasted text (the preset tree's PresetCheck): a preset whose
+// stored name, once the pasted file is given its own, reads back with the
+// same patch. Fills `name` with the stored name, or `why` with the reason
+// for the refusal.
+bool checkPastedPreset(const std::string& text, std::string* name, std::string* why);
+
 // Replaces the rig's patch (and, when given, the loop) with a parsed one.
 // Writes the rig directly: no host events, gestures or change counts; the
 // caller brackets it with the patch-swap handshake or a state-replace scope.

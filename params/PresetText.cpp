@@ -1,5 +1,6 @@
 #include "params/PresetText.h"
 
+#include "params/PresetFile.h"
 #include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"
 #include "kvclap/kv_Paths.h"
@@ -33,13 +34,16 @@ struct Header {
     std::optional<XmlTag> notes;                          // the first Notes start or empty tag
     std::size_t notesClose = npos, notesCloseEnd = npos;  // its </Notes> when that is the next tag
     std::optional<XmlTag> tags;                           // the first Tags start or empty tag
-    std::size_t tagsCloseEnd = npos;                      // just after the first </Tags> after it
-    // Raw name of every Tag element inside the Tags element (after its start
-    // tag when it has no end tag), in order: the rewriter replaces that
-    // element, so a Tag elsewhere would be read again after every edit.
-    std::vector<std::string_view> tagNames;
+    std::size_t tagsClose = npos, tagsCloseEnd = npos;    // the first </Tags> after it
+    // Every Tag element with a name inside the Tags element (after its start
+    // tag when it has no end tag), in order: the tag rows, which a rewrite
+    // replaces and nothing else. A Tag elsewhere is no row.
+    struct Row {
+        std::size_t begin, end;
+        std::string_view name;
+    };
+    std::vector<Row> rows;
 };
-
 std::string_view valueOf(std::string_view text, const XmlTag& tag, std::string_view name) {
     const auto* a = tag.attribute(name);
     return a ? text.substr(a->valueBegin, a->valueEnd - a->valueBegin) : std::string_view();
@@ -48,26 +52,22 @@ std::string_view valueOf(std::string_view text, const XmlTag& tag, std::string_v
 Header scanHeader(std::string_view text) {
     Header h;
     XmlTag tag;
-    // First the Tags element and its end, since a rewrite replaces all of
-    // it: the root and the notes count only outside it, so that what is read
-    // stays after every rewrite.
+    // First the Tags element and its end, which bound the tag rows.
     for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
         if (!h.tags && tag.kind != XmlTag::Kind::End && tag.name == "Tags") {
             h.tags = tag;
             if (tag.kind == XmlTag::Kind::Empty) break;
         } else if (h.tags && tag.kind == XmlTag::Kind::End && tag.name == "Tags") {
+            h.tagsClose = tag.begin;
             h.tagsCloseEnd = tag.end;
             break;
         }
     }
-    const std::size_t spanBegin = h.tags ? h.tags->begin : npos;
-    const std::size_t spanEnd = !h.tags ? npos : h.tagsCloseEnd != npos ? h.tagsCloseEnd : h.tags->end;
     const bool tagsStart = h.tags && h.tags->kind == XmlTag::Kind::Start;
 
     bool notesOpen = false;  // the tag after <Notes> decides whether it is closed
     for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
         const bool opens = tag.kind != XmlTag::Kind::End;
-        const bool inSpan = h.tags && tag.begin >= spanBegin && tag.begin < spanEnd;
         if (notesOpen) {
             notesOpen = false;
             if (!opens && tag.name == "Notes") {
@@ -76,11 +76,9 @@ Header scanHeader(std::string_view text) {
                 continue;
             }
         }
-        if (opens && tag.name == "Tag" && tagsStart && tag.begin > spanBegin &&
-            (h.tagsCloseEnd == npos || tag.begin < h.tagsCloseEnd)) {
-            if (tag.attribute("name")) h.tagNames.push_back(valueOf(text, tag, "name"));
-        } else if (inSpan) {
-            continue;
+        if (opens && tag.name == "Tag" && tagsStart && tag.begin > h.tags->begin &&
+            (h.tagsClose == npos || tag.begin < h.tagsClose)) {
+            if (tag.attribute("name")) h.rows.push_back({tag.begin, tag.end, valueOf(text, tag, "name")});
         } else if (opens && tag.name == kRootName && !h.root) {
             h.root = tag;
         } else if (opens && tag.name == "Notes" && !h.notes) {
@@ -89,6 +87,30 @@ Header scanHeader(std::string_view text) {
         }
     }
     return h;
+}
+
+bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The text between `from` and `to` without the tag rows in it; a row alone
+// on its line goes with the line.
+std::string withoutRows(std::string_view text, std::size_t from, std::size_t to, const std::vector<Header::Row>& rows) {
+    std::string out;
+    std::size_t at = from;
+    for (const auto& row : rows) {
+        if (row.begin < at || row.end > to) continue;
+        std::size_t begin = row.begin, end = row.end;
+        std::size_t lineBegin = begin, lineEnd = end;
+        while (lineBegin > at && (text[lineBegin - 1] == ' ' || text[lineBegin - 1] == '\t')) --lineBegin;
+        while (lineEnd < to && (text[lineEnd] == ' ' || text[lineEnd] == '\t' || text[lineEnd] == '\r')) ++lineEnd;
+        if (lineBegin > 0 && text[lineBegin - 1] == '\n' && lineEnd < to && text[lineEnd] == '\n') {
+            begin = lineBegin;
+            end = lineEnd + 1;
+        }
+        out.append(text.substr(at, begin - at));
+        at = end;
+    }
+    out.append(text.substr(at, to - at));
+    return out;
 }
 
 std::string rootAttribute(std::string_view text, const Header& h, std::string_view name) {
@@ -143,7 +165,7 @@ kvclap::PresetMeta presetMetaFromText(std::string_view text) {
     meta.name = rootAttribute(text, h, "PresetName");
     meta.author = rootAttribute(text, h, "Author");
     if (h.notesClose != npos) meta.notes = kvclap::unescapeXml(text.substr(h.notes->end, h.notesClose - h.notes->end));
-    for (const auto name : h.tagNames) meta.tags.push_back(kvclap::unescapeXml(name));
+    for (const auto& row : h.rows) meta.tags.push_back(kvclap::unescapeXml(row.name));
     return meta;
 }
 
@@ -178,22 +200,47 @@ std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
         text.insert(h.root->end, "\n  <Notes>" + kvclap::escapeXml(meta.notes) + "</Notes>");
     }
 
-    // Tags: the whole element is replaced (only its start tag when it has no
-    // end tag); without one, the block goes after the notes.
+    // Tags: only the tag rows are replaced, and whatever else the element
+    // holds stays. An element that holds nothing else (or has no end tag)
+    // becomes the block a fresh file has; without one, the block goes after
+    // the notes.
     const std::string block = tagsBlock(meta.tags);
-    if (const Header h = scanHeader(text); h.tags) {
-        const auto end = h.tagsCloseEnd != npos ? h.tagsCloseEnd : h.tags->end;
-        text.replace(h.tags->begin, end - h.tags->begin, block);
+    if (const Header h = scanHeader(text); h.tags && h.tags->kind == XmlTag::Kind::Empty) {
+        text.replace(h.tags->begin, h.tags->end - h.tags->begin, block);
+    } else if (h.tags && h.tagsClose == npos) {
+        text = text.substr(0, h.tags->begin) + block + withoutRows(text, h.tags->end, text.size(), h.rows);
+    } else if (h.tags) {
+        const std::string inside = withoutRows(text, h.tags->end, h.tagsClose, h.rows);
+        if (isBlankText(inside)) {
+            text = text.substr(0, h.tags->begin) + block + text.substr(h.tagsCloseEnd);
+        } else {
+            std::string rows;
+            for (const auto& tag : meta.tags) rows += "\n    <Tag name=\"" + kvclap::escapeXml(tag) + "\"/>";
+            text = text.substr(0, h.tags->end) + rows + inside + text.substr(h.tagsClose);
+        }
     } else if (h.notesCloseEnd != npos) {
         text.insert(h.notesCloseEnd, "\n  " + block);
     }
     return text;
 }
 
-bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta) {
-    std::string text = readPresetText(path);
-    if (text.empty()) return false;
-    return platform::writeFileAtomic(path, withPresetMeta(std::move(text), meta));
+bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta, std::string* why) {
+    const std::string text = readPresetText(path);
+    if (text.empty()) {
+        if (why) *why = "cannot be read";
+        return false;
+    }
+    std::string rewritten = withPresetMeta(text, meta);
+    // A text laid out unlike ours (its patch inside the metadata's elements
+    // or values) could lose its patch to the rewrite: it stays as it is.
+    if (!samePresetPatch(text, rewritten)) {
+        if (why) *why = "its sound would not survive the change";
+        return false;
+    }
+    std::string osError;
+    if (platform::writeFileAtomic(path, rewritten, &osError)) return true;
+    if (why) *why = osError;
+    return false;
 }
 
 std::string presetHeaderXml(const std::string& name, const kvclap::PresetMeta& kept) {

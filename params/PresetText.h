@@ -54,12 +54,14 @@ kvclap::PresetMeta presetMetaFromText(std::string_view text);
 kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path);
 
 // The text with its name (only when meta.name is not empty), author, notes
-// and tags replaced or inserted, every other byte kept.
+// and tag rows replaced or inserted, every other byte kept (whatever else
+// the Tags element holds included).
 std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta);
 // Rewrites a preset file's metadata in place, through an atomic replace of
-// the file. False, with the file untouched, when it cannot be read, is
-// empty, or cannot be written.
-bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta);
+// the file. False, with the file untouched and the reason in `why`, when it
+// cannot be read, is empty, would not read back with the same patch, or
+// cannot be written.
+bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta, std::string* why = nullptr);
 
 // The first lines of a preset file, up to and including its tags block:
 // the declaration, the root's start tag with the given name and the kept

@@ -41,18 +41,23 @@ struct Fd {
     }
 };
 
-// Temporary names must differ between instances and threads of one process
-// that write the same target at the same time; the pid separates processes.
-// A target whose own name already takes most of the 255 bytes a file name may have gets a
-// temporary named without it, so that the longest names can still be written.
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
+// A temporary file beside the target, created exclusively. Its name is
+// short and fixed in form whatever the target is called, so that a target
+// whose name is as long as the file system allows can still be written; it
+// starts with a dot, so that folder scans skip it. The pid and a counter keep
+// instances and threads of one process apart; a name taken anyway (another
+// process of the same pid in another namespace, a file left by a crash) is
+// passed over.
+int createTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temp) {
     static std::atomic<unsigned> counter{0};
-    constexpr std::size_t kMaxFileNameBytes = 255;
-    const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
-    const std::string tag = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-    const std::string leaf = target.filename().string();
-    const std::string name = 1 + leaf.size() + tag.size() <= kMaxFileNameBytes ? "." + leaf + tag : ".write" + tag;
-    return target.parent_path() / name;
+    const auto prefix = ".tmp-" + std::to_string(::getpid()) + "-";
+    constexpr int kTries = 100;
+    for (int i = 0;; ++i) {
+        const unsigned n = counter.fetch_add(1, std::memory_order_relaxed);
+        temp = target.parent_path() / (prefix + std::to_string(n));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST || i + 1 == kTries) return fd;
+    }
 }
 
 std::atomic<void (*)(detail::AtomicWriteStep)> atomicWriteObserver{nullptr};
@@ -94,8 +99,8 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
         return fail(error, "cannot write '" + target.string() + "': not a regular file");
 
-    const auto temp = temporaryBeside(target);
-    Fd file{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    std::filesystem::path temp;
+    Fd file{createTemporaryBeside(target, temp)};
     if (file.fd < 0) return fail(error, describe(temp, "cannot create", errno));
 
     auto abandon = [&](const char* what) {

@@ -21,8 +21,9 @@ enum class Existing {
               // destroy one made a moment earlier under the same name)
 };
 
-// Writes `bytes` to a temporary file beside `target` (a hidden name, so that
-// folder scans skip it), flushes it to disk and renames it over `target`. On
+// Writes `bytes` to a temporary file beside `target` (a short hidden name of
+// its own, so that folder scans skip it and a target with the longest name
+// the file system takes can be written), flushes it to disk and renames it over `target`. On
 // failure the temporary file is removed, an existing `target` is left whole,
 // and the reason goes to `error`. A target that exists and is not a regular
 // file (or a link to one) is refused.

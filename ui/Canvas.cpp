@@ -513,12 +513,13 @@ void Canvas::image(const Image& img, float x, float y, float width, float height
 }
 
 void Canvas::stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width,
-                     float height) {
+                     float height, bool opaque) {
     if (!argb || pixelsWide <= 0 || pixelsHigh <= 0) return;
     // Cairo only reads from the surface while it paints it.
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(argb)),
-                                            CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh, pixelsWide * 4);
+                                            opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, pixelsWide, pixelsHigh,
+                                            pixelsWide * 4);
     stretchFiltered(surface, x, y, width, height, CAIRO_FILTER_BILINEAR);
     cairo_surface_destroy(surface);
 }

@@ -94,10 +94,11 @@ public:
     void image(const Image& image, float x, float y, float width, float height);
     // Pixels (ARGB32) stretched over the box with smooth filtering, multiplied by the current colour.
     void stretch(cairo_surface_t* pixels, float x, float y, float width, float height);
-    // Opaque or premultiplied ARGB32 rows (width * 4 bytes each) stretched with bilinear
-    // filtering; the pixels are only read during the call.
-    void stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width,
-                 float height);
+    // Premultiplied ARGB32 rows (width * 4 bytes each) stretched with bilinear filtering;
+    // the pixels are only read during the call. `opaque` promises an alpha of 0xff in every
+    // pixel, which lets the pixels be copied instead of blended.
+    void stretch(const std::uint32_t* argb, int pixelsWide, int pixelsHigh, float x, float y, float width, float height,
+                 bool opaque = false);
     // A CPU shader over the box at 1 / `divisor` of the device resolution, multiplied by the current colour.
     void shader(const Shader& shader, const ShaderValues& values, float x, float y, float width, float height,
                 int divisor = 4);

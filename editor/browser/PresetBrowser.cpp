@@ -95,7 +95,10 @@ void PresetBrowser::setMetaHooks(std::function<PresetMeta(const fs::path&)> read
     detail->readMeta = readMeta;
     if (writeMeta) {
         detail->writeMeta = [this](const fs::path& file, const PresetMeta& meta) {
-            if (!writeMeta(file, meta)) fail("Cannot store the details of \"" + file.filename().string() + "\"");
+            std::string why;
+            if (!writeMeta(file, meta, &why))
+                fail("Cannot store the details of \"" + file.filename().string() + "\"" +
+                     (why.empty() ? "" : ": " + why));
         };
     } else {
         detail->writeMeta = nullptr;
@@ -129,6 +132,7 @@ void PresetBrowser::refresh() {
     dialogBox->close();
     closePicker();
     clearStatus();
+    noteScanCap();
     chain.clear();
     showInDetail(nullptr, nullptr);
     if (tree) {

@@ -54,7 +54,7 @@ public:
     std::function<bool(const std::filesystem::path& file, const std::string& name)> onSaveToPath;
     std::function<void()> onFavoritesChanged;
     std::function<std::string()> onSuggestName;
-    std::function<bool(const std::string& text, std::string* name)> onCheckPaste;
+    PresetCheck onCheckPaste;
 
     void setStyle(BrowserStyle style);
     const BrowserStyle& style() const { return look; }
@@ -155,6 +155,9 @@ private:
     void finishOperation();
     void fail(const std::string& why);
     void clearStatus();
+    // After a scan that stopped at its cap, says so in the status line
+    // (unless it already holds a failure).
+    void noteScanCap();
     void writeStoredName(const std::filesystem::path& file, const std::string& name);
     void saveConfirmed(const std::filesystem::path& folder, const std::string& name,
                        const std::filesystem::path& highlighted, bool agreed);

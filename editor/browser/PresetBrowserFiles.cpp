@@ -28,13 +28,19 @@ void PresetBrowser::clearStatus() {
     redraw();
 }
 
+void PresetBrowser::noteScanCap() {
+    if (!tree || !tree->scanCapped || !statusText.empty()) return;
+    statusText = "The preset folder holds too many entries: only part of it is shown";
+    redraw();
+}
+
 void PresetBrowser::finishOperation() { requestKeyboardFocus(); }
 
 void PresetBrowser::writeStoredName(const fs::path& file, const std::string& name) {
     if (!readMeta || !writeMeta) return;
     PresetMeta meta = readMeta(file);
     meta.name = name;
-    if (!writeMeta(file, meta)) fail("Renamed, but the name stored inside could not be updated");
+    if (!writeMeta(file, meta, nullptr)) fail("Renamed, but the name stored inside could not be updated");
 }
 
 // ---- dialogs ----
@@ -220,6 +226,10 @@ void PresetBrowser::rescanKeepingPlace(const fs::path& from, const fs::path& to)
         if (!tree->followMove(from, to, &error)) fail(error);
     }
     tree->rescan();
+    // The rescan made new nodes, which may sit where old ones sat: a column
+    // must not take one for the folder it showed and keep its old rows.
+    for (std::size_t i = 1; i < columns.size(); ++i) columns[i]->setNode(nullptr);
+    noteScanCap();
     collectTags();
     tags->setTree(tree);
 

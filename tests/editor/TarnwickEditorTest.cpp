@@ -621,9 +621,9 @@ TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack
     rig.setFromUi(param_id::kMasterLevel, 33.0);
     ASSERT_TRUE(browser.onSaveToPath(file, "Saved"));
     std::string name;
-    EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name));
+    EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name, nullptr));
     EXPECT_EQ(name, "Saved");
-    EXPECT_FALSE(browser.onCheckPaste("not a preset", &name));
+    EXPECT_FALSE(browser.onCheckPaste("not a preset", &name, nullptr));
     EXPECT_FALSE(browser.onSuggestName().empty());
 
     browser.onClose();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -91,8 +92,10 @@ TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries) {
           "Factory/a.b.kvpreset", "Factory/.git/g.kvpreset", "Factory/__MACOSX/m.kvpreset",
           "Factory/__macosx/k.kvpreset", "Factory/alpha/in.kvpreset", "banner.png", "User/.Deep.kvpreset.tmp-1-0"})
         preset(p);
-    fs::create_directory_symlink("../Factory/alpha", root / "User/linked");
-    fs::create_directory_symlink("..", root / "Factory/alpha/up");  // a loop back to Factory
+    put(home / "Elsewhere/in.kvpreset", "x");
+    fs::create_directory_symlink(home / "Elsewhere", root / "User/linked");
+    fs::create_directory_symlink("../Factory/alpha", root / "User/again");  // listed where it really is
+    fs::create_directory_symlink("..", root / "Factory/alpha/up");          // a loop back to Factory
 
     scan();
     EXPECT_EQ(tree.root.name, "Tarnwick");
@@ -109,8 +112,9 @@ TEST_F(PresetTreeTest, ScanOrdersByFoldedNameAndSkipsHiddenEntries) {
     EXPECT_TRUE(child(*factory, "Empty")->children.empty());
     EXPECT_TRUE(child(*factory, "Empty")->presets.empty());
 
-    // The loop ends where it would return to Factory; a link elsewhere is
-    // scanned like any folder.
+    // The loop ends where it would return to Factory, a link to a folder
+    // listed already is left out, and a link elsewhere is scanned like any
+    // folder.
     const auto* alpha = child(*factory, "alpha");
     EXPECT_TRUE(alpha->children.empty());
     EXPECT_THAT(names(alpha->presets), ElementsAre("in"));
@@ -137,6 +141,63 @@ TEST_F(PresetTreeTest, ScanStopsAtTheDepthCapAndAtLoopsThroughLinks) {
     }
     EXPECT_EQ(depth, kvclap::kMaxScanDepth);
     EXPECT_EQ(child(tree.root, "self"), nullptr);
+}
+
+// Every node's folder with its links resolved, the root's included.
+void realFolders(const FolderNode& node, std::map<fs::path, int>& seen) {
+    if (node.isVirtual) return;
+    ++seen[fs::canonical(node.path)];
+    for (const auto& c : node.children) realFolders(c, seen);
+}
+
+TEST_F(PresetTreeTest, ScanListsEachRealFolderOnce) {
+    // A diamond chain beside the root: each folder holds a preset and two
+    // links to the next, so there are eight paths to the last one.
+    const fs::path chain = home / "chain";
+    for (int i = 0; i < 4; ++i) {
+        put(chain / std::to_string(i) / "p.kvpreset", "x");
+        for (const char* link : {"a", "b"})
+            if (i > 0) fs::create_directory_symlink("../" + std::to_string(i), chain / std::to_string(i - 1) / link);
+    }
+    // A folder of the root, and a link to it that sorts first.
+    preset("Real/r.kvpreset");
+    fs::create_directory_symlink("Real", root / "A link");
+    fs::create_directory_symlink(chain / "0", root / "Pack");
+    scan();
+
+    std::map<fs::path, int> seen;
+    realFolders(tree.root, seen);
+    EXPECT_EQ(seen.size(), 6u);
+    for (const auto& [folder, count] : seen) EXPECT_EQ(count, 1) << folder;
+    EXPECT_EQ(child(tree.root, "A link"), nullptr) << "the folder is listed where it really is";
+    ASSERT_NE(child(tree.root, "Real"), nullptr);
+    // Through the first link in name order, the same on every file system.
+    const FolderNode* node = child(tree.root, "Pack");
+    for (int i = 1; node && i < 4; ++i) {
+        EXPECT_THAT(names(node->children), ElementsAre("a"));
+        node = child(*node, "a");
+    }
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->path, root / "Pack/a/a/a");
+    EXPECT_THAT(names(node->presets), ElementsAre("p"));
+}
+
+TEST_F(PresetTreeTest, ScanStopsAtItsEntryCap) {
+    for (const char* p : {"A/1.kvpreset", "A/2.kvpreset", "B/3.kvpreset", "C/4.kvpreset"}) preset(p);
+    tree.scanEntryCap = 5;  // the root's three folders and two entries of A
+    scan();
+    EXPECT_TRUE(tree.scanCapped);
+    std::size_t listed = 0;
+    const std::function<void(const FolderNode&)> count = [&](const FolderNode& n) {
+        listed += n.children.size() + n.presets.size();
+        for (const auto& c : n.children) count(c);
+    };
+    count(tree.root);
+    EXPECT_LE(listed, 5u);
+    tree.scanEntryCap = 7;
+    scan();
+    EXPECT_FALSE(tree.scanCapped);
+    EXPECT_THAT(names(child(tree.root, "C")->presets), ElementsAre("4"));
 }
 
 TEST_F(PresetTreeTest, WithoutHomeTheTreeIsEmpty) {
@@ -217,6 +278,32 @@ TEST_F(PresetTreeTest, FavoritesFollowMovesAndRenames) {
     EXPECT_EQ(favoritesText(), "User/Deep.kvpreset\nFactory/Low/Sub/Low.kvpreset\nFactory/BassLine.kvpreset\n");
     scan();
     ASSERT_EQ(tree.root.children[0].presets.size(), 3u) << "every favourite still found";
+}
+
+TEST_F(PresetTreeTest, EntriesWithLineBreaksAreNeverWrittenToTheFavorites) {
+    preset("Plain.kvpreset");
+    for (const char* p : {"Two\nLines.kvpreset", "Carriage\rReturn.kvpreset", "Fold\ner/In.kvpreset"}) {
+        preset(p);
+        scan();
+        std::string error;
+        EXPECT_FALSE(tree.toggleFavorite(root / p, &error)) << p;
+        EXPECT_FALSE(error.empty()) << p;
+        EXPECT_FALSE(fs::exists(root / "favorites.txt")) << p;
+    }
+    // Written by another program: a carriage return inside a line is no entry.
+    EXPECT_TRUE(kvclap::parseFavorites("Carriage\rReturn.kvpreset\n", ".kvpreset").empty());
+
+    // A starred preset moved into such a folder loses its star instead of
+    // splitting its line.
+    ASSERT_TRUE(tree.toggleFavorite(root / "Plain.kvpreset"));
+    const auto moved = tree.moveEntry(root / "Plain.kvpreset", root / "Fold\ner");
+    ASSERT_EQ(moved, root / "Fold\ner/Plain.kvpreset");
+    EXPECT_TRUE(tree.followMove(root / "Plain.kvpreset", moved));
+    scan();
+    EXPECT_EQ(favoritesText(), "");
+    tree.favorites = {"Fold\ner/Plain.kvpreset", "In\r.kvpreset"};
+    EXPECT_TRUE(tree.saveFavorites());
+    EXPECT_EQ(favoritesText(), "");
 }
 
 // A favourites file saved by an editor that ends its lines with CR LF stars the
@@ -505,6 +592,31 @@ TEST_F(PresetTreeTest, MoveRefusesWhatWouldLoseOrLeave) {
     EXPECT_EQ(slurp(root / "Pads/Bass/Sub/Deep.kvpreset"), "other");
 }
 
+TEST_F(PresetTreeTest, MoveThroughLinksReportsWhereTheEntryLands) {
+    preset("A/p.kvpreset");
+    folder("A/Sub");
+    folder("C");
+    fs::create_directory_symlink(root / "C", root / "A/ToC");
+    fs::create_directory_symlink(root / "A/ToC", root / "K");  // into C, through a link inside A
+    fs::create_directory_symlink(root / "A/Sub", root / "L");  // into A itself
+    fs::create_directory_symlink("C", root / "M");
+    preset("q.kvpreset");
+    scan();
+
+    std::string error;
+    EXPECT_TRUE(tree.moveEntry(root / "A", root / "L", &error).empty());
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::exists(root / "A/p.kvpreset"));
+    EXPECT_FALSE(fs::exists(root / "A/Sub/A"));
+
+    // Once A has moved, K leads nowhere: the entry is reported in C.
+    const auto moved = tree.moveEntry(root / "A", root / "K");
+    EXPECT_EQ(moved, root / "C/A");
+    EXPECT_TRUE(fs::exists(moved / "p.kvpreset"));
+    EXPECT_FALSE(fs::exists(root / "K"));
+    EXPECT_EQ(tree.moveEntry(root / "q.kvpreset", root / "M"), root / "C/q.kvpreset");
+}
+
 TEST_F(PresetTreeTest, RenameKeepsTheExtensionAndRefusesBadNames) {
     preset("Bass/Deep.KVPRESET", "deep");
     preset("Bass/Taken.KVPRESET", "taken");
@@ -626,21 +738,21 @@ TEST_F(PresetTreeTest, FreeNamesCountUpAndRunOut) {
 TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
     folder("User");
     scan();
-    const auto check = [](const std::string& text, std::string* name) {
+    const auto check = [](const std::string& text, std::string* name, std::string*) {
         if (text.rfind("PRESET ", 0) != 0) return false;
         *name = text.substr(7);
         return true;
     };
     std::map<fs::path, PresetMeta> stored;
     const auto reader = [&](const fs::path& p) { return stored[p]; };
-    const auto writer = [&](const fs::path& p, const PresetMeta& m) {
+    const auto writer = [&](const fs::path& p, const PresetMeta& m, std::string*) {
         stored[p] = m;
         return true;
     };
 
     struct Case {
         std::string text;
-        const char* want;  // file name in User, "" when refused
+        std::string want;  // file name in User, "" when refused
     };
     const Case cases[] = {
         {"PRESET Deep", "Deep.kvpreset"},
@@ -650,6 +762,9 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
         {"PRESET .bashrc", "Pasted Preset 3.kvpreset"},
         {"PRESET a/../../../.profile", "a-..-..-..-.profile.kvpreset"},
         {"PRESET Line\nBreak", "Pasted Preset 4.kvpreset"},
+        // The longest name a file can have: its temporary is named apart.
+        {"PRESET " + std::string(kvclap::kMaxNameBytes - 9, 'n'),
+         std::string(kvclap::kMaxNameBytes - 9, 'n') + ".kvpreset"},
         {"plain text", ""},
         {"", ""},
         {std::string(kvclap::kMaxPresetTextBytes + 1, 'P'), ""},
@@ -657,7 +772,7 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
     for (const auto& c : cases) {
         std::string error;
         const auto file = tree.pastePreset(root / "User", c.text, check, reader, writer, &error);
-        if (!*c.want) {
+        if (c.want.empty()) {
             EXPECT_TRUE(file.empty()) << c.text.substr(0, 20);
             EXPECT_FALSE(error.empty());
             continue;
@@ -666,7 +781,7 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
         EXPECT_EQ(slurp(file), c.text);
         EXPECT_EQ(stored[file].name, file.stem().string());
     }
-    EXPECT_EQ(listing(root / "User").size(), 7u);
+    EXPECT_EQ(listing(root / "User").size(), 8u);
     EXPECT_THAT(listing(root), ElementsAre("User")) << "nothing landed outside the folder";
     EXPECT_TRUE(tree.pastePreset(root / ".favorites", "PRESET A", check, reader, writer).empty());
     EXPECT_TRUE(tree.pastePreset(home, "PRESET A", check, reader, writer).empty());
@@ -725,9 +840,9 @@ TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot) {
     put(home / "secret.kvpreset", "PRESET secret");
     fs::create_symlink(home / "secret.kvpreset", root / "User/Link.kvpreset");
     scan();
-    const auto check = [](const std::string& text, std::string*) { return text.rfind("PRESET", 0) == 0; };
+    const auto check = [](const std::string& text, std::string*, std::string*) { return text.rfind("PRESET", 0) == 0; };
     std::vector<fs::path> written;
-    const auto writer = [&](const fs::path& p, const PresetMeta&) {
+    const auto writer = [&](const fs::path& p, const PresetMeta&, std::string*) {
         written.push_back(p);
         return true;
     };

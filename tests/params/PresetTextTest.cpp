@@ -1,5 +1,6 @@
 #include "params/PresetText.h"
 
+#include "params/PresetFile.h"
 #include "kvclap/kv_Paths.h"
 #include "tests/support/TempHome.h"
 
@@ -185,14 +186,28 @@ TEST(PresetText, MetadataComesFromTheRootsOwnAttributesAndRealElements) {
 
 TEST(PresetText, ARewriteWithWhatWasReadReadsBackTheSame) {
     // Texts where the elements nest or are cut short: the rewrite replaces
-    // the whole Tags element, so whatever stands inside it is not read.
+    // only the tag rows, so whatever else stands inside Tags is read and kept.
     for (const std::string text :
          {"<Tags><Notes>n</Notes></Tags>", "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
           "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">", "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
         const PresetMeta meta = presetMetaFromText(text);
         EXPECT_EQ(presetMetaFromText(withPresetMeta(text, meta)), meta) << text;
     }
-    EXPECT_EQ(presetMetaFromText("<Tags><Notes>n</Notes></Tags>").notes, "");
+    EXPECT_EQ(presetMetaFromText("<Tags><Notes>n</Notes></Tags>").notes, "n");
+}
+
+TEST(PresetText, MetadataRewriteReplacesOnlyTheTagRows) {
+    // A patch inside the Tags element, as another program may lay it out.
+    const std::string text = "<UnitSettings PresetName=\"P\">\n  <Notes></Notes>\n  <Tags>\n    <Tag name=\"old\"/>\n" +
+                             kBody + "    <Tag name=\"older\"/>\n  </Tags>\n</UnitSettings>\n";
+    for (const std::vector<std::string>& tags : {std::vector<std::string>{"new", "b<c"}, std::vector<std::string>{}}) {
+        const PresetMeta meta{"P", "Me", "n", tags};
+        const std::string rewritten = withPresetMeta(text, meta);
+        EXPECT_NE(rewritten.find(kBody), std::string::npos) << rewritten;
+        EXPECT_EQ(rewritten.find("old"), std::string::npos) << rewritten;
+        EXPECT_EQ(presetMetaFromText(rewritten), meta);
+        EXPECT_EQ(withPresetMeta(rewritten, meta), rewritten);
+    }
 }
 
 using PresetFileIo = TempHome;
@@ -218,6 +233,30 @@ TEST_F(PresetFileIo, WriteMetaRewritesInPlaceAndRefusesWhatIsNotAFile) {
         EXPECT_EQ(slurp(file), presetFile("B", meta));
     }
     ::chmod(home.c_str(), 0700);
+}
+
+// Its only "<Parameters" stands in the notes, which a rewrite escapes: the
+// text would no longer read as a preset.
+const std::string kPatchInNotes =
+    "<UnitSettings PresetName=\"N\">\n  <Notes><Parameters</Notes>\n  <Tags/>\n"
+    "  <PARAM id=\"2128\" name=\"Algorithm\" value=\"3\"/>\n</UnitSettings>\n";
+
+TEST_F(PresetFileIo, WriteMetaRefusesTextsWhoseRewriteWouldChangeThePatch) {
+    ASSERT_TRUE(parsePresetPatch(kPatchInNotes).has_value());
+    const auto file = home / "A.kvpreset";
+    put(file, kPatchInNotes);
+    std::string why;
+    EXPECT_FALSE(writePresetMeta(file, {"B", "Me", "n", {"t"}}, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(slurp(file), kPatchInNotes);
+
+    std::string name = "untouched";
+    why.clear();
+    EXPECT_FALSE(checkPastedPreset(kPatchInNotes, &name, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(name, "untouched");
+    EXPECT_TRUE(checkPastedPreset(presetFile("Good", {}), &name, &why));
+    EXPECT_EQ(name, "Good");
 }
 
 TEST_F(PresetFileIo, HostileFilesReadAsNothing) {

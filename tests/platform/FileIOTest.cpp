@@ -42,14 +42,15 @@ TEST_F(FileIOTest, WriteCreatesAndReplacesWholeFiles) {
     }
 }
 
-// A file name may take 255 bytes; the temporary beside it must not be longer than that.
-TEST_F(FileIOTest, TheLongestFileNamesCanBeWritten) {
-    for (std::size_t length : {200u, 240u, 255u}) {
+TEST_F(FileIOTest, TargetsWithTheLongestNamesAreWritten) {
+    // The temporary's name does not grow with the target's.
+    for (const std::size_t length : {200u, 235u, 255u}) {
         const auto target = dir / std::string(length, 'n');
         std::string error;
-        ASSERT_TRUE(platform::writeFileAtomic(target, "body", &error)) << length << ": " << error;
-        EXPECT_EQ(slurp(target), "body");
-        EXPECT_EQ(entries(), 1u) << "no temporary is left behind";
+        ASSERT_TRUE(platform::writeFileAtomic(target, "first", &error)) << length << ": " << error;
+        ASSERT_TRUE(platform::writeFileAtomic(target, "second", &error)) << length << ": " << error;
+        EXPECT_EQ(slurp(target), "second");
+        EXPECT_EQ(entries(), 1u);
         fs::remove(target);
     }
 }

@@ -151,4 +151,17 @@ TEST_F(ZipArchiveTest, LimitsOnCountsSizesAndDepth) {
     EXPECT_NE(error.find("too deep"), std::string::npos) << error;
 }
 
+TEST_F(ZipArchiveTest, EntriesWithTheLongestNamesUnpack) {
+    // 255 bytes, the longest name a file system takes: what is written on
+    // the way to it is named apart.
+    const std::string name(255, 'n');
+    const auto zip = dir / "presets.zip";
+    testzip::write(zip, {testzip::file("Factory/" + name, "long"), testzip::file(name, "top")});
+    std::string error;
+    ASSERT_TRUE(extractZip(zip, out(), error)) << error;
+    EXPECT_EQ(slurp(out() / "Factory" / name), "long");
+    EXPECT_EQ(slurp(out() / name), "top");
+    EXPECT_EQ(count(out()), 3u);
+}
+
 }  // namespace

@@ -139,6 +139,48 @@ void removeLongNamedPreset() {
 
 EditorInstance* longNameInstance = nullptr;  // the instance of the screen being written
 
+// The preset folder as a new user has it after the installer: the shipped layout with
+// the factory library in its Factory folder, under a HOME of its own.
+std::filesystem::path factoryHome;
+std::string savedHome;
+
+void useFactoryHome() {
+    savedHome = std::getenv("HOME");
+    setenv("HOME", factoryHome.c_str(), 1);
+}
+
+void writeFactoryHome(const std::filesystem::path& folder) {
+    factoryHome = folder / "home-factory";
+    std::error_code error;
+    std::filesystem::remove_all(factoryHome, error);
+    useFactoryHome();
+    const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+    const auto copy = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::create_directories(root / "Factory", error);
+    std::filesystem::copy(TARNWICK_SHIPPED_PRESETS, root, copy, error);
+    std::filesystem::copy(TARNWICK_FACTORY_DIR, root / "Factory", copy, error);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+// The browser on the installed factory library, on its folders page or its tag page.
+Screen factoryBrowser(const char* name, bool tagPage) {
+    return {name, kPanelSynthesizer,
+            [tagPage](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+                useFactoryHome();
+                e.showPresetBrowser();
+                kvclap::PresetBrowser& b = e.presetBrowser();
+                if (tagPage) {
+                    b.setPage(kvclap::PresetBrowser::kTags);
+                    b.tagPage().toggleCentre({"Keys", false});
+                    w.advance(1500);
+                } else {
+                    b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Keys/Tine Piano.kvpreset");
+                    w.advance(400);
+                }
+            },
+            nullptr, [] { setenv("HOME", savedHome.c_str(), 1); }};
+}
+
 const std::vector<Screen> kScreens = {
     {"genetics", kPanelGenetics, {}},
     // The breeding tree grown from the starting sound, one variation auditioned, the pointer on another.
@@ -341,6 +383,15 @@ const std::vector<Screen> kScreens = {
          const ui::Bounds row = b.column(2).rowBoundsInWindow(0);
          w.move(row.x + row.width / 2.f, row.y + row.height / 2.f);
      }},
+    // A paste refused because storing its name would change its sound: the longest status line.
+    {"browser-paste-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
+         w.backend().clipboard =
+             "<UnitSettings PresetName=\"P\"><Notes><Parameters</Notes><PARAM id=\"2128\" value=\"3\"/>";
+         w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
+     }},
     {"browser-picker", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          e.showPresetBrowser();
@@ -377,6 +428,10 @@ const std::vector<Screen> kScreens = {
          e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
          e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
      }},
+    // The factory library as installed: the instrument folders, a keyboard preset with its
+    // tags and note, and the tag page centred on the Keys tag.
+    factoryBrowser("browser-factory", false),
+    factoryBrowser("browser-factory-tags", true),
     // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
     {"browser-drag", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
@@ -566,6 +621,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = folder / "home";
     setenv("HOME", home.c_str(), 1);
     writeSamplePresets();
+    writeFactoryHome(folder);
     bool ok = true;
     for (const Screen& screen : kScreens)
         for (float scale : {1.f, 2.f}) ok = writeScreen(screen, scale, folder) && ok;

@@ -109,7 +109,7 @@ void StormView::draw(ui::Canvas& canvas) {
     showing = image != nullptr;
     if (image) {
         canvas.setColor(0xffffffffu);
-        canvas.stretch(image->pixels.data(), image->width, image->height, 0.f, 0.f, width(), height());
+        canvas.stretch(image->pixels.data(), image->width, image->height, 0.f, 0.f, width(), height(), true);
     }
     // Rendered here, the next frame is drawn at the next display frame; from the worker,
     // when the timer finds it finished.

@@ -45,9 +45,9 @@ protected:
         window = std::make_unique<ui::offscreen::TestWindow>(*browser, 1080.f, 750.f);
         browser->setStyle(kvclap::test::styleWithFonts());
         browser->setMetaHooks([](const fs::path& p) { return tarnwick::readPresetMeta(p); },
-                              [this](const fs::path& p, const PresetMeta& m) {
+                              [this](const fs::path& p, const PresetMeta& m, std::string* why) {
                                   ++metaWrites;
-                                  return tarnwick::writePresetMeta(p, m);
+                                  return tarnwick::writePresetMeta(p, m, why);
                               });
         browser->attach(&tree);
         browser->onSelect = [this](const kvclap::PresetEntry& e) { calls.push_back("select " + e.name); };
@@ -61,9 +61,7 @@ protected:
             return tarnwick::writePresetFile(instance.rig, file, name, &instance.loop);
         };
         browser->onSuggestName = [] { return std::string("Lucky Name"); };
-        browser->onCheckPaste = [](const std::string& text, std::string* name) {
-            return tarnwick::probePresetText(text, name);
-        };
+        browser->onCheckPaste = tarnwick::checkPastedPreset;
         browser->requestKeyboardFocus();
         window->render();
     }
@@ -354,6 +352,58 @@ TEST_F(PresetBrowserTest, PastedCopiesTakeTheirStoredNameAndNeverOverwrite) {
     window->backend().clipboard = TempHome::slurp(preset("Init"));
     key(KeyCode::V, ui::kModifierRegCtrl);
     EXPECT_EQ(countFiles(), withFavorites);
+}
+
+TEST_F(PresetBrowserTest, PasteAndStoredDetailsNeverBreakAPatch) {
+    // Its only "<Parameters" stands in the notes, which storing details
+    // escapes: that rewrite would leave a file that no longer loads.
+    const std::string hostile =
+        "<UnitSettings PresetName=\"H\">\n  <Notes><Parameters</Notes>\n  <Tags/>\n"
+        "  <PARAM id=\"2128\" name=\"Algorithm\" value=\"3\"/>\n</UnitSettings>\n";
+    const auto countFiles = [this] {
+        return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
+    };
+    const auto before = countFiles();
+    browser->showPreset(preset("User/Lead/Saw"));
+    window->backend().clipboard = hostile;
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(countFiles(), before);
+    EXPECT_NE(browser->status().find("sound"), std::string::npos) << browser->status();
+
+    std::ofstream(preset("User/Lead/Hostile"), std::ios::binary) << hostile;
+    browser->rescanKeepingPlace({}, {});
+    browser->showPreset(preset("User/Lead/Hostile"));
+    ASSERT_EQ(browser->detailColumn().shownPath(), preset("User/Lead/Hostile"));
+    browser->detailColumn().authorField().setText("Someone");
+    browser->detailColumn().commit();
+    EXPECT_EQ(TempHome::slurp(preset("User/Lead/Hostile")), hostile);
+    EXPECT_NE(browser->status().find("Hostile"), std::string::npos) << browser->status();
+
+    // A patch inside the Tags element is pasted and keeps its patch.
+    std::string inside = TempHome::slurp(preset("Init"));
+    const auto params = inside.find("  <Parameters>");
+    ASSERT_NE(params, std::string::npos);
+    inside.insert(params, "  <Tags>\n");
+    inside.insert(inside.find("</UnitSettings>"), "  </Tags>\n");
+    inside.replace(inside.find("  <Tags/>\n"), 10, "");
+    ASSERT_TRUE(tarnwick::parsePresetPatch(inside).has_value());
+    window->backend().clipboard = inside;
+    browser->showPreset(preset("User/Lead/Saw"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    const auto pasted = TempHome::slurp(preset("User/Lead/Init"));
+    EXPECT_TRUE(tarnwick::samePresetPatch(pasted, inside));
+    EXPECT_EQ(meta("User/Lead/Init").name, "Init");
+}
+
+TEST_F(PresetBrowserTest, AScanCutShortSaysSoInTheStatusLine) {
+    tree.scanEntryCap = 3;
+    tree.rescan();
+    browser->refresh();
+    EXPECT_FALSE(browser->status().empty());
+    tree.scanEntryCap = kvclap::kMaxScanEntries;
+    browser->rescanKeepingPlace({}, {});
+    browser->refresh();
+    EXPECT_TRUE(browser->status().empty());
 }
 
 TEST_F(PresetBrowserTest, SaveOverTheHighlightedPresetKeepsItsMetadata) {
