@@ -244,6 +244,10 @@ void FxChain::refresh() {
     std::array<bool, 2> timeChanged{};
     for (int k = 0; k < kBindingCount; ++k) {
         const Row& row = kRows[static_cast<std::size_t>(k)];
+        // An effect asleep (bypassed and faded out) runs nothing, so its own
+        // settings wait in the rig: they go out when its switch wakes it, which
+        // happens earlier in this same pass (the switches come first).
+        if (row.action != Action::kBypass && row.action != Action::kMix && effect(row.effect).isAsleep()) continue;
         double v = 0.0;
         const bool changed = takeChange(k, v);
         if (!changed && row.action != Action::kEchoDivision) continue;

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "engine/Denormals.h"
-#include "engine/Tables.h"
 
 namespace tarnwick::dsp {
 
@@ -15,10 +14,6 @@ constexpr int kModePoly = 0;
 constexpr int kModeMono = 1;
 
 }  // namespace
-
-Engine::Engine() {
-    sineTables();  // built here, off the audio thread
-}
 
 void Engine::prepare(double sampleRate, unsigned maxFrames, int oversampling) {
     hostSampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;

@@ -37,8 +37,6 @@ public:
     static constexpr int kMaxNoteEndsPerCall = kNumVoices * (Voice::kNoteEndCapacity > 2 ? Voice::kNoteEndCapacity : 2);
     static_assert(kMaxNoteEndsPerCall <= kNoteEndCapacity);
 
-    Engine();
-
     // sampleRate 48000 when not positive; oversampling 4 unless 1, 2, 4 or 8.
     void prepare(double sampleRate, unsigned maxFrames, int oversampling);
     void reset();

@@ -178,21 +178,12 @@ using namespace lanes;
 template <class F>
 constexpr int kWidth = sizeof(F) / sizeof(float);
 
-// The table sine at positions f in 0..1 of the first quarter.
+// detail::sineQuarterAt lane by lane.
 template <class F>
 [[gnu::always_inline]] inline F sineQuarter(F f) {
-    using I = typename IntsOf<F>::I;
-    const F position = f * 1024.f;
-    const I index = __builtin_convertvector(position, I);
-    const F frac = position - __builtin_convertvector(index, F);
-    const auto& pairs = sineTables().quarterPairs;
-    F a, d;
-    for (int l = 0; l < kWidth<F>; ++l) {
-        const SinePair& p = pairs[static_cast<unsigned>(index[l])];
-        a[l] = p.value;
-        d[l] = p.delta;
-    }
-    return a + frac * d;
+    using namespace dsp::detail;
+    const F u = f * f;
+    return f * (kSineC1 + u * (kSineC3 + u * (kSineC5 + u * (kSineC7 + u * kSineC9))));
 }
 
 template <class F>

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "engine/AlgoGraph.h"
-#include "engine/Tables.h"
 
 namespace tarnwick::dsp {
 
@@ -90,16 +89,16 @@ inline float asinNormalised(float f) {
     return (1.5707963f - root * poly) * 0.63661977f;
 }
 
-// The table sine at a position f in 0..1 of the first quarter (f x 1024).
-// f must lie in [0, 1]; no clamping.
+// sin(pi/2 x f) for f in 0..1 (a quarter cycle): an odd polynomial of degree
+// 9, minimax for the relative error (5.3e-9 before rounding). In float it is
+// within 2.1e-7 of the sine at every float in [0, 1] and gives exactly 0 and 1
+// at the ends (OperatorsTest sweeps them all). The block kernel evaluates the
+// same expression lane by lane.
+inline constexpr float kSineC1 = 1.5707963185f, kSineC3 = -0.6459637106f, kSineC5 = 0.0796896789478f,
+                       kSineC7 = -0.0046737666124f, kSineC9 = 0.000151485130733f;
 inline float sineQuarterAt(float f) {
-    const float position = f * 1024.f;
-    const int i = static_cast<int>(position);
-    const float frac = position - static_cast<float>(i);
-    const auto& table = sineTables().table;
-    const float a = table[static_cast<unsigned>(i)];
-    const float b = table[static_cast<unsigned>(i) + 1];
-    return a + frac * (b - a);
+    const float u = f * f;
+    return f * (kSineC1 + u * (kSineC3 + u * (kSineC5 + u * (kSineC7 + u * kSineC9))));
 }
 
 // Sign of the half cycle as a float bit mask: bit 1 of the quarter index q.
@@ -128,7 +127,7 @@ inline float warpQuarter(float c, float warp) {
 }
 }  // namespace detail
 
-// Wave shaper over the sine table: warp 0 is a sine, -1 a triangle, +1 the
+// Wave shaper over the quarter-cycle sine: warp 0 is a sine, -1 a triangle, +1 the
 // sine of a sine (flattened, pulse-like). phase 0..1 (clamped), result -1..1.
 inline float warpOsc(float phase, float warp) {
     float c = phase * 4.f;

@@ -471,6 +471,15 @@ int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Ev
         begin + mods.env[0].tickRun(config.env[0], &envelope1[static_cast<std::size_t>(begin)], end - begin);
     const float driveScale = config.envLevel[0];
     int j = begin;
+    // While envelope 1 sounds, the make-up has settled and no tail fades (the
+    // usual case), the gain holds still: the same values without the branches.
+    if (makeupHold == 0 && makeupCurrent == makeupTarget && tailCounter >= fadeLength) {
+        for (; j < sounding; ++j) {
+            const auto u = static_cast<std::size_t>(j);
+            gateGain[u] = makeupCurrent * 1.f;
+            gateDrive[u] = envelope1[u] * driveScale * lpgVelocity * 10.f;
+        }
+    }
     for (; j < end; ++j) {
         float e = 0.f;
         if (j >= sounding) {

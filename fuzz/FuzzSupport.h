@@ -57,15 +57,23 @@ inline bool allFinite(std::span<const float> samples) {
 // processes waits for a fade-out that only further blocks would bring.)
 class Instance {
 public:
-    explicit Instance(testhost::TestHost& host, bool running = true)
-        : plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
+    explicit Instance(testhost::TestHost& host, bool run = true)
+        : host(host), plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
         FUZZ_CHECK(plugin);
         FUZZ_CHECK(plugin.init());
-        if (running) start();
+        if (run) start();
     }
     void start() {
         FUZZ_CHECK(plugin.activate(48000.0, 1, 256));
         FUZZ_CHECK(plugin.startProcessing());
+        running = true;
+    }
+    // Back to initialised: stopped and deactivated.
+    void stop() {
+        if (!running) return;
+        plugin.stopProcessing();
+        plugin.deactivate();
+        running = false;
     }
 
     std::vector<uint8_t> save() const {
@@ -81,20 +89,26 @@ public:
     }
 
     // Plays `blocks` blocks of 256 frames with a chord held and checks that
-    // every output sample is finite.
+    // every output sample is finite, all in one visit to the audio thread.
     void playAndCheck(int blocks) {
+        host.runOnAudioThread([&] { playAndCheckHere(blocks); });
+    }
+    // The same on the calling thread, which must be the host's audio thread.
+    void playAndCheckHere(int blocks) {
         for (int b = 0; b < blocks; ++b) {
             testhost::InputEvents in;
             if (b == 0)
                 for (const int16_t key : {48, 60, 67})
                     in.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 0, key, 0.9).header);
             testhost::OutputEvents out;
-            FUZZ_CHECK(plugin.process(256, in, out) != CLAP_PROCESS_ERROR);
+            FUZZ_CHECK(plugin.processHere(256, in, out) != CLAP_PROCESS_ERROR);
             FUZZ_CHECK(allFinite(plugin.left()) && allFinite(plugin.right()));
         }
     }
 
+    testhost::TestHost& host;
     testhost::PluginInstance plugin;
+    bool running = false;
 };
 
 // The host of every instance: its main thread is the fuzzer's thread.

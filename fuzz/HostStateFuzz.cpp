@@ -1,7 +1,26 @@
 // Host state through the CLAP state extension, as a host restores a project:
 // a refused stream changes nothing, an accepted one saves to bytes that load
 // again into the same bytes, and the instance then plays finite sound.
+// Making an instance costs far more than loading a state, so two are made
+// once and every input starts from the state they had when new.
 #include "fuzz/FuzzSupport.h"
+
+namespace {
+
+struct Pair {
+    fuzz::Instance instance{fuzz::host(), false};
+    fuzz::Instance again{fuzz::host(), false};
+    const std::vector<uint8_t> fresh = instance.save();
+
+    // Stopped, deactivated and holding the fresh state again.
+    void reset() {
+        instance.stop();
+        FUZZ_CHECK(instance.load(fresh));
+        FUZZ_CHECK(again.load(fresh));
+    }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::useTemporaryHome();
@@ -9,15 +28,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Instance instance(fuzz::host(), false);
-    const auto before = instance.save();
+    static Pair pair;
+    pair.reset();
+    fuzz::Instance& instance = pair.instance;
     if (!instance.load({data, size})) {
-        FUZZ_CHECK(instance.save() == before);
+        FUZZ_CHECK(instance.save() == pair.fresh);
     } else {
         const auto saved = instance.save();
-        fuzz::Instance again(fuzz::host(), false);
-        FUZZ_CHECK(again.load(saved));
-        FUZZ_CHECK(again.save() == saved);
+        FUZZ_CHECK(pair.again.load(saved));
+        FUZZ_CHECK(pair.again.save() == saved);
     }
     instance.start();
     instance.playAndCheck(4);

@@ -168,6 +168,22 @@ void addEvent(Bytes& in, RawEvents& events) {
     }
 }
 
+// One instance for the whole run (making one costs far more than a block):
+// every input finds it processing, with the parameters it had when new and
+// its voices, effects and meters cleared.
+struct Reused {
+    fuzz::Instance instance{fuzz::host()};
+    const std::vector<uint8_t> fresh = instance.save();
+
+    void reset() {
+        // A state loads without waiting for a fade-out only while the
+        // instance is not processing.
+        instance.plugin.stopProcessing();
+        FUZZ_CHECK(instance.load(fresh));
+        FUZZ_CHECK(instance.plugin.startProcessing());
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -176,30 +192,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Instance instance(fuzz::host());
+    static Reused reused;
+    reused.reset();
+    fuzz::Instance& instance = reused.instance;
+    const clap_plugin_t* plugin = instance.plugin.get();
     Bytes in(data, size);
-    for (int block = 0; block < 16 && !in.empty(); ++block) {
-        const uint32_t frames = 1 + in.take<uint8_t>() % 256;
-        RawEvents events;
-        const int count = in.take<uint8_t>() % 24;
-        for (int i = 0; i < count; ++i) addEvent(in, events);
-        testhost::OutputEvents out;
-        std::vector<float> left(frames), right(frames);
-        float* channels[2] = {left.data(), right.data()};
-        clap_audio_buffer_t output{};
-        output.data32 = channels;
-        output.channel_count = 2;
-        clap_process_t p{};
-        p.steady_time = -1;
-        p.frames_count = frames;
-        p.audio_outputs = &output;
-        p.audio_outputs_count = 1;
-        p.in_events = events.list();
-        p.out_events = out.list();
-        const clap_plugin_t* plugin = instance.plugin.get();
-        fuzz::host().runOnAudioThread([&] { FUZZ_CHECK(plugin->process(plugin, &p) != CLAP_PROCESS_ERROR); });
-        FUZZ_CHECK(fuzz::allFinite(left) && fuzz::allFinite(right));
-    }
-    instance.playAndCheck(2);
+    // Every block of the input, and then the chord, in one visit to the audio thread.
+    fuzz::host().runOnAudioThread([&] {
+        plugin->reset(plugin);
+        for (int block = 0; block < 16 && !in.empty(); ++block) {
+            const uint32_t frames = 1 + in.take<uint8_t>() % 256;
+            RawEvents events;
+            const int count = in.take<uint8_t>() % 24;
+            for (int i = 0; i < count; ++i) addEvent(in, events);
+            testhost::OutputEvents out;
+            // Exactly the block's length: AddressSanitizer sees a write past it.
+            std::vector<float> left(frames), right(frames);
+            float* channels[2] = {left.data(), right.data()};
+            clap_audio_buffer_t output{};
+            output.data32 = channels;
+            output.channel_count = 2;
+            clap_process_t p{};
+            p.steady_time = -1;
+            p.frames_count = frames;
+            p.audio_outputs = &output;
+            p.audio_outputs_count = 1;
+            p.in_events = events.list();
+            p.out_events = out.list();
+            FUZZ_CHECK(plugin->process(plugin, &p) != CLAP_PROCESS_ERROR);
+            FUZZ_CHECK(fuzz::allFinite(left) && fuzz::allFinite(right));
+        }
+        instance.playAndCheckHere(2);
+    });
     return 0;
 }

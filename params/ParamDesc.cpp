@@ -59,12 +59,6 @@ const char* unitSuffix(Unit unit) {
     return "";
 }
 
-double ParamDesc::clamp(double plain) const {
-    if (!std::isfinite(plain)) return defaultValue;
-    if (plain < minValue) return minValue;
-    return std::min(maxValue, plain);
-}
-
 double ParamDesc::normalizedToPlain(double normalized) const {
     if (!std::isfinite(normalized)) return defaultValue;
     double p = curveToPlain(*this, normalized);

@@ -15,6 +15,7 @@
 // by the default (numeric conversions) or refused (fromText).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,13 @@ struct ParamDesc {
     std::vector<std::string> valueNames;
 
     // Limits to [min, max]; a value that is not finite gives the default.
-    double clamp(double plain) const;
+    double clamp(double plain) const {
+        // Written here, not in the source file: the audio thread clamps every
+        // parameter it reads, every sub-block.
+        if (!std::isfinite(plain)) return defaultValue;
+        if (plain < minValue) return minValue;
+        return plain < maxValue ? plain : maxValue;
+    }
     // Curve, then rounding (halves away from zero) when stepped, then clamp.
     double normalizedToPlain(double normalized) const;
     // Inverse curve, no rounding; 0 when min >= max.

@@ -28,8 +28,7 @@ Offsets offsetsOf(const Parameter& p, double v) {
 
 }  // namespace
 
-double Parameter::modulatedValue() const {
-    const double v = value.load(std::memory_order_relaxed);
+double Parameter::modulatedValueOf(double v) const {
     const Offsets o = offsetsOf(*this, v);
     return descriptor->clamp(v + o.hostAndOverride + o.matrix);
 }

@@ -36,7 +36,16 @@ public:
     // The value that sounds: value with the host's modulation, the gesture
     // loop's override and (for parameter-level matrix targets) the matrix
     // offset applied, clamped to the range. Lock-free; any thread.
-    double modulatedValue() const;
+    double modulatedValue() const {
+        const double v = value.load(std::memory_order_relaxed);
+        // Nothing modulates (the common case, and the audio thread reads every
+        // parameter every sub-block): the value plus zero offsets, clamped.
+        const float override01 = normalizedOverride.load(std::memory_order_relaxed);
+        if (hostModulation.load(std::memory_order_relaxed) == 0.0 && std::isnan(override01) &&
+            (!globalTarget || modulationOffset.load(std::memory_order_relaxed) == 0.0))
+            return descriptor->clamp(v + 0.0);
+        return modulatedValueOf(v);
+    }
     // What modulatedValue adds to the value, before the clamp (0 when nothing modulates).
     double modulationAmount() const;
 
@@ -55,6 +64,10 @@ public:
     std::atomic<std::int32_t> changeCount{0};
 
     static_assert(std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
+
+private:
+    // modulatedValue of value v with every offset applied.
+    double modulatedValueOf(double v) const;
 };
 
 }  // namespace tarnwick

@@ -94,6 +94,14 @@ struct OutputLimiter {
     }
 
     void apply(float* left, float* right, uint32_t frames) {
+        // At rest (gain 1), a block that never reaches the ceiling leaves the
+        // gain and every sample as they are: nothing to do (the usual case).
+        if (limiterGain == 1.f) {
+            bool under = true;
+            for (uint32_t i = 0; i < frames; ++i)
+                under &= std::fabs(left[i]) <= kCeiling && std::fabs(right[i]) <= kCeiling;
+            if (under) return;
+        }
         for (uint32_t i = 0; i < frames; ++i) {
             const float a = std::max(std::fabs(left[i]), std::fabs(right[i]));
             const float target = a > kCeiling ? kCeiling / a : 1.f;

@@ -13,8 +13,13 @@ inline double clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 
 // Nearest integer, halves away from zero; NaN and values beyond the int range give 0.
 inline int roundToInt(double x) {
-    const double r = std::round(x);
-    return r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<int>(r) : 0;
+    // Written out (the library round is a call, made for every stepped
+    // parameter every sub-block): truncate, then step away from zero when the
+    // remainder, exact in double, reaches one half.
+    if (!(x > -2147483648.5 && x < 2147483647.5)) return 0;
+    const auto whole = static_cast<long long>(x);
+    const double rest = x - static_cast<double>(whole);
+    return static_cast<int>(whole + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0));
 }
 
 // Fractional part in [0, 1): a result that rounds up to 1 becomes 0, and so does NaN.

@@ -165,10 +165,6 @@ void EngineBridge::invalidate() {
 
 // --- Parameter reading -------------------------------------------------------
 
-double EngineBridge::value(const Parameter* p, double fallback) { return p ? p->modulatedValue() : fallback; }
-
-int EngineBridge::stepped(const Parameter* p) { return p ? roundToInt(p->plain()) : 0; }
-
 bool EngineBridge::mpeEnabled() const { return params.mpe && stepped(params.mpe) != 0; }
 
 double EngineBridge::memberBendSemitones() const {

@@ -31,6 +31,8 @@
 #include "engine/StepSeq.h"
 #include "engine/Tuning.h"
 #include "params/ModRouting.h"
+#include "params/Parameter.h"
+#include "plugin/bridge/BridgeMath.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +41,6 @@
 namespace tarnwick {
 
 class ExternalTuning;
-class Parameter;
 class ParameterRig;
 
 class EngineBridge {
@@ -227,8 +228,8 @@ private:
         float output = 0.f;
     };
 
-    static double value(const Parameter* p, double fallback);
-    static int stepped(const Parameter* p);
+    static double value(const Parameter* p, double fallback) { return p ? p->modulatedValue() : fallback; }
+    static int stepped(const Parameter* p) { return p ? bridge_math::roundToInt(p->plain()) : 0; }
 
     float controllerValue(const Parameter* number) const;
     // Contribution of one matrix row evaluated with global source values.

@@ -221,6 +221,23 @@ TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated) {
     EXPECT_EQ(phaser.getParameter(7), 6.5f);
 }
 
+// A sleeping effect is skipped, settings included: what changed while it slept
+// reaches its processor in the pass that wakes it, before it runs again.
+TEST(FxChain, SettingsChangedWhileAsleepArriveWhenTheSwitchWakesTheEffect) {
+    probe::FlushToZero ftz;
+    Rack rack;
+    rack.set(id::kCvADepth, 4.5);
+    rack.activate();
+    rack.runSignal(12000);  // the switched-off phaser fades out and falls asleep
+    ASSERT_TRUE(rack.chain.effect(5).isAsleep());
+    rack.set(id::kCvADepth, 6.5);
+    rack.runSignal(160);
+    rack.switchOn(5);
+    rack.chain.refresh();
+    EXPECT_FALSE(rack.chain.effect(5).isAsleep());
+    EXPECT_EQ(rack.chain.corviel().processor().getParameter(7), 6.5f);
+}
+
 TEST(FxChain, DelayTimesFollowTheSyncSwitchAndTheHostTempo) {
     probe::FlushToZero ftz;
     Rack rack;

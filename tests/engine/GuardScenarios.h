@@ -48,7 +48,17 @@ struct Scenario {
     int blocks;
     accuracy::Mode mode;           // kFeedback where regeneration or resonance lets tiny differences grow
     double prefixSeconds = 0.005;  // feedback: compared sample by sample for this long
+    double peakDb = -120.0;        // stable: the peak difference allowed, dB of full scale
 };
+
+// What a scenario is held to: a stable path sample by sample; a feedback path
+// sample by sample over its prefix, then as a listener hears it.
+inline accuracy::Limits limitsFor(const Scenario& s) {
+    accuracy::Limits limits =
+        s.mode == accuracy::Mode::kFeedback ? accuracy::Limits::listening(kRate, s.prefixSeconds) : accuracy::Limits{};
+    limits.peakDb = s.peakDb;
+    return limits;
+}
 
 inline void on(Engine& e, int key, double velocity = 0.9) { e.noteOn(-1, 0, 0, static_cast<short>(key), velocity); }
 inline void off(Engine& e, int key) { e.noteOff(-1, 0, 0, static_cast<short>(key), 0.0); }
@@ -245,17 +255,64 @@ inline void twoNotes(Engine& e, int b) {
     if (b == 120) off(e, 40);
 }
 
+// Three notes through a driven ladder whose cut-off, resonance and drive never move.
+inline void staticFilterPatch(EngineConfig& c) {
+    allEdges(c);
+    shortEnvelopes(c);
+    c.filterType = 4;  // transistor ladder low-pass
+    c.filterFreq = 0.55f;
+    c.filterQ = 0.5f;
+    c.filterDrive = 0.6f;
+}
+
+inline void heldTriad(Engine& e, int b) {
+    if (b == 0) {
+        on(e, 45, 0.8);
+        on(e, 52, 0.7);
+        on(e, 60, 0.9);
+    }
+    if (b == 150) off(e, 52);
+}
+
+// The benchmark's chord held for a second: operator 4's regeneration and the
+// driven resonant ladder run long enough for any difference to take over the
+// waveform.
+inline void heldChord(Engine& e, int b) {
+    if (b == 0)
+        for (int k = 0; k < kNumVoices; ++k) on(e, 48 + 5 * k, 0.9);
+}
+
+// A feedback scenario runs for its prefix and half a second after it, so that
+// its band energies and level average over as long as a listener needs.
+inline constexpr int feedbackBlocks(double prefixSeconds, double listenSeconds = 0.5) {
+    return static_cast<int>((prefixSeconds + listenSeconds) * kRate + 0.5) / static_cast<int>(kFrames);
+}
+// Sample by sample over the first 2 ms: one ulp of one input in a chaotic
+// scenario stays below -120 dB for at least 2.5 ms at every factor.
+inline constexpr double kChaoticPrefix = 0.002;
+
 inline const Scenario kScenarios[] = {
-    {"plain FM, steals", allEdges, chordWithSteals, 160, accuracy::Mode::kStable},
-    {"worst case, steals", worstCase, chordWithSteals, 160, accuracy::Mode::kFeedback},
-    {"every filter", filterPatch, filterSweep, 180, accuracy::Mode::kFeedback},
-    {"gate stages", gatePatch, gateStages, 180, accuracy::Mode::kFeedback},
+    // FM turns a tiny difference of a modulator into a larger one of its
+    // carrier: one ulp of the cross-mod amount or of one operator's level moves
+    // this path by up to -113 dB, and the operators' sine (within 2.1e-7 of the
+    // true sine; the table it replaced was within 3.5e-7) by -108 dB. It is held
+    // to -100 dB, which a ratio, level or timing fault still exceeds by far.
+    {"plain FM, steals", allEdges, chordWithSteals, 160, accuracy::Mode::kStable, 0.005, -100.0},
+    {"worst case, steals", worstCase, chordWithSteals, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback,
+     kChaoticPrefix},
+    {"every filter", filterPatch, filterSweep, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback,
+     kChaoticPrefix},
+    {"gate stages", gatePatch, gateStages, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback, kChaoticPrefix},
     // The resonant filter under a modulated Q runs unstable for a moment in the
     // attack (about 1.5 ms in), where differences of one rounding grow 10^4-fold
     // and die away again: only the first millisecond is compared sample by sample.
-    {"modulated", modulatedPatch, twoNotes, 160, accuracy::Mode::kFeedback, 0.001},
-    {"centred gate", centredPatch, centredChords, 160, accuracy::Mode::kFeedback},
-    {"mono legato", monoPatch, monoLegato, 200, accuracy::Mode::kFeedback},
+    {"modulated", modulatedPatch, twoNotes, feedbackBlocks(0.001), accuracy::Mode::kFeedback, 0.001},
+    {"centred gate", centredPatch, centredChords, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback,
+     kChaoticPrefix},
+    {"mono legato", monoPatch, monoLegato, feedbackBlocks(kChaoticPrefix), accuracy::Mode::kFeedback, kChaoticPrefix},
+    {"static filter", staticFilterPatch, heldTriad, 200, accuracy::Mode::kStable},
+    {"regeneration, held", patches::worstCase, heldChord, feedbackBlocks(kChaoticPrefix, 1.0),
+     accuracy::Mode::kFeedback, kChaoticPrefix},
 };
 
 inline constexpr int kFactors[] = {1, 2, 4, 8};

@@ -20,10 +20,8 @@ int main(int argc, char** argv) {
     for (const guard::Scenario& s : guard::kScenarios)
         for (const int factor : guard::kFactors) {
             const guard::Played p = guard::play(s, factor);
-            tarnwick::accuracy::Limits limits;
-            limits.prefixSeconds = s.prefixSeconds;
             references.push_back(tarnwick::accuracy::summarise(guard::entryName(s, factor), s.mode, guard::kRate,
-                                                               p.signal, p.noteEnds, limits));
+                                                               p.signal, p.noteEnds, guard::limitsFor(s)));
         }
     if (!tarnwick::accuracy::write(argv[1], references)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

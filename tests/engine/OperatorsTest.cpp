@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -13,15 +15,31 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-TEST(SineTable, MatchesSineWithGuardPoints) {
-    const SineTableProvider& sine = sineTables();
-    for (int i = 0; i < kSineTableSize + 2; ++i)
-        ASSERT_EQ(sine.table[i], static_cast<float>(std::sin(2.0 * kPi * i / kSineTableSize))) << i;
-    // Interpolation between entries stays within the table's own error.
-    for (int i = 0; i <= 40960; ++i) {
-        const float pos = static_cast<float>(i) * 0.1f;
-        ASSERT_NEAR(sine.at(pos), std::sin(2.0 * kPi * pos / kSineTableSize), 2e-6) << pos;
+// The operators' sine against the library's, in double: the quarter-cycle
+// polynomial at every 61st float in [0, 1] (an odd stride, so every residue of
+// the low mantissa bits comes up; every float measures 2.0e-7 at worst), and
+// the whole cycle through warpOsc at 2^22 phases. The old table sine was off by
+// up to 3.5e-7.
+TEST(Sine, WithinItsBoundOverTheWholeRange) {
+    double worstQuarter = 0.0;
+    std::uint32_t top;
+    const float one = 1.f;
+    std::memcpy(&top, &one, sizeof(top));
+    for (std::uint32_t bits = 0; bits <= top; bits += 61) {
+        float f;
+        std::memcpy(&f, &bits, sizeof(f));
+        worstQuarter = std::max(worstQuarter, std::fabs(detail::sineQuarterAt(f) - std::sin(kPi / 2 * f)));
     }
+    EXPECT_EQ(detail::sineQuarterAt(0.f), 0.f);
+    EXPECT_EQ(detail::sineQuarterAt(1.f), 1.f);
+    double worstCycle = 0.0;
+    for (std::uint32_t i = 0; i < (1u << 22); ++i) {
+        const float phase = static_cast<float>(i) / static_cast<float>(1u << 22);
+        worstCycle = std::max(worstCycle, std::fabs(warpOsc(phase, 0.f) - std::sin(2.0 * kPi * phase)));
+    }
+    EXPECT_LT(worstQuarter, 2.1e-7);
+    EXPECT_LT(worstCycle, 2.1e-7);
+    std::printf("sine: quarter within %.3g, whole cycle within %.3g\n", worstQuarter, worstCycle);
 }
 
 TEST(WarpOsc, ShapesAcrossTheCycle) {

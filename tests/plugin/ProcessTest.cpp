@@ -346,6 +346,10 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
         in.add(paramValue(random() % 500, tarnwick::param_id::kFilterFreq, 200.0 + random() % 5000)
                    .header);                                                                   // filter automation
         in.add(paramValue(random() % 500, tarnwick::param_id::kOutputLimiter, b % 2).header);  // limiter on and off
+        // VCA and both gate stages; every effect woken, then switched off again
+        // to fade out and fall asleep in the tail.
+        in.add(paramValue(random() % 500, tarnwick::param_id::kOutputStage, b % 3).header);
+        in.add(paramValue(random() % 500, tarnwick::param_id::fxBypass(b % 6), b < 24 ? 0 : 1).header);
         in.add(midi(random() % 500, 0xB0, 1, random() % 128).header);
         in.add(midi(random() % 500, 0xE0, 0, random() % 128).header);
         in.add(midi(random() % 500, 0x92, 64, 100).header);

@@ -13,7 +13,7 @@ namespace tarnwick::accuracy {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'W', 'A', 'C', 'C', 'R', 'E', 'F'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 double toDb(double power) { return 10.0 * std::log10(power + 1e-30); }
@@ -40,10 +40,10 @@ void fft(std::vector<std::complex<double>>& x) {
     }
 }
 
-std::vector<float> levels(const std::vector<float>& x, std::size_t from) {
+std::vector<float> levels(const std::vector<float>& x, std::size_t from, std::size_t window) {
     std::vector<float> out;
-    for (std::size_t begin = from; begin < x.size(); begin += kLevelWindow) {
-        const std::size_t end = std::min(x.size(), begin + kLevelWindow);
+    for (std::size_t begin = from; begin < x.size(); begin += window) {
+        const std::size_t end = std::min(x.size(), begin + window);
         double sum = 0.0;
         for (std::size_t i = begin; i < end; ++i) sum += static_cast<double>(x[i]) * x[i];
         out.push_back(static_cast<float>(toDb(sum / static_cast<double>(end - begin))));
@@ -57,6 +57,20 @@ std::size_t prefixFrames(const Reference& r, const Limits& limits) {
 }
 
 std::string describe(const Reference& r) { return r.name; }
+
+// Band energies of every band window after the prefix, one after another.
+std::vector<float> windowedBands(const std::vector<float>& x, std::size_t from, std::size_t window, double rate) {
+    if (window == 0 || from >= x.size()) return bandEnergies(x, from, rate);
+    std::vector<float> out;
+    for (std::size_t begin = from; begin < x.size(); begin += window) {
+        const std::size_t end = std::min(x.size(), begin + window);
+        const std::vector<float> part(x.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      x.begin() + static_cast<std::ptrdiff_t>(end));
+        const std::vector<float> bands = bandEnergies(part, 0, rate);
+        out.insert(out.end(), bands.begin(), bands.end());
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -87,6 +101,15 @@ std::vector<float> bandEnergies(const std::vector<float>& x, std::size_t from, d
     return bands;
 }
 
+Limits Limits::listening(double rate, double prefixSeconds) {
+    Limits l;
+    l.prefixSeconds = prefixSeconds;
+    l.bandDb = 0.5;
+    l.levelDb = 0.2;
+    l.levelWindow = l.bandWindow = static_cast<std::uint32_t>(std::lround(0.5 * rate));
+    return l;
+}
+
 Reference summarise(const std::string& name, Mode mode, double rate, const Signal& signal,
                     const std::vector<Event>& events, const Limits& limits) {
     Reference r;
@@ -94,14 +117,16 @@ Reference summarise(const std::string& name, Mode mode, double rate, const Signa
     r.mode = mode;
     r.rate = rate;
     r.frames = static_cast<std::uint32_t>(signal.left.size());
+    r.levelWindow = std::max<std::uint32_t>(1, limits.levelWindow);
+    r.bandWindow = limits.bandWindow;
     const std::size_t p = prefixFrames(r, limits);
     r.exactLeft.assign(signal.left.begin(), signal.left.begin() + static_cast<std::ptrdiff_t>(p));
     r.exactRight.assign(signal.right.begin(), signal.right.begin() + static_cast<std::ptrdiff_t>(p));
     if (mode == Mode::kFeedback) {
-        r.bandsLeft = bandEnergies(signal.left, p, rate);
-        r.bandsRight = bandEnergies(signal.right, p, rate);
-        r.levelsLeft = levels(signal.left, p);
-        r.levelsRight = levels(signal.right, p);
+        r.bandsLeft = windowedBands(signal.left, p, r.bandWindow, rate);
+        r.bandsRight = windowedBands(signal.right, p, r.bandWindow, rate);
+        r.levelsLeft = levels(signal.left, p, r.levelWindow);
+        r.levelsRight = levels(signal.right, p, r.levelWindow);
     }
     r.events = events;
     return r;
@@ -138,20 +163,24 @@ Verdict compare(const Reference& reference, const Signal& signal, const std::vec
     if (reference.mode == Mode::kFeedback) {
         const std::size_t p = reference.exactLeft.size();
         const auto bands = [&](const std::vector<float>& want, const std::vector<float>& x, const char* side) {
-            const std::vector<float> got = bandEnergies(x, p, reference.rate);
-            const float loudest = *std::max_element(want.begin(), want.end());
-            for (std::size_t b = 0; b < want.size(); ++b) {
-                if (std::max(want[b], got[b]) < loudest + limits.bandFloorDb) continue;
-                const double d = std::fabs(static_cast<double>(got[b]) - want[b]);
-                v.worstBandDb = std::max(v.worstBandDb, d);
-                if (d > limits.bandDb)
-                    fail(std::string(side) + " band " + std::to_string(b) + " off by " + std::to_string(d) + " dB");
+            const std::vector<float> got = windowedBands(x, p, reference.bandWindow, reference.rate);
+            for (std::size_t w = 0; w + kThirdOctaveBands <= want.size() && w < got.size(); w += kThirdOctaveBands) {
+                const auto first = want.begin() + static_cast<std::ptrdiff_t>(w);
+                const float loudest = *std::max_element(first, first + kThirdOctaveBands);
+                for (std::size_t b = w; b < w + kThirdOctaveBands; ++b) {
+                    if (std::max(want[b], got[b]) < loudest + limits.bandFloorDb) continue;
+                    const double d = std::fabs(static_cast<double>(got[b]) - want[b]);
+                    v.worstBandDb = std::max(v.worstBandDb, d);
+                    if (d > limits.bandDb)
+                        fail(std::string(side) + " band " + std::to_string(b % kThirdOctaveBands) + " of window " +
+                             std::to_string(b / kThirdOctaveBands) + " off by " + std::to_string(d) + " dB");
+                }
             }
         };
         bands(reference.bandsLeft, signal.left, "left");
         bands(reference.bandsRight, signal.right, "right");
         const auto level = [&](const std::vector<float>& want, const std::vector<float>& x, const char* side) {
-            const std::vector<float> got = levels(x, p);
+            const std::vector<float> got = levels(x, p, reference.levelWindow);
             for (std::size_t w = 0; w < want.size() && w < got.size(); ++w) {
                 if (std::max(want[w], got[w]) < limits.levelFloorDb) continue;
                 const double d = std::fabs(static_cast<double>(got[w]) - want[w]);
@@ -260,6 +289,8 @@ bool write(const std::string& path, const std::vector<Reference>& references) {
         w.u32(static_cast<std::uint32_t>(r.mode));
         w.f64(r.rate);
         w.u32(r.frames);
+        w.u32(r.levelWindow);
+        w.u32(r.bandWindow);
         w.floats(r.exactLeft);
         w.floats(r.exactRight);
         w.floats(r.bandsLeft);
@@ -311,14 +342,15 @@ bool read(const std::string& path, std::vector<Reference>& references, std::stri
         Reference ref;
         std::uint32_t mode = 0, events = 0;
         bool ok = r.text(ref.name) && r.u32(mode) && mode <= 1 && r.f64(ref.rate) && ref.rate > 0.0 &&
-                  r.u32(ref.frames) && r.floats(ref.exactLeft) && r.floats(ref.exactRight) && r.floats(ref.bandsLeft) &&
+                  r.u32(ref.frames) && r.u32(ref.levelWindow) && ref.levelWindow > 0 && r.u32(ref.bandWindow) &&
+                  r.floats(ref.exactLeft) && r.floats(ref.exactRight) && r.floats(ref.bandsLeft) &&
                   r.floats(ref.bandsRight) && r.floats(ref.levelsLeft) && r.floats(ref.levelsRight) && r.u32(events) &&
                   events <= (data.size() - r.at) / 8;
         ref.mode = static_cast<Mode>(mode);
         ok = ok && ref.exactLeft.size() == ref.exactRight.size() && ref.exactLeft.size() <= ref.frames &&
-             (ref.mode == Mode::kStable
-                  ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
-                  : ref.bandsLeft.size() == kThirdOctaveBands && ref.bandsRight.size() == kThirdOctaveBands);
+             (ref.mode == Mode::kStable ? ref.exactLeft.size() == ref.frames && ref.bandsLeft.empty()
+                                        : !ref.bandsLeft.empty() && ref.bandsLeft.size() % kThirdOctaveBands == 0 &&
+                                              ref.bandsRight.size() == ref.bandsLeft.size());
         for (std::uint32_t e = 0; ok && e < events; ++e) {
             std::uint32_t time = 0, value = 0;
             ok = r.u32(time) && r.u32(value);

@@ -7,10 +7,17 @@
 //   below peakDb (-120 dB of full scale);
 // - feedback (high regeneration, self-oscillating filters), where a tiny
 //   difference may grow: only the first prefixSeconds (chosen when the
-//   reference is written; the length kept is the length compared) are kept and compared by
-//   peak difference; the rest is compared by its energy per third-octave band
-//   (within bandDb) and its level per window of kLevelWindow frames (within
-//   levelDb).
+//   reference is written; the length kept is the length compared) are kept and
+//   compared by peak difference; the rest is compared by its energy per
+//   third-octave band (within bandDb) per window of bandWindow frames (0: the
+//   whole rest at once) and its level per window of levelWindow frames (within
+//   levelDb). The windows are chosen when the reference is written.
+//
+// A chaotic path (operator regeneration, a driven resonant filter) turns any
+// difference, even one rounding step of one input, into a different waveform
+// within milliseconds: held to levels per 256 frames it is held to one
+// arbitrary trajectory. Limits::listening() compares such a path as a listener
+// hears it: bands and level averaged over half a second.
 // Events (note ends, for example) must come in the same order with the same
 // values; each may move by at most eventSlack time units.
 
@@ -40,9 +47,17 @@ struct Limits {
     double bandFloorDb = -60.0;    // bands this far below the loudest band are not compared...
     double levelFloorDb = -80.0;   // ...nor windows this quiet (dB of full scale), unless the rendering rises above
     int eventSlack = 1;
-};
+    // Averaging windows after the prefix, in frames (summarise keeps them in
+    // the reference): levels per levelWindow, band energies per bandWindow
+    // (0: over the whole rest).
+    std::uint32_t levelWindow = 256;
+    std::uint32_t bandWindow = 0;
 
-inline constexpr int kLevelWindow = 256;
+    // What a listener hears of a chaotic path: band energies and level
+    // averaged over half a second, within 0.5 dB per band and 0.2 dB of level;
+    // sample by sample over the first prefixSeconds.
+    static Limits listening(double rate, double prefixSeconds = 0.005);
+};
 inline constexpr int kThirdOctaveBands = 31;  // centres 1 kHz x 2^(k/3), k = -17..13 (20 Hz..20 kHz)
 
 // What the comparison keeps of one rendering.
@@ -51,8 +66,10 @@ struct Reference {
     Mode mode = Mode::kStable;
     double rate = 48000.0;
     std::uint32_t frames = 0;
+    std::uint32_t levelWindow = 256;             // feedback: frames per level window
+    std::uint32_t bandWindow = 0;                // feedback: frames per band window, 0 for the whole rest
     std::vector<float> exactLeft, exactRight;    // the whole signal (stable) or its prefix (feedback)
-    std::vector<float> bandsLeft, bandsRight;    // feedback: dB per band after the prefix
+    std::vector<float> bandsLeft, bandsRight;    // feedback: dB per band after the prefix, window after window
     std::vector<float> levelsLeft, levelsRight;  // feedback: RMS dB per window after the prefix
     std::vector<Event> events;
 };
