@@ -50,8 +50,9 @@ int ComputerKeyboard::semitoneFor(ui::KeyCode key) {
 
 std::string ComputerKeyboard::noteName(int note) {
     const int pitch = ((note % 12) + 12) % 12;
-    // Floor division, so that negative notes keep counting down.
-    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12) - 2;
+    // Note 60 is C4, as the on-screen keyboard labels its keys. Floor division, so that
+    // negative notes keep counting down.
+    const int octave = (note >= 0 ? note / 12 : (note - 11) / 12) - 1;
     return std::string(kPitchNames[static_cast<std::size_t>(pitch)]) + std::to_string(octave);
 }
 

@@ -39,7 +39,8 @@ public:
 
     // The key's slot (A 0, W 1, S 2 ... ";" 16), -1 for any other key.
     static int semitoneFor(ui::KeyCode key);
-    // "C3" for note 60: the pitch class and note / 12 - 2.
+    // "C4" for note 60: the pitch class and note / 12 - 1, as the on-screen keyboard names
+    // its C keys.
     static std::string noteName(int note);
 
 private:

@@ -197,7 +197,17 @@ void TarnwickEditor::toggleFavorite() {
 }
 
 bool TarnwickEditor::savePresetTo(const std::filesystem::path& file, const std::string& name) {
-    return writePresetFile(rig, file, name, &gestureLoop);
+    if (!writePresetFile(rig, file, name, &gestureLoop)) return false;
+    // The file now holds this patch: it becomes the current preset (named without the
+    // edited mark, stepping goes on from it), and the browser's undo copy moves to it, so
+    // that leaving the browser by cancel keeps what was just saved.
+    session.name = name;
+    session.path = file;
+    session.patch = presetPatchXml(rig, &gestureLoop);
+    undoBuffer = rig.saveToBuffer();
+    snapshot = {session.name, session.path, session.patch, session.changes};
+    refreshPresetName();
+    return true;
 }
 
 // ---- tuning files ----

@@ -9,6 +9,7 @@
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -162,15 +163,19 @@ void PresetDisplay::draw(ui::Canvas& canvas) {
                             (h - kStarSide * s) / 2.f, kStarSide * s, dpiScale());
     }
     if (fade < 1.f) {
+        const float box = std::max(0.f, w - 92.f * s);
         canvas.setColor(ui::Color(1.f - fade, kNameGrey, kNameGrey, kNameGrey));
-        canvas.text(name, font, ui::Font::kCenter, 46.f * s, 0.f, std::max(0.f, w - 92.f * s), h);
+        canvas.text(ui::ellipsize(name, font, box), font, ui::Font::kCenter, 46.f * s, 0.f, box, h);
     }
     if (fade > 0.f) {
+        const float half = std::max(0.f, w / 2.f - 18.f * s);
+        // A long name or value is cut where it would reach the step arrows at the ends.
+        const float room = std::max(0.f, half - (kArrowZone + 6.f - 12.f) * s);
         canvas.setColor(withAlpha(ui::Color(kAccent), fade));
-        canvas.text(readoutLabel, font, ui::Font::kRight, 12.f * s, 0.f, std::max(0.f, w / 2.f - 18.f * s), h);
+        canvas.text(ui::ellipsize(readoutLabel, font, room), font, ui::Font::kRight, 12.f * s, 0.f, half, h);
         canvas.setColor(ui::Color(fade, kValueGrey, kValueGrey, kValueGrey));
         canvas.text(":", font, ui::Font::kCenter, w / 2.f - 6.f * s, 0.f, 12.f * s, h);
-        canvas.text(readoutText, font, ui::Font::kLeft, w / 2.f + 6.f * s, 0.f, std::max(0.f, w / 2.f - 18.f * s), h);
+        canvas.text(ui::ellipsize(readoutText, font, room), font, ui::Font::kLeft, w / 2.f + 6.f * s, 0.f, half, h);
     }
     if ((readoutActive && progress < 1.f) || (!readoutActive && progress > 0.f)) redraw();
 }

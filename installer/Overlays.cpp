@@ -64,7 +64,7 @@ SupportOverlay::SupportOverlay(const std::string& version) : Overlay("Support") 
         "If you have more complicated questions, or matters that need to remain private, concerning account "
         "information, etc., feel free to email us.");
     about.setText("About Korvane Setupwright\n\nThe Korvane Setupwright v" + version +
-                  " cross-platform installater. \nFeel free to drop us a line if you have any suggestions or "
+                  " cross-platform installer. \nFeel free to drop us a line if you have any suggestions or "
                   "questions concerning its use.");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 #include "ui/Palette.h"
 #include "ui/Text.h"
 #include "ui/Utf.h"
@@ -321,7 +322,10 @@ void TextEditor::draw(Canvas& canvas) {
                                                   static_cast<std::size_t>(index - line.start)));
     };
     scrollX = 0.f;
-    if (!multiLine && !lines.empty() && f.stringWidth(characters) > box.width) {
+    // A single line that is not being edited shows its start, cut with an ellipsis when
+    // it is too long; the whole text comes back with the focus.
+    const bool cutIdleLine = !focused && !multiLine && f.stringWidth(characters) > box.width;
+    if (!multiLine && !cutIdleLine && !lines.empty() && f.stringWidth(characters) > box.width) {
         lines[0].x = box.x;
         const float x = caretX(lines[0], caretIndex);
         if (x > box.right()) scrollX = x - box.right() + 1.f;
@@ -335,7 +339,7 @@ void TextEditor::draw(Canvas& canvas) {
     canvas.translate(-scrollX, 0.f);
     for (const auto& line : lines) {
         const float top = line.baseline - ascent;
-        if (selEnd > selStart && selStart < line.end && selEnd > line.start) {
+        if (!cutIdleLine && selEnd > selStart && selStart < line.end && selEnd > line.start) {
             const float x0 = caretX(line, std::max(selStart, line.start));
             const float x1 = caretX(line, std::min(selEnd, line.end));
             canvas.setColor(paletteColor(Palette::kTextEditorSelection));
@@ -352,7 +356,10 @@ void TextEditor::draw(Canvas& canvas) {
         canvas.fill(caretX(lines[row], caretIndex), lines[row].baseline - ascent, 1.f, lineHeight);
     }
     canvas.setColor(paletteColor(Palette::kTextEditorText));
-    if (!characters.empty()) {
+    if (cutIdleLine) {
+        canvas.text(Text(ellipsize(characters, f, box.width), f, justification, false), box.x, box.y, box.width,
+                    box.height);
+    } else if (!characters.empty()) {
         const Bounds textBounds =
             scrollX > 0.f || (!multiLine && f.stringWidth(characters) > box.width)
                 ? Bounds{box.x, box.y, std::max(box.width, f.stringWidth(characters) + 1.f), box.height}

@@ -7,6 +7,7 @@
 #include "editor/widgets/NamedIcons.h"
 #include "kvclap/PresetTree.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 
@@ -263,10 +264,12 @@ void BrowserDialog::draw(ui::Canvas& canvas) {
     const ui::Font messageFont = st.fontFor(FontWeight::Regular, px(st.dialogMessageFontSize), dpi);
     if (!refusedWhy.empty()) {
         canvas.setColor(st.destructiveHoverColor);
-        canvas.text(refusedWhy, messageFont, ui::Font::kLeft, m.x, m.y, m.width, m.height);
+        canvas.text(ui::ellipsize(refusedWhy, messageFont, m.width), messageFont, ui::Font::kLeft, m.x, m.y, m.width,
+                    m.height);
     } else if (!current.message.empty()) {
         canvas.setColor(st.textColor);
-        canvas.text(current.message, messageFont, ui::Font::kLeft, m.x, m.y, m.width, m.height);
+        canvas.text(ui::ellipsize(current.message, messageFont, m.width), messageFont, ui::Font::kLeft, m.x, m.y,
+                    m.width, m.height);
     }
 
     const ui::Font buttonFont = st.fontFor(FontWeight::Regular, px(st.dialogButtonFontSize), dpi);

@@ -8,6 +8,7 @@
 #include "ui/Canvas.h"
 #include "ui/Font.h"
 #include "ui/Palette.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 
@@ -186,8 +187,10 @@ void DetailColumn::draw(ui::Canvas& canvas) {
 
     const ui::Bounds nb = nameBounds();
     canvas.setColor(st.nameColor);
-    canvas.text(name, st.fontFor(FontWeight::Semibold, px(st.nameFontSize), dpiScale()), ui::Font::kTopLeft,
-                nb.x + inset, nb.y, std::max(0.f, nb.width - 2.f * inset), nb.height);
+    const ui::Font nameFont = st.fontFor(FontWeight::Semibold, px(st.nameFontSize), dpiScale());
+    const float nameBox = std::max(0.f, nb.width - 2.f * inset);
+    canvas.text(ui::ellipsize(name, nameFont, nameBox), nameFont, ui::Font::kTopLeft, nb.x + inset, nb.y, nameBox,
+                nb.height);
 
     const ui::Font label = st.fontFor(FontWeight::Regular, px(st.labelFontSize), dpiScale());
     const ui::Bounds fields[] = {authorBounds(), notesBounds(), tagsBounds()};
@@ -231,8 +234,11 @@ void DetailColumn::draw(ui::Canvas& canvas) {
     float x = 0.f;
     float y = area.y + px(st.chipTop);
     bool firstOfLine = true;
+    const float chipInset = px(st.chipInset);
     for (const std::string& tag : meta.tags) {
-        const float chipW = textWidth(chipFont, tag) + 2.f * px(st.chipInset);
+        // A tag wider than the column gets a chip as wide as the column and is cut inside it.
+        const std::string shown = ui::ellipsize(tag, chipFont, std::max(0.f, w - 2.f * chipInset));
+        const float chipW = textWidth(chipFont, shown) + 2.f * chipInset;
         if (!firstOfLine && x + chipW > w) {
             x = 0.f;
             y += chipH + chipGap;
@@ -241,7 +247,7 @@ void DetailColumn::draw(ui::Canvas& canvas) {
         canvas.setColor(st.chipColor);
         canvas.roundedRectangle(x, y, chipW, chipH, px(st.chipRadius));
         canvas.setColor(st.tagTextColor);
-        canvas.text(tag, chipFont, ui::Font::kCenter, x, y, chipW, chipH);
+        canvas.text(shown, chipFont, ui::Font::kCenter, x, y, chipW, chipH);
         x += chipW + chipGap;
         firstOfLine = false;
     }

@@ -6,6 +6,7 @@
 #include "editor/widgets/NamedIcons.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 
@@ -264,7 +265,8 @@ void FolderColumn::draw(ui::Canvas& canvas) {
         colour(isSelected ? st.textSelectedColor : isHovered ? st.textHoverColor : st.textColor);
         canvas.save();
         canvas.setClip(textLeft, y, std::max(0.f, textRight - textLeft), h);
-        canvas.text(rowName(row), font, ui::Font::kLeft, textLeft, y, std::max(0.f, textRight - textLeft), h);
+        const float box = std::max(0.f, textRight - textLeft);
+        canvas.text(ui::ellipsize(rowName(row), font, box), font, ui::Font::kLeft, textLeft, y, box, h);
         canvas.restore();
     }
 
@@ -315,7 +317,8 @@ void DragGhost::draw(ui::Canvas& canvas) {
     const float left = inset + px(st.folderIconWidth) + px(st.iconGap);
     const ui::Font font = st.fontFor(FontWeight::Regular, px(st.rowFontSize), dpiScale());
     canvas.setColor(st.textColor);
-    canvas.text(name, font, ui::Font::kLeft, left, 0.f, std::max(0.f, width() - left - 2.f * inset), height());
+    const float box = std::max(0.f, width() - left - 2.f * inset);
+    canvas.text(ui::ellipsize(name, font, box), font, ui::Font::kLeft, left, 0.f, box, height());
 }
 
 }  // namespace kvclap

@@ -10,6 +10,7 @@
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 
@@ -797,8 +798,8 @@ void PresetBrowser::draw(ui::Canvas& canvas) {
         canvas.save();
         canvas.setClip(s.x, s.y, s.width, s.height);
         canvas.setColor(st.labelColor);
-        canvas.text(statusText, st.fontFor(FontWeight::Regular, px(st.labelFontSize + 2.f), dpiScale()),
-                    ui::Font::kLeft, s.x, s.y, s.width, s.height);
+        const ui::Font font = st.fontFor(FontWeight::Regular, px(st.labelFontSize + 2.f), dpiScale());
+        canvas.text(ui::ellipsize(statusText, font, s.width), font, ui::Font::kLeft, s.x, s.y, s.width, s.height);
         canvas.restore();
     }
 

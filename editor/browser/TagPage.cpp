@@ -7,6 +7,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
+#include "ui/Ellipsis.h"
 
 namespace kvclap {
 namespace {
@@ -130,7 +131,11 @@ const ui::Font& TagCloudPage::font(int weight, float size) const {
 void TagCloudPage::measure(Orbiter& o) const {
     const float size = o.fontSize * pixelScale();
     o.prefixWidth = o.kind == 1 ? font(kLight, 0.62f * size).stringWidth(std::string_view(kAuthorPrefix)) : 0.f;
-    o.width = font(kRegular, size).stringWidth(std::string_view(o.name)) + o.prefixWidth;
+    // A label is never wider than half the orbit area; a longer name is cut when drawn.
+    const float most = width() > 0.f ? std::max(0.f, (listLeft() - gapPx()) / 2.f) : HUGE_VALF;
+    const float nameWidth = font(kRegular, size).stringWidth(std::string_view(o.name));
+    o.cut = nameWidth > most;
+    o.width = std::min(nameWidth, most) + o.prefixWidth;
     o.height = size * 1.3f;
 }
 
@@ -192,9 +197,9 @@ void TagCloudPage::layoutChips() {
     const float w = width(), h = height();
     float x = 0.f, y = 0.f, rowHeight = 0.f;
     const auto place = [&](const std::string& name, bool newTag) {
-        CloudTag chip{
-            name, 0.f,   0.f, chipFont.stringWidth(std::string_view(name)) + 2.f * p, 1.4f * z * pixelScale() + p,
-            z,    newTag};
+        // A chip is at most as wide as the page; its name is cut inside it when drawn.
+        const float textW = std::min(chipFont.stringWidth(std::string_view(name)), std::max(0.f, w - 2.f * p));
+        CloudTag chip{name, 0.f, 0.f, textW + 2.f * p, 1.4f * z * pixelScale() + p, z, newTag};
         if (x > 0.f && x + chip.width > w) {
             x = 0.f;
             y += rowHeight + m;
@@ -562,7 +567,10 @@ void TagCloudPage::drawOrbiter(ui::Canvas& canvas, Orbiter& o, bool isHovered, f
         textX += prefix;
     }
     canvas.setColor(faded(colour, alpha));
-    canvas.text(o.name, font(kRegular, fp), ui::Font::kLeft, textX, y - h / 2.f, x + w / 2.f - textX, h);
+    const ui::Font& nameFont = font(kRegular, fp);
+    const float box = std::max(0.f, x + w / 2.f - textX);
+    canvas.text(o.cut ? ui::ellipsize(o.name, nameFont, box) : o.name, nameFont, ui::Font::kLeft, textX, y - h / 2.f,
+                box, h);
 }
 
 void TagCloudPage::drawOrbit(ui::Canvas& canvas) {
@@ -638,7 +646,8 @@ void TagCloudPage::drawList(ui::Canvas& canvas) {
             canvas.roundedRectangle(a, y, listWidth, rh, std::max(1.f, px(style->rowRadius)));
         }
         canvas.setColor(hot ? style->textHoverColor : style->textColor);
-        canvas.text(listedPresets[k].name, rowFont, ui::Font::kLeft, a + g, y, listWidth - 2.f * g, rh);
+        const float box = std::max(0.f, listWidth - 2.f * g);
+        canvas.text(ui::ellipsize(listedPresets[k].name, rowFont, box), rowFont, ui::Font::kLeft, a + g, y, box, rh);
     }
 }
 
@@ -657,8 +666,10 @@ void TagCloudPage::drawPicker(ui::Canvas& canvas) {
                            : (static_cast<int>(i) == hovered ? style->tagFillColor : style->chipColor));
         canvas.roundedRectangle(chip.x, chip.y, chip.width, chip.height, radius);
         canvas.setColor(on ? style->tagTextSelectedColor : style->tagTextColor);
-        canvas.text(chip.name, font(kRegular, chip.fontSize * pixelScale()), ui::Font::kCenter, chip.x, chip.y,
-                    chip.width, chip.height);
+        const ui::Font& chipFont = font(kRegular, chip.fontSize * pixelScale());
+        const float inset = px(style->chipInset);
+        canvas.text(ui::ellipsize(chip.name, chipFont, std::max(0.f, chip.width - 2.f * inset)), chipFont,
+                    ui::Font::kCenter, chip.x, chip.y, chip.width, chip.height);
     }
 }
 

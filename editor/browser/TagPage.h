@@ -70,6 +70,7 @@ public:
         float prefixWidth = 0.f;  // the author prefix "by "
         bool centre = false;
         bool leaving = false;
+        bool cut = false;  // the name is wider than its label and is drawn with an ellipsis
         int ring = -1;
         float angle = 0.f;  // on the ring; a centre label's vertical offset
         State start;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "editor/ComputerKeyboard.h"
 #include "editor/widgets/Fonts.h"
 #include "params/MidiActivity.h"
 #include "params/UiNoteQueue.h"
@@ -121,6 +122,17 @@ ui::Bounds KeyboardModule::titleBounds() const {
 
 void KeyboardModule::railViewportChanged(float viewportWidth) {
     if (viewportWidth > 0.f) setExpandedWidth(viewportWidth);
+}
+
+void KeyboardModule::pixelScaleChanged() {
+    // Keys and key area scale alike, so the same first key lies at the left edge after
+    // the offset is scaled by the same factor.
+    const float s = pixelScale();
+    if (std::isfinite(s) && s > 0.f) {
+        if (std::isfinite(scrollScale) && scrollScale > 0.f) scrollPixels *= s / scrollScale;
+        scrollScale = s;
+    }
+    ModModule::pixelScaleChanged();
 }
 
 // ---- keys, scrolling and zoom ----
@@ -512,8 +524,8 @@ void KeyboardModule::drawKeys(ui::Canvas& canvas, const ui::Bounds& area) {
             canvas.setColor(line);
             canvas.circle(x + r - d / 2.f, lineBottom - d / 2.f, d);
             canvas.setColor(lit ? kDark : kLabel);
-            canvas.text("C" + std::to_string(k / 12 - 1), label, ui::Font::kCenter, x + r - d / 2.f,
-                        lineBottom - d / 2.f, d, d);
+            canvas.text(ComputerKeyboard::noteName(k), label, ui::Font::kCenter, x + r - d / 2.f, lineBottom - d / 2.f,
+                        d, d);
         }
     }
     canvas.setColor(kLit);

@@ -7,7 +7,8 @@
 // also light for notes held over MIDI and on the computer keyboard. Notes travel through
 // the editor's note ring; a full ring drops the entry while the keys' flags still change.
 // Main thread only. The module works in its own pixel coordinates (design units times the
-// pixel scale); the key width is kept in design units, the scroll offset in pixels.
+// pixel scale); the key width is kept in design units, the scroll offset in pixels, and a
+// change of pixel scale rescales the offset so that the first visible key stays put.
 #include <array>
 #include <cstdint>
 
@@ -86,6 +87,7 @@ public:
     void mouseDrag(const ui::MouseEvent& e) override;
     TooltipText tooltipAt(ui::Point point) const override;
     void railViewportChanged(float viewportWidth) override;
+    void pixelScaleChanged() override;
     ui::Bounds titleBounds() const override;
 
 private:
@@ -111,6 +113,7 @@ private:
     const Parameter* mpeParameter = nullptr;
     float keyWidthUnits = kStartKeyWidth;
     float scrollPixels = 0.f;
+    float scrollScale = 1.f;  // the pixel scale scrollPixels was measured at
     std::int32_t initialScrollDone = 0;
     // The running strip drag.
     int stripPointer = -1;

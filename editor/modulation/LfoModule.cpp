@@ -42,6 +42,8 @@ LfoModule::LfoModule(ParameterRig& rig, int index, dsp::ModSource source)
     knobs[5] = makeKnob(paramId(kPhase), "Phase", LedMode::FromMinimum);
     knobs[6] = makeKnob(paramId(kLevel), "", LedMode::FromMinimum);
     if (knobs[6]) knobs[6]->setHasLabels(false);
+    // An LFO's rows read as an LFO's, not as a macro's amber.
+    setTokenColor(kLfoColour);
 }
 
 std::unique_ptr<Knob> LfoModule::makeKnob(unsigned int id, const char* label, LedMode mode) {

@@ -10,6 +10,7 @@
 #include "params/Parameter.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 #include "ui/Clock.h"
 #include "ui/Font.h"
 #include "ui/Path.h"
@@ -420,8 +421,9 @@ void ModModule::draw(ui::Canvas& canvas) {
             canvas.setColor(sourceRows[i].active ? kActiveColour : kBorderColour);
             canvas.circle((r.x - 3.f) * s, (r.y + r.height / 2.f - 1.05f) * s, 2.1f * s);
             canvas.setColor(kTextColour);
-            canvas.text(sourceRows[i].label, font, ui::Font::kLeft, (r.x + 20.1f) * s, r.y * s,
-                        std::max(0.f, r.width - 20.1f) * s, r.height * s);
+            const float box = std::max(0.f, r.width - 20.1f) * s;
+            canvas.text(ui::ellipsize(sourceRows[i].label, font, box), font, ui::Font::kLeft, (r.x + 20.1f) * s,
+                        r.y * s, box, r.height * s);
         }
     }
     if (bodyShows())

@@ -7,6 +7,7 @@
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
 #include "ui/Font.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -17,6 +18,11 @@ constexpr float kBodyTop = 55.f;
 constexpr float kPitch = 28.f;
 constexpr float kRowHeight = 22.f;
 constexpr float kSliderX = 106.f;
+constexpr float kLabelWidth = 55.f;  // the pill's label box, up to the remove box
+constexpr float kTitleGap = 6.f;     // between a cut title and the value field
+// While the list scrolls, the sliders end this far left of the body's right edge, so the
+// scroll thumb (3 wide on that edge) never covers a handle at +100 %.
+constexpr float kThumbGutter = 6.f;
 constexpr unsigned kPanelColour = 0xFF1C1C1C;
 constexpr unsigned kOutlineColour = 0xFF3C3C3C;
 constexpr unsigned kShadowColour = 0xB0000000;
@@ -194,9 +200,13 @@ ui::Bounds ModPopup::pillBounds(int row) const { return {kInset, rowBounds(row).
 
 ui::Bounds ModPopup::closeBounds(int row) const { return {83.f, rowBounds(row).y + 5.f, 12.f, 12.f}; }
 
-ui::Bounds ModPopup::sliderBounds(int row) const { return {kSliderX, rowBounds(row).y, designW() - 128.f, kRowHeight}; }
+bool ModPopup::listScrolls() const { return contentHeight() > designH() - 77.f; }
 
-float ModPopup::valueSpanPx() const { return designW() - 128.f - 4.f; }
+ui::Bounds ModPopup::sliderBounds(int row) const {
+    return {kSliderX, rowBounds(row).y, designW() - 128.f - (listScrolls() ? kThumbGutter : 0.f), kRowHeight};
+}
+
+float ModPopup::valueSpanPx() const { return sliderBounds(0).width - 4.f; }
 
 float ModPopup::handleCentreX(int row, double depth) const {
     const ui::Bounds b = sliderBounds(row);
@@ -226,7 +236,7 @@ int ModPopup::zoneAt(ui::Point p, int row) const {
     if (row < 0) return 0;
     if (closeBounds(row).contains(p)) return 1;
     const ui::Bounds r = rowBounds(row);
-    if (p.x >= kSliderX && p.x < designW() - kInset && p.y >= r.y && p.y < r.bottom()) return 2;
+    if (p.x >= kSliderX && p.x < sliderBounds(row).right() && p.y >= r.y && p.y < r.bottom()) return 2;
     return 0;
 }
 
@@ -272,7 +282,7 @@ void ModPopup::mouseDown(const ui::MouseEvent& e) {
 
 void ModPopup::mouseDrag(const ui::MouseEvent& e) {
     if (!dragActive) return;
-    const float span = designW() - 132.f;
+    const float span = valueSpanPx();
     if (span <= 0.f) return;
     const double depth =
         std::clamp(dragStartDepth + 2.0 * (toDesign(e.position).x - dragStartX) / static_cast<double>(span), -1.0, 1.0);
@@ -330,8 +340,11 @@ void ModPopup::draw(ui::Canvas& canvas) {
     const std::string name = destinationParam
                                  ? (valueParam ? rig.displayName(valueParam->descriptor->id) : modSourceName(rig, 0))
                                  : modSourceName(rig, sourceId);
+    // The value field covers the right half of the title line while it shows.
+    const float titleWidth = field->isVisible() ? valueBounds().x - kTitleGap - kInset : W - 2.f * kInset;
     canvas.setColor(kTextColour);
-    canvas.text(name, title, ui::Font::kLeft, kInset * s, kInset * s, (W - 2.f * kInset) * s, 24.f * s);
+    canvas.text(ui::ellipsize(name, title, std::max(0.f, titleWidth) * s), title, ui::Font::kLeft, kInset * s,
+                kInset * s, (W - 2.f * kInset) * s, 24.f * s);
     canvas.setColor(kOutlineColour);
     canvas.fill(kInset * s, 46.f * s, (W - 2.f * kInset) * s, 1.f * s);
 
@@ -353,7 +366,8 @@ void ModPopup::draw(ui::Canvas& canvas) {
         canvas.roundedRectangleBorder(pill.x * s, pill.y * s, pill.width * s, pill.height * s, 5.f * s, 1.f * s);
         canvas.setColor(hovered ? kTextColour : kDimText);
         const std::string label = destinationParam ? modSourceName(rig, row.source) : rig.displayName(row.target);
-        canvas.text(label, font, ui::Font::kLeft, 28.f * s, pill.y * s, 55.f * s, 18.f * s);
+        canvas.text(ui::ellipsize(label, font, kLabelWidth * s), font, ui::Font::kLeft, 28.f * s, pill.y * s,
+                    kLabelWidth * s, 18.f * s);
 
         const ui::Bounds c = closeBounds(i);
         const float in = 0.28f * c.width;

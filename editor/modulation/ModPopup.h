@@ -63,6 +63,8 @@ public:
     float handleCentreX(int row, double depth) const;
     float valueSpanPx() const;  // design units despite the name: the slider's usable span
     float contentHeight() const;
+    // Whether the rows overflow the list body (the scroll thumb then shows).
+    bool listScrolls() const;
     int rowAt(ui::Point designPoint) const;
     int zoneAt(ui::Point designPoint, int row) const;
 

@@ -6,6 +6,7 @@
 #include "editor/widgets/Fonts.h"
 #include "editor/widgets/PopupPanel.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -167,8 +168,9 @@ void ChoiceMenu::draw(ui::Canvas& canvas) {
             canvas.fill(row.x, row.y, row.width, row.height);
         }
         canvas.setColor(i == selectedRow ? kSelectedText : i == hoveredRow ? kHoveredText : kText);
-        canvas.text(rows[static_cast<std::size_t>(i)], font, ui::Font::kLeft, 22.f * s, row.y,
-                    (designWidth() - 44.f) * s, row.height);
+        const float box = (designWidth() - 44.f) * s;
+        canvas.text(ui::ellipsize(rows[static_cast<std::size_t>(i)], font, box), font, ui::Font::kLeft, 22.f * s, row.y,
+                    box, row.height);
     }
     canvas.restore();
 

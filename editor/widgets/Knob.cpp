@@ -10,6 +10,7 @@
 #include "editor/widgets/Tooltips.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -410,9 +411,9 @@ void Knob::draw(ui::Canvas& canvas) {
     // 6. The label under the knob.
     if (hasLabels) {
         const std::string text = labelText.empty() ? rig.displayName(boundId()) : labelText;
+        const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
         canvas.setColor(kLabelColor);
-        canvas.text(text, fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale()), ui::Font::kCenter, 0.f,
-                    size - 5.f * s, size, 15.f * s);
+        canvas.text(ui::ellipsize(text, font, size), font, ui::Font::kCenter, 0.f, size - 5.f * s, size, 15.f * s);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor/widgets/Fonts.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -286,8 +287,8 @@ void PillButton::draw(ui::Canvas& canvas) {
     }
 
     canvas.setColor(hovered == kBody || active ? kPrimaryText : kSecondaryText);
-    canvas.text(caption, fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale()), ui::Font::kCenter, captionX, 0.f,
-                captionW, h);
+    const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
+    canvas.text(ui::ellipsize(caption, font, captionW), font, ui::Font::kCenter, captionX, 0.f, captionW, h);
 }
 
 }  // namespace tarnwick

@@ -37,8 +37,9 @@ TEST(ComputerKeyboard, SlotsAndNoteNames) {
         int note;
         const char* want;
     };
-    for (const Name& n : {Name{60, "C3"}, Name{61, "C#3"}, Name{0, "C-2"}, Name{11, "B-2"}, Name{12, "C-1"},
-                          Name{127, "G8"}, Name{104, "G#6"}})
+    // Note 60 is C4, as on the on-screen keyboard's keys.
+    for (const Name& n : {Name{60, "C4"}, Name{61, "C#4"}, Name{0, "C-1"}, Name{11, "B-1"}, Name{12, "C0"},
+                          Name{127, "G9"}, Name{104, "G#7"}})
         EXPECT_EQ(ComputerKeyboard::noteName(n.note), n.want) << n.note;
 }
 
@@ -60,16 +61,16 @@ TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats) {
           {KeyCode::A, true, false, {}},
           {KeyCode::A, false, false, {"off 60"}}}},
         {"five octaves down, a sixth refused",
-         {{KeyCode::Z, true, false, {"Octave C2"}},
+         {{KeyCode::Z, true, false, {"Octave C3"}},
+          {KeyCode::Z, true, false, {"Octave C2"}},
           {KeyCode::Z, true, false, {"Octave C1"}},
           {KeyCode::Z, true, false, {"Octave C0"}},
           {KeyCode::Z, true, false, {"Octave C-1"}},
-          {KeyCode::Z, true, false, {"Octave C-2"}},
           {KeyCode::Z, true, false, {}}}},
         {"up to 96, then 108 is refused",
-         {{KeyCode::X, true, false, {"Octave C4"}},
-          {KeyCode::X, true, false, {"Octave C5"}},
+         {{KeyCode::X, true, false, {"Octave C5"}},
           {KeyCode::X, true, false, {"Octave C6"}},
+          {KeyCode::X, true, false, {"Octave C7"}},
           {KeyCode::X, true, false, {}}}},
         {"velocity steps 120, 127, then nothing; A plays 127",
          {{KeyCode::V, true, false, {"Velocity 120"}},
@@ -85,7 +86,7 @@ TEST(ComputerKeyboard, KeysOctavesVelocityAndRepeats) {
           {KeyCode::C, true, false, {}}}},
         {"a note keeps the key it started with",
          {{KeyCode::A, true, false, {"on 60 100"}},
-          {KeyCode::Z, true, false, {"Octave C2"}},
+          {KeyCode::Z, true, false, {"Octave C3"}},
           {KeyCode::A, false, false, {"off 60"}},
           {KeyCode::A, true, false, {"on 48 100"}}}},
     };

@@ -9,6 +9,7 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/KeyboardModule.h"
 #include "editor/modulation/ModStrip.h"
+#include "editor/widgets/ResizeGrip.h"
 #include "params/UiNoteQueue.h"
 #include "params/ParamIds.h"
 #include "params/Parameter.h"
@@ -296,6 +297,24 @@ TEST_F(KeyboardModuleTest, ZoomKeepsTheCentreKeyAndStopsAtItsLimits) {
     EXPECT_NEAR(k.scroll(), std::min(k.maxScroll(), scroll + 12.f * 30.f * k.pixelScale()), 1e-3f);
     EXPECT_GE(k.thumbBounds().width, 20.f * k.pixelScale() - 1e-4f);
     EXPECT_TRUE(ring().empty());
+}
+
+TEST_F(KeyboardModuleTest, WindowResizesKeepTheFirstVisibleKey) {
+    KeyboardModule& k = keyboard();
+    k.scrollByOctaves(-1);
+    k.zoomBySteps(1);  // the left edge now falls inside a key
+    auto firstKey = [&] { return k.scroll() / (k.keyWidth() * k.pixelScale()); };
+    const float first = firstKey();
+    ASSERT_GT(first, 30.f);
+    ASSERT_NE(first, std::floor(first));
+    for (int width : {1440, 700, 2000, 1080}) {
+        editor->resizeGrip().onResize(width);
+        ticks(1);
+        ASSERT_NEAR(k.pixelScale(), editor->height() / 750.f, 1e-4f) << width;
+        EXPECT_NEAR(firstKey(), first, 1e-3f) << width;
+        const ui::Bounds a = k.keyAreaBounds();
+        EXPECT_EQ(k.keyAt({a.x, a.y + a.height / 2.f}), static_cast<int>(first)) << width;
+    }
 }
 
 TEST_F(KeyboardModuleTest, StripDragScrollsSidewaysAndZoomsUpward) {

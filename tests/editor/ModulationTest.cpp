@@ -646,10 +646,13 @@ TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsL
     EXPECT_EQ(popup.rowsShown()[1].target, param_id::kFilterQ);
     EXPECT_FALSE(popup.valueField().isVisible()) << "source mode has no value field";
 
-    // The list fits: the wheel passes through.
+    // The list fits: the wheel passes through, and the sliders reach the body's right edge.
     const ui::Point in = centreOf(popup);
     window->wheel(in.x, in.y, -1.f);
     EXPECT_EQ(popup.scrollOffset(), 0.f);
+    const float W = popup.panelBounds().width + 24.f;
+    EXPECT_FALSE(popup.listScrolls());
+    EXPECT_FLOAT_EQ(popup.sliderBounds(0).right(), W - 22.f);
 
     // Seven rows (190 units, the macro's among them) in a 97-unit body: 28 units a notch, stopping at both ends.
     for (dsp::ModSource source : {1, 3, 10, 23, 6, 27}) rig.addModAssignment(source, param_id::kFilterFreq);
@@ -661,6 +664,14 @@ TEST_F(ModulationRevealTest, PopupSourceModeListsDestinationsAndTheWheelScrollsL
     EXPECT_NEAR(popup.scrollOffset(), 28.f * 7.f - 6.f - 97.f, 0.001f);
     window->wheel(at.x, at.y, 10.f);
     EXPECT_EQ(popup.scrollOffset(), 0.f);
+
+    // With the thumb on the body's right edge (x = W - 25, 3 wide) the sliders stop short
+    // of it, so a +100 % handle (4 wide) stays clear of the thumb, and a drag over the
+    // shorter slider still spans -100 % to +100 %.
+    ASSERT_TRUE(popup.listScrolls());
+    EXPECT_LE(popup.handleCentreX(0, 1.0) + 2.f, W - 25.f - 1.f);
+    EXPECT_EQ(popup.zoneAt({W - 24.f, popup.rowBounds(0).y + 11.f}, 0), 0) << "the thumb is no slider";
+    EXPECT_FLOAT_EQ(popup.valueSpanPx(), popup.sliderBounds(0).width - 4.f);
     EXPECT_EQ(modSourceName(rig, 18).rfind("CC ", 0), 0u);
     EXPECT_EQ(modSourceName(rig, 30), "?");
 }

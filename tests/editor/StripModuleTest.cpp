@@ -5,6 +5,7 @@
 #include "editor/TarnwickEditor.h"
 #include "editor/modulation/EnvelopeModule.h"
 #include "editor/modulation/LfoModule.h"
+#include "editor/modulation/MacroDot.h"
 #include "editor/modulation/ModStrip.h"
 #include "params/Parameter.h"
 #include "params/ParamIds.h"
@@ -180,6 +181,25 @@ TEST_F(StripModuleTest, LfoSyncToggleFlipsInOneGestureAndRebindsTheFirstKnob) {
     window->press(body.x, body.y);
     EXPECT_TRUE(strip.isRailDragging());
     window->release(body.x, body.y);
+}
+
+TEST_F(StripModuleTest, EachModulatorKindLightsItsTokenInItsOwnColour) {
+    TarnwickEditor& e = openEditor();
+    struct Case {
+        const char* label;
+        dsp::ModSource source;
+        unsigned int colour;
+    };
+    constexpr Case kCases[] = {{"LFO 1", 3, 0xFF82C3D9},
+                               {"LFO 2", 4, 0xFF82C3D9},
+                               {"Func 1", 23, 0xFFFF8A2A},
+                               {"Env 1", 1, 0xFFFFC44D}};
+    for (const Case& c : kCases) {
+        const ModModule* m = e.modStrip().moduleFor(c.source);
+        ASSERT_NE(m, nullptr) << c.label;
+        ASSERT_NE(m->ownToken(), nullptr) << c.label;
+        EXPECT_EQ(m->ownToken()->assignedColor(), c.colour) << c.label;
+    }
 }
 
 }  // namespace

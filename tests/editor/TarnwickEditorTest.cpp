@@ -564,6 +564,49 @@ TEST_F(EditorPresetTest, TheCurrentPresetFollowsARenameInTheBrowser) {
     rig.flushToHost(nullptr);
 }
 
+TEST_F(EditorPresetTest, ASavedPresetBecomesTheCurrentOne) {
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    e.stepPreset(1);
+    ASSERT_EQ(session.name, "s1");
+    rig.setFromUi(param_id::kMasterLevel, 33.0);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "s1*");
+
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+    browser.revealFolder(root / "A");
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    ASSERT_TRUE(browser.dialog().isOpen());
+    browser.dialog().field().setText("My Waffle");
+    browser.dialog().confirm();
+    ASSERT_TRUE(browser.status().empty()) << browser.status();
+    ASSERT_TRUE(std::filesystem::is_regular_file(session.path));
+    EXPECT_EQ(session.name, "My Waffle");
+    EXPECT_EQ(session.path.filename(), "My Waffle.kvpreset");
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "My Waffle") << "no edited mark";
+
+    // Leaving the browser by cancel keeps what was saved.
+    browser.cancel();
+    EXPECT_EQ(session.name, "My Waffle");
+    EXPECT_EQ(level(), 33.0);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "My Waffle");
+
+    // Stepping goes on from the saved file, at its place in the browser's order.
+    const std::vector<kvclap::PresetEntry> order = stepOrder(e.presetTree().root);
+    const auto at = std::find_if(order.begin(), order.end(),
+                                 [](const kvclap::PresetEntry& entry) { return entry.name == "My Waffle"; });
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ(at->path, session.path);
+    const kvclap::PresetEntry& next = at + 1 == order.end() ? order.front() : *(at + 1);
+    e.stepPreset(1);
+    EXPECT_EQ(session.name, next.name);
+    rig.flushToHost(nullptr);
+}
+
 TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
@@ -637,6 +680,20 @@ TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose) {
     EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
     EXPECT_FALSE(e.keyboardModule()->isComputerKeyHeld(60));
     window->window().focusGained();
+
+    // The top bar names the octave as the on-screen keyboard labels its C keys: the key
+    // that sounds after one octave up is note 72, the keyboard's "C5".
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::X));
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().readoutName(), "Octave");
+    EXPECT_EQ(e.topBar().presetDisplay().readoutValue(), "C5");
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::A));
+    played = drainNotes();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOn, 72));
+    window->keyUp(ui::KeyCode::A);
+    EXPECT_TRUE(window->keyDown(ui::KeyCode::Z));
+    drainNotes();
 
     // Closing the editor releases every note it started.
     EXPECT_TRUE(window->keyDown(ui::KeyCode::G));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/Fonts.h"
+#include "ui/Ellipsis.h"
 #include "ui/TextEditor.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -164,6 +165,37 @@ TEST(TextEditor, NumberEntrySelectsAllOnFocusAndTakesAnyText) {
     EXPECT_EQ(editor.selection(), (std::pair<int, int>{0, 3}));
     w.type("12.5x");
     EXPECT_EQ(editor.text(), "12.5") << "not limited to digits, only to the character count";
+}
+
+// A long single line shows its start cut with an ellipsis while the field is not being
+// edited, and scrolls to the caret again while it is.
+TEST(TextEditor, AnIdleLongLineEndsInAnEllipsis) {
+    const std::string text = "Mara Quill-Øvergård and the long list of everyone who worked on this preset";
+    const Font font(14.f, resources::fonts::Rounded_Regular_otf);
+    Field longField, cutField;
+    for (Field* f : {&longField, &cutField}) f->editor.setJustification(Font::kCenter);
+    longField.editor.setText(text);
+    cutField.editor.setText(ellipsize(text, font, 200.f));
+    ASSERT_NE(cutField.editor.text(), text);
+    for (Field* f : {&longField, &cutField}) {
+        f->window->click(250, 50);  // outside: the field loses the focus
+        f->window->render();
+        ASSERT_FALSE(f->editor.hasKeyboardFocus());
+    }
+    EXPECT_EQ(longField.editor.text(), text) << "only the drawing is cut";
+    int differing = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 210; ++x) differing += longField.window->pixel(x, y) != cutField.window->pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the idle field shows the text's start and an ellipsis";
+
+    // Editing shows the whole line again, scrolled to the caret at its end.
+    longField.window->click(20, 20);
+    longField.window->render();
+    ASSERT_TRUE(longField.editor.hasKeyboardFocus());
+    differing = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 210; ++x) differing += longField.window->pixel(x, y) != cutField.window->pixel(x, y);
+    EXPECT_GT(differing, 0);
 }
 
 TEST(TextEditor, PlaceholderShowsWhileEmpty) {

@@ -5,6 +5,7 @@
 
 #include "resources/Fonts.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 #include "ui/Frame.h"
 #include "ui/Utf.h"
 #include "ui/offscreen/TestWindow.h"
@@ -111,6 +112,54 @@ TEST(Text, DrawsInkInsideItsMeasuredWidth) {
         }
         EXPECT_GT(inkInside, 100) << scale;
         EXPECT_EQ(inkBeyond, 0) << scale;
+    }
+}
+
+TEST(Text, EllipsizeFitsTheBoxAndCutsOnWholeCharacters) {
+    // 255 bytes with two- and three-byte characters, as a user's or a file's name can be.
+    std::string longName;
+    while (longName.size() < 240) longName += "Wäffle 長い ";
+    const std::string marked = "Évolution\xff Wäffle";  // a stray byte reads as U+FFFD
+    const Font two(16.f, resources::fonts::Rounded_Regular_otf, 2.f);
+    struct Case {
+        const char* label;
+        std::string text;
+        float width;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits exactly", "Felt", kFont.stringWidth(std::string_view("Felt")), false},
+        {"long name", longName, 120.f, true},
+        {"wide characters", "長い名前の音色です長い名前の音色です", 20.f, true},
+        {"malformed byte", marked, 50.f, true},
+        {"blank before the cut dropped", "Soft    Keys", kFont.stringWidth(std::string_view("Soft  ")) + 12.f, true},
+        {"not even the ellipsis fits", "Felt", 1.f, true},
+        {"empty", "", 0.f, false},
+    };
+    for (const Case& c : cases) {
+        for (const Font* font : {&kFont, &two}) {
+            const std::string shown = ellipsize(c.text, *font, c.width);
+            EXPECT_LE(font->stringWidth(std::string_view(shown)), c.width + 0.01f) << c.label;
+            if (!c.cut) {
+                EXPECT_EQ(shown, c.text) << c.label << ": a text that fits comes back byte for byte";
+                continue;
+            }
+            const std::u32string full = toUtf32(c.text), cut = toUtf32(shown);
+            if (cut.empty()) {
+                EXPECT_GT(font->advance(U'\u2026'), c.width) << c.label;
+                continue;
+            }
+            ASSERT_EQ(cut.back(), U'\u2026') << c.label;
+            const std::u32string kept = cut.substr(0, cut.size() - 1);
+            EXPECT_EQ(full.compare(0, kept.size(), kept), 0) << c.label << ": a prefix of whole characters";
+            EXPECT_TRUE(kept.empty() || kept.back() != U' ') << c.label;
+            // The longest such prefix: one more character would not fit.
+            std::size_t next = kept.size();
+            while (next < full.size() && full[next] == U' ') ++next;
+            if (next < full.size()) {
+                EXPECT_GT(font->stringWidth(full.substr(0, next + 1) + U'\u2026'), c.width) << c.label;
+            }
+        }
     }
 }
 

@@ -104,6 +104,41 @@ void showPerformSurface(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
     w.advance(150);
 }
 
+// A name of at most `bytes` bytes of UTF-8 made of a phrase with accented letters and
+// wide (CJK) characters, cut on a character boundary: the longest name a user or a file
+// can give. Names of files stop at 246 bytes so that ".kvpreset" still fits in 255.
+std::string longName(std::size_t bytes, const std::string& phrase = "Évolution Wäffle Größe 長い名前の音色 ") {
+    std::string out;
+    while (out.size() < bytes + 4) out += phrase;
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// A folder and a preset with the longest names, an author and tags as long, beside the
+// sample tree; removed again after the picture so that the other screens keep their tree.
+std::filesystem::path writeLongNamedPreset(EditorInstance& instance) {
+    const std::filesystem::path folder = kvclap::presetRoot("Tarnwick") / longName(255);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (longName(246, "Évolution Wäffle Größe ") + ".kvpreset");
+    writePresetFile(instance.rig, file, file.stem().string(), &instance.loop);
+    kvclap::PresetMeta meta = readPresetMeta(file);
+    meta.author = longName(255, "Mara Quill-Øvergård 長谷川 ");
+    meta.notes = "A name as long as a file may have.";
+    meta.tags = {"Keys", longName(60, "Überlängé 長い "), "Warm"};
+    writePresetMeta(file, meta);
+    return file;
+}
+
+void removeLongNamedPreset() {
+    std::error_code ignored;
+    std::filesystem::remove_all(kvclap::presetRoot("Tarnwick") / longName(255), ignored);
+}
+
+EditorInstance* longNameInstance = nullptr;  // the instance of the screen being written
+
 // The preset folder as a new user has it after the installer: the shipped layout with
 // the factory library in its Factory folder, under a HOME of its own.
 std::filesystem::path factoryHome;
@@ -416,6 +451,106 @@ const std::vector<Screen> kScreens = {
          w.move(from.x + 40.f, from.y + from.height / 2.f - 10.f);
          w.move(to.x + 60.f, to.y + to.height / 2.f);
      }},
+    // Long names everywhere a user or a file gives one: each is cut with an ellipsis in its box.
+    {"long-names", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         e.context().presetSession->name = longName(255);
+         rig.rename(6000, longName(255, "Evil Brannock Mix "));
+         rig.rename(6001, longName(255));
+         rig.rename(param_id::kSubLevel, longName(255, "Sub Wobble "));
+         w.advance(100);
+     }},
+    {"long-names-readout", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.context().rig->rename(param_id::kFilterFreq, longName(255, "Brannock Cutoff Sweep "));
+         e.beginParameterReadout(param_id::kFilterFreq);
+         w.advance(200);
+     }},
+    {"long-names-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(param_id::kFilterFreq, longName(255, "Brannock Cutoff Sweep "));
+         rig.rename(6000, "Evil Brannock Mix");
+         rig.rename(6001, longName(255));
+         for (dsp::ModSource source : {8, 9, 3}) rig.addModAssignment(source, param_id::kFilterFreq);
+         rig.setModDepth(9, param_id::kFilterFreq, 1.0);
+         w.advance(100);
+         const float s = e.pixelScale();
+         e.showModulationPopup(param_id::kFilterFreq, {600.f * s, 150.f * s}, 0);
+     }},
+    {"long-names-macro-popup", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(6001, longName(255, "Evil Brannock Mix "));
+         rig.rename(param_id::kFilterQ, longName(255, "Resonance Wäffle "));
+         for (std::uint32_t id : {param_id::kFilterFreq, param_id::kFilterQ}) rig.addModAssignment(9, id);
+         w.advance(100);
+         e.showSourcePopup(9, e.macroPanel().dotCentreInWindow(1));
+     }},
+    {"long-names-browser", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         const std::filesystem::path file = writeLongNamedPreset(*longNameInstance);
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(file);
+         w.advance(400);
+     },
+     nullptr, removeLongNamedPreset},
+    {"long-names-save", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         const std::filesystem::path file = writeLongNamedPreset(*longNameInstance);
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(file);
+         e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
+         w.advance(100);
+     },
+     nullptr, removeLongNamedPreset},
+    {"long-names-tagpage", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         writeLongNamedPreset(*longNameInstance);
+         e.showPresetBrowser();
+         e.presetBrowser().setPage(kvclap::PresetBrowser::kTags);
+         e.presetBrowser().tagPage().toggleCentre({"Keys", false});
+         w.advance(1500);
+     },
+     nullptr, removeLongNamedPreset},
+    {"long-names-picker", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         const std::filesystem::path file = writeLongNamedPreset(*longNameInstance);
+         e.showPresetBrowser();
+         e.presetBrowser().showPreset(file);
+         e.presetBrowser().setTagPickerOpen(true);
+         w.advance(100);
+     },
+     nullptr, removeLongNamedPreset},
+    {"long-names-perform", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig& rig = *e.context().rig;
+         rig.rename(param_id::macro(0), longName(255, "Evil Brannock Mix "));
+         rig.rename(param_id::kFilterFreq, longName(255, "Brannock Cutoff Sweep "));
+         showPerformSurface(e, w);
+     }},
+    {"long-names-tree", kPanelGenetics,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         e.context().presetSession->name = longName(255);
+         GeneticsPanel& page = e.geneticsPanel();
+         page.setGeneticsOpen(true);
+         w.advance(1000);
+         page.overlay.apply(2);
+     }},
+    {"long-names-settings", kPanelSettings,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         ParameterRig::TunTuning tuning;
+         tuning.name = longName(256);
+         tuning.path = "/home/user/" + longName(200) + ".tun";
+         for (std::size_t k = 0; k < tuning.semitones.size(); ++k) {
+             tuning.semitones[k] = static_cast<double>(k) - 69.0;
+             tuning.plays[k] = 1;
+         }
+         e.context().rig->setTunTuning(std::move(tuning));
+         w.advance(100);
+     },
+     &kSampleDevices},
 };
 
 void writeSamplePresets() {
@@ -455,6 +590,7 @@ void writeSamplePresets() {
 
 bool writeScreen(const Screen& screen, float scale, const std::filesystem::path& folder) {
     EditorInstance instance;
+    longNameInstance = &instance;
     instance.rig.panel = screen.page;
     ui::ManualClock clock(1000);
     ui::setClock(&clock);

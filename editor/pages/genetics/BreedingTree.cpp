@@ -9,6 +9,7 @@
 #include "genetics/Random.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 namespace {
@@ -414,8 +415,8 @@ void GeneticsOverlay::draw(ui::Canvas& canvas) {
         canvas.setColor(withAlpha(i == hoveredNode ? 0xFFFFFFFF : kRing, a));
         canvas.ring(c.x - d / 2.f, c.y - d / 2.f, d, px(1.5f));
         canvas.setColor(withAlpha(0xFFDCDCDC, 0.8f * a));
-        canvas.text(tree[static_cast<std::size_t>(i)].genome.name, nameFont, ui::Font::kCenter, c.x - px(70.f),
-                    c.y + px(11.f), px(140.f), px(17.f));
+        canvas.text(ui::ellipsize(tree[static_cast<std::size_t>(i)].genome.name, nameFont, px(140.f)), nameFont,
+                    ui::Font::kCenter, c.x - px(70.f), c.y + px(11.f), px(140.f), px(17.f));
     }
 
     if (currentNode > 0 && currentNode < count && alpha[static_cast<std::size_t>(currentNode)] >= 1.f) {

@@ -11,6 +11,7 @@
 #include "params/Parameter.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 
@@ -208,11 +209,13 @@ void PerformSurface::drawValues(ui::Canvas& canvas, int node) {
         const float rowW = box.width - px(12.f);
         const std::uint32_t id = loop.targetIds[a].load(std::memory_order_relaxed);
         const Parameter* p = axisTarget(a);
-        canvas.setColor(kLight);
-        canvas.text(std::string(kAxisNames[a]) + "  " + targetName(p ? id : 0), nameFont, ui::Font::kLeft, rowX, rowY,
-                    rowW, px(17.f));
         const std::string value = p ? p->descriptor->toText(p->modulatedValue())
                                     : std::to_string(static_cast<int>(std::lround(pos[a] * 100.f))) + "%";
+        // The name gives way to the value at the row's right end.
+        const float nameW = std::max(0.f, rowW - valueFont.stringWidth(value) - px(6.f));
+        canvas.setColor(kLight);
+        canvas.text(ui::ellipsize(std::string(kAxisNames[a]) + "  " + targetName(p ? id : 0), nameFont, nameW),
+                    nameFont, ui::Font::kLeft, rowX, rowY, rowW, px(17.f));
         canvas.setColor(kAmber);
         canvas.text(value, valueFont, ui::Font::kRight, rowX, rowY, rowW, px(17.f));
     }
@@ -372,7 +375,8 @@ void PerformSurface::drawAxisMenu(ui::Canvas& canvas, int axis) {
     canvas.text(kAxisNames[axis], label, ui::Font::kLeft, z.x + px(8.f), z.y, px(22.f), z.height);
     canvas.setColor(kLight);
     const std::uint32_t id = axisTarget(axis) ? loop.targetIds[axis].load(std::memory_order_relaxed) : 0;
-    canvas.text(targetName(id), label, ui::Font::kLeft, z.x + px(30.f), z.y, z.width - px(38.f), z.height);
+    canvas.text(ui::ellipsize(targetName(id), label, std::max(0.f, z.width - px(38.f))), label, ui::Font::kLeft,
+                z.x + px(30.f), z.y, z.width - px(38.f), z.height);
 }
 
 }  // namespace tarnwick

@@ -14,6 +14,7 @@
 #include "params/ParamIds.h"
 #include "params/ParameterRig.h"
 #include "ui/Canvas.h"
+#include "ui/Ellipsis.h"
 
 namespace tarnwick {
 namespace {
@@ -434,7 +435,8 @@ void SettingsPanel::draw(ui::Canvas& canvas) {
                     ui::Font::Justification j = ui::Font::kLeft) {
         if (t.empty()) return;
         canvas.setColor(colour);
-        canvas.text(t, f, j, px(x), px(y), px(w), px(h));
+        // Tuning and device names come from files and the system: they stay inside their boxes.
+        canvas.text(ui::ellipsize(t, f, px(w)), f, j, px(x), px(y), px(w), px(h));
     };
 
     for (const auto& [title, x, w] :
@@ -490,7 +492,10 @@ void SettingsPanel::draw(ui::Canvas& canvas) {
             text(row ? row->label : std::string("MIDI Channel"), regular, kLabel, 556.f, y, 84.f, 20.f);
             if (row && row->choices.empty()) text(row->text, regular, kValue, 640.f, y, 300.f, 20.f);
         }
-        text(status, regular, kLabel, 640.f, 168.f + 26.f * static_cast<float>(n), 300.f, 20.f);
+        // The status line's box would reach 2 units into the Output Limiter title below it
+        // (which starts at 186 + 26n); centred 3 units higher it keeps clear of both the last
+        // device row and the title.
+        text(status, regular, kLabel, 640.f, 167.f + 26.f * static_cast<float>(n), 300.f, 16.f);
     }
 }
 

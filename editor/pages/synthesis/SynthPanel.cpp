@@ -156,7 +156,9 @@ SynthPanel::SynthPanel(ParameterRig& r) : Panel("Synthesizer"), rig(r) {
     preFxLevel = addKnob(kPreFxLevel, 968.675f, 203.f, LedMode::FromMinimum);
     if (preFxLevel) preFxLevel->setHasLabels(false);
 
-    foldMode = addDots(kFoldMode, 455.9f, 287.f, DotGroup::designThicknessWithGlyphs());
+    // The fold glyphs end on their box's right edge, which is the group's: half their
+    // 1.2-unit stroke more room keeps those ends from being cut off.
+    foldMode = addDots(kFoldMode, 455.9f, 287.f, DotGroup::designThicknessWithGlyphs() + 0.6f);
     if (foldMode) {
         foldMode->setOnColor(kAmber);
         foldMode->setGlyphOnColor(kGlyph);
