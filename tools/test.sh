@@ -5,14 +5,15 @@
 #   format, layers  tools/format.sh --check, tools/check_layers.sh
 #   GCC             build/ (RelWithDebInfo): every test program and what the
 #                   tests run (target tests_all), then the whole suite
-#   ASan+UBSan      build-fuzz/ (clang): every library instrumented for
-#                   libFuzzer too, so that one tree serves the whole suite
-#                   under AddressSanitizer and UndefinedBehaviorSanitizer and
-#                   the fuzz targets, each fuzzed TARNWICK_FUZZ_SECONDS (20)
+#   ASan+UBSan      build-sanitize/ (GCC): the whole suite under
+#                   AddressSanitizer and UndefinedBehaviorSanitizer
+#   clang, fuzz     build-fuzz/ (clang): the tests and the fuzz targets build,
+#                   every library instrumented for libFuzzer, ASan and UBSan;
+#                   each target fuzzed TARNWICK_FUZZ_SECONDS (20), side by side
 #   TSan            build-tsan/: only the programs of the hand-over tests
 # Benchmarks and the programs no test runs are not built here.
-# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 builds the
-# ASan+UBSan tree with GCC (build-sanitize/) and fuzzes nothing; TARNWICK_JOBS limits parallel
+# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 skips the
+# clang tree and the fuzzing; TARNWICK_JOBS limits parallel
 # build, test and fuzz jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -68,16 +69,18 @@ build_gcc() {
   cmake --build "$build" -j"$jobs" --target tests_all
 }
 clang="${TARNWICK_CLANG:-1}"
-sanitize="$build-fuzz"
-[ "$clang" = 1 ] || sanitize="$build-sanitize"
+# The suite runs under ASan and UBSan in a GCC tree (the arrangement whose
+# results the project has long relied on); clang builds the tests and the
+# fuzz targets in a tree of its own, libraries instrumented for libFuzzer,
+# and fuzzes every reader of outside data.
+sanitize="$build-sanitize"
 build_sanitize() {
-  if [ "$clang" = 1 ]; then
-    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
-    cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
-  else
-    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
-    cmake --build "$sanitize" -j"$jobs" --target tests_all
-  fi
+  configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
+  cmake --build "$sanitize" -j"$jobs" --target tests_all
+}
+build_clang() {
+  CC=clang CXX=clang++ configure "$build-fuzz" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
+  cmake --build "$build-fuzz" -j"$jobs" --target tests_all fuzz_all
 }
 test_sanitize() {
   # The slow unwinder on every allocation: the LeakSanitizer suppressions
@@ -104,7 +107,8 @@ stage "GCC tests" ctest --test-dir "$build" --output-on-failure --timeout 600 -j
 if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   stage "ASan+UBSan build" build_sanitize
   stage "ASan+UBSan tests" test_sanitize
-  if [ "$clang" = 1 ]; then
+  if [ "$clang" = 1 ] && command -v clang++ >/dev/null; then
+    stage "clang build" build_clang
     stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$build-fuzz" \
       bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
   fi
