@@ -5,15 +5,16 @@
 #   format, layers  tools/format.sh --check, tools/check_layers.sh
 #   GCC             build/ (RelWithDebInfo): every test program and what the
 #                   tests run (target tests_all), then the whole suite
-#   ASan+UBSan      build-sanitize/ (GCC): the whole suite under
-#                   AddressSanitizer and UndefinedBehaviorSanitizer
-#   clang, fuzz     build-fuzz/ (clang): the tests and the fuzz targets build,
-#                   every library instrumented for libFuzzer, ASan and UBSan;
-#                   each target fuzzed TARNWICK_FUZZ_SECONDS (20), side by side
+#   ASan+UBSan      build-sanitize/ (clang): the whole suite under
+#                   AddressSanitizer and UndefinedBehaviorSanitizer, each test
+#                   program run once; every library is also instrumented for
+#                   libFuzzer, so the same tree builds the fuzz targets
+#   fuzz            each target fuzzed TARNWICK_FUZZ_SECONDS (20), side by side
 #   TSan            build-tsan/: only the programs of the hand-over tests
 # Benchmarks and the programs no test runs are not built here.
-# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 skips the
-# clang tree and the fuzzing; TARNWICK_JOBS limits parallel
+# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 (or no
+# clang) builds the sanitizer tree with GCC and skips the fuzzing;
+# TARNWICK_JOBS limits parallel
 # build, test and fuzz jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -69,24 +70,25 @@ build_gcc() {
   cmake --build "$build" -j"$jobs" --target tests_all
 }
 clang="${TARNWICK_CLANG:-1}"
-# The suite runs under ASan and UBSan in a GCC tree (the arrangement whose
-# results the project has long relied on); clang builds the tests and the
-# fuzz targets in a tree of its own, libraries instrumented for libFuzzer,
-# and fuzzes every reader of outside data.
+# One tree serves the sanitizer pass and the fuzz targets: every library is
+# built once, under ASan and UBSan and with libFuzzer's coverage. Starting an
+# instrumented program costs more than most of its cases, so there each test
+# program is one test.
 sanitize="$build-sanitize"
 build_sanitize() {
-  configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
-  cmake --build "$sanitize" -j"$jobs" --target tests_all
-}
-build_clang() {
-  CC=clang CXX=clang++ configure "$build-fuzz" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
-  cmake --build "$build-fuzz" -j"$jobs" --target tests_all fuzz_all
+  if [ "$clang" = 1 ]; then
+    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
+  else
+    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    cmake --build "$sanitize" -j"$jobs" --target tests_all
+  fi
 }
 test_sanitize() {
   # The slow unwinder on every allocation: the LeakSanitizer suppressions
   # name frames that only it finds (tools/lsan.supp).
   ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
-    UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 600 -j"$jobs"
+    UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 900 -j"$jobs"
 }
 tsan_targets=(tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui)
 build_tsan() {
@@ -99,6 +101,7 @@ test_tsan() {
 }
 
 stage "set-up" bash "$root/tools/setup.sh"
+command -v clang++ >/dev/null || clang=0
 # The tree stays formatted (tools/format.sh rewrites what this lists), and no
 # source includes a header from a layer above its own.
 stage "format and layers" bash -c "bash '$root/tools/format.sh' --check && bash '$root/tools/check_layers.sh'"
@@ -107,9 +110,8 @@ stage "GCC tests" ctest --test-dir "$build" --output-on-failure --timeout 600 -j
 if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   stage "ASan+UBSan build" build_sanitize
   stage "ASan+UBSan tests" test_sanitize
-  if [ "$clang" = 1 ] && command -v clang++ >/dev/null; then
-    stage "clang build" build_clang
-    stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$build-fuzz" \
+  if [ "$clang" = 1 ]; then
+    stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$sanitize" \
       bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
   fi
   # The hand-overs between the main and the audio thread, the installer's
