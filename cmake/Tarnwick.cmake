@@ -80,6 +80,9 @@ function(tarnwick_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tarnwick_warnings(${name})
+  if(TARNWICK_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${TARNWICK_TEST_OPTIMIZE})
+  endif()
   if(TARNWICK_TEST_PCH)
     # Reading GoogleTest's headers takes about half of a test file's compile.
     target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"

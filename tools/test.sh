@@ -73,14 +73,18 @@ clang="${TARNWICK_CLANG:-1}"
 # One tree serves the sanitizer pass and the fuzz targets: every library is
 # built once, under ASan and UBSan and with libFuzzer's coverage. Starting an
 # instrumented program costs more than most of its cases, so there each test
-# program is one test.
+# program is one test. The test programs' own sources are built without
+# optimisation (a third less compile time, no slower to run: the work is in
+# the libraries, which keep -O2).
 sanitize="$build-sanitize"
 build_sanitize() {
   if [ "$clang" = 1 ]; then
-    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON \
+      -DTARNWICK_TEST_OPTIMIZE=-O0
     cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
   else
-    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON \
+      -DTARNWICK_TEST_OPTIMIZE=-O0
     cmake --build "$sanitize" -j"$jobs" --target tests_all
   fi
 }
