@@ -229,9 +229,9 @@ private:
     double cachedPitch = 0.0;
     // The pitch settings the operator steps were last computed from, without
     // per-voice pitch modulation; they hold while cachedPitch and these do.
-    std::array<double, kNumOperators> incrementRatios{};
-    std::array<std::int32_t, kNumOperators> incrementFixed{};
-    std::array<bool, kNumOperators> incrementTracksKey{};
+    decltype(EngineConfig::opRatio) incrementRatios{};
+    decltype(EngineConfig::opFixedIncrement) incrementFixed{};
+    decltype(EngineConfig::opTracksKey) incrementTracksKey{};
     bool incrementsFollowConfig = false;
     double baseIncrement = 0.0;  // phase units per sample of the note frequency
     NoteId note{};
