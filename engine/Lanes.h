@@ -61,9 +61,13 @@ struct IntsOf<v8f> {
 };
 
 [[gnu::always_inline]] inline v8f sqrt(v8f x) {
-    const v4f low = sqrt(v4f{x[0], x[1], x[2], x[3]});
-    const v4f high = sqrt(v4f{x[4], x[5], x[6], x[7]});
-    return v8f{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+    // Halves moved whole: picking lanes one by one costs more than the roots.
+    v4f half[2];
+    __builtin_memcpy(half, &x, sizeof(x));
+    half[0] = sqrt(half[0]);
+    half[1] = sqrt(half[1]);
+    __builtin_memcpy(&x, half, sizeof(x));
+    return x;
 }
 // Helpers for any float vector type F (v4f or v8f); comparisons give the
 // all-ones-or-zero lane masks that the vector ?: selects with.
@@ -116,6 +120,20 @@ template <class F>
 #undef TW_PAIR_HI
 #undef TW_HALF_LO
 #undef TW_HALF_HI
+}
+
+// Eight samples, from j on, of eight channels as one vector per sample:
+// afterwards rows[s][k] is channels[k][j + s]. Every channel must be readable.
+[[gnu::always_inline]] inline void loadColumns(const float* const* channels, int j, v8f* rows) {
+    for (int k = 0; k < 8; ++k) __builtin_memcpy(&rows[k], channels[k] + j, sizeof(v8f));
+    transpose(rows);
+}
+// The reverse of loadColumns: channels[k][j + s] becomes rows[s][k], for the
+// channels that are not null (rows is left transposed).
+[[gnu::always_inline]] inline void storeColumns(v8f* rows, float* const* channels, int j) {
+    transpose(rows);
+    for (int k = 0; k < 8; ++k)
+        if (channels[k]) __builtin_memcpy(channels[k] + j, &rows[k], sizeof(v8f));
 }
 
 template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
