@@ -61,13 +61,11 @@ struct IntsOf<v8f> {
 };
 
 [[gnu::always_inline]] inline v8f sqrt(v8f x) {
-    // Halves moved whole: picking lanes one by one costs more than the roots.
-    v4f half[2];
-    __builtin_memcpy(half, &x, sizeof(x));
-    half[0] = sqrt(half[0]);
-    half[1] = sqrt(half[1]);
-    __builtin_memcpy(&x, half, sizeof(x));
-    return x;
+    // Halves split and joined in registers: picking lanes one by one, or
+    // passing the halves through memory, costs more than the roots.
+    const v4f low = sqrt(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const v4f high = sqrt(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 // Helpers for any float vector type F (v4f or v8f); comparisons give the
 // all-ones-or-zero lane masks that the vector ?: selects with.

@@ -250,8 +250,7 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
                 conductance[half] = g;
                 narrowed[half] = __builtin_convertvector(g, v4f);
             }
-            Vec gv;
-            __builtin_memcpy(&gv, narrowed, sizeof(gv));
+            const Vec gv = __builtin_shufflevector(narrowed[0], narrowed[1], 0, 1, 2, 3, 4, 5, 6, 7);
             const Vec bigG = gv + seriesConductance;
             const Vec a = gv * kNodeOneInverseCapacitance;
             const Vec A = k2 * bigG * h + 1.f;
