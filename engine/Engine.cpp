@@ -429,8 +429,8 @@ void Engine::render(float* left, float* right, unsigned frames) {
     for (unsigned i = 0; i < frames; ++i) {
         normGain += (target - normGain) * (target < normGain ? normDown : normUp);
         const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversamplingFactor);
-        float x[2];
-        decimators.process(mixL + at, mixR + at, x[0], x[1]);
+        float x[2] = {mixL[at], mixR[at]};  // without oversampling the chain is a plain wire
+        if (decimators.factor() != 1) decimators.process(mixL + at, mixR + at, x[0], x[1]);
         float y[2];
         for (int ch = 0; ch < 2; ++ch) {
             const auto c = static_cast<std::size_t>(ch);

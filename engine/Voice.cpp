@@ -342,7 +342,14 @@ void Voice::updatePitch(const EngineConfig& config, const double* scales, bool u
     if (!(p == cachedPitch)) {
         baseIncrement = std::exp2(p / 12.0) * 440.0 * config.phasePerHz;
         cachedPitch = p;
+    } else if (!useScales && incrementsFollowConfig && config.opRatio == incrementRatios &&
+               config.opFixedIncrement == incrementFixed && config.opTracksKey == incrementTracksKey) {
+        return;  // a held note in a patch that did not move: the same steps again
     }
+    incrementsFollowConfig = !useScales;
+    incrementRatios = config.opRatio;
+    incrementFixed = config.opFixedIncrement;
+    incrementTracksKey = config.opTracksKey;
     for (int i = 0; i < kNumOperators; ++i) {
         const auto u = static_cast<std::size_t>(i);
         double x =
