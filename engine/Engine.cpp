@@ -456,24 +456,32 @@ void Engine::render(float* left, float* right, unsigned frames) {
     quietFrames =
         wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
     const float target = normaliserTarget();
-    // Read once: the output buffers could otherwise be taken to overlap them.
+    // The state lives in locals for the loop: the output buffers could
+    // otherwise be taken to overlap it, and every store reread.
     const float master = engineConfig.masterLevel;
     const float preFx = engineConfig.preFxLevel;
+    const float pole = dcPole, down = normDown, up = normUp;
+    float gain = normGain;
+    float inL = dcPreviousIn[0], inR = dcPreviousIn[1];
+    float outL = dcPreviousOut[0], outR = dcPreviousOut[1];
+    const bool decimates = decimators.factor() != 1;
     for (unsigned i = 0; i < frames; ++i) {
-        normGain += (target - normGain) * (target < normGain ? normDown : normUp);
+        gain += (target - gain) * (target < gain ? down : up);
         const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversamplingFactor);
-        float x[2] = {mixL[at], mixR[at]};  // without oversampling the chain is a plain wire
-        if (decimators.factor() != 1) decimators.process(mixL + at, mixR + at, x[0], x[1]);
-        float y[2];
-        for (int ch = 0; ch < 2; ++ch) {
-            const auto c = static_cast<std::size_t>(ch);
-            y[ch] = dcPole * dcPreviousOut[c] + x[ch] - dcPreviousIn[c];
-            dcPreviousIn[c] = x[ch];
-            dcPreviousOut[c] = y[ch];
-        }
-        left[i] = y[0] * master * preFx * normGain;
-        right[i] = y[1] * master * preFx * normGain;
+        float xL = mixL[at], xR = mixR[at];  // without oversampling the chain is a plain wire
+        if (decimates) decimators.process(mixL + at, mixR + at, xL, xR);
+        const float yL = pole * outL + xL - inL;
+        const float yR = pole * outR + xR - inR;
+        inL = xL;
+        inR = xR;
+        outL = yL;
+        outR = yR;
+        left[i] = yL * master * preFx * gain;
+        right[i] = yR * master * preFx * gain;
     }
+    normGain = gain;
+    dcPreviousIn = {inL, inR};
+    dcPreviousOut = {outL, outR};
 }
 
 // ---------------------------------------------------------------------------

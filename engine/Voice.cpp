@@ -56,6 +56,7 @@ void Voice::reset() {
     ops = OpBank{};
     mods.reset();
     offsets.fill(0.f);
+    offsetsClear = true;
     targetPitch = glide = pitchOfNote = notePitchOffset = 0.0;
     cachedPitch = kStalePitch;
     baseIncrement = 0.0;
@@ -254,6 +255,7 @@ void Voice::loadOperators(const EngineConfig& config) {
         float sources[kNumVoiceSources];
         mods.sourceValues(config, sources);
         mods.routes.offsets(sources, offsets.data());
+        offsetsClear = false;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
@@ -273,7 +275,8 @@ void Voice::loadOperators(const EngineConfig& config) {
         filterQ = with(config.filterQ, dest::kFilterQ);
         filterDrive = with(config.filterDrive, dest::kFilterDrive);
     } else {
-        offsets.fill(0.f);
+        if (!offsetsClear) offsets.fill(0.f);
+        offsetsClear = true;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = config.opLevelCurved[u];
