@@ -1,5 +1,7 @@
 #include "engine/Voice.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -611,11 +613,28 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
     const float* __restrict inRight = &sigRight[b];
     float* __restrict outLeft = mixLeft + begin;
     float* __restrict outRight = mixRight + begin;
-    for (int j = 0; j < count; ++j) {
-        const float g = envelope[j] * level * velocity;
-        outLeft[j] += inLeft[j] * g;
-        outRight[j] += inRight[j] * g;
-    }
+    const auto mix = [&](int n) {
+        using lanes::load;
+        using lanes::store;
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const lanes::v4f g = load(envelope + j) * level * velocity;
+            store(outLeft + j, load(outLeft + j) + load(inLeft + j) * g);
+            store(outRight + j, load(outRight + j) + load(inRight + j) * g);
+        }
+        for (; j < n; ++j) {
+            const float g = envelope[j] * level * velocity;
+            outLeft[j] += inLeft[j] * g;
+            outRight[j] += inRight[j] * g;
+        }
+    };
+    // A whole sub-block without oversampling, the usual length, gets a loop
+    // of known length.
+    constexpr int kHostSubBlock = 16;
+    if (count == kHostSubBlock)
+        mix(kHostSubBlock);
+    else
+        mix(count);
 }
 
 bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {
