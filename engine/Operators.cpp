@@ -189,12 +189,7 @@ template <class F>
 template <class F>
 [[gnu::always_inline]] inline F asinNormalised(F f) {
     const F root = sqrt(1.f - f);
-    const F poly =
-        1.5707963f + f * (-0.2145988f +
-                          f * (0.08897899f +
-                               f * (-0.050174303f +
-                                    f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
-    return (1.5707963f - root * poly) * 0.63661977f;
+    return (1.5707963f - root * detail::acosPolynomial(f)) * 0.63661977f;
 }
 
 // detail::warpQuarter lane by lane; c in quarter cycles, 0..4.
@@ -235,14 +230,18 @@ template <Fold Kind, class F>
     if constexpr (Kind == Fold::kSoftClip) {
         const F cubic = 1.5f * (e - e * e * e / 3.f);
         f = e >= 1.f ? F{} + 1.f : (e <= -1.f ? F{} - 1.f : cubic);
+    } else if constexpr (Kind == Fold::kAsymmetric) {
+        // The negative half is the symmetric fold of 2e, halved: the scalar
+        // expressions with 2e in place of e (doubling is exact), so one floor
+        // serves both halves.
+        const auto isNegative = e < 0.f;
+        const F d = isNegative ? e + e : e;
+        const F g = floorOf((d - 1.f) * 0.25f);
+        const F folded = absOf(d - 1.f - 4.f * g - 2.f) - 1.f;
+        f = isNegative ? folded * 0.5f : folded;
     } else {
         const F g = floorOf((e - 1.f) * 0.25f);
         f = absOf(e - 1.f - 4.f * g - 2.f) - 1.f;
-        if constexpr (Kind == Fold::kAsymmetric) {
-            const F h = floorOf((2.f * e - 1.f) * 0.25f);
-            const F negative = (absOf(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
-            f = e < 0.f ? negative : f;
-        }
     }
     return x + amount * (f - x);
 }
@@ -523,19 +522,18 @@ struct FeedbackLanes {
         }
     }
 
+    // Sample j of every lane, given the lanes' modulation sums of that sample.
     template <int Kind>
-    [[gnu::always_inline]] void step(int j) {
+    [[gnu::always_inline]] Vec step(int j, VecU gathered) {
         using namespace simd;
         const Vec level = rampStart + rampStep * static_cast<float>(j + 1);
         const Vec product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
-        VecU gathered;
-        for (int l = 0; l < kLanes; ++l) gathered[l] = sums[l][j];
         const VecU sum = gathered + simd::roundToPhase(product);
         const Vec out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
-        for (int l = kLanes - 1; l >= 0; --l) outs[l][j] = out[l];
+        return out;
     }
 
     void store(Op& op, int lane, int frames) const {
@@ -546,9 +544,27 @@ struct FeedbackLanes {
     }
 };
 
+// Sums in and outputs out eight samples at a time, transposed; spare lanes
+// write the samples their first lane writes, so the order of the stores keeps
+// that lane's own values last.
 template <int Kind>
 [[gnu::always_inline]] inline void runFeedbackLanes(FeedbackLanes& lanes, int n) {
-    for (int j = 0; j < n; ++j) lanes.template step<Kind>(j);
+    using Vec = FeedbackLanes::Vec;
+    using VecU = FeedbackLanes::VecU;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Vec rows[8];
+        lanes::loadColumns(lanes.sums, j, rows);
+        for (int s = 0; s < 8; ++s) rows[s] = lanes.template step<Kind>(j + s, (VecU)rows[s]);
+        lanes::transpose(rows);
+        for (int l = FeedbackLanes::kLanes - 1; l >= 0; --l) __builtin_memcpy(lanes.outs[l] + j, &rows[l], sizeof(Vec));
+    }
+    for (; j < n; ++j) {
+        VecU gathered;
+        for (int l = 0; l < FeedbackLanes::kLanes; ++l) gathered[l] = lanes.sums[l][j];
+        const Vec out = lanes.template step<Kind>(j, gathered);
+        for (int l = FeedbackLanes::kLanes - 1; l >= 0; --l) lanes.outs[l][j] = out[l];
+    }
 }
 
 TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes& lanes, int n) {

@@ -1,7 +1,10 @@
 #include "engine/Voice.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tarnwick::dsp {
@@ -53,6 +56,7 @@ void Voice::reset() {
     ops = OpBank{};
     mods.reset();
     offsets.fill(0.f);
+    offsetsClear = true;
     targetPitch = glide = pitchOfNote = notePitchOffset = 0.0;
     cachedPitch = kStalePitch;
     baseIncrement = 0.0;
@@ -251,6 +255,7 @@ void Voice::loadOperators(const EngineConfig& config) {
         float sources[kNumVoiceSources];
         mods.sourceValues(config, sources);
         mods.routes.offsets(sources, offsets.data());
+        offsetsClear = false;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
@@ -270,7 +275,8 @@ void Voice::loadOperators(const EngineConfig& config) {
         filterQ = with(config.filterQ, dest::kFilterQ);
         filterDrive = with(config.filterDrive, dest::kFilterDrive);
     } else {
-        offsets.fill(0.f);
+        if (!offsetsClear) offsets.fill(0.f);
+        offsetsClear = true;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = config.opLevelCurved[u];
@@ -342,7 +348,19 @@ void Voice::updatePitch(const EngineConfig& config, const double* scales, bool u
     if (!(p == cachedPitch)) {
         baseIncrement = std::exp2(p / 12.0) * 440.0 * config.phasePerHz;
         cachedPitch = p;
+    } else if (!useScales && incrementsFollowConfig) {
+        // Bit for bit (same bits, same steps); fixed sizes, so the compiler
+        // compares in place.
+        const bool same =
+            std::memcmp(config.opRatio.data(), incrementRatios.data(), sizeof incrementRatios) == 0 &&
+            std::memcmp(config.opFixedIncrement.data(), incrementFixed.data(), sizeof incrementFixed) == 0 &&
+            std::memcmp(config.opTracksKey.data(), incrementTracksKey.data(), sizeof incrementTracksKey) == 0;
+        if (same) return;  // a held note in a patch that did not move: the same steps again
     }
+    incrementsFollowConfig = !useScales;
+    incrementRatios = config.opRatio;
+    incrementFixed = config.opFixedIncrement;
+    incrementTracksKey = config.opTracksKey;
     for (int i = 0; i < kNumOperators; ++i) {
         const auto u = static_cast<std::size_t>(i);
         double x =
@@ -588,12 +606,38 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
         gateSegment(begin, count, mixLeft, mixRight);
         return;
     }
+    // The mix buffers never overlap the voice's own, so the loop needs no
+    // overlap checks.
     const float level = config.envLevel[0];
-    for (int j = begin; j < begin + count; ++j) {
-        const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
-        mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
-        mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
-    }
+    const float velocity = vcaVelocity;
+    const auto b = static_cast<std::size_t>(begin);
+    const float* __restrict envelope = &envelope1[b];
+    const float* __restrict inLeft = &sigLeft[b];
+    const float* __restrict inRight = &sigRight[b];
+    float* __restrict outLeft = mixLeft + begin;
+    float* __restrict outRight = mixRight + begin;
+    const auto mix = [&](int n) {
+        using lanes::load;
+        using lanes::store;
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const lanes::v4f g = load(envelope + j) * level * velocity;
+            store(outLeft + j, load(outLeft + j) + load(inLeft + j) * g);
+            store(outRight + j, load(outRight + j) + load(inRight + j) * g);
+        }
+        for (; j < n; ++j) {
+            const float g = envelope[j] * level * velocity;
+            outLeft[j] += inLeft[j] * g;
+            outRight[j] += inRight[j] * g;
+        }
+    };
+    // A whole sub-block without oversampling, the usual length, gets a loop
+    // of known length.
+    constexpr int kHostSubBlock = 16;
+    if (count == kHostSubBlock)
+        mix(kHostSubBlock);
+    else
+        mix(count);
 }
 
 bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {
