@@ -55,10 +55,16 @@ stage() {
   fi
 }
 
+# Every tree here builds the test programs' own sources without
+# optimisation: a fifth to a third less compile time and no slower to run, as
+# the work is in the libraries, which keep the build type's -O2. The GCC and
+# sanitizer trees register each test program as one test: starting a program
+# costs more than most of its cases, and a failure still names its cases.
 configure() {  # configure DIR CMAKE-OPTIONS...
   local dir="$1"
   shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TEST_PCH=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TEST_PCH=ON \
+    -DTARNWICK_TEST_OPTIMIZE=-O0 "$@" >/dev/null
 }
 # On CI (CI=true) the release tree is built without debugging information:
 # GCC makes the same code from the same sources, and compiles it about a
@@ -66,32 +72,29 @@ configure() {  # configure DIR CMAKE-OPTIONS...
 release=()
 [ "${CI:-}" != true ] || release=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 build_gcc() {
-  configure "$build" ${release[@]+"${release[@]}"}
+  configure "$build" -DTARNWICK_TEST_PER_PROGRAM=ON ${release[@]+"${release[@]}"}
   cmake --build "$build" -j"$jobs" --target tests_all
 }
 clang="${TARNWICK_CLANG:-1}"
 # One tree serves the sanitizer pass and the fuzz targets: every library is
-# built once, under ASan and UBSan and with libFuzzer's coverage. Starting an
-# instrumented program costs more than most of its cases, so there each test
-# program is one test. The test programs' own sources are built without
-# optimisation (a third less compile time, no slower to run: the work is in
-# the libraries, which keep -O2).
+# built once, under ASan and UBSan and with libFuzzer's coverage.
 sanitize="$build-sanitize"
 build_sanitize() {
   if [ "$clang" = 1 ]; then
-    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON \
-      -DTARNWICK_TEST_OPTIMIZE=-O0
+    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
     cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
   else
-    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON \
-      -DTARNWICK_TEST_OPTIMIZE=-O0
+    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
     cmake --build "$sanitize" -j"$jobs" --target tests_all
   fi
 }
 test_sanitize() {
-  # The slow unwinder on every allocation: the LeakSanitizer suppressions
-  # name frames that only it finds (tools/lsan.supp).
-  ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
+  # Under GCC the LeakSanitizer suppressions (tools/lsan.supp) name frames
+  # that only the slow unwinder finds, which costs more than the tests on
+  # every allocation; clang's frame-pointer unwinder is enough there.
+  local asan=""
+  [ "$clang" = 1 ] || asan="fast_unwind_on_malloc=0"
+  ASAN_OPTIONS="$asan" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
     UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 900 -j"$jobs"
 }
 tsan_targets=(tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui)
