@@ -118,9 +118,12 @@ void Window::drawFrame(Frame* f) {
         recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
     } else if (layer.surface && layer.width == w && layer.height == h) {
         cairo_surface_flush(layer.surface);
-        std::memset(cairo_image_surface_get_data(layer.surface), 0,
-                    static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
-                        static_cast<std::size_t>(h));
+        // An opaque frame paints over every pixel it keeps (one that paints nothing lets
+        // its layer go below), so its old pixels need no clearing.
+        if (!coversLayer(f))
+            std::memset(cairo_image_surface_get_data(layer.surface), 0,
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
+                            static_cast<std::size_t>(h));
         cairo_surface_mark_dirty(layer.surface);
     } else {
         f->releaseLayer();
@@ -197,10 +200,18 @@ void Window::composite() {
         rects.push_back({r.x, r.y, r.width, r.height});
     }
     cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(dirty, &extents);
+    cover = nullptr;
+    findCover(rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH, {extents.x, extents.y, extents.width, extents.height});
+    beneathCover = cover != nullptr;
+    if (!cover) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    cover = nullptr;
     cairo_destroy(cr);
     cairo_surface_flush(pixels);
     cairo_region_destroy(dirty);
@@ -219,17 +230,47 @@ void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int 
     const cairo_rectangle_int_t area{l, t, r - l, b - t};
     if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
     const Frame::Layer& layer = f->layer();
-    if (layer.surface) {
+    if (f == cover) beneathCover = false;
+    if (layer.surface && !beneathCover) {
         cairo_save(cr);
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_clip(cr);
         cairo_set_source_surface(cr, layer.surface, x, y);
+        // Over an opaque layer's pixels nothing shows through: copied, not blended.
+        if (f == cover) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_restore(cr);
     }
     for (const bool topLayer : {false, true}) {
         for (Frame* child : f->children()) {
             if (child->isOnTop() == topLayer) compositeFrame(cr, child, p, l, t, r, b);
+        }
+    }
+}
+
+bool Window::coversLayer(const Frame* f) const {
+    // Only a layer of whole device pixels is painted to its last row and column.
+    return f->isOpaque() && static_cast<float>(toDevice(f->width(), dpi)) == f->width() * dpi &&
+           static_cast<float>(toDevice(f->height(), dpi)) == f->height() * dpi;
+}
+
+void Window::findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB, const DeviceRect& need) {
+    // The same walk and clipping as compositeFrame.
+    if (!f->isVisible()) return;
+    const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
+    const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
+    const int r = std::min(clipR, x + toDevice(f->width(), dpi));
+    const int b = std::min(clipB, y + toDevice(f->height(), dpi));
+    const int l = std::max(clipX, x), t = std::max(clipY, y);
+    if (r <= l || b <= t) return;
+    const Frame::Layer& layer = f->layer();
+    if (layer.surface && coversLayer(f) && layer.width == toDevice(f->width(), dpi) &&
+        layer.height == toDevice(f->height(), dpi) && l <= need.x && t <= need.y && r >= need.x + need.width &&
+        b >= need.y + need.height)
+        cover = f;
+    for (const bool topLayer : {false, true}) {
+        for (Frame* child : f->children()) {
+            if (child->isOnTop() == topLayer) findCover(child, p, l, t, r, b, need);
         }
     }
 }

@@ -74,6 +74,8 @@ private:
     void drawFrame(Frame* f);
     void composite();
     void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
+    bool coversLayer(const Frame* f) const;
+    void findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB, const DeviceRect& need);
     bool setRelativeMode(bool relative);
     void resizeSurface();
 
@@ -87,6 +89,10 @@ private:
     int deviceH = 0;
     cairo_surface_t* pixels = nullptr;
     cairo_region_t* dirty = nullptr;
+    // The last opaque frame, in compositing order, whose layer covers all of the dirty
+    // region: nothing under it is composited, and nothing is cleared.
+    Frame* cover = nullptr;
+    bool beneathCover = false;
 
     // Drawing passes.
     std::vector<Frame*> pending;

@@ -37,6 +37,8 @@ constexpr float kShellRadius = 0.72f;
 StormView::StormView(const MeterSource& meters, const MidiActivity& activity)
     : ScaledFrame("storm_view"), meterSource(meters), midiActivity(activity) {
     setIgnoresMouseEvents(true, false);
+    // Each draw stretches an opaque frame over all of the view, or draws nothing.
+    setOpaque(true);
 }
 
 StormView::~StormView() { stopRendering(); }
