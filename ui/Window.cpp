@@ -189,34 +189,59 @@ void Window::displayFrame() {
 
 void Window::composite() {
     if (cairo_region_is_empty(dirty) || !rootFrame) return;
-    cairo_t* cr = cairo_create(pixels);
     const int count = cairo_region_num_rectangles(dirty);
     std::vector<DeviceRect> rects;
     rects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(dirty, i, &r);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         rects.push_back({r.x, r.y, r.width, r.height});
     }
-    cairo_clip(cr);
-    cairo_rectangle_int_t extents;
-    cairo_region_get_extents(dirty, &extents);
+    cairo_t* cr = cairo_create(pixels);
     cover = nullptr;
-    findCover(rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH, {extents.x, extents.y, extents.width, extents.height});
-    beneathCover = cover != nullptr;
-    if (!cover) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
+    findCover(rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    if (cover) {
+        // Within the cover's area only it and what lies above it are composited; the rest
+        // of the dirty region as usual.
+        const cairo_rectangle_int_t area{coverArea.x, coverArea.y, coverArea.width, coverArea.height};
+        cairo_region_t* under = cairo_region_create_rectangle(&area);
+        cairo_region_intersect(under, dirty);
+        cairo_region_subtract_rectangle(dirty, &area);
+        compositeRegion(cr, dirty, nullptr);
+        compositeRegion(cr, under, cover);
+        cairo_region_destroy(under);
+        cover = nullptr;
+    } else {
+        compositeRegion(cr, dirty, nullptr);
     }
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
-    cover = nullptr;
     cairo_destroy(cr);
     cairo_surface_flush(pixels);
     cairo_region_destroy(dirty);
     dirty = cairo_region_create();
     backend.present(pixels, rects);
+}
+
+void Window::compositeRegion(cairo_t* cr, cairo_region_t* region, Frame* from) {
+    if (cairo_region_is_empty(region)) return;
+    cairo_save(cr);
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    if (!from) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    painting = region;
+    paintingFrom = from;
+    beneathCover = from != nullptr;
+    compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    painting = nullptr;
+    paintingFrom = nullptr;
+    cairo_restore(cr);
 }
 
 void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
@@ -228,16 +253,16 @@ void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int 
     const int l = std::max(clipX, x), t = std::max(clipY, y);
     if (r <= l || b <= t) return;
     const cairo_rectangle_int_t area{l, t, r - l, b - t};
-    if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
+    if (cairo_region_contains_rectangle(painting, &area) == CAIRO_REGION_OVERLAP_OUT) return;
     const Frame::Layer& layer = f->layer();
-    if (f == cover) beneathCover = false;
+    if (f == paintingFrom) beneathCover = false;
     if (layer.surface && !beneathCover) {
         cairo_save(cr);
         cairo_rectangle(cr, l, t, r - l, b - t);
         cairo_clip(cr);
         cairo_set_source_surface(cr, layer.surface, x, y);
-        // Over an opaque layer's pixels nothing shows through: copied, not blended.
-        if (f == cover) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        // Under an opaque layer nothing shows through: copied, not blended.
+        if (f == paintingFrom) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_restore(cr);
     }
@@ -254,8 +279,9 @@ bool Window::coversLayer(const Frame* f) const {
            static_cast<float>(toDevice(f->height(), dpi)) == f->height() * dpi;
 }
 
-void Window::findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB, const DeviceRect& need) {
-    // The same walk and clipping as compositeFrame.
+void Window::findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
+    // The same walk and clipping as compositeFrame: the last opaque frame whose layer
+    // meets the dirty region.
     if (!f->isVisible()) return;
     const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
     const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
@@ -263,14 +289,17 @@ void Window::findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, 
     const int b = std::min(clipB, y + toDevice(f->height(), dpi));
     const int l = std::max(clipX, x), t = std::max(clipY, y);
     if (r <= l || b <= t) return;
+    const cairo_rectangle_int_t area{l, t, r - l, b - t};
+    if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
     const Frame::Layer& layer = f->layer();
     if (layer.surface && coversLayer(f) && layer.width == toDevice(f->width(), dpi) &&
-        layer.height == toDevice(f->height(), dpi) && l <= need.x && t <= need.y && r >= need.x + need.width &&
-        b >= need.y + need.height)
+        layer.height == toDevice(f->height(), dpi)) {
         cover = f;
+        coverArea = {l, t, r - l, b - t};
+    }
     for (const bool topLayer : {false, true}) {
         for (Frame* child : f->children()) {
-            if (child->isOnTop() == topLayer) findCover(child, p, l, t, r, b, need);
+            if (child->isOnTop() == topLayer) findCover(child, p, l, t, r, b);
         }
     }
 }

@@ -74,8 +74,9 @@ private:
     void drawFrame(Frame* f);
     void composite();
     void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
+    void compositeRegion(cairo_t* cr, cairo_region_t* region, Frame* from);
     bool coversLayer(const Frame* f) const;
-    void findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB, const DeviceRect& need);
+    void findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
     bool setRelativeMode(bool relative);
     void resizeSurface();
 
@@ -89,9 +90,14 @@ private:
     int deviceH = 0;
     cairo_surface_t* pixels = nullptr;
     cairo_region_t* dirty = nullptr;
-    // The last opaque frame, in compositing order, whose layer covers all of the dirty
-    // region: nothing under it is composited, and nothing is cleared.
+    // The last opaque frame, in compositing order, whose layer meets the dirty region:
+    // within its area nothing under it is composited, and nothing is cleared.
     Frame* cover = nullptr;
+    DeviceRect coverArea;
+    // The part of the dirty region being composited, and the frame its compositing starts
+    // from (null: from the bottom, on cleared pixels).
+    cairo_region_t* painting = nullptr;
+    Frame* paintingFrom = nullptr;
     bool beneathCover = false;
 
     // Drawing passes.

@@ -150,6 +150,18 @@ using lanes::v8u;
     return sum / norm;
 }
 
+// top + (bottom - top) * t over count values.
+TARNWICK_LANE_CLONES
+void blendRows(const float* top, const float* bottom, float t, std::size_t count, float* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const v8f a = load8(top + i), b = load8(bottom + i);
+        const v8f mixed = a + (b - a) * t;
+        __builtin_memcpy(out + i, &mixed, sizeof(mixed));
+    }
+    for (; i < count; ++i) out[i] = top[i] + (bottom[i] - top[i]) * t;
+}
+
 // The haze's tint at count (a whole number of lanes) points of one row.
 TARNWICK_LANE_CLONES
 void hazeTints(const float* uvx, float uvy, std::size_t count, const HazeDrift& drift, float* tint) {
@@ -424,27 +436,33 @@ void Renderer::buildBackground(const Uniforms& u, float fw, float fh, int diviso
             hazeGrid[static_cast<std::size_t>(j * gridWidth + i)] = {kHazeBase.r * t, kHazeBase.g * t, kHazeBase.b * t};
         }
     }
+    // Each grid row stretched across the buffer's columns once, then each pixel row blends
+    // the two grid rows about it.
+    const std::size_t across = static_cast<std::size_t>(width);
+    const std::size_t rowsPlane = static_cast<std::size_t>(gridHeight) * across;
+    hazeRows.resize(3 * rowsPlane);
+    for (int i = 0; i < width; ++i) {
+        const float hx = (static_cast<float>(i) + 0.5f) * div / step;
+        const int g = std::min(static_cast<int>(hx), gridWidth - 2);
+        const float tx = hx - static_cast<float>(g);
+        for (int j = 0; j < gridHeight; ++j) {
+            const Rgb& a = hazeGrid[static_cast<std::size_t>(j * gridWidth + g)];
+            const Rgb& b = hazeGrid[static_cast<std::size_t>(j * gridWidth + g + 1)];
+            const std::size_t at = static_cast<std::size_t>(j) * across + static_cast<std::size_t>(i);
+            hazeRows[at] = a.r + (b.r - a.r) * tx;
+            hazeRows[rowsPlane + at] = a.g + (b.g - a.g) * tx;
+            hazeRows[2 * rowsPlane + at] = a.b + (b.b - a.b) * tx;
+        }
+    }
     background.assign(3 * plane, 0.f);
     for (int y = 0; y < height; ++y) {
         const float hy = (static_cast<float>(y) + 0.5f) * div / step;
         const int j = std::min(static_cast<int>(hy), gridHeight - 2);
         const float ty = hy - static_cast<float>(j);
-        for (int x = 0; x < width; ++x) {
-            const float hx = (static_cast<float>(x) + 0.5f) * div / step;
-            const int i = std::min(static_cast<int>(hx), gridWidth - 2);
-            const float tx = hx - static_cast<float>(i);
-            const Rgb& a = hazeGrid[static_cast<std::size_t>(j * gridWidth + i)];
-            const Rgb& b = hazeGrid[static_cast<std::size_t>(j * gridWidth + i + 1)];
-            const Rgb& c = hazeGrid[static_cast<std::size_t>((j + 1) * gridWidth + i)];
-            const Rgb& d = hazeGrid[static_cast<std::size_t>((j + 1) * gridWidth + i + 1)];
-            const auto mix = [tx, ty](float pa, float pb, float pc, float pd) {
-                const float top = pa + (pb - pa) * tx, bottom = pc + (pd - pc) * tx;
-                return top + (bottom - top) * ty;
-            };
-            const std::size_t at = static_cast<std::size_t>(y * width + x);
-            background[at] = mix(a.r, b.r, c.r, d.r);
-            background[plane + at] = mix(a.g, b.g, c.g, d.g);
-            background[2 * plane + at] = mix(a.b, b.b, c.b, d.b);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* top = hazeRows.data() + c * rowsPlane + static_cast<std::size_t>(j) * across;
+            blendRows(top, top + across, ty, across,
+                      background.data() + c * plane + static_cast<std::size_t>(y) * across);
         }
     }
 }

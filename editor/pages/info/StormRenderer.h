@@ -167,6 +167,7 @@ private:
     std::array<double, 3> sizeKey{};
     std::vector<float> background, vignette;
     std::vector<Rgb> hazeGrid;
+    std::vector<float> hazeRows;  // each grid row at the buffer's columns, three planes
     std::vector<float> scratch;
 };
 
