@@ -284,6 +284,14 @@ void FxChain::refresh() {
 }
 
 void FxChain::process(float* left, float* right, int frames) {
+    // With every effect asleep the signal passes untouched and the meters
+    // read 0, which the first such pass wrote.
+    if (std::all_of(effects.begin(), effects.end(), [](const dsp::Effect* e) { return e->isAsleep(); })) {
+        if (!metersAtRest) writeMeters();
+        metersAtRest = true;
+        return;
+    }
+    metersAtRest = false;
     const FxOrder order = decodeFxOrder(rig.fxOrderWord());
     for (int id : order) effect(id).process(left, right, frames);
     writeMeters();

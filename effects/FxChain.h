@@ -33,7 +33,10 @@ public:
     FxChain& operator=(const FxChain&) = delete;
 
     // The meters to write after each block; null writes none.
-    void setMeterSource(MeterSource* meters) { meterSource = meters; }
+    void setMeterSource(MeterSource* meters) {
+        meterSource = meters;
+        metersAtRest = false;
+    }
 
     // Host rate and the longest block process will see (the instance passes
     // 16). Prepares every processor, resets every effect, then invalidate.
@@ -78,6 +81,7 @@ private:
 
     ParameterRig& rig;
     MeterSource* meterSource = nullptr;
+    bool metersAtRest = false;  // every effect asleep, the meters' zeros written
     dsp::BrannockEffect compressor;
     dsp::EchomireEffect delay;
     dsp::HalcyraEffect reverb;

@@ -318,9 +318,13 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         const auto u = static_cast<std::size_t>(i);
         if (waiting[u]) voices[u].finishBlock(voiceLeft[u].data(), voiceRight[u].data(), engineConfig);
         if (!rendered[u]) continue;
+        float* __restrict toLeft = mixL;
+        float* __restrict toRight = mixR;
+        const float* __restrict fromLeft = voiceLeft[u].data();
+        const float* __restrict fromRight = voiceRight[u].data();
         for (int j = 0; j < n; ++j) {
-            mixL[j] += voiceLeft[u][static_cast<std::size_t>(j)];
-            mixR[j] += voiceRight[u][static_cast<std::size_t>(j)];
+            toLeft[j] += fromLeft[j];
+            toRight[j] += fromRight[j];
         }
         drainVoiceNoteEnds(voices[u]);
     }
@@ -426,11 +430,14 @@ void Engine::render(float* left, float* right, unsigned frames) {
     quietFrames =
         wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
     const float target = normaliserTarget();
+    // Read once: the output buffers could otherwise be taken to overlap them.
+    const float master = engineConfig.masterLevel;
+    const float preFx = engineConfig.preFxLevel;
     for (unsigned i = 0; i < frames; ++i) {
         normGain += (target - normGain) * (target < normGain ? normDown : normUp);
         const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversamplingFactor);
-        float x[2];
-        decimators.process(mixL + at, mixR + at, x[0], x[1]);
+        float x[2] = {mixL[at], mixR[at]};  // without oversampling the chain is a plain wire
+        if (decimators.factor() != 1) decimators.process(mixL + at, mixR + at, x[0], x[1]);
         float y[2];
         for (int ch = 0; ch < 2; ++ch) {
             const auto c = static_cast<std::size_t>(ch);
@@ -438,8 +445,8 @@ void Engine::render(float* left, float* right, unsigned frames) {
             dcPreviousIn[c] = x[ch];
             dcPreviousOut[c] = y[ch];
         }
-        left[i] = y[0] * engineConfig.masterLevel * engineConfig.preFxLevel * normGain;
-        right[i] = y[1] * engineConfig.masterLevel * engineConfig.preFxLevel * normGain;
+        left[i] = y[0] * master * preFx * normGain;
+        right[i] = y[1] * master * preFx * normGain;
     }
 }
 

@@ -46,6 +46,13 @@ public:
     void trigger();
 
     void tick(const Config& config, const Inputs& inputs);
+    // True when a tick with these settings would only take the response
+    // (idle at 0, nothing triggers, cycles or feeds it): setResponse does the
+    // same at a fraction of the cost.
+    bool staysAtRest(const Config& config, const Inputs& inputs) const {
+        return currentStage == kIdle && currentPosition == 0 && currentOutput == 0.f && !riseEnded && !hold &&
+               !previousTrigger && !inputs.trigger && !inputs.hasInput && !inputs.cycle && !config.cycle;
+    }
 
     // The response curve the output follows, for a response of -1..1 (NaN reads
     // as 0): the rise read at p, 0 at or below 0 and 1 at or above 1. A display

@@ -61,9 +61,11 @@ struct IntsOf<v8f> {
 };
 
 [[gnu::always_inline]] inline v8f sqrt(v8f x) {
-    const v4f low = sqrt(v4f{x[0], x[1], x[2], x[3]});
-    const v4f high = sqrt(v4f{x[4], x[5], x[6], x[7]});
-    return v8f{low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
+    // Halves split and joined in registers: picking lanes one by one, or
+    // passing the halves through memory, costs more than the roots.
+    const v4f low = sqrt(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const v4f high = sqrt(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 // Helpers for any float vector type F (v4f or v8f); comparisons give the
 // all-ones-or-zero lane masks that the vector ?: selects with.
@@ -116,6 +118,20 @@ template <class F>
 #undef TW_PAIR_HI
 #undef TW_HALF_LO
 #undef TW_HALF_HI
+}
+
+// Eight samples, from j on, of eight channels as one vector per sample:
+// afterwards rows[s][k] is channels[k][j + s]. Every channel must be readable.
+[[gnu::always_inline]] inline void loadColumns(const float* const* channels, int j, v8f* rows) {
+    for (int k = 0; k < 8; ++k) __builtin_memcpy(&rows[k], channels[k] + j, sizeof(v8f));
+    transpose(rows);
+}
+// The reverse of loadColumns: channels[k][j + s] becomes rows[s][k], for the
+// channels that are not null (rows is left transposed).
+[[gnu::always_inline]] inline void storeColumns(v8f* rows, float* const* channels, int j) {
+    transpose(rows);
+    for (int k = 0; k < 8; ++k)
+        if (channels[k]) __builtin_memcpy(channels[k] + j, &rows[k], sizeof(v8f));
 }
 
 template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>

@@ -1,6 +1,7 @@
 #include "engine/LpgCore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/Lanes.h"
@@ -147,10 +148,14 @@ bool LpgCore::canRunTogether(const LpgCore* right) const {
 // Eight jobs to a group, one group per pass. The terms that depend only on a
 // job's conductance and circuit are formed once per job and sample, the
 // channels' own terms in one lane per channel, each with the operations of
-// step in its order. Spare lanes run a throwaway copy of the first job's core
-// and their results are dropped.
+// step in its order. The conductances step side by side in double lanes, as
+// nextConductance steps each; the vactrols tick one by one where due. Inputs
+// and outputs move eight samples at a time, transposed. Spare lanes run a
+// throwaway copy of the first job's core and their results are dropped.
 TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n) {
-    using Vec = tarnwick::dsp::lanes::v8f;
+    using namespace tarnwick::dsp::lanes;
+    using Vec = v8f;
+    using VecD = double __attribute__((vector_size(32)));  // four lanes: half a group
     constexpr int kPass = 8;
     for (int first = 0; first < count; first += kPass) {
         const int lanes = std::min(count - first, kPass);
@@ -160,6 +165,8 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
         const float* inLeft[kPass];
         const float* inRight[kPass];
         const float* drive[kPass];
+        float* outLeft[kPass];   // null for spare lanes
+        float* outRight[kPass];  // null for spare lanes and single channels
         for (int k = 0; k < kPass; ++k) {
             const Job& job = jobs[first + (k < lanes ? k : 0)];
             if (k < lanes) {
@@ -168,10 +175,13 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
                 spare[k] = *job.left;
                 left[k] = &spare[k];
             }
-            right[k] = k < lanes && job.right ? job.right : left[k];
+            const bool hasRight = k < lanes && job.right;
+            right[k] = hasRight ? job.right : left[k];
             inLeft[k] = job.inLeft;
-            inRight[k] = k < lanes && job.right ? job.inRight : job.inLeft;
+            inRight[k] = hasRight ? job.inRight : job.inLeft;
             drive[k] = job.drive;
+            outLeft[k] = k < lanes ? job.outLeft : nullptr;
+            outRight[k] = hasRight ? job.outRight : nullptr;
         }
         const auto perLane = [](auto get) {
             Vec v;
@@ -186,48 +196,61 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
         Vec s1Right = perLane([&](int k) { return right[k]->present.s1; });
         Vec s2Right = perLane([&](int k) { return right[k]->present.s2; });
         const float k2 = kNodeTwoInverseCapacitance;
-        // nextConductance of every lane: the vactrols tick lane by lane when
-        // due; between ticks the interpolation runs across the lanes.
-        double conductance[kPass], step[kPass], low[kPass], high[kPass];
-        int countdown[kPass];
+        // The vactrols' conductances, four lanes to a half.
+        const auto halves = [&](auto get) {
+            std::array<VecD, 2> v;
+            for (int half = 0; half < 2; ++half) {
+                const int k = 4 * half;
+                v[half] =
+                    VecD{get(left[k]->cell), get(left[k + 1]->cell), get(left[k + 2]->cell), get(left[k + 3]->cell)};
+            }
+            return v;
+        };
+        std::array<VecD, 2> conductance = halves([](const Vactrol& c) { return c.presentConductance(); });
+        std::array<VecD, 2> step = halves([](const Vactrol& c) { return c.conductanceStep(); });
+        const std::array<VecD, 2> low = halves([](const Vactrol& c) { return c.minConductance(); });
+        const std::array<VecD, 2> high = halves([](const Vactrol& c) { return c.maxConductance(); });
+        // The sample at which each lane's vactrol ticks next (countdown samples on).
+        int nextTick[kPass];
+        int nextDue = n;
         for (int k = 0; k < kPass; ++k) {
-            const Vactrol& cell = left[k]->cell;
-            conductance[k] = cell.presentConductance();
-            step[k] = cell.conductanceStep();
-            low[k] = cell.minConductance();
-            high[k] = cell.maxConductance();
-            countdown[k] = left[k]->countdown;
+            nextTick[k] = left[k]->countdown;
+            nextDue = std::min(nextDue, nextTick[k]);
         }
         const auto gainOf = [&](const LpgCore* core, int k) {
             return left[k]->present.mode == kModeGate ? static_cast<float>(core->inputGain) : 1.f;
         };
         Vec giLeft = perLane([&](int k) { return gainOf(left[k], k); });
         Vec giRight = perLane([&](int k) { return gainOf(right[k], k); });
-        for (int j = 0; j < n; ++j) {
+        const auto tickDue = [&](int j) {
+            nextDue = n;
             for (int k = 0; k < kPass; ++k) {
-                if (countdown[k] != 0) continue;
-                LpgCore& core = *left[k];
-                core.cell.setPresentConductance(conductance[k]);
-                core.cell.tick(drive[k] ? drive[k][j] : core.constantDrive);
-                conductance[k] = core.cell.presentConductance();
-                step[k] = core.cell.conductanceStep();
-                countdown[k] = core.cell.substeps();
-                core.smoothInputGain();
-                if (right[k] != left[k]) right[k]->smoothInputGain();
-                giLeft[k] = gainOf(left[k], k);
-                giRight[k] = gainOf(right[k], k);
+                if (nextTick[k] == j) {
+                    LpgCore& core = *left[k];
+                    core.cell.setPresentConductance(conductance[k / 4][k % 4]);
+                    core.cell.tick(drive[k] ? drive[k][j] : core.constantDrive);
+                    conductance[k / 4][k % 4] = core.cell.presentConductance();
+                    step[k / 4][k % 4] = core.cell.conductanceStep();
+                    nextTick[k] = j + core.cell.substeps();
+                    core.smoothInputGain();
+                    if (right[k] != left[k]) right[k]->smoothInputGain();
+                    giLeft[k] = gainOf(left[k], k);
+                    giRight[k] = gainOf(right[k], k);
+                }
+                nextDue = std::min(nextDue, nextTick[k]);
             }
-            Vec gv;
-            for (int k = 0; k < kPass; ++k) {
-                --countdown[k];
-                double g = conductance[k] + step[k];
-                if (g < low[k]) g = low[k];
-                if (g > high[k]) g = high[k];
-                conductance[k] = g;
-                gv[k] = static_cast<float>(g);
+        };
+        const auto runSample = [&](int j, Vec xLeft, Vec xRight, Vec& yLeft, Vec& yRight) {
+            if (j == nextDue) tickDue(j);
+            v4f narrowed[2];
+            for (int half = 0; half < 2; ++half) {
+                VecD g = conductance[half] + step[half];
+                g = g < low[half] ? low[half] : g;
+                g = g > high[half] ? high[half] : g;
+                conductance[half] = g;
+                narrowed[half] = __builtin_convertvector(g, v4f);
             }
-            const Vec xLeft = perLane([&](int k) { return inLeft[k][j]; });
-            const Vec xRight = perLane([&](int k) { return inRight[k][j]; });
+            const Vec gv = __builtin_shufflevector(narrowed[0], narrowed[1], 0, 1, 2, 3, 4, 5, 6, 7);
             const Vec bigG = gv + seriesConductance;
             const Vec a = gv * kNodeOneInverseCapacitance;
             const Vec A = k2 * bigG * h + 1.f;
@@ -239,23 +262,36 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
             const Vec I = H * gv * k2 * h;
             const Vec lLeft = H * s1Left;
             const Vec mLeft = (xLeft * giLeft * a * h + J * lLeft + s2Left) * inverseD;
-            const Vec yLeft = lLeft + I * mLeft;
+            yLeft = lLeft + I * mLeft;
             s1Left = 2.f * yLeft - s1Left;
             s2Left = 2.f * mLeft - s2Left;
             const Vec lRight = H * s1Right;
             const Vec mRight = (xRight * giRight * a * h + J * lRight + s2Right) * inverseD;
-            const Vec yRight = lRight + I * mRight;
+            yRight = lRight + I * mRight;
             s1Right = 2.f * yRight - s1Right;
             s2Right = 2.f * mRight - s2Right;
+        };
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            Vec xLeft[8], xRight[8];
+            loadColumns(inLeft, j, xLeft);
+            loadColumns(inRight, j, xRight);
+            for (int s = 0; s < 8; ++s) runSample(j + s, xLeft[s], xRight[s], xLeft[s], xRight[s]);
+            storeColumns(xLeft, outLeft, j);
+            storeColumns(xRight, outRight, j);
+        }
+        for (; j < n; ++j) {
+            Vec yLeft, yRight;
+            runSample(j, perLane([&](int k) { return inLeft[k][j]; }), perLane([&](int k) { return inRight[k][j]; }),
+                      yLeft, yRight);
             for (int k = 0; k < lanes; ++k) {
-                const Job& job = jobs[first + k];
-                job.outLeft[j] = yLeft[k];
-                if (job.right) job.outRight[j] = yRight[k];
+                outLeft[k][j] = yLeft[k];
+                if (outRight[k]) outRight[k][j] = yRight[k];
             }
         }
         for (int k = 0; k < lanes; ++k) {
-            left[k]->cell.setPresentConductance(conductance[k]);
-            left[k]->countdown = countdown[k];
+            left[k]->cell.setPresentConductance(conductance[k / 4][k % 4]);
+            left[k]->countdown = nextTick[k] - n;
             left[k]->present.s1 = s1Left[k];
             left[k]->present.s2 = s2Left[k];
             if (right[k] != left[k]) {

@@ -157,9 +157,25 @@ TARNWICK_LANE_CLONES void NoiseGen::renderColouredLanes(NoiseGen* const* gens, f
             row[k] = x;
         }
     }
+    // Out per generator, eight lanes and eight samples at a time.
+    int j = 0;
+    if constexpr (kLanes % 8 == 0) {
+        using tarnwick::dsp::lanes::v8f;
+        for (; j + 8 <= n; j += 8) {
+            for (int first = 0; first < count; first += 8) {
+                v8f rows[8];
+                float* laneOuts[8];
+                for (int s = 0; s < 8; ++s) {
+                    __builtin_memcpy(&rows[s], &block[j + s][first], sizeof(v8f));
+                    laneOuts[s] = first + s < count ? outs[first + s] : nullptr;
+                }
+                tarnwick::dsp::lanes::storeColumns(rows, laneOuts, j);
+            }
+        }
+    }
     for (int k = 0; k < count; ++k) {
         float* out = outs[k];
-        for (int j = 0; j < n; ++j) out[j] = block[j][k];
+        for (int i = j; i < n; ++i) out[i] = block[i][k];
         NoiseGen& g = *gens[k];
         g.randomState = state[k];
         if constexpr (IsPink) {

@@ -235,14 +235,18 @@ template <Fold Kind, class F>
     if constexpr (Kind == Fold::kSoftClip) {
         const F cubic = 1.5f * (e - e * e * e / 3.f);
         f = e >= 1.f ? F{} + 1.f : (e <= -1.f ? F{} - 1.f : cubic);
+    } else if constexpr (Kind == Fold::kAsymmetric) {
+        // The negative half is the symmetric fold of 2e, halved: the scalar
+        // expressions with 2e in place of e (doubling is exact), so one floor
+        // serves both halves.
+        const auto isNegative = e < 0.f;
+        const F d = isNegative ? e + e : e;
+        const F g = floorOf((d - 1.f) * 0.25f);
+        const F folded = absOf(d - 1.f - 4.f * g - 2.f) - 1.f;
+        f = isNegative ? folded * 0.5f : folded;
     } else {
         const F g = floorOf((e - 1.f) * 0.25f);
         f = absOf(e - 1.f - 4.f * g - 2.f) - 1.f;
-        if constexpr (Kind == Fold::kAsymmetric) {
-            const F h = floorOf((2.f * e - 1.f) * 0.25f);
-            const F negative = (absOf(2.f * e - 1.f - 4.f * h - 2.f) - 1.f) * 0.5f;
-            f = e < 0.f ? negative : f;
-        }
     }
     return x + amount * (f - x);
 }

@@ -4,11 +4,33 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/Lanes.h"
+
 namespace tarnwick::dsp {
 
 namespace {
 constexpr std::uint32_t kGoldenSeed = 0x9E3779B9u;
+
+// Noise (mid, and side when HasSide) at its gains and the sub, added into
+// left and right. The buffers never overlap, which lets the loop run in vectors.
+template <bool HasSide>
+TARNWICK_LANE_CLONES void addNoiseAndSub(const float* __restrict mid, const float* __restrict side,
+                                         const float* __restrict sub, float noiseGain, float midGain, float sideGain,
+                                         float* __restrict left, float* __restrict right, int n) {
+    for (int j = 0; j < n; ++j) {
+        const float m = mid[j] * noiseGain * midGain;
+        if constexpr (HasSide) {
+            const float s = side[j] * noiseGain * sideGain;
+            left[j] += m + s + sub[j];
+            right[j] += m - s + sub[j];
+        } else {
+            const float v = m + sub[j];
+            left[j] += v;
+            right[j] += v;
+        }
+    }
 }
+}  // namespace
 
 void SubAndNoise::prepare(double oversampledRate) {
     subOsc.prepare(oversampledRate);
@@ -94,7 +116,7 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
         }
         float ownMid[kChunk];
         float ownSide[kChunk];
-        float* mid = isPrepared ? preparedMid : ownMid;
+        const float* mid = isPrepared ? preparedMid : ownMid;
         const float* side = isPrepared ? preparedSide : ownSide;
         const bool hasSide = sideGain > 0.f;
         if (!isPrepared) {
@@ -103,20 +125,10 @@ void SubAndNoise::addTo(std::uint32_t phase, std::uint32_t increment, float* lef
             else
                 noise[0].render(ownMid, count);
         }
-        for (int j = 0; j < count; ++j) mid[j] = mid[j] * noiseGain * midGain;
-        if (!hasSide) {
-            for (int j = 0; j < count; ++j) {
-                const float v = mid[j] + sub[j];
-                l[j] += v;
-                r[j] += v;
-            }
-            continue;
-        }
-        for (int j = 0; j < count; ++j) {
-            const float s = side[j] * noiseGain * sideGain;
-            l[j] += mid[j] + s + sub[j];
-            r[j] += mid[j] - s + sub[j];
-        }
+        if (hasSide)
+            addNoiseAndSub<true>(mid, side, sub, noiseGain, midGain, sideGain, l, r, count);
+        else
+            addNoiseAndSub<false>(mid, side, sub, noiseGain, midGain, sideGain, l, r, count);
     }
 }
 

@@ -123,6 +123,7 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     using VecI = v8i;
     using VecU = v8u;
     constexpr int kLanes = kManyMax;
+    static_assert(kLanes == 8, "one eight-lane vector");
     // Spare lanes repeat the first sub on a copy; their results are dropped.
     SubOsc spare = *subs[0];
     SubOsc* s[kLanes];
@@ -156,12 +157,16 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     VecI bit1 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit1); });
     VecI bit2 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit2); });
 
-    for (int j = 0; j < n; ++j) {
+    const auto runSample = [&]() {
         const VecU next = phase + increment;
         const VecI wrapped = next < phase;
         const Vec previous = naive;
         Vec correctionNow{}, correctionNext{};
-        for (int l = 0; l < kLanes; ++l) {
+        // Most samples wrap in no lane: one test of all eight masks skips the lane loop.
+        std::uint64_t masks[kLanes / 2];
+        __builtin_memcpy(masks, &wrapped, sizeof(wrapped));
+        const bool anyWrapped = (masks[0] | masks[1] | masks[2] | masks[3]) != 0;
+        for (int l = 0; anyWrapped && l < kLanes; ++l) {
             if (!wrapped[l]) continue;
             // The wrap of step, lane by lane (operator 1 wraps a few times per block).
             const float fraction =
@@ -212,9 +217,21 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
 
         lowPass = value + pole * (lowPass - value);
         level += (levelTarget - level) * smoothing;
-        const Vec out = lowPass * level * kOutputGain;
-        for (int l = 0; l < count; ++l) outs[l][j] = out[l];
         phase = next;
+        return lowPass * level * kOutputGain;
+    };
+    // Out per sub eight samples at a time.
+    float* laneOuts[kLanes];
+    for (int l = 0; l < kLanes; ++l) laneOuts[l] = l < count ? outs[l] : nullptr;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Vec rows[8];
+        for (int i = 0; i < 8; ++i) rows[i] = runSample();
+        storeColumns(rows, laneOuts, j);
+    }
+    for (; j < n; ++j) {
+        const Vec out = runSample();
+        for (int l = 0; l < count; ++l) outs[l][j] = out[l];
     }
     for (int l = 0; l < count; ++l) {
         SubOsc& o = *s[l];

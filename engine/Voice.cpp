@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tarnwick::dsp {
@@ -342,7 +343,19 @@ void Voice::updatePitch(const EngineConfig& config, const double* scales, bool u
     if (!(p == cachedPitch)) {
         baseIncrement = std::exp2(p / 12.0) * 440.0 * config.phasePerHz;
         cachedPitch = p;
+    } else if (!useScales && incrementsFollowConfig) {
+        // Bit for bit (same bits, same steps); fixed sizes, so the compiler
+        // compares in place.
+        const bool same =
+            std::memcmp(config.opRatio.data(), incrementRatios.data(), sizeof incrementRatios) == 0 &&
+            std::memcmp(config.opFixedIncrement.data(), incrementFixed.data(), sizeof incrementFixed) == 0 &&
+            std::memcmp(config.opTracksKey.data(), incrementTracksKey.data(), sizeof incrementTracksKey) == 0;
+        if (same) return;  // a held note in a patch that did not move: the same steps again
     }
+    incrementsFollowConfig = !useScales;
+    incrementRatios = config.opRatio;
+    incrementFixed = config.opFixedIncrement;
+    incrementTracksKey = config.opTracksKey;
     for (int i = 0; i < kNumOperators; ++i) {
         const auto u = static_cast<std::size_t>(i);
         double x =
@@ -588,11 +601,20 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
         gateSegment(begin, count, mixLeft, mixRight);
         return;
     }
+    // The mix buffers never overlap the voice's own, so the loop needs no
+    // overlap checks.
     const float level = config.envLevel[0];
-    for (int j = begin; j < begin + count; ++j) {
-        const float g = envelope1[static_cast<std::size_t>(j)] * level * vcaVelocity;
-        mixLeft[j] += sigLeft[static_cast<std::size_t>(j)] * g;
-        mixRight[j] += sigRight[static_cast<std::size_t>(j)] * g;
+    const float velocity = vcaVelocity;
+    const auto b = static_cast<std::size_t>(begin);
+    const float* __restrict envelope = &envelope1[b];
+    const float* __restrict inLeft = &sigLeft[b];
+    const float* __restrict inRight = &sigRight[b];
+    float* __restrict outLeft = mixLeft + begin;
+    float* __restrict outRight = mixRight + begin;
+    for (int j = 0; j < count; ++j) {
+        const float g = envelope[j] * level * velocity;
+        outLeft[j] += inLeft[j] * g;
+        outRight[j] += inRight[j] * g;
     }
 }
 

@@ -227,6 +227,12 @@ private:
     // Pitch (semitones from A4) and the note.
     double targetPitch = 0.0, glide = 0.0, pitchOfNote = 0.0, notePitchOffset = 0.0;
     double cachedPitch = 0.0;
+    // The pitch settings the operator steps were last computed from, without
+    // per-voice pitch modulation; they hold while cachedPitch and these do.
+    decltype(EngineConfig::opRatio) incrementRatios{};
+    decltype(EngineConfig::opFixedIncrement) incrementFixed{};
+    decltype(EngineConfig::opTracksKey) incrementTracksKey{};
+    bool incrementsFollowConfig = false;
     double baseIncrement = 0.0;  // phase units per sample of the note frequency
     NoteId note{};
     bool isActive = false;

@@ -171,20 +171,30 @@ void VoiceModulators::beginSubBlock(const EngineConfig& config, bool isNoteActiv
     expression.smooth(config, coefficient25ms);
     const std::uint32_t mask = config.modMatrix.sourceMask;
     if (routes.isActive() || mask != 0) {
-        float sources[kNumVoiceSources];
-        sourceValues(config, sources);
-        FunctionGen::Inputs funcInputs[2];
-        resolveFuncInputs(config, sources, funcInputs);
-        StepSeq::Inputs seqInputs;
-        resolveSeqInputs(config, sources, seqInputs);
         const std::uint32_t used = mask | routes.usedSources();
+        // The inputs are resolved only for the modulators that run here.
+        std::array<bool, 2> ticks{};
         for (int k = 0; k < 2; ++k) {
             const std::uint32_t reads =
                 (1u << (voice_source::kFunc1 + k)) | (1u << (voice_source::kFunc1EndOfRise + k));
-            if ((used & reads) && !config.funcIsShared[static_cast<unsigned>(k)])
-                func[static_cast<unsigned>(k)].tick(config.func[static_cast<unsigned>(k)], funcInputs[k]);
+            ticks[static_cast<unsigned>(k)] = (used & reads) && !config.funcIsShared[static_cast<unsigned>(k)];
         }
-        if (used & ((1u << voice_source::kSeq) | (1u << voice_source::kSeqGate))) seq.tick(config.seq, seqInputs);
+        const bool seqTicks = (used & ((1u << voice_source::kSeq) | (1u << voice_source::kSeqGate))) != 0;
+        if (ticks[0] || ticks[1] || seqTicks) {
+            float sources[kNumVoiceSources];
+            sourceValues(config, sources);
+            if (ticks[0] || ticks[1]) {
+                FunctionGen::Inputs funcInputs[2];
+                resolveFuncInputs(config, sources, funcInputs);
+                for (unsigned k = 0; k < 2; ++k)
+                    if (ticks[k]) func[k].tick(config.func[k], funcInputs[k]);
+            }
+            if (seqTicks) {
+                StepSeq::Inputs seqInputs;
+                resolveSeqInputs(config, sources, seqInputs);
+                seq.tick(config.seq, seqInputs);
+            }
+        }
     }
     advanceLfos(config);
     for (int k = 0; k < 2; ++k) {

@@ -94,13 +94,23 @@ struct OutputLimiter {
     }
 
     void apply(float* left, float* right, uint32_t frames) {
-        // At rest (gain 1), a block that never reaches the ceiling leaves the
-        // gain and every sample as they are: nothing to do (the usual case).
-        if (limiterGain == 1.f) {
-            bool under = true;
+        // At rest, a block that never reaches the ceiling leaves the gain where
+        // it is and only scales the samples (none of which then reaches the
+        // clip): the usual case. The gain rests at 1, or, after an overload, at
+        // the value just under 1 where the release step no longer moves it in
+        // single precision.
+        if (1.f + (limiterGain - 1.f) * limiterRelease == limiterGain && limiterGain <= 1.f) {
+            float peak = 0.f;
             for (uint32_t i = 0; i < frames; ++i)
-                under &= std::fabs(left[i]) <= kCeiling && std::fabs(right[i]) <= kCeiling;
-            if (under) return;
+                peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+            if (peak <= kCeiling) {
+                if (limiterGain == 1.f) return;
+                for (uint32_t i = 0; i < frames; ++i) {
+                    left[i] *= limiterGain;
+                    right[i] *= limiterGain;
+                }
+                return;
+            }
         }
         for (uint32_t i = 0; i < frames; ++i) {
             const float a = std::max(std::fabs(left[i]), std::fabs(right[i]));

@@ -165,6 +165,7 @@ void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, 
                 break;
             }
             handleEvent(event);
+            bridge.inputsMoved();
             pushNoteEnds(process.out_events, p);
             ++nextEvent;
         }
@@ -179,7 +180,8 @@ void TarnwickPlugin::renderFrames(const clap_process_t& process, uint32_t from, 
             } else {
                 bridge.refresh(m, firstSubBlock);
                 engine.render(l, r, m);
-                fx.refresh();
+                // The effects' settings move when the bridge's parameters do.
+                if (bridge.parametersRead()) fx.refresh();
                 fx.process(l, r, static_cast<int>(m));
                 firstSubBlock = false;
             }

@@ -155,6 +155,8 @@ void EngineBridge::prepare(double controlRate) {
 
 void EngineBridge::invalidate() {
     firstRefresh = true;
+    parametersMoved = true;
+    smoothersSettled = false;
     pitchInputs.ratioIndex.fill(-1);
     pitchInputs.mode.fill(-1);
     pitchInputs.freeRatio.fill(0.0);
@@ -182,6 +184,7 @@ int EngineBridge::oversamplingFactor() const {
 
 void EngineBridge::setPitchBend(double bend) {
     if (std::isfinite(bend)) bendValue = std::clamp(bend, -1.0, 1.0);
+    parametersMoved = true;
 }
 
 void EngineBridge::setPressure(double pressure) {
@@ -190,18 +193,22 @@ void EngineBridge::setPressure(double pressure) {
 
 void EngineBridge::setTimbre(double timbre) {
     if (std::isfinite(timbre)) timbreValue = std::clamp(timbre, 0.0, 1.0);
+    parametersMoved = true;
 }
 
 void EngineBridge::setModWheel(double wheel) {
     if (std::isfinite(wheel)) wheelValue = std::clamp(wheel, 0.0, 1.0);
+    parametersMoved = true;
 }
 
 void EngineBridge::setControlChange(int controller, double v) {
     if (controller < 0 || controller >= kNumControllers || !std::isfinite(v)) return;
     controllers[static_cast<unsigned>(controller)] = std::clamp(v, 0.0, 1.0);
+    parametersMoved = true;
 }
 
 void EngineBridge::setTransport(const clap_event_transport_t* t) {
+    parametersMoved = true;
     if (!t) {
         hostTransport.hasTempo = hostTransport.hasBeatsTimeline = hostTransport.isPlaying = false;
         return;
@@ -273,22 +280,40 @@ float EngineBridge::contribution(const dsp::ModRoute& route) const {
 
 void EngineBridge::refresh(unsigned frames, bool firstSubBlock) {
     dsp::EngineConfig& config = engine.config();
-    updatePressure(config);
-    advanceLfos(config, frames);
-    config.graph = selectGraph();
 
-    // One coherent publication for the whole tick.
+    // One coherent publication for the whole tick. Parameter routes move
+    // parameters every tick, and a tick after them clears what they wrote.
     const PublishedModulation& published = rig.latestModulation();
-    config.modMatrix = published.matrix;
+    parameterRoutesPublished = published.paramRoutes.count != 0;
+    readsParameters = firstSubBlock || firstRefresh || parametersMoved || parameterRoutesPublished ||
+                      routeTargetCount != 0 || published.matrix.generation != config.modMatrix.generation;
+    parametersMoved = false;
+    if (readsParameters) config.modMatrix = published.matrix;
+
+    updatePressure(config);
+    if (readsParameters) readLfoParameters(config);
+    advanceLfos(config, frames);
+    if (readsParameters) {
+        config.graph = selectGraph();
+        readSeqParameters(config);
+        readFuncParameters(config);
+    }
     advanceSeqBank(config, config.modMatrix, frames);
     advanceFuncBank(config, config.modMatrix, frames);
 
-    sumMacroRoutes(config.modMatrix);
-    writeModulationOffsets(config.modMatrix, published.paramRoutes, firstSubBlock);
+    if (readsParameters) {
+        sumMacroRoutes(config.modMatrix);
+        writeModulationOffsets(config.modMatrix, published.paramRoutes, firstSubBlock);
+        updateSmoothingTargets();
+    }
     updateSmoothedFields(config);
-    updateDirectFields(config);
+    if (readsParameters) {
+        updateDirectFields(config);
+        updateEnvelopeTimes(config);
+        readPitchParameters();
+    }
+    config.pressure = smoothedPressure;
     updateTuning(config);
-    updateEnvelopeTimes(config);
     updatePitch(config);
     firstRefresh = false;
 }
@@ -303,9 +328,11 @@ void EngineBridge::updatePressure(dsp::EngineConfig& config) {
                                                        : 0.f);
         return cache.value;
     };
-    const bool smoothing = params.pressureSmoothing && stepped(params.pressureSmoothing) != 0;
-    config.pressureAttackCoef = smoothing ? pole(pressureAttackCache, params.pressureAttack) : 0.f;
-    config.pressureDecayCoef = smoothing ? pole(pressureDecayCache, params.pressureDecay) : 0.f;
+    if (readsParameters) {
+        const bool smoothing = params.pressureSmoothing && stepped(params.pressureSmoothing) != 0;
+        config.pressureAttackCoef = smoothing ? pole(pressureAttackCache, params.pressureAttack) : 0.f;
+        config.pressureDecayCoef = smoothing ? pole(pressureDecayCache, params.pressureDecay) : 0.f;
+    }
 
     const float target = static_cast<float>(pressureTarget);
     const float current = firstRefresh ? target : smoothedPressure;
@@ -400,7 +427,7 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
     }
 }
 
-void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
+void EngineBridge::updateSmoothingTargets() {
     const auto& G = globalSums;
     auto pct = [](const Parameter* p, double fallback) { return static_cast<float>(value(p, fallback) / 100.0); };
 
@@ -429,10 +456,26 @@ void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
     for (unsigned e = 0; e < 2; ++e) target[kSmoothEnvLevel + e] = pct(params.env[e].level, 100);
     for (unsigned i = kSmoothCrossMod; i < kNumSmoothers; ++i) target[i] = clamp01(target[i]);
 
+    for (unsigned i = 0; i < kNumSmoothers; ++i)
+        if (!(target[i] == smoothingTargets[i])) smoothersSettled = false;
+    smoothingTargets = target;
+}
+
+void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
+    if (smoothersSettled) return;
+    const auto& target = smoothingTargets;
     if (firstRefresh)
         for (unsigned i = 0; i < kNumSmoothers; ++i) smoothers[i].value = target[i];
     std::array<float, kNumSmoothers> s{};
-    for (unsigned i = 0; i < kNumSmoothers; ++i) s[i] = smoothers[i].step(target[i]);
+    bool moved = false;
+    for (unsigned i = 0; i < kNumSmoothers; ++i) {
+        const float before = smoothers[i].value;
+        s[i] = smoothers[i].step(target[i]);
+        moved |= !(s[i] == before);
+    }
+    // Written once more after the last move: the configuration then holds
+    // what further steps would give.
+    smoothersSettled = !moved && !firstRefresh;
 
     config.levelCurve = kLevelCurve;
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
@@ -464,7 +507,6 @@ void EngineBridge::updateSmoothedFields(dsp::EngineConfig& config) {
 void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
     config.voiceMode = stepped(params.voiceMode);
     config.bend = static_cast<float>(bendValue);
-    config.pressure = smoothedPressure;
     config.slide = static_cast<float>(timbreValue);
     config.modWheel = static_cast<float>(wheelValue);
     for (unsigned i = 0; i < config.ccNumber.size(); ++i) {
@@ -505,13 +547,15 @@ void EngineBridge::updateDirectFields(dsp::EngineConfig& config) {
 void EngineBridge::updateTuning(dsp::EngineConfig& config) {
     bool fileTuning = tuningKind == 1;
     if (rig.takeTuning(tableTuning, fileTuning)) tuningKind = fileTuning ? 1 : 0;
-    const bool wantsMts = params.mtsEsp && stepped(params.mtsEsp) != 0;
+    if (readsParameters) {
+        wantsMts = params.mtsEsp && stepped(params.mtsEsp) != 0;
+        config.retuneHeld = params.retune && stepped(params.retune) != 0;
+        config.tuningUsesChannel = !params.mpe || stepped(params.mpe) == 0;
+    }
     if (wantsMts && mts && mts->connected())
         config.tuning = mts;
     else
         config.tuning = tuningKind == 1 ? &tableTuning : nullptr;
-    config.retuneHeld = params.retune && stepped(params.retune) != 0;
-    config.tuningUsesChannel = !params.mpe || stepped(params.mpe) == 0;
 }
 
 void EngineBridge::updateEnvelopeTimes(dsp::EngineConfig& config) const {
@@ -527,8 +571,8 @@ void EngineBridge::updateEnvelopeTimes(dsp::EngineConfig& config) const {
     }
 }
 
-void EngineBridge::updatePitch(dsp::EngineConfig& config) {
-    PitchInputs in;
+void EngineBridge::readPitchParameters() {
+    PitchInputs& in = pitchParameters;
     for (unsigned k = 0; k < dsp::kNumOperators; ++k) {
         const Bindings::Operator& p = params.op[k];
         in.ratioIndex[k] = p.ratio ? std::clamp(stepped(p.ratio), 0, 18) : 0;
@@ -537,7 +581,14 @@ void EngineBridge::updatePitch(dsp::EngineConfig& config) {
         in.fixedHz[k] = value(p.fixedHz, 440.0);
         in.semitones[k] = value(p.pitch, 0.0) + globalSums[dsp::dest::kOpPitch + k];
     }
-    in.detune = config.detune;
+}
+
+void EngineBridge::updatePitch(dsp::EngineConfig& config) {
+    // Between readings only the smoothed detune can move the inputs.
+    const double detune = config.detune;
+    if (!readsParameters && detune == pitchInputs.detune) return;
+    PitchInputs in = pitchParameters;
+    in.detune = detune;
     if (in == pitchInputs) return;
 
     const double detuneSquared = in.detune * in.detune;

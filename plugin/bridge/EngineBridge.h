@@ -16,8 +16,14 @@
 //   patch swap reset: engine.silence(), invalidate(), refresh(0, true)
 //   each block:       setTransport(process.transport) once, then for every
 //                     sub-block of n <= 16 frames: MIDI setters and
-//                     applyPerNoteMod in event order, refresh(n, first),
-//                     engine.render(n)
+//                     applyPerNoteMod in event order, inputsMoved() after any
+//                     other event, refresh(n, first), engine.render(n)
+//
+// Parameters are read in the first tick of a host block, after an event and
+// while the matrix changes or modulates parameters; the ticks between only
+// move what time moves (smoothers that have not settled, pressure, LFO
+// phases, the sequencer, function generators that are not at rest). An edit
+// made on another thread is heard from the next block.
 #pragma once
 
 #include "clap/ClapEvents.h"
@@ -74,6 +80,12 @@ public:
     // passes (right after activation or a patch swap). firstSubBlock: the
     // first sub-block of a host block, and those extra refreshes.
     void refresh(unsigned frames, bool firstSubBlock);
+    // Something the parameters depend on may have moved (a host event was
+    // handled): the next tick reads them again.
+    void inputsMoved() { parametersMoved = true; }
+    // Whether the last tick read the parameters; a tick that did not leaves
+    // every parameter-driven setting where it was.
+    bool parametersRead() const { return readsParameters; }
 
     // --- MIDI input (audio thread, between sub-blocks, in event order) ------
     // Values are clamped; a value that is not finite is ignored.
@@ -221,11 +233,17 @@ private:
         bool isPlaying = false;
     };
 
-    // A global LFO: its waveform, running phase (cycles) and last output (0..1).
+    // A global LFO: its waveform, running phase (cycles) and last output
+    // (0..1), with the settings its parameters gave at the last reading.
     struct GlobalLfo {
         kv::FlexibleLfo wave;
         double phase = 0.0;
         float output = 0.f;
+        double rateHz = 0.0;
+        double beats = 0.0;  // synced: the division in beats
+        double fadeSeconds = 0.0;
+        bool synced = false;
+        bool read = true;  // a route reads its shared output
     };
 
     static double value(const Parameter* p, double fallback) { return p ? p->modulatedValue() : fallback; }
@@ -236,6 +254,11 @@ private:
     float contribution(const dsp::ModRoute& route) const;
 
     void updatePressure(dsp::EngineConfig& config);
+    void readLfoParameters(dsp::EngineConfig& config);
+    void readSeqParameters(dsp::EngineConfig& config);
+    void readFuncParameters(dsp::EngineConfig& config);
+    void readPitchParameters();
+    void updateSmoothingTargets();
     dsp::AlgoGraph selectGraph() const;
     void sumMacroRoutes(const dsp::ModMatrix& matrix);
     void writeModulationOffsets(const dsp::ModMatrix& matrix, const ParamRouteTable& routes, bool firstSubBlock);
@@ -251,11 +274,24 @@ private:
 
     double controlRateHz = 0.0;
     std::array<Smoother, kNumSmoothers> smoothers{};
+    std::array<float, kNumSmoothers> smoothingTargets{};
+    // The last step moved no smoother and no target changed since: steps
+    // leave every value where it is until a target moves.
+    bool smoothersSettled = false;
     bool firstRefresh = true;
+    bool parametersMoved = true;
+    bool readsParameters = true;
+    bool parameterRoutesPublished = false;  // this tick's publication has parameter routes
+    // Matrix rows that feed the sequencer's and the generators' inputs.
+    bool seqRouted = true;
+    bool funcRouted = true;
+    // Tuning switches as the parameters gave them at the last reading.
+    bool wantsMts = false;
 
     Cached pressureAttackCache, pressureDecayCache, glideCache, responseCache;
     std::array<Cached, dsp::kNumOperators> curvedLevels{};
     PitchInputs pitchInputs{};
+    PitchInputs pitchParameters{};  // the parameter part, detune left out
 
     // MIDI input.
     double bendValue = 0.0;

@@ -289,6 +289,39 @@ TEST_F(BridgeTest, ParameterRouteOffsetsAndTheirRemoval) {
     EXPECT_EQ(glide.modulationOffset.load(), 0.0);
 }
 
+// Between the first tick of a block and the next, parameters are read again
+// only after an event (the processing loop says so) or a MIDI input.
+TEST_F(BridgeTest, ParametersAreReadAtBlockStartsAndAfterInputsMoved) {
+    tick();
+    set(pid::kDetune, 40);
+    set(pid::kPortamento, 300);
+    bridge->refresh(kSubBlock, false);
+    EXPECT_FALSE(bridge->parametersRead());
+    EXPECT_EQ(config().detune, 0.f);
+
+    bridge->inputsMoved();
+    bridge->refresh(kSubBlock, false);
+    EXPECT_TRUE(bridge->parametersRead());
+    EXPECT_GT(config().detune, 0.f);
+    const float glide = config().glideCoef;
+    EXPECT_LT(glide, 1.f);
+
+    set(pid::kPortamento, 0);
+    bridge->setPitchBend(0.5);  // MIDI input reads the parameters too
+    bridge->refresh(kSubBlock, false);
+    EXPECT_EQ(config().glideCoef, 1.f);
+    EXPECT_EQ(config().bend, 0.5f);
+
+    // The smoothed detune keeps moving, and the operator pitch with it, in
+    // ticks that read nothing.
+    const float detune = config().detune;
+    const double ratio = config().opRatio[3];
+    bridge->refresh(kSubBlock, false);
+    EXPECT_FALSE(bridge->parametersRead());
+    EXPECT_GT(config().detune, detune);
+    EXPECT_LT(config().opRatio[3], ratio);
+}
+
 TEST_F(BridgeTest, TransportFields) {
     clap_event_transport_t t{};
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |

@@ -62,8 +62,9 @@ TEST_F(GlobalModulatorsTest, LfoSettingsReachTheConfiguration) {
 }
 
 TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheConfiguration) {
-    set(7000, 5);                    // LFO 1 at 5 Hz
-    set(param_id::funcCycle(0), 1);  // FN 1 cycles freely
+    ASSERT_TRUE(rig->addModAssignment(src::kLfo1, pid::oscLevel(0)));  // the shared output is read
+    set(7000, 5);                                                      // LFO 1 at 5 Hz
+    set(param_id::funcCycle(0), 1);                                    // FN 1 cycles freely
     set(param_id::funcMode(0), 1);
     set(9000, 10);  // 10 ms rise
     set(pid::kSeqRate, 50);
@@ -96,6 +97,51 @@ TEST_F(GlobalModulatorsTest, RefreshWithoutFramesMovesNoModulatorButRewritesTheC
     EXPECT_FLOAT_EQ(config().lfoShared[0], 2.f * pulse.getOutputForPhase(static_cast<float>(lfoPhase)) - 1.f);
     EXPECT_FLOAT_EQ(config().lfo[0].phaseStep, 0.f);
     EXPECT_FLOAT_EQ(config().funcShared[0], bridge->functionGen(0).output() * 0.5f);
+}
+
+// Modulators nothing reads run on in time, so that the first tick that reads
+// them finds what it would have found had they been read all along; a
+// function generator at rest and a settled smoother stay as they are.
+TEST_F(GlobalModulatorsTest, ModulatorsNothingReadsKeepTheirTimeAndAreCurrentWhenReadAgain) {
+    ParameterRig readRig;
+    dsp::Engine readEngine;
+    readEngine.prepare(kSampleRate, 256, 1);
+    EngineBridge reading(readRig, readEngine);
+    reading.prepare(kControlRate);
+    reading.invalidate();
+    reading.refresh(0, true);
+    ASSERT_TRUE(readRig.addModAssignment(src::kLfo1, pid::oscLevel(0)));
+    ASSERT_TRUE(readRig.addModAssignment(src::kFunc1, pid::oscLevel(1)));
+    for (ParameterRig* r : {rig.get(), &readRig}) {
+        r->byId(pid::lfoRate(0))->value.store(3.7);
+        r->byId(pid::lfoShape(0))->value.store(60);
+        r->byId(pid::funcMode(0))->value.store(1);
+        r->byId(pid::oscLevel(2))->value.store(35);  // a smoother on its way
+    }
+    // Blocks of 16 ticks; the fourth block starts the generator cycling.
+    for (int block = 0; block < 6; ++block) {
+        if (block == 3)
+            for (ParameterRig* r : {rig.get(), &readRig}) r->byId(pid::funcCycle(0))->value.store(1);
+        for (int t = 0; t < 16; ++t) {
+            bridge->refresh(kSubBlock, t == 0);
+            reading.refresh(kSubBlock, t == 0);
+        }
+        EXPECT_EQ(bridge->lfoPhase(0), reading.lfoPhase(0)) << block;
+        EXPECT_EQ(bridge->functionGen(0).position(), reading.functionGen(0).position()) << block;
+        EXPECT_EQ(config().opLevel[2], readEngine.config().opLevel[2]) << block;
+        EXPECT_EQ(config().opLevelCurved[2], readEngine.config().opLevelCurved[2]) << block;
+    }
+    EXPECT_GT(bridge->functionGen(0).position(), 0u);
+
+    // A route appears between two ticks of a block: that tick reads it.
+    ASSERT_TRUE(rig->addModAssignment(src::kLfo1, pid::oscLevel(0)));
+    ASSERT_TRUE(rig->addModAssignment(src::kFunc1, pid::oscLevel(1)));
+    bridge->refresh(kSubBlock, false);
+    reading.refresh(kSubBlock, false);
+    EXPECT_TRUE(bridge->parametersRead());
+    EXPECT_EQ(config().lfoShared[0], readEngine.config().lfoShared[0]);
+    EXPECT_EQ(config().funcShared[0], readEngine.config().funcShared[0]);
+    EXPECT_EQ(bridge->sourceValue(src::kLfo1), reading.sourceValue(src::kLfo1));
 }
 
 TEST_F(GlobalModulatorsTest, SyncedLfoFollowsTheSongWhilePlayingAndRunsFreeWhenStopped) {

@@ -148,7 +148,7 @@ TEST(LpgCore, PairOnEqualInputsMatchesOneCoreOnBothSides) {
 // both modes, drives and inputs of their own, across vactrol ticks.
 TEST(LpgCore, RunningTogetherMatchesRunningAlone) {
     const tarnwick::dsp::ScopedFlushDenormals flush;
-    constexpr int kN = 200;
+    constexpr int kN = 203;  // not a multiple of eight: the last samples run one by one
     constexpr int kJobs = 11;
     std::vector<LpgCore> lefts, rights;
     for (int k = 0; k < kJobs; ++k) {

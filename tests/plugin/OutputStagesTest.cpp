@@ -108,6 +108,37 @@ TEST(OutputLimiterTest, NoSampleEverPassesMinusPointOneDb) {
     }
 }
 
+// After an overload the release stops just under 1 in single precision; the
+// quiet blocks after it are only scaled by that gain, exactly as the full
+// loop would, and a new overload is still caught.
+TEST(OutputLimiterTest, QuietBlocksAfterAnOverloadMatchTheFullLoop) {
+    OutputLimiter fast;
+    fast.prepare(48000.0);
+    std::vector<float> left(48000 * 4, 0.5f), right(48000 * 4, -0.25f);
+    left[100] = 3.f;
+    OutputLimiter full = fast;
+    std::vector<float> fullLeft = left, fullRight = right;
+    for (size_t at = 0; at < left.size(); at += 256) fast.apply(&left[at], &right[at], 256);
+    // The reference: every frame through the smoothing and the clip.
+    for (size_t i = 0; i < fullLeft.size(); ++i) {
+        const float a = std::max(std::fabs(fullLeft[i]), std::fabs(fullRight[i]));
+        const float target = a > OutputLimiter::kCeiling ? OutputLimiter::kCeiling / a : 1.f;
+        const float c = full.limiterGain > target ? full.limiterAttack : full.limiterRelease;
+        full.limiterGain = target + (full.limiterGain - target) * c;
+        fullLeft[i] = OutputLimiter::softClip(fullLeft[i] * full.limiterGain);
+        fullRight[i] = OutputLimiter::softClip(fullRight[i] * full.limiterGain);
+    }
+    EXPECT_EQ(fast.limiterGain, full.limiterGain);
+    EXPECT_LT(fast.limiterGain, 1.f);  // rests under 1
+    for (size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(left[i], fullLeft[i]) << i;
+        ASSERT_EQ(right[i], fullRight[i]) << i;
+    }
+    std::vector<float> loud(256, 2.f), quiet(256, 0.f);
+    fast.apply(loud.data(), quiet.data(), 256);
+    EXPECT_LT(loud.back(), 1.f);
+}
+
 TEST(OutputLimiterTest, QuietSignalPassesUntouched) {
     OutputLimiter limiter;
     limiter.prepare(44100.0);

@@ -67,6 +67,39 @@ TEST_F(ProcessTest, EventsTakeEffectAtTheirFrame) {
     EXPECT_EQ(ends[0].header.time, 3u);
 }
 
+// Automation inside a block is heard from the frame it lands on: the
+// sub-blocks after it read the parameters again, the ones before do not
+// differ from a run without it.
+TEST_F(ProcessTest, AutomationInsideABlockIsHeardFromItsFrame) {
+    struct Case {
+        clap_id param;
+        double value;
+    };
+    for (const Case c : {Case{tarnwick::param_id::kMasterLevel, 20.0}, Case{tarnwick::param_id::oscRatio(0), 7.0},
+                         Case{tarnwick::param_id::oscLevel(0), 0.0}}) {
+        testhost::TestHost host;
+        auto plain = running(host);
+        auto automated = running(host);
+        InputEvents on;
+        on.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
+        OutputEvents out;
+        plain->process(256, on, out);
+        automated->process(256, on, out);
+        InputEvents none;
+        InputEvents automation;
+        automation.add(paramValue(100, c.param, c.value).header);
+        plain->process(256, none, out);
+        automated->process(256, automation, out);
+        float before = 0.f, after = 0.f;
+        for (uint32_t i = 0; i < 100; ++i)
+            before = std::max(before, std::fabs(plain->left()[i] - automated->left()[i]));
+        for (uint32_t i = 100; i < 116; ++i)
+            after = std::max(after, std::fabs(plain->left()[i] - automated->left()[i]));
+        EXPECT_EQ(before, 0.f) << c.param;
+        EXPECT_GT(after, 0.f) << c.param;
+    }
+}
+
 TEST_F(ProcessTest, NoteEndsCarryTheFirstFrameOfTheirSubBlock) {
     struct Case {
         const char* label;
@@ -355,6 +388,8 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
         in.add(midi(random() % 500, 0xE0, 0, random() % 128).header);
         in.add(midi(random() % 500, 0x92, 64, 100).header);
         block(in, 512);
+        // Sub-blocks without an event only move what time moves.
+        if (b % 4 == 3) block(InputEvents{}, 512);
         if (b == 20) {
             EXPECT_TRUE(load(*plugin, state));  // a swap: the fade and the reset run in the next blocks
         }
