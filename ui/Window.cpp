@@ -198,8 +198,7 @@ void Window::composite() {
         rects.push_back({r.x, r.y, r.width, r.height});
     }
     cairo_t* cr = cairo_create(pixels);
-    cover = nullptr;
-    findCover(rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    findCover();
     if (cover) {
         // Within the cover's area only it and what lies above it are composited; the rest
         // of the dirty region as usual.
@@ -238,39 +237,46 @@ void Window::compositeRegion(cairo_t* cr, cairo_region_t* region, Frame* from) {
     painting = region;
     paintingFrom = from;
     beneathCover = from != nullptr;
-    compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    compositeFrames(cr);
     painting = nullptr;
     paintingFrom = nullptr;
     cairo_restore(cr);
 }
 
-void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
+void Window::walkLayers(Frame* f, Point origin, const DeviceRect& clip, cairo_region_t* region,
+                        const std::function<void(Frame*, int, int, const DeviceRect&)>& visit) {
     if (!f->isVisible()) return;
     const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
     const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
-    const int r = std::min(clipR, x + toDevice(f->width(), dpi));
-    const int b = std::min(clipB, y + toDevice(f->height(), dpi));
-    const int l = std::max(clipX, x), t = std::max(clipY, y);
+    const int r = std::min(clip.x + clip.width, x + toDevice(f->width(), dpi));
+    const int b = std::min(clip.y + clip.height, y + toDevice(f->height(), dpi));
+    const int l = std::max(clip.x, x), t = std::max(clip.y, y);
     if (r <= l || b <= t) return;
     const cairo_rectangle_int_t area{l, t, r - l, b - t};
-    if (cairo_region_contains_rectangle(painting, &area) == CAIRO_REGION_OVERLAP_OUT) return;
-    const Frame::Layer& layer = f->layer();
-    if (f == paintingFrom) beneathCover = false;
-    if (layer.surface && !beneathCover) {
-        cairo_save(cr);
-        cairo_rectangle(cr, l, t, r - l, b - t);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, layer.surface, x, y);
-        // Under an opaque layer nothing shows through: copied, not blended.
-        if (f == paintingFrom) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
+    if (cairo_region_contains_rectangle(region, &area) == CAIRO_REGION_OVERLAP_OUT) return;
+    visit(f, x, y, {l, t, r - l, b - t});
     for (const bool topLayer : {false, true}) {
         for (Frame* child : f->children()) {
-            if (child->isOnTop() == topLayer) compositeFrame(cr, child, p, l, t, r, b);
+            if (child->isOnTop() == topLayer) walkLayers(child, p, {l, t, r - l, b - t}, region, visit);
         }
     }
+}
+
+void Window::compositeFrames(cairo_t* cr) {
+    walkLayers(rootFrame, {}, {0, 0, deviceW, deviceH}, painting,
+               [this, cr](Frame* f, int x, int y, const DeviceRect& area) {
+                   const Frame::Layer& layer = f->layer();
+                   if (f == paintingFrom) beneathCover = false;
+                   if (!layer.surface || beneathCover) return;
+                   cairo_save(cr);
+                   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+                   cairo_clip(cr);
+                   cairo_set_source_surface(cr, layer.surface, x, y);
+                   // Under an opaque layer nothing shows through: copied, not blended.
+                   if (f == paintingFrom) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                   cairo_paint(cr);
+                   cairo_restore(cr);
+               });
 }
 
 bool Window::coversLayer(const Frame* f) const {
@@ -279,29 +285,17 @@ bool Window::coversLayer(const Frame* f) const {
            static_cast<float>(toDevice(f->height(), dpi)) == f->height() * dpi;
 }
 
-void Window::findCover(Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
-    // The same walk and clipping as compositeFrame: the last opaque frame whose layer
-    // meets the dirty region.
-    if (!f->isVisible()) return;
-    const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
-    const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
-    const int r = std::min(clipR, x + toDevice(f->width(), dpi));
-    const int b = std::min(clipB, y + toDevice(f->height(), dpi));
-    const int l = std::max(clipX, x), t = std::max(clipY, y);
-    if (r <= l || b <= t) return;
-    const cairo_rectangle_int_t area{l, t, r - l, b - t};
-    if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
-    const Frame::Layer& layer = f->layer();
-    if (layer.surface && coversLayer(f) && layer.width == toDevice(f->width(), dpi) &&
-        layer.height == toDevice(f->height(), dpi)) {
-        cover = f;
-        coverArea = {l, t, r - l, b - t};
-    }
-    for (const bool topLayer : {false, true}) {
-        for (Frame* child : f->children()) {
-            if (child->isOnTop() == topLayer) findCover(child, p, l, t, r, b);
+void Window::findCover() {
+    // The last opaque frame, in compositing order, whose layer meets the dirty region.
+    cover = nullptr;
+    walkLayers(rootFrame, {}, {0, 0, deviceW, deviceH}, dirty, [this](Frame* f, int, int, const DeviceRect& area) {
+        const Frame::Layer& layer = f->layer();
+        if (layer.surface && coversLayer(f) && layer.width == toDevice(f->width(), dpi) &&
+            layer.height == toDevice(f->height(), dpi)) {
+            cover = f;
+            coverArea = area;
         }
-    }
+    });
 }
 
 // ---- Routing ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/Lanes.h"
 
@@ -45,41 +46,57 @@ Vec3 rotate(float qx, float qy, float qz, float qw, Vec3 v) {
 
 // 0..1 from a lattice point: an integer mix, far cheaper than a sine hash. The lattice
 // repeats every kHazeLattice points, so that the drifting haze can be wrapped by whole
-// repeats and its coordinates stay small however long it has drifted.
+// repeats and its coordinates stay small however long it has drifted. For one point
+// (int, float) or eight at a time (v8i, v8f), with the same operations.
 constexpr int kHazeLattice = 256;
-[[gnu::always_inline]] inline float valueHash(int x, int y) {
+using lanes::v8f;
+using lanes::v8i;
+using lanes::v8u;
+
+inline float floorOf(float x) { return std::floor(x); }
+[[gnu::always_inline]] inline v8f floorOf(v8f x) { return lanes::floorOf(x); }
+inline int toInt(float x) { return static_cast<int>(x); }
+[[gnu::always_inline]] inline v8i toInt(v8f x) { return __builtin_convertvector(x, v8i); }
+inline float toFloat(std::uint32_t x) { return static_cast<float>(x); }
+[[gnu::always_inline]] inline v8f toFloat(v8u x) { return __builtin_convertvector((v8i)x, v8f); }
+
+template <class I>
+[[gnu::always_inline]] inline auto valueHash(I x, I y) {
+    using U = std::conditional_t<std::is_same_v<I, int>, std::uint32_t, v8u>;
     // Into -128 .. 127, where the points near the origin keep their own numbers.
-    const auto wrap = [](int v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
-    std::uint32_t h =
-        static_cast<std::uint32_t>(wrap(x)) * 0x8da6b343u ^ static_cast<std::uint32_t>(wrap(y)) * 0xd8163841u;
+    const auto wrap = [](I v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
+    U h = (U)wrap(x) * 0x8da6b343u ^ (U)wrap(y) * 0xd8163841u;
     h ^= h >> 15;
     h *= 0x2c1b3c6du;
     h ^= h >> 12;
     h *= 0x297a2d39u;
     h ^= h >> 15;
-    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
+    return toFloat(h >> 8) * (1.f / 16777216.f);
 }
 
-[[gnu::always_inline]] inline float valueNoise(float x, float y) {
-    const float fx = std::floor(x), fy = std::floor(y);
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    float tx = x - fx, ty = y - fy;
+template <class F>
+[[gnu::always_inline]] inline F valueNoise(F x, F y) {
+    const F fx = floorOf(x), fy = floorOf(y);
+    const auto ix = toInt(fx), iy = toInt(fy);
+    F tx = x - fx, ty = y - fy;
     tx = tx * tx * (3.f - 2.f * tx);
     ty = ty * ty * (3.f - 2.f * ty);
-    const float a = valueHash(ix, iy), b = valueHash(ix + 1, iy);
-    const float c = valueHash(ix, iy + 1), d = valueHash(ix + 1, iy + 1);
+    const F a = valueHash(ix, iy), b = valueHash(ix + 1, iy);
+    const F c = valueHash(ix, iy + 1), d = valueHash(ix + 1, iy + 1);
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
 // Four octaves, 0..1, each doubled and turned from the one before, at (x, y) moved by
 // each octave's own offset.
-float fractalNoise(float x, float y, const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
-    float sum = 0.f, amplitude = 0.5f, norm = 0.f;
+template <class F>
+[[gnu::always_inline]] inline F fractalNoise(F x, F y, const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
+    F sum{};
+    float amplitude = 0.5f, norm = 0.f;
     for (int o = 0; o < HazeDrift::kOctaves; ++o) {
         sum += amplitude * valueNoise(x + offsets[static_cast<std::size_t>(2 * o)],
                                       y + offsets[static_cast<std::size_t>(2 * o + 1)]);
         norm += amplitude;
-        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
+        const F nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
         x = nx;
         y = ny;
         amplitude *= 0.5f;
@@ -102,52 +119,11 @@ void octaveOffsets(double dx, double dy, float* out) {
 
 // The haze and the finish of whole rows, eight pixels at a time: the same operations in
 // the same order as haze(), finish() and packArgb(), so every pixel comes out the same.
-using lanes::v8f;
-using lanes::v8i;
-using lanes::v8u;
 
 [[gnu::always_inline]] inline v8f load8(const float* p) {
     v8f v;
     __builtin_memcpy(&v, p, sizeof(v));
     return v;
-}
-
-[[gnu::always_inline]] inline v8f valueHashLanes(v8i x, v8i y) {
-    const auto wrap = [](v8i v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
-    v8u h = (v8u)wrap(x) * 0x8da6b343u ^ (v8u)wrap(y) * 0xd8163841u;
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    h *= 0x297a2d39u;
-    h ^= h >> 15;
-    return __builtin_convertvector((v8i)(h >> 8), v8f) * (1.f / 16777216.f);
-}
-
-[[gnu::always_inline]] inline v8f valueNoiseLanes(v8f x, v8f y) {
-    const v8f fx = lanes::floorOf(x), fy = lanes::floorOf(y);
-    const v8i ix = __builtin_convertvector(fx, v8i), iy = __builtin_convertvector(fy, v8i);
-    v8f tx = x - fx, ty = y - fy;
-    tx = tx * tx * (3.f - 2.f * tx);
-    ty = ty * ty * (3.f - 2.f * ty);
-    const v8f a = valueHashLanes(ix, iy), b = valueHashLanes(ix + 1, iy);
-    const v8f c = valueHashLanes(ix, iy + 1), d = valueHashLanes(ix + 1, iy + 1);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
-
-[[gnu::always_inline]] inline v8f fractalNoiseLanes(v8f x, v8f y,
-                                                    const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
-    v8f sum = v8f{} + 0.f;
-    float amplitude = 0.5f, norm = 0.f;
-    for (int o = 0; o < HazeDrift::kOctaves; ++o) {
-        sum += amplitude * valueNoiseLanes(x + offsets[static_cast<std::size_t>(2 * o)],
-                                           y + offsets[static_cast<std::size_t>(2 * o + 1)]);
-        norm += amplitude;
-        const v8f nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
-        x = nx;
-        y = ny;
-        amplitude *= 0.5f;
-    }
-    return sum / norm;
 }
 
 // top + (bottom - top) * t over count values.
@@ -168,8 +144,8 @@ void hazeTints(const float* uvx, float uvy, std::size_t count, const HazeDrift& 
     const v8f y = v8f{} + uvy * 1.6f;
     for (std::size_t i = 0; i < count; i += 8) {
         const v8f x = load8(uvx + i) * 1.6f;
-        const v8f a = fractalNoiseLanes(x, y, drift.first);
-        const v8f b = fractalNoiseLanes(1.37f * x, 1.37f * y, drift.second);
+        const v8f a = fractalNoise(x, y, drift.first);
+        const v8f b = fractalNoise(1.37f * x, 1.37f * y, drift.second);
         const v8f t = 0.45f + 1.1f * a * b + 0.25f * (a + b);
         __builtin_memcpy(tint + i, &t, sizeof(t));
     }
