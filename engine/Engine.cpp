@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "engine/Denormals.h"
+#include "engine/Lanes.h"
 
 namespace tarnwick::dsp {
 
@@ -262,6 +264,34 @@ void Engine::monoNoteOff(int noteId, short port, short channel, short key, doubl
 // ---------------------------------------------------------------------------
 // Rendering
 
+namespace {
+
+// Runs body(n) with n a constant for whole sub-blocks without and with 8
+// times oversampling, the usual lengths: loops of known length, without a
+// library call for a few floats.
+template <class Body>
+void forSubBlock(int n, Body&& body) {
+    if (n == Engine::kMaxSubBlockFrames)
+        body(std::integral_constant<int, Engine::kMaxSubBlockFrames>{});
+    else if (n == Voice::kMaxFrames)
+        body(std::integral_constant<int, Voice::kMaxFrames>{});
+    else
+        body(n);
+}
+
+// to[j] += from[j], four at a time.
+void addFrames(float* to, const float* from, int n) {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) lanes::store(to + j, lanes::load(to + j) + lanes::load(from + j));
+    for (; j < n; ++j) to[j] += from[j];
+}
+
+void clearFrames(float* x, int n) {
+    forSubBlock(n, [x](auto count) { std::fill(x, x + static_cast<int>(count), 0.f); });
+}
+
+}  // namespace
+
 // Each busy voice renders into its own buffers. Voices whose sub-block has no
 // event run in steps (see Voice::beginBlock): operator 4's feedback loops, the
 // filters and the gates of all of them run side by side, so that their serial
@@ -279,8 +309,8 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         if (engineConfig.retuneHeld) v.setTargetPitch(pitchFor(v.noteId()));
         float* left = voiceLeft[static_cast<std::size_t>(i)].data();
         float* right = voiceRight[static_cast<std::size_t>(i)].data();
-        std::fill(left, left + n, 0.f);
-        std::fill(right, right + n, 0.f);
+        clearFrames(left, n);
+        clearFrames(right, n);
         rendered[static_cast<std::size_t>(i)] = true;
         waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, engineConfig);
     }
@@ -318,14 +348,10 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         const auto u = static_cast<std::size_t>(i);
         if (waiting[u]) voices[u].finishBlock(voiceLeft[u].data(), voiceRight[u].data(), engineConfig);
         if (!rendered[u]) continue;
-        float* __restrict toLeft = mixL;
-        float* __restrict toRight = mixR;
-        const float* __restrict fromLeft = voiceLeft[u].data();
-        const float* __restrict fromRight = voiceRight[u].data();
-        for (int j = 0; j < n; ++j) {
-            toLeft[j] += fromLeft[j];
-            toRight[j] += fromRight[j];
-        }
+        forSubBlock(n, [&](auto count) {
+            addFrames(mixL, voiceLeft[u].data(), count);
+            addFrames(mixR, voiceRight[u].data(), count);
+        });
         drainVoiceNoteEnds(voices[u]);
     }
 }
@@ -411,8 +437,8 @@ void Engine::render(float* left, float* right, unsigned frames) {
     const ScopedFlushDenormals flush;
     float* mixL = mixLeft.data();
     float* mixR = mixRight.data();
-    std::fill(mixL, mixL + n, 0.f);
-    std::fill(mixR, mixR + n, 0.f);
+    clearFrames(mixL, static_cast<int>(n));
+    clearFrames(mixR, static_cast<int>(n));
     const bool wasSounding = activeVoices() > 0;
 
     if (n <= static_cast<std::size_t>(Voice::kMaxFrames))
@@ -430,24 +456,32 @@ void Engine::render(float* left, float* right, unsigned frames) {
     quietFrames =
         wasSounding || activeVoices() > 0 ? 0 : std::min(quietFrames + static_cast<int>(frames), settleFrames);
     const float target = normaliserTarget();
-    // Read once: the output buffers could otherwise be taken to overlap them.
+    // The state lives in locals for the loop: the output buffers could
+    // otherwise be taken to overlap it, and every store reread.
     const float master = engineConfig.masterLevel;
     const float preFx = engineConfig.preFxLevel;
+    const float pole = dcPole, down = normDown, up = normUp;
+    float gain = normGain;
+    float inL = dcPreviousIn[0], inR = dcPreviousIn[1];
+    float outL = dcPreviousOut[0], outR = dcPreviousOut[1];
+    const bool decimates = decimators.factor() != 1;
     for (unsigned i = 0; i < frames; ++i) {
-        normGain += (target - normGain) * (target < normGain ? normDown : normUp);
+        gain += (target - gain) * (target < gain ? down : up);
         const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(oversamplingFactor);
-        float x[2] = {mixL[at], mixR[at]};  // without oversampling the chain is a plain wire
-        if (decimators.factor() != 1) decimators.process(mixL + at, mixR + at, x[0], x[1]);
-        float y[2];
-        for (int ch = 0; ch < 2; ++ch) {
-            const auto c = static_cast<std::size_t>(ch);
-            y[ch] = dcPole * dcPreviousOut[c] + x[ch] - dcPreviousIn[c];
-            dcPreviousIn[c] = x[ch];
-            dcPreviousOut[c] = y[ch];
-        }
-        left[i] = y[0] * master * preFx * normGain;
-        right[i] = y[1] * master * preFx * normGain;
+        float xL = mixL[at], xR = mixR[at];  // without oversampling the chain is a plain wire
+        if (decimates) decimators.process(mixL + at, mixR + at, xL, xR);
+        const float yL = pole * outL + xL - inL;
+        const float yR = pole * outR + xR - inR;
+        inL = xL;
+        inR = xR;
+        outL = yL;
+        outR = yR;
+        left[i] = yL * master * preFx * gain;
+        right[i] = yR * master * preFx * gain;
     }
+    normGain = gain;
+    dcPreviousIn = {inL, inR};
+    dcPreviousOut = {outL, outR};
 }
 
 // ---------------------------------------------------------------------------

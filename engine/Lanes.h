@@ -122,7 +122,10 @@ template <class F>
 
 // Eight samples, from j on, of eight channels as one vector per sample:
 // afterwards rows[s][k] is channels[k][j + s]. Every channel must be readable.
-[[gnu::always_inline]] inline void loadColumns(const float* const* channels, int j, v8f* rows) {
+// T is float or another four-byte type, whose bits the rows carry unchanged.
+template <class T>
+[[gnu::always_inline]] inline void loadColumns(const T* const* channels, int j, v8f* rows) {
+    static_assert(sizeof(T) == sizeof(float));
     for (int k = 0; k < 8; ++k) __builtin_memcpy(&rows[k], channels[k] + j, sizeof(v8f));
     transpose(rows);
 }

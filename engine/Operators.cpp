@@ -527,19 +527,18 @@ struct FeedbackLanes {
         }
     }
 
+    // Sample j of every lane, given the lanes' modulation sums of that sample.
     template <int Kind>
-    [[gnu::always_inline]] void step(int j) {
+    [[gnu::always_inline]] Vec step(int j, VecU gathered) {
         using namespace simd;
         const Vec level = rampStart + rampStep * static_cast<float>(j + 1);
         const Vec product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
-        VecU gathered;
-        for (int l = 0; l < kLanes; ++l) gathered[l] = sums[l][j];
         const VecU sum = gathered + simd::roundToPhase(product);
         const Vec out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
-        for (int l = kLanes - 1; l >= 0; --l) outs[l][j] = out[l];
+        return out;
     }
 
     void store(Op& op, int lane, int frames) const {
@@ -550,9 +549,27 @@ struct FeedbackLanes {
     }
 };
 
+// Sums in and outputs out eight samples at a time, transposed; spare lanes
+// write the samples their first lane writes, so the order of the stores keeps
+// that lane's own values last.
 template <int Kind>
 [[gnu::always_inline]] inline void runFeedbackLanes(FeedbackLanes& lanes, int n) {
-    for (int j = 0; j < n; ++j) lanes.template step<Kind>(j);
+    using Vec = FeedbackLanes::Vec;
+    using VecU = FeedbackLanes::VecU;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Vec rows[8];
+        lanes::loadColumns(lanes.sums, j, rows);
+        for (int s = 0; s < 8; ++s) rows[s] = lanes.template step<Kind>(j + s, (VecU)rows[s]);
+        lanes::transpose(rows);
+        for (int l = FeedbackLanes::kLanes - 1; l >= 0; --l) __builtin_memcpy(lanes.outs[l] + j, &rows[l], sizeof(Vec));
+    }
+    for (; j < n; ++j) {
+        VecU gathered;
+        for (int l = 0; l < FeedbackLanes::kLanes; ++l) gathered[l] = lanes.sums[l][j];
+        const Vec out = lanes.template step<Kind>(j, gathered);
+        for (int l = FeedbackLanes::kLanes - 1; l >= 0; --l) lanes.outs[l][j] = out[l];
+    }
 }
 
 TARNWICK_LANE_CLONES void runFeedbackKind(int kind, FeedbackLanes& lanes, int n) {

@@ -1,5 +1,7 @@
 #include "engine/Voice.h"
 
+#include "engine/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,6 +56,7 @@ void Voice::reset() {
     ops = OpBank{};
     mods.reset();
     offsets.fill(0.f);
+    offsetsClear = true;
     targetPitch = glide = pitchOfNote = notePitchOffset = 0.0;
     cachedPitch = kStalePitch;
     baseIncrement = 0.0;
@@ -252,6 +255,7 @@ void Voice::loadOperators(const EngineConfig& config) {
         float sources[kNumVoiceSources];
         mods.sourceValues(config, sources);
         mods.routes.offsets(sources, offsets.data());
+        offsetsClear = false;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = std::pow(clamp01(config.opLevel[u] + offsets[dest::kOpLevel + u]), config.levelCurve);
@@ -271,7 +275,8 @@ void Voice::loadOperators(const EngineConfig& config) {
         filterQ = with(config.filterQ, dest::kFilterQ);
         filterDrive = with(config.filterDrive, dest::kFilterDrive);
     } else {
-        offsets.fill(0.f);
+        if (!offsetsClear) offsets.fill(0.f);
+        offsetsClear = true;
         for (int i = 0; i < kNumOperators; ++i) {
             const auto u = static_cast<std::size_t>(i);
             levelTo[u] = config.opLevelCurved[u];
@@ -611,11 +616,28 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
     const float* __restrict inRight = &sigRight[b];
     float* __restrict outLeft = mixLeft + begin;
     float* __restrict outRight = mixRight + begin;
-    for (int j = 0; j < count; ++j) {
-        const float g = envelope[j] * level * velocity;
-        outLeft[j] += inLeft[j] * g;
-        outRight[j] += inRight[j] * g;
-    }
+    const auto mix = [&](int n) {
+        using lanes::load;
+        using lanes::store;
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const lanes::v4f g = load(envelope + j) * level * velocity;
+            store(outLeft + j, load(outLeft + j) + load(inLeft + j) * g);
+            store(outRight + j, load(outRight + j) + load(inRight + j) * g);
+        }
+        for (; j < n; ++j) {
+            const float g = envelope[j] * level * velocity;
+            outLeft[j] += inLeft[j] * g;
+            outRight[j] += inRight[j] * g;
+        }
+    };
+    // A whole sub-block without oversampling, the usual length, gets a loop
+    // of known length.
+    constexpr int kHostSubBlock = 16;
+    if (count == kHostSubBlock)
+        mix(kHostSubBlock);
+    else
+        mix(count);
 }
 
 bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const EngineConfig& config, bool mayDefer) {

@@ -209,6 +209,7 @@ private:
     float subLevel = 0.f, subWarp = 0.f, noiseLevel = 0.f, noiseColor = 0.5f, noiseWidth = 0.f;
     float filterFreq = 1.f, filterQ = 0.f, filterDrive = 0.f;
     std::array<float, dest::kCount> offsets{};  // per-destination modulation of this sub-block
+    bool offsetsClear = true;                   // offsets all 0 since the last fill
     // Operator levels ramp from where the previous sub-block left them (levelFrom,
     // at sample levelRampBegin) to this sub-block's values (levelTo, at
     // levelRampEnd), so a modulated level does not step at the control rate. A

@@ -111,9 +111,14 @@ using namespace tarnwick::dsp::lanes;
 using Vec = v8f;  // one group of lanes
 using VecInt = v8i;
 
+// Zero where the exponent field is all zeros (zero, subnormal) or all ones
+// (infinity, NaN). One added step of the exponent carries both ends below the
+// smallest normal exponent (all ones wraps to the sign bit), so one signed
+// comparison finds them.
 inline Vec flushLanes(Vec v) {
-    const VecInt e = (VecInt)v & 0x7f800000;
-    return ((e == 0) | (e == 0x7f800000)) ? Vec{} : v;
+    using VecU = v8u;
+    const VecInt e = (VecInt)(((VecU)v & 0x7f800000u) + 0x00800000u);
+    return e < 0x01000000 ? Vec{} : v;
 }
 
 constexpr int kGroupLanes = 8;

@@ -11,6 +11,7 @@
 #include "plugin/TarnwickPlugin.h"
 
 #include "engine/Denormals.h"
+#include "engine/Lanes.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,9 +28,29 @@ float sanitise(float x) {
     return a >= FLT_MIN && a <= FLT_MAX ? x : 0.f;
 }
 
+// sanitise on every sample, four at a time (the same comparisons).
+void sanitiseAll(float* x, uint32_t frames) {
+    using dsp::lanes::v4f;
+    uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f v = dsp::lanes::load(x + i);
+        const v4f a = dsp::lanes::absOf(v);
+        dsp::lanes::store(x + i, a >= FLT_MIN && a <= FLT_MAX ? v : v4f{});
+    }
+    for (; i < frames; ++i) x[i] = sanitise(x[i]);
+}
+
+// Sanitised samples have no NaN, so the largest magnitude is the same in any order.
 float peakOf(const float* x, uint32_t frames) {
-    float peak = 0.f;
-    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(x[i]));
+    using dsp::lanes::v4f;
+    v4f peaks{};
+    uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f a = dsp::lanes::absOf(dsp::lanes::load(x + i));
+        peaks = a > peaks ? a : peaks;
+    }
+    float peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+    for (; i < frames; ++i) peak = std::max(peak, std::fabs(x[i]));
     return peak;
 }
 
@@ -240,10 +261,8 @@ clap_process_status TarnwickPlugin::process(const clap_process_t* process) {
         float* right = output.direct ? out.data32[1] + start : scratchRight.data();
 
         renderFrames(*process, start, start + frames, nextEvent, left, right, silent, firstSubBlock);
-        for (uint32_t i = 0; i < frames; ++i) {
-            left[i] = sanitise(left[i]);
-            right[i] = sanitise(right[i]);
-        }
+        sanitiseAll(left, frames);
+        sanitiseAll(right, frames);
         if (fade.apply(left, right, frames)) silentAck.store(true, std::memory_order_release);
         if (limiterSwitch && limiterSwitch->plain() >= 0.5)
             limiter.apply(left, right, frames);

@@ -163,6 +163,7 @@ void EngineBridge::invalidate() {
     pitchInputs.fixedHz.fill(0.0);
     pitchInputs.semitones.fill(0.0);
     pitchInputs.detune = -1.0;
+    shownPlain.fill(std::numeric_limits<double>::quiet_NaN());
 }
 
 // --- Parameter reading -------------------------------------------------------
@@ -390,6 +391,10 @@ void EngineBridge::writeModulationOffsets(const dsp::ModMatrix& matrix, const Pa
             if (!p) continue;
             const ParamDesc& desc = *p->descriptor;
             const double plain = p->plain();
+            // The offset is a function of the value and the sum alone.
+            if (plain == shownPlain[d] && sums[d] == shownSums[d]) continue;
+            shownPlain[d] = plain;
+            shownSums[d] = sums[d];
             const double offset = offsetsInNormalizedDomain(static_cast<int>(d))
                                       ? desc.normalizedToPlain(clamp01(desc.plainToNormalized(plain) + sums[d])) - plain
                                       : engineUnitsToPlain(static_cast<dsp::ModDest>(d), sums[d]);

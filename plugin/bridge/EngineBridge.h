@@ -311,6 +311,11 @@ private:
     std::array<dsp::FunctionGen, 2> funcs{};
     dsp::StepSeq stepSeq{};
 
+    // The value and matrix sum each destination's display offset was last
+    // written from (NaN: not written since invalidate).
+    std::array<double, dsp::dest::kCount> shownPlain{};
+    std::array<double, dsp::dest::kCount> shownSums{};
+
     // Global modulation sums per destination (macro routes), this tick.
     std::array<float, dsp::dest::kCount> globalSums{};
 

@@ -429,6 +429,14 @@ TEST_F(BridgeTest, DisplayOffsetsReadTheNewestSoundingVoice) {
     rig->setModDepth(dsp::source::kVelocity, pid::oscLevel(1), 0.2);
     bridge->refresh(kSubBlock, false);
     EXPECT_NEAR(param(pid::oscLevel(1)).modulationOffset.load(), 50.0, 1e-4);
+    // The next block shows the new depth; a new value alone moves the
+    // offset of a destination taken in its normalised domain.
+    tick();
+    EXPECT_NEAR(param(pid::oscLevel(1)).modulationOffset.load(), 10.0, 1e-4);
+    set(pid::kFilterFreq, 1000.0);
+    tick();
+    EXPECT_NEAR(param(pid::kFilterFreq).modulationOffset.load(),
+                freq.normalizedToPlain(freq.plainToNormalized(1000.0) - 0.25) - 1000.0, 1e-6);
 }
 
 TEST_F(BridgeTest, PerNoteModulationReachesOnlyPerNoteDestinations) {

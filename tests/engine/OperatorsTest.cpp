@@ -268,7 +268,7 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
             for (int i = 0; i < 4; ++i) p.targetLevel[i] = v % 3 ? unit(rng) : b[i].level;
         }
         alone = together;
-        constexpr int kFrames = 64;
+        constexpr int kFrames = 61;  // not a multiple of eight: the last samples run one by one
         std::vector<std::array<float, kFrames>> l1(together.size()), r1(together.size()), l2(together.size()),
             r2(together.size());
         std::vector<OpBlockState> states(together.size());

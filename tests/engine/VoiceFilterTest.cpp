@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -148,6 +149,28 @@ TEST(VoiceFilter, FullResonanceStaysFiniteAndBounded) {
             }
             EXPECT_TRUE(finite) << c.label << " type " << type;
             EXPECT_LT(peak, kBound * c.amplitude) << c.label << " type " << type;
+        }
+    }
+}
+
+// A non-finite sample that reaches the states is cleared from them, not kept:
+// the block path zeroes infinities and NaN as it zeroes subnormals, so the
+// block after a bad sample is finite again for every topology.
+TEST(VoiceFilter, NonFiniteInputDoesNotStickInTheBlockPath) {
+    constexpr float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+    constexpr int kN = 64;
+    for (const float bad : kBad) {
+        for (const Type type : kAllTypes) {
+            auto f = makeFilter(type, 48000.f, 1000.f, 0.5f, 0.5f);
+            Noise noise;
+            float block[kN];
+            for (float& x : block) x = 0.5f * noise.next();
+            block[10] = bad;
+            f.processBlock(block, kN);
+            for (float& x : block) x = 0.5f * noise.next();
+            f.processBlock(block, kN);
+            for (int i = 0; i < kN; ++i) ASSERT_TRUE(std::isfinite(block[i])) << bad << " type " << type << " at " << i;
         }
     }
 }
