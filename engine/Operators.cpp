@@ -189,12 +189,7 @@ template <class F>
 template <class F>
 [[gnu::always_inline]] inline F asinNormalised(F f) {
     const F root = sqrt(1.f - f);
-    const F poly =
-        1.5707963f + f * (-0.2145988f +
-                          f * (0.08897899f +
-                               f * (-0.050174303f +
-                                    f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
-    return (1.5707963f - root * poly) * 0.63661977f;
+    return (1.5707963f - root * detail::acosPolynomial(f)) * 0.63661977f;
 }
 
 // detail::warpQuarter lane by lane; c in quarter cycles, 0..4.

@@ -79,14 +79,21 @@ inline float phaseToFloat(std::uint32_t phase) { return static_cast<float>(phase
 
 namespace detail {
 // 2/pi x asin(f) for f in 0..1, asin = pi/2 - acos with a polynomial acos.
+// The polynomial is summed in pairs of terms (f^2 and f^4 formed once), so
+// operator 4's feedback loop waits through three levels of products instead
+// of seven. The block kernel evaluates the same expression lane by lane.
+inline constexpr float kAcosC0 = 1.5707963f, kAcosC1 = -0.2145988f, kAcosC2 = 0.08897899f, kAcosC3 = -0.050174303f,
+                       kAcosC4 = 0.03089188f, kAcosC5 = -0.017088126f, kAcosC6 = 0.00667009f, kAcosC7 = -0.0012624911f;
+template <class F>
+[[gnu::always_inline]] inline F acosPolynomial(F f) {
+    const F f2 = f * f;
+    const F f4 = f2 * f2;
+    return ((kAcosC0 + kAcosC1 * f) + f2 * (kAcosC2 + kAcosC3 * f)) +
+           f4 * ((kAcosC4 + kAcosC5 * f) + f2 * (kAcosC6 + kAcosC7 * f));
+}
 inline float asinNormalised(float f) {
     const float root = __builtin_sqrtf(1.f - f);
-    const float poly =
-        1.5707963f + f * (-0.2145988f +
-                          f * (0.08897899f +
-                               f * (-0.050174303f +
-                                    f * (0.03089188f + f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
-    return (1.5707963f - root * poly) * 0.63661977f;
+    return (1.5707963f - root * acosPolynomial(f)) * 0.63661977f;
 }
 
 // sin(pi/2 x f) for f in 0..1 (a quarter cycle): an odd polynomial of degree
