@@ -74,6 +74,10 @@ public:
     void setOnTop(bool onTop);
     bool isOnTop() const { return onTopFlag; }
     void redraw();
+    // A frame that paints every pixel of its bounds opaquely whenever it paints at all: the
+    // window then neither clears its layer before a draw nor composites what lies under it.
+    void setOpaque(bool opaque) { opaqueFlag = opaque; }
+    bool isOpaque() const { return opaqueFlag; }
     float dpiScale() const { return dpi; }
     void setDpiScale(float scale);  // this frame and its subtree; windows call it
 
@@ -167,6 +171,7 @@ private:
     Bounds rect;
     bool visibleFlag = true;
     bool onTopFlag = false;
+    bool opaqueFlag = false;
     bool ignoreMouse = false;
     bool passToChildren = false;
     bool receiveChildEvents = false;

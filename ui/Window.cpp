@@ -118,9 +118,12 @@ void Window::drawFrame(Frame* f) {
         recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
     } else if (layer.surface && layer.width == w && layer.height == h) {
         cairo_surface_flush(layer.surface);
-        std::memset(cairo_image_surface_get_data(layer.surface), 0,
-                    static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
-                        static_cast<std::size_t>(h));
+        // An opaque frame paints over every pixel it keeps (one that paints nothing lets
+        // its layer go below), so its old pixels need no clearing.
+        if (!coversLayer(f))
+            std::memset(cairo_image_surface_get_data(layer.surface), 0,
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(layer.surface)) *
+                            static_cast<std::size_t>(h));
         cairo_surface_mark_dirty(layer.surface);
     } else {
         f->releaseLayer();
@@ -186,21 +189,30 @@ void Window::displayFrame() {
 
 void Window::composite() {
     if (cairo_region_is_empty(dirty) || !rootFrame) return;
-    cairo_t* cr = cairo_create(pixels);
     const int count = cairo_region_num_rectangles(dirty);
     std::vector<DeviceRect> rects;
     rects.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(dirty, i, &r);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
         rects.push_back({r.x, r.y, r.width, r.height});
     }
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    compositeFrame(cr, rootFrame, {0.f, 0.f}, 0, 0, deviceW, deviceH);
+    cairo_t* cr = cairo_create(pixels);
+    findCover();
+    if (cover) {
+        // Within the cover's area only it and what lies above it are composited; the rest
+        // of the dirty region as usual.
+        const cairo_rectangle_int_t area{coverArea.x, coverArea.y, coverArea.width, coverArea.height};
+        cairo_region_t* under = cairo_region_create_rectangle(&area);
+        cairo_region_intersect(under, dirty);
+        cairo_region_subtract_rectangle(dirty, &area);
+        compositeRegion(cr, dirty, nullptr);
+        compositeRegion(cr, under, cover);
+        cairo_region_destroy(under);
+        cover = nullptr;
+    } else {
+        compositeRegion(cr, dirty, nullptr);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(pixels);
     cairo_region_destroy(dirty);
@@ -208,30 +220,82 @@ void Window::composite() {
     backend.present(pixels, rects);
 }
 
-void Window::compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB) {
+void Window::compositeRegion(cairo_t* cr, cairo_region_t* region, Frame* from) {
+    if (cairo_region_is_empty(region)) return;
+    cairo_save(cr);
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    if (!from) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    painting = region;
+    paintingFrom = from;
+    beneathCover = from != nullptr;
+    compositeFrames(cr);
+    painting = nullptr;
+    paintingFrom = nullptr;
+    cairo_restore(cr);
+}
+
+void Window::walkLayers(Frame* f, Point origin, const DeviceRect& clip, cairo_region_t* region,
+                        const std::function<void(Frame*, int, int, const DeviceRect&)>& visit) {
     if (!f->isVisible()) return;
     const Point p = f == rootFrame ? Point{} : origin + f->bounds().topLeft();
     const int x = toDevice(p.x, dpi), y = toDevice(p.y, dpi);
-    const int r = std::min(clipR, x + toDevice(f->width(), dpi));
-    const int b = std::min(clipB, y + toDevice(f->height(), dpi));
-    const int l = std::max(clipX, x), t = std::max(clipY, y);
+    const int r = std::min(clip.x + clip.width, x + toDevice(f->width(), dpi));
+    const int b = std::min(clip.y + clip.height, y + toDevice(f->height(), dpi));
+    const int l = std::max(clip.x, x), t = std::max(clip.y, y);
     if (r <= l || b <= t) return;
     const cairo_rectangle_int_t area{l, t, r - l, b - t};
-    if (cairo_region_contains_rectangle(dirty, &area) == CAIRO_REGION_OVERLAP_OUT) return;
-    const Frame::Layer& layer = f->layer();
-    if (layer.surface) {
-        cairo_save(cr);
-        cairo_rectangle(cr, l, t, r - l, b - t);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, layer.surface, x, y);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
+    if (cairo_region_contains_rectangle(region, &area) == CAIRO_REGION_OVERLAP_OUT) return;
+    visit(f, x, y, {l, t, r - l, b - t});
     for (const bool topLayer : {false, true}) {
         for (Frame* child : f->children()) {
-            if (child->isOnTop() == topLayer) compositeFrame(cr, child, p, l, t, r, b);
+            if (child->isOnTop() == topLayer) walkLayers(child, p, {l, t, r - l, b - t}, region, visit);
         }
     }
+}
+
+void Window::compositeFrames(cairo_t* cr) {
+    walkLayers(rootFrame, {}, {0, 0, deviceW, deviceH}, painting,
+               [this, cr](Frame* f, int x, int y, const DeviceRect& area) {
+                   const Frame::Layer& layer = f->layer();
+                   if (f == paintingFrom) beneathCover = false;
+                   if (!layer.surface || beneathCover) return;
+                   cairo_save(cr);
+                   cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+                   cairo_clip(cr);
+                   cairo_set_source_surface(cr, layer.surface, x, y);
+                   // Under an opaque layer nothing shows through: copied, not blended.
+                   if (f == paintingFrom) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                   cairo_paint(cr);
+                   cairo_restore(cr);
+               });
+}
+
+bool Window::coversLayer(const Frame* f) const {
+    // Only a layer of whole device pixels is painted to its last row and column.
+    return f->isOpaque() && static_cast<float>(toDevice(f->width(), dpi)) == f->width() * dpi &&
+           static_cast<float>(toDevice(f->height(), dpi)) == f->height() * dpi;
+}
+
+void Window::findCover() {
+    // The last opaque frame, in compositing order, whose layer meets the dirty region.
+    cover = nullptr;
+    walkLayers(rootFrame, {}, {0, 0, deviceW, deviceH}, dirty, [this](Frame* f, int, int, const DeviceRect& area) {
+        const Frame::Layer& layer = f->layer();
+        if (layer.surface && coversLayer(f) && layer.width == toDevice(f->width(), dpi) &&
+            layer.height == toDevice(f->height(), dpi)) {
+            cover = f;
+            coverArea = area;
+        }
+    });
 }
 
 // ---- Routing ----

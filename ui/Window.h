@@ -5,6 +5,7 @@
 // region into the window's pixels, which the backend presents. The window borrows its
 // root frame and backend and must be destroyed before them. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,14 @@ private:
     void invalidateAll();
     void drawFrame(Frame* f);
     void composite();
-    void compositeFrame(cairo_t* cr, Frame* f, Point origin, int clipX, int clipY, int clipR, int clipB);
+    void compositeRegion(cairo_t* cr, cairo_region_t* region, Frame* from);
+    void compositeFrames(cairo_t* cr);
+    // Visits f and its descendants in compositing order that are visible and meet `region`,
+    // with each one's device position and its area clipped by its ancestors.
+    void walkLayers(Frame* f, Point origin, const DeviceRect& clip, cairo_region_t* region,
+                    const std::function<void(Frame*, int, int, const DeviceRect&)>& visit);
+    bool coversLayer(const Frame* f) const;
+    void findCover();
     bool setRelativeMode(bool relative);
     void resizeSurface();
 
@@ -87,6 +95,15 @@ private:
     int deviceH = 0;
     cairo_surface_t* pixels = nullptr;
     cairo_region_t* dirty = nullptr;
+    // The last opaque frame, in compositing order, whose layer meets the dirty region:
+    // within its area nothing under it is composited, and nothing is cleared.
+    Frame* cover = nullptr;
+    DeviceRect coverArea;
+    // The part of the dirty region being composited, and the frame its compositing starts
+    // from (null: from the bottom, on cleared pixels).
+    cairo_region_t* painting = nullptr;
+    Frame* paintingFrom = nullptr;
+    bool beneathCover = false;
 
     // Drawing passes.
     std::vector<Frame*> pending;

@@ -434,6 +434,57 @@ TEST(FrameRedraw, AnEmptyContainerRedrawnEmptyPresentsNothing) {
     EXPECT_EQ(w.pixel(40, 40), 0xff0000ffu) << "the last painting is taken away";
 }
 
+// An opaque backdrop redrawn under a translucent panel, in the same frames as a ticker
+// that lies half on it and half off it: the window skips clearing the backdrop's layer and
+// compositing what lies under it, and must show exactly what a window composited afresh
+// shows, at whole and fractional pixel sizes, and when the backdrop stops painting.
+TEST(FrameRedraw, AnOpaqueFrameRedrawnShowsWhatAFreshWindowShows) {
+    struct Scene {
+        Journal log;
+        SpyFrame root{"root", log}, backdrop{"backdrop", log}, panel{"panel", log}, badge{"badge", log};
+        SpyFrame ticker{"ticker", log};
+        Scene(float width, bool opaque) {
+            root.addChild(&backdrop);
+            backdrop.addChild(&badge);
+            root.addChild(&panel);
+            root.addChild(&ticker);
+            ticker.setBounds(0.f, 60.f, 30.f, 30.f);
+            ticker.fill = 0x40ffff00u;
+            backdrop.setOpaque(opaque);
+            backdrop.setBounds(5.f, 10.f, width, 60.f);
+            panel.setBounds(20.f, 20.f, 40.f, 30.f);
+            badge.setBounds(50.f, 40.f, 20.f, 10.f);
+            root.fill = 0xff0000ffu;
+            panel.fill = 0x8000ff00u;
+            badge.fill = 0x60ffffffu;
+        }
+    };
+    struct Case {
+        float scale, width;
+    };
+    for (const Case c : {Case{1.f, 80.f}, Case{2.f, 80.f}, Case{1.5f, 80.f}, Case{1.5f, 80.5f}, Case{1.f, 80.25f}}) {
+        Scene shown(c.width, true);
+        TestWindow w(shown.root, 100, 100, c.scale);
+        for (const std::uint32_t fill : {0xffff0000u, 0xff20a0c0u, 0u, 0xff404040u, 0xff808000u}) {
+            shown.backdrop.fill = fill;
+            shown.ticker.fill = (fill & 0x00ffffffu) | 0x40000000u;
+            shown.backdrop.redraw();
+            shown.ticker.redraw();
+            w.render();
+            Scene fresh(c.width, false);  // composited in full
+            fresh.backdrop.fill = fill;
+            fresh.ticker.fill = shown.ticker.fill;
+            TestWindow reference(fresh.root, 100, 100, c.scale);
+            reference.render();
+            for (float y = 0.25f; y < 100.f; y += 0.5f)
+                for (float x = 0.25f; x < 100.f; x += 0.5f)
+                    ASSERT_EQ(w.pixel(x, y), reference.pixel(x, y))
+                        << "scale " << c.scale << ", width " << c.width << ", fill " << std::hex << fill << std::dec
+                        << " at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(FrameRedraw, DpiScaleReachesChildrenAndRedraws) {
     Journal log;
     SpyFrame root("root", log), child("child", log), late("late", log);

@@ -37,6 +37,8 @@ constexpr float kShellRadius = 0.72f;
 StormView::StormView(const MeterSource& meters, const MidiActivity& activity)
     : ScaledFrame("storm_view"), meterSource(meters), midiActivity(activity) {
     setIgnoresMouseEvents(true, false);
+    // Each draw stretches an opaque frame over all of the view, or draws nothing.
+    setOpaque(true);
 }
 
 StormView::~StormView() { stopRendering(); }
@@ -101,10 +103,14 @@ void StormView::draw(ui::Canvas& canvas) {
         inlineRenderer.render(u, w, h, divisor, inlineImage);
         image = &inlineImage;
     } else if (tierCopy > 0) {
+        // Taken before the new inputs go out: a frame rendered from them (the worker may
+        // finish one before this draw goes on) then waits as fresh for the timer to find,
+        // where taken here it would leave the worker with nothing new to draw and the
+        // timer with nothing fresh to find, and the storm would stand still.
+        image = worker.latest();
         worker.publish(u, w, h, divisor);
         worker.start();
         if (!isRunning()) startTimer(kPollMs);
-        image = worker.latest();
     }
     showing = image != nullptr;
     if (image) {

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#include "engine/Lanes.h"
 
 namespace tarnwick::storm {
 namespace {
+
+namespace lanes = tarnwick::dsp::lanes;
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kPi = 3.14159265359f;
@@ -41,41 +46,57 @@ Vec3 rotate(float qx, float qy, float qz, float qw, Vec3 v) {
 
 // 0..1 from a lattice point: an integer mix, far cheaper than a sine hash. The lattice
 // repeats every kHazeLattice points, so that the drifting haze can be wrapped by whole
-// repeats and its coordinates stay small however long it has drifted.
+// repeats and its coordinates stay small however long it has drifted. For one point
+// (int, float) or eight at a time (v8i, v8f), with the same operations.
 constexpr int kHazeLattice = 256;
-[[gnu::always_inline]] inline float valueHash(int x, int y) {
+using lanes::v8f;
+using lanes::v8i;
+using lanes::v8u;
+
+inline float floorOf(float x) { return std::floor(x); }
+[[gnu::always_inline]] inline v8f floorOf(v8f x) { return lanes::floorOf(x); }
+inline int toInt(float x) { return static_cast<int>(x); }
+[[gnu::always_inline]] inline v8i toInt(v8f x) { return __builtin_convertvector(x, v8i); }
+inline float toFloat(std::uint32_t x) { return static_cast<float>(x); }
+[[gnu::always_inline]] inline v8f toFloat(v8u x) { return __builtin_convertvector((v8i)x, v8f); }
+
+template <class I>
+[[gnu::always_inline]] inline auto valueHash(I x, I y) {
+    using U = std::conditional_t<std::is_same_v<I, int>, std::uint32_t, v8u>;
     // Into -128 .. 127, where the points near the origin keep their own numbers.
-    const auto wrap = [](int v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
-    std::uint32_t h =
-        static_cast<std::uint32_t>(wrap(x)) * 0x8da6b343u ^ static_cast<std::uint32_t>(wrap(y)) * 0xd8163841u;
+    const auto wrap = [](I v) { return ((v + kHazeLattice / 2) & (kHazeLattice - 1)) - kHazeLattice / 2; };
+    U h = (U)wrap(x) * 0x8da6b343u ^ (U)wrap(y) * 0xd8163841u;
     h ^= h >> 15;
     h *= 0x2c1b3c6du;
     h ^= h >> 12;
     h *= 0x297a2d39u;
     h ^= h >> 15;
-    return static_cast<float>(h >> 8) * (1.f / 16777216.f);
+    return toFloat(h >> 8) * (1.f / 16777216.f);
 }
 
-[[gnu::always_inline]] inline float valueNoise(float x, float y) {
-    const float fx = std::floor(x), fy = std::floor(y);
-    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    float tx = x - fx, ty = y - fy;
+template <class F>
+[[gnu::always_inline]] inline F valueNoise(F x, F y) {
+    const F fx = floorOf(x), fy = floorOf(y);
+    const auto ix = toInt(fx), iy = toInt(fy);
+    F tx = x - fx, ty = y - fy;
     tx = tx * tx * (3.f - 2.f * tx);
     ty = ty * ty * (3.f - 2.f * ty);
-    const float a = valueHash(ix, iy), b = valueHash(ix + 1, iy);
-    const float c = valueHash(ix, iy + 1), d = valueHash(ix + 1, iy + 1);
+    const F a = valueHash(ix, iy), b = valueHash(ix + 1, iy);
+    const F c = valueHash(ix, iy + 1), d = valueHash(ix + 1, iy + 1);
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
 // Four octaves, 0..1, each doubled and turned from the one before, at (x, y) moved by
 // each octave's own offset.
-float fractalNoise(float x, float y, const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
-    float sum = 0.f, amplitude = 0.5f, norm = 0.f;
+template <class F>
+[[gnu::always_inline]] inline F fractalNoise(F x, F y, const std::array<float, 2 * HazeDrift::kOctaves>& offsets) {
+    F sum{};
+    float amplitude = 0.5f, norm = 0.f;
     for (int o = 0; o < HazeDrift::kOctaves; ++o) {
         sum += amplitude * valueNoise(x + offsets[static_cast<std::size_t>(2 * o)],
                                       y + offsets[static_cast<std::size_t>(2 * o + 1)]);
         norm += amplitude;
-        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
+        const F nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
         x = nx;
         y = ny;
         amplitude *= 0.5f;
@@ -93,6 +114,64 @@ void octaveOffsets(double dx, double dy, float* out) {
         const double nx = 1.6 * dx + 1.2 * dy + 3.1, ny = -1.2 * dx + 1.6 * dy + 1.7;
         dx = nx;
         dy = ny;
+    }
+}
+
+// The haze and the finish of whole rows, eight pixels at a time: the same operations in
+// the same order as haze(), finish() and packArgb(), so every pixel comes out the same.
+
+[[gnu::always_inline]] inline v8f load8(const float* p) {
+    v8f v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// top + (bottom - top) * t over count values.
+TARNWICK_LANE_CLONES
+void blendRows(const float* top, const float* bottom, float t, std::size_t count, float* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const v8f a = load8(top + i), b = load8(bottom + i);
+        const v8f mixed = a + (b - a) * t;
+        __builtin_memcpy(out + i, &mixed, sizeof(mixed));
+    }
+    for (; i < count; ++i) out[i] = top[i] + (bottom[i] - top[i]) * t;
+}
+
+// The haze's tint at count (a whole number of lanes) points of one row.
+TARNWICK_LANE_CLONES
+void hazeTints(const float* uvx, float uvy, std::size_t count, const HazeDrift& drift, float* tint) {
+    const v8f y = v8f{} + uvy * 1.6f;
+    for (std::size_t i = 0; i < count; i += 8) {
+        const v8f x = load8(uvx + i) * 1.6f;
+        const v8f a = fractalNoise(x, y, drift.first);
+        const v8f b = fractalNoise(1.37f * x, 1.37f * y, drift.second);
+        const v8f t = 0.45f + 1.1f * a * b + 0.25f * (a + b);
+        __builtin_memcpy(tint + i, &t, sizeof(t));
+    }
+}
+
+[[gnu::always_inline]] inline v8i channelLanes(v8f v) {
+    const v8i inside = (v > 0.f) & (v < 1.f);  // false for NaN too
+    const v8i rounded = __builtin_convertvector((inside ? v : v8f{}) * 255.f + 0.5f, v8i);
+    return v >= 1.f ? v8i{} + 255 : (inside ? rounded : v8i{});
+}
+
+// Tone maps count (a whole number of lanes) pixels of light over their background, in
+// planes `plane` floats apart, and packs them.
+TARNWICK_LANE_CLONES
+void finishPixels(const float* light, const float* background, const float* vignette, std::size_t plane,
+                  std::size_t count, float level, std::uint32_t* out) {
+    const float exposure = 2.95f + 1.55f * level;
+    for (std::size_t i = 0; i < count; i += 8) {
+        const v8f shade = load8(vignette + i);
+        v8i packed = v8i{} + static_cast<std::int32_t>(0xff000000u);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const v8f base = load8(background + c * plane + i), l = load8(light + c * plane + i);
+            const v8f tone = base + l * exposure;
+            packed |= channelLanes(tone / (1.f + 0.225f * tone) * shade) << static_cast<int>(16 - 8 * c);
+        }
+        __builtin_memcpy(out + i, &packed, sizeof(packed));
     }
 }
 
@@ -147,13 +226,18 @@ Uniforms copyUniforms(const Uniforms& u, const ui::ShaderCycle& copy) {
     return own;
 }
 
-bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::ShaderCycle& copy, Particle& out) {
+CellHash cellHash(int cx, int cy, int cz, int grid, int seed) {
     // Each seed looks at another part of the endless field, far beyond the visible volume.
-    const double k = 37.0 * grid + 53.0 * copy.seed;
+    const double k = 37.0 * grid + 53.0 * seed;
     const double x = cx + k, y = cy + k, z = cz + k;
-    const float hx = fract(std::sin(x * 127.1 + y * 311.7 + z * 74.7) * 43758.5453);
-    const float hy = fract(std::sin(x * 269.5 + y * 183.3 + z * 246.1) * 43758.5453);
-    const float hz = fract(std::sin(x * 113.5 + y * 271.9 + z * 124.6) * 43758.5453);
+    return {fract(std::sin(x * 127.1 + y * 311.7 + z * 74.7) * 43758.5453),
+            fract(std::sin(x * 269.5 + y * 183.3 + z * 246.1) * 43758.5453),
+            fract(std::sin(x * 113.5 + y * 271.9 + z * 124.6) * 43758.5453)};
+}
+
+bool particleFrom(int cx, int cy, int cz, int grid, const CellHash& h, const Uniforms& u, const ui::ShaderCycle& copy,
+                  Particle& out) {
+    const float hx = h.hx, hy = h.hy, hz = h.hz;
     const float offset = 0.5f * static_cast<float>(grid);
     const float wobble = u.turbulence * 0.14f;
     Vec3 p{static_cast<float>(cx) + offset + 0.22f + 0.56f * hz + wobble * std::sin(u.phase * 4.1f + kTwoPi * hx),
@@ -168,6 +252,10 @@ bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::S
     out.turnsCyan = hy >= 0.6f;
     out.tag = fract(static_cast<double>(hx) * 7.31 + static_cast<double>(hz) * 3.17);
     return true;
+}
+
+bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::ShaderCycle& copy, Particle& out) {
+    return particleFrom(cx, cy, cz, grid, cellHash(cx, cy, cz, grid, copy.seed), u, copy, out);
 }
 
 float discRadius(float depth, float focus, float frameHeight) {
@@ -284,25 +372,89 @@ void upscale(const Image& low, int width, int height, Image& out) {
     }
 }
 
-void Renderer::buildHaze(const Uniforms& u, float fw, float fh, int divisor) {
-    const float step = 2.f * static_cast<float>(divisor);
-    const int w = static_cast<int>(std::ceil(fw / step)) + 2, h = static_cast<int>(std::ceil(fh / step)) + 2;
-    // The haze drifts by a few thousandths of its finest detail per frame: it is worked out
-    // again at steps of kHazeStep seconds, and a frame between shows the last one.
+void Renderer::buildBackground(const Uniforms& u, float fw, float fh, int divisor) {
+    const float div = static_cast<float>(divisor);
+    // The vignette depends on nothing but the frame's size.
+    const std::array<double, 3> size{fw, fh, div};
+    if (size != sizeKey || vignette.size() != plane) {
+        sizeKey = size;
+        vignette.assign(plane, 0.f);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float fx = (static_cast<float>(x) + 0.5f) * div, fy = (static_cast<float>(y) + 0.5f) * div;
+                const float uvx = (2.f * fx - fw) / fh, uvy = (fh - 2.f * fy) / fh;
+                vignette[static_cast<std::size_t>(y * width + x)] =
+                    1.f - 0.375f * smoothstep(0.3f, 1.45f, uvx * uvx + uvy * uvy);
+            }
+    }
+    // The haze is worked out on a grid of twice the buffer's pixel size and laid under the
+    // pixels with bilinear weights. It drifts by a few thousandths of its finest detail per
+    // frame: it is worked out again at steps of kHazeStep seconds, and a frame between
+    // shows the last one.
+    const float step = 2.f * div;
     const double time = std::floor(u.time / kHazeStep) * kHazeStep;
     const std::array<double, 4> key{time, fw, fh, step};
-    if (key == hazeKey && !hazeGrid.empty()) return;
+    if (key == hazeKey && background.size() == 3 * plane) return;
     hazeKey = key;
-    hazeWidth = w;
-    hazeHeight = h;
-    hazeGrid.resize(static_cast<std::size_t>(hazeWidth) * static_cast<std::size_t>(hazeHeight));
+    const int gridWidth = static_cast<int>(std::ceil(fw / step)) + 2;
+    const int gridHeight = static_cast<int>(std::ceil(fh / step)) + 2;
+    const std::size_t lanesWide = (static_cast<std::size_t>(gridWidth) + 7) & ~std::size_t{7};
+    hazeGrid.resize(static_cast<std::size_t>(gridWidth) * static_cast<std::size_t>(gridHeight));
+    scratch.assign(2 * lanesWide, 0.f);
+    float* uvx = scratch.data();
+    float* tint = scratch.data() + lanesWide;
+    for (std::size_t i = 0; i < lanesWide; ++i) uvx[i] = (2.f * (static_cast<float>(i) * step) - fw) / fh;
     const HazeDrift drift = hazeDrift(time);
-    for (int j = 0; j < hazeHeight; ++j)
-        for (int i = 0; i < hazeWidth; ++i) {
-            const float x = static_cast<float>(i) * step, y = static_cast<float>(j) * step;
-            hazeGrid[static_cast<std::size_t>(j * hazeWidth + i)] =
-                haze((2.f * x - fw) / fh, (fh - 2.f * y) / fh, drift);
+    for (int j = 0; j < gridHeight; ++j) {
+        hazeTints(uvx, (fh - 2.f * (static_cast<float>(j) * step)) / fh, lanesWide, drift, tint);
+        for (int i = 0; i < gridWidth; ++i) {
+            const float t = tint[i];
+            hazeGrid[static_cast<std::size_t>(j * gridWidth + i)] = {kHazeBase.r * t, kHazeBase.g * t, kHazeBase.b * t};
         }
+    }
+    // Each grid row stretched across the buffer's columns once, then each pixel row blends
+    // the two grid rows about it.
+    const std::size_t across = static_cast<std::size_t>(width);
+    const std::size_t rowsPlane = static_cast<std::size_t>(gridHeight) * across;
+    hazeRows.resize(3 * rowsPlane);
+    for (int i = 0; i < width; ++i) {
+        const float hx = (static_cast<float>(i) + 0.5f) * div / step;
+        const int g = std::min(static_cast<int>(hx), gridWidth - 2);
+        const float tx = hx - static_cast<float>(g);
+        for (int j = 0; j < gridHeight; ++j) {
+            const Rgb& a = hazeGrid[static_cast<std::size_t>(j * gridWidth + g)];
+            const Rgb& b = hazeGrid[static_cast<std::size_t>(j * gridWidth + g + 1)];
+            const std::size_t at = static_cast<std::size_t>(j) * across + static_cast<std::size_t>(i);
+            hazeRows[at] = a.r + (b.r - a.r) * tx;
+            hazeRows[rowsPlane + at] = a.g + (b.g - a.g) * tx;
+            hazeRows[2 * rowsPlane + at] = a.b + (b.b - a.b) * tx;
+        }
+    }
+    background.assign(3 * plane, 0.f);
+    for (int y = 0; y < height; ++y) {
+        const float hy = (static_cast<float>(y) + 0.5f) * div / step;
+        const int j = std::min(static_cast<int>(hy), gridHeight - 2);
+        const float ty = hy - static_cast<float>(j);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float* top = hazeRows.data() + c * rowsPlane + static_cast<std::size_t>(j) * across;
+            blendRows(top, top + across, ty, across,
+                      background.data() + c * plane + static_cast<std::size_t>(y) * across);
+        }
+    }
+}
+
+CellHash Renderer::cachedHash(CellCache& cache, int cx, int cy, int cz, int grid, int seed) {
+    const auto index = [](int v) { return static_cast<unsigned>(v - kCellLow); };
+    const unsigned ix = index(cx), iy = index(cy), iz = index(cz);
+    constexpr unsigned span = kCellSpan;
+    if (ix >= span || iy >= span || iz >= span) return cellHash(cx, cy, cz, grid, seed);
+    if (cache.seed != seed || cache.cells.empty()) {
+        cache.seed = seed;
+        cache.cells.assign(2u * span * span * span, CellHash{-1.f, 0.f, 0.f});
+    }
+    CellHash& h = cache.cells[((static_cast<unsigned>(grid) * span + ix) * span + iy) * span + iz];
+    if (h.hx < 0.f) h = cellHash(cx, cy, cz, grid, seed);
+    return h;
 }
 
 // A particle's streak. Each sample of a ray carries the particle back by the swirl of the
@@ -396,13 +548,15 @@ void Renderer::splatDisc(const Uniforms& u, Vec3 world, float weight, Rgb colour
     const float scale = strength / sum;
     const Rgb tinted{scale * colour.r, scale * colour.g, scale * colour.b};
     for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
-        Rgb* row = light.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        float* red = light.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        float* green = red + plane;
+        float* blue = green + plane;
         const float dy = static_cast<float>(y) - cy;
         for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
             const float w = profile(static_cast<float>(x) - cx, dy);
-            row[x].r += w * tinted.r;
-            row[x].g += w * tinted.g;
-            row[x].b += w * tinted.b;
+            red[x] += w * tinted.r;
+            green[x] += w * tinted.g;
+            blue[x] += w * tinted.b;
         }
     }
 }
@@ -416,7 +570,9 @@ bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int di
     const float div = static_cast<float>(divisor);
     width = (frameWidth + divisor - 1) / divisor;
     height = (frameHeight + divisor - 1) / divisor;
-    light.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgb{});
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    plane = (pixels + 7) & ~std::size_t{7};
+    light.assign(3 * plane, 0.f);
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
     // Every cell whose particle can lie inside the visible volume, in swirled space: the
@@ -427,6 +583,11 @@ bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int di
         const ui::ShaderCycle copy = cloudCopy(u, c);
         if (copy.weight <= 0.f) continue;
         const Uniforms own = copyUniforms(u, copy);
+        // A cell holds a particle only where its hx lies below the presence threshold,
+        // which never exceeds the density or the threshold's soft edge (plus rounding):
+        // most cells are passed over on their cached number alone.
+        const float presentBelow = std::max(own.density, kPresenceEdge) + 0.01f;
+        CellCache& cache = cellCaches[static_cast<std::size_t>(c)];
         const float low = -kMaxHeight - kSink * own.phase, high = kMaxHeight - kSink * own.phase;
         for (int grid = 0; grid < 2; ++grid) {
             const float offset = 0.5f * static_cast<float>(grid);
@@ -440,42 +601,28 @@ bool Renderer::render(const Uniforms& u, int frameWidth, int frameHeight, int di
                     const float mx = static_cast<float>(cx) + offset + 0.5f,
                                 mz = static_cast<float>(cz) + offset + 0.5f;
                     if (std::hypot(mx, mz) > reach + 0.8f) continue;
-                    for (int cy = y0; cy <= y1; ++cy)
-                        if (particleIn(cx, cy, cz, grid, own, copy, p)) splat(own, p, fw, fh, div);
+                    for (int cy = y0; cy <= y1; ++cy) {
+                        const CellHash h = cachedHash(cache, cx, cy, cz, grid, copy.seed);
+                        if (h.hx >= presentBelow) continue;
+                        if (particleFrom(cx, cy, cz, grid, h, own, copy, p)) splat(own, p, fw, fh, div);
+                    }
                 }
             }
         }
     }
 
-    buildHaze(u, fw, fh, divisor);
+    buildBackground(u, fw, fh, divisor);
     out.width = width;
     out.height = height;
-    out.pixels.resize(light.size());
-    const float step = 2.f * div;
-    for (int y = 0; y < height; ++y) {
+    // Written in whole lanes, then cut back to the image's size (the capacity stays).
+    out.pixels.resize(plane);
+    constexpr std::size_t kChunk = 4096;  // pixels between looks at `cancel`
+    for (std::size_t at = 0; at < plane; at += kChunk) {
         if (cancelled()) return false;
-        const float fy = (static_cast<float>(y) + 0.5f) * div;
-        const float hy = fy / step;
-        const int j = std::min(static_cast<int>(hy), hazeHeight - 2);
-        const float ty = hy - static_cast<float>(j);
-        for (int x = 0; x < width; ++x) {
-            const float fx = (static_cast<float>(x) + 0.5f) * div;
-            const float hx = fx / step;
-            const int i = std::min(static_cast<int>(hx), hazeWidth - 2);
-            const float tx = hx - static_cast<float>(i);
-            const Rgb& a = hazeGrid[static_cast<std::size_t>(j * hazeWidth + i)];
-            const Rgb& b = hazeGrid[static_cast<std::size_t>(j * hazeWidth + i + 1)];
-            const Rgb& c = hazeGrid[static_cast<std::size_t>((j + 1) * hazeWidth + i)];
-            const Rgb& d = hazeGrid[static_cast<std::size_t>((j + 1) * hazeWidth + i + 1)];
-            const auto mix = [tx, ty](float pa, float pb, float pc, float pd) {
-                const float top = pa + (pb - pa) * tx, bottom = pc + (pd - pc) * tx;
-                return top + (bottom - top) * ty;
-            };
-            const Rgb bg{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b)};
-            const std::size_t at = static_cast<std::size_t>(y * width + x);
-            out.pixels[at] = packArgb(finish(light[at], bg, u.level, (2.f * fx - fw) / fh, (fh - 2.f * fy) / fh));
-        }
+        finishPixels(light.data() + at, background.data() + at, vignette.data() + at, plane,
+                     std::min(kChunk, plane - at), u.level, out.pixels.data() + at);
     }
+    out.pixels.resize(pixels);
     return true;
 }
 

@@ -13,6 +13,7 @@
 // renderer per thread.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,14 @@ struct Particle {
     float tag = 0.f;  // 0..1, fixed for the cell: spaces the dots of its streak
 };
 bool particleIn(int cx, int cy, int cz, int grid, const Uniforms& u, const ui::ShaderCycle& copy, Particle& out);
+// A cell's three random numbers (0..1), fixed for its grid and the copy's seed, and the
+// particle they make in a frame: particleIn is particleFrom(cellHash(...)).
+struct CellHash {
+    float hx = 0.f, hy = 0.f, hz = 0.f;
+};
+CellHash cellHash(int cx, int cy, int cz, int grid, int seed);
+bool particleFrom(int cx, int cy, int cz, int grid, const CellHash& h, const Uniforms& u, const ui::ShaderCycle& copy,
+                  Particle& out);
 
 // A particle's light on a ray passing `distance` from it at `depth`, for a frame
 // `frameHeight` pixels high: the soft disc times the energy term, before fog.
@@ -135,14 +144,31 @@ private:
     void splat(const Uniforms& u, const Particle& p, float frameWidth, float frameHeight, float divisor);
     void splatDisc(const Uniforms& u, Vec3 world, float energy, Rgb colour, float frameWidth, float frameHeight,
                    float divisor);
-    void buildHaze(const Uniforms& u, float frameWidth, float frameHeight, int divisor);
+    void buildBackground(const Uniforms& u, float frameWidth, float frameHeight, int divisor);
+
+    // The cells' numbers of one copy of the cloud: they stay the same for as long as the
+    // copy keeps its seed, and working them out was most of a cell's cost. A cube of cells
+    // around the volume for both grids, each worked out when first met (hx < 0 before).
+    static constexpr int kCellLow = -9, kCellSpan = 18;
+    struct CellCache {
+        int seed = -1;
+        std::vector<CellHash> cells;
+    };
+    CellHash cachedHash(CellCache& cache, int cx, int cy, int cz, int grid, int seed);
 
     int width = 0, height = 0;
-    std::vector<Rgb> light;
+    std::size_t plane = 0;     // width x height rounded up to whole lanes
+    std::vector<float> light;  // red, green and blue planes of `plane` floats
+    std::array<CellCache, 2> cellCaches;
+    // What lies under the light, per buffer pixel: the haze (three planes) and the
+    // vignette, worked out again only when the haze drifts on or the frame's size changes.
     static constexpr double kHazeStep = 0.125;
-    int hazeWidth = 0, hazeHeight = 0;
-    std::array<double, 4> hazeKey{};  // the time, frame size and grid step it was worked out for
+    std::array<double, 4> hazeKey{};  // the time, frame size and divisor it was worked out for
+    std::array<double, 3> sizeKey{};
+    std::vector<float> background, vignette;
     std::vector<Rgb> hazeGrid;
+    std::vector<float> hazeRows;  // each grid row at the buffer's columns, three planes
+    std::vector<float> scratch;
 };
 
 }  // namespace tarnwick::storm

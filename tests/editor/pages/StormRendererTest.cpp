@@ -63,6 +63,38 @@ TEST(StormRenderer, AgreesWithTheRayMarchInBrightnessAndColourBalance) {
     }
 }
 
+// The renderer keeps what a frame shares with the last (the cells of each copy, the haze,
+// the vignette): one drawing a run of frames through new seeds, haze steps, sizes (one
+// with the buffer of the last) and divisors must draw each exactly as a renderer that
+// never drew before.
+TEST(StormRenderer, AReusedRendererDrawsWhatAFreshOneDraws) {
+    struct Step {
+        float phase, density;
+        double time;
+        int width, height, divisor;
+    };
+    const Step steps[] = {
+        {0.2f, 0.22f, 10.0, 270, 150, 4}, {0.3f, 0.22f, 10.05, 270, 150, 4},   {1.4f, 0.6f, 10.2, 270, 150, 4},
+        {3.9f, 0.6f, 10.21, 270, 150, 4}, {-2.6f, 0.9f, 10.4, 270, 150, 4},    {-2.6f, 0.9f, 10.4, 272, 150, 4},
+        {-2.6f, 0.9f, 10.4, 193, 111, 2}, {-2.5f, 0.05f, 3600.7, 193, 111, 3}, {7.7f, 0.4f, 3600.7, 270, 150, 4},
+    };
+    Renderer reused;
+    Uniforms u{0.f, 0.5f, 7.f, 0.6f, 0.1f, 0.2f, 0.f, 0.97467943f, 0.3f, 0.f, 0.0};
+    for (const Step& step : steps) {
+        u.phase = step.phase;
+        u.density = step.density;
+        u.time = step.time;
+        Image got, want;
+        ASSERT_TRUE(reused.render(u, step.width, step.height, step.divisor, got));
+        Renderer fresh;
+        ASSERT_TRUE(fresh.render(u, step.width, step.height, step.divisor, want));
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.pixels == want.pixels) << "phase " << step.phase << ", time " << step.time << ", " << step.width
+                                               << "x" << step.height << " at 1/" << step.divisor;
+    }
+}
+
 TEST(StormRenderer, LouderOutputBrightensTheCloud) {
     Renderer renderer;
     Uniforms u{2.f, 0.4f, 8.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.85f, 5.f};
