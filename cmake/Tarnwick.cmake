@@ -80,6 +80,9 @@ function(tarnwick_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   tarnwick_warnings(${name})
+  if(TARNWICK_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${TARNWICK_TEST_OPTIMIZE})
+  endif()
   if(TARNWICK_TEST_PCH)
     # Reading GoogleTest's headers takes about half of a test file's compile.
     target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
@@ -91,7 +94,14 @@ function(tarnwick_test name)
     endif()
   endif()
   add_dependencies(tests_all ${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
+  if(TARNWICK_TEST_PER_PROGRAM)
+    # Under the sanitizers starting a program costs more than most of its
+    # cases: the sanitizer pass starts each program once, not once a case.
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNWICK_TEST=1")
+  endif()
 endfunction()
 
 # tarnwick_check_links(TARGETS a b ... FORBIDDEN x y ... WHY "reason")

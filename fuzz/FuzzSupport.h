@@ -51,29 +51,32 @@ inline bool allFinite(std::span<const float> samples) {
     return true;
 }
 
-// One instance, created and initialised on the caller's (main) thread, and
-// unless asked otherwise also active and processing; process() runs each
-// block on the host's audio thread. (A state loaded while the instance
-// processes waits for a fade-out that only further blocks would bring.)
+// One instance, created, initialised and activated on the caller's (main)
+// thread; process() runs each block on the host's audio thread. Between
+// inputs it stays active and only stops processing: activating again would
+// allocate every delay line and reverb tank again (most of what an input
+// cost), and a state loaded while it processes waits for a fade-out that
+// only further blocks would bring.
 class Instance {
 public:
-    explicit Instance(testhost::TestHost& host, bool run = true)
-        : host(host), plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
+    explicit Instance(testhost::TestHost& host) : host(host), plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
         FUZZ_CHECK(plugin);
         FUZZ_CHECK(plugin.init());
-        if (run) start();
-    }
-    void start() {
         FUZZ_CHECK(plugin.activate(48000.0, 1, 256));
-        FUZZ_CHECK(plugin.startProcessing());
-        running = true;
     }
-    // Back to initialised: stopped and deactivated.
-    void stop() {
-        if (!running) return;
-        plugin.stopProcessing();
-        plugin.deactivate();
-        running = false;
+    // Clears voices, effects and meters, processes `blocks` blocks and stops
+    // processing again, all in one visit to the audio thread.
+    void resetAndPlay(int blocks) {
+        host.runOnAudioThread([&] {
+            resetAndStartHere();
+            playAndCheckHere(blocks);
+            plugin.stopProcessingHere();
+        });
+    }
+    // The reset and start alone, on the host's audio thread.
+    void resetAndStartHere() {
+        plugin.get()->reset(plugin.get());
+        FUZZ_CHECK(plugin.startProcessingHere());
     }
 
     std::vector<uint8_t> save() const {
@@ -89,10 +92,7 @@ public:
     }
 
     // Plays `blocks` blocks of 256 frames with a chord held and checks that
-    // every output sample is finite, all in one visit to the audio thread.
-    void playAndCheck(int blocks) {
-        host.runOnAudioThread([&] { playAndCheckHere(blocks); });
-    }
+    // every output sample is finite; on the host's audio thread, processing.
     // The same on the calling thread, which must be the host's audio thread.
     void playAndCheckHere(int blocks) {
         for (int b = 0; b < blocks; ++b) {
@@ -108,7 +108,6 @@ public:
 
     testhost::TestHost& host;
     testhost::PluginInstance plugin;
-    bool running = false;
 };
 
 // The host of every instance: its main thread is the fuzzer's thread.

@@ -8,13 +8,12 @@
 namespace {
 
 struct Pair {
-    fuzz::Instance instance{fuzz::host(), false};
-    fuzz::Instance again{fuzz::host(), false};
+    fuzz::Instance instance{fuzz::host()};
+    fuzz::Instance again{fuzz::host()};
     const std::vector<uint8_t> fresh = instance.save();
 
-    // Stopped, deactivated and holding the fresh state again.
+    // Holding the fresh state again (neither is processing between inputs).
     void reset() {
-        instance.stop();
         FUZZ_CHECK(instance.load(fresh));
         FUZZ_CHECK(again.load(fresh));
     }
@@ -38,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(pair.again.load(saved));
         FUZZ_CHECK(pair.again.save() == saved);
     }
-    instance.start();
-    instance.playAndCheck(4);
+    instance.resetAndPlay(4);
     return 0;
 }

@@ -169,19 +169,13 @@ void addEvent(Bytes& in, RawEvents& events) {
 }
 
 // One instance for the whole run (making one costs far more than a block):
-// every input finds it processing, with the parameters it had when new and
-// its voices, effects and meters cleared.
+// every input finds it with the parameters it had when new and its voices,
+// effects and meters cleared.
 struct Reused {
     fuzz::Instance instance{fuzz::host()};
     const std::vector<uint8_t> fresh = instance.save();
 
-    void reset() {
-        // A state loads without waiting for a fade-out only while the
-        // instance is not processing.
-        instance.plugin.stopProcessing();
-        FUZZ_CHECK(instance.load(fresh));
-        FUZZ_CHECK(instance.plugin.startProcessing());
-    }
+    void reset() { FUZZ_CHECK(instance.load(fresh)); }
 };
 
 }  // namespace
@@ -199,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in(data, size);
     // Every block of the input, and then the chord, in one visit to the audio thread.
     fuzz::host().runOnAudioThread([&] {
-        plugin->reset(plugin);
+        instance.resetAndStartHere();
         for (int block = 0; block < 16 && !in.empty(); ++block) {
             const uint32_t frames = 1 + in.take<uint8_t>() % 256;
             RawEvents events;
@@ -223,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(fuzz::allFinite(left) && fuzz::allFinite(right));
         }
         instance.playAndCheckHere(2);
+        instance.plugin.stopProcessingHere();
     });
     return 0;
 }

@@ -5,15 +5,16 @@
 #   format, layers  tools/format.sh --check, tools/check_layers.sh
 #   GCC             build/ (RelWithDebInfo): every test program and what the
 #                   tests run (target tests_all), then the whole suite
-#   ASan+UBSan      build-sanitize/ (GCC): the whole suite under
-#                   AddressSanitizer and UndefinedBehaviorSanitizer
-#   clang, fuzz     build-fuzz/ (clang): the tests and the fuzz targets build,
-#                   every library instrumented for libFuzzer, ASan and UBSan;
-#                   each target fuzzed TARNWICK_FUZZ_SECONDS (20), side by side
+#   ASan+UBSan      build-sanitize/ (clang): the whole suite under
+#                   AddressSanitizer and UndefinedBehaviorSanitizer, each test
+#                   program run once; every library is also instrumented for
+#                   libFuzzer, so the same tree builds the fuzz targets
+#   fuzz            each target fuzzed TARNWICK_FUZZ_SECONDS (20), side by side
 #   TSan            build-tsan/: only the programs of the hand-over tests
 # Benchmarks and the programs no test runs are not built here.
-# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 skips the
-# clang tree and the fuzzing; TARNWICK_JOBS limits parallel
+# TARNWICK_SANITIZE=0 skips the sanitizer trees; TARNWICK_CLANG=0 (or no
+# clang) builds the sanitizer tree with GCC and skips the fuzzing;
+# TARNWICK_JOBS limits parallel
 # build, test and fuzz jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -54,10 +55,16 @@ stage() {
   fi
 }
 
+# Every tree here builds the test programs' own sources without
+# optimisation: a fifth to a third less compile time and no slower to run, as
+# the work is in the libraries, which keep the build type's -O2. The GCC and
+# sanitizer trees register each test program as one test: starting a program
+# costs more than most of its cases, and a failure still names its cases.
 configure() {  # configure DIR CMAKE-OPTIONS...
   local dir="$1"
   shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TEST_PCH=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TEST_PCH=ON \
+    -DTARNWICK_TEST_OPTIMIZE=-O0 "$@" >/dev/null
 }
 # On CI (CI=true) the release tree is built without debugging information:
 # GCC makes the same code from the same sources, and compiles it about a
@@ -65,28 +72,30 @@ configure() {  # configure DIR CMAKE-OPTIONS...
 release=()
 [ "${CI:-}" != true ] || release=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
 build_gcc() {
-  configure "$build" ${release[@]+"${release[@]}"}
+  configure "$build" -DTARNWICK_TEST_PER_PROGRAM=ON ${release[@]+"${release[@]}"}
   cmake --build "$build" -j"$jobs" --target tests_all
 }
 clang="${TARNWICK_CLANG:-1}"
-# The suite runs under ASan and UBSan in a GCC tree (the arrangement whose
-# results the project has long relied on); clang builds the tests and the
-# fuzz targets in a tree of its own, libraries instrumented for libFuzzer,
-# and fuzzes every reader of outside data.
+# One tree serves the sanitizer pass and the fuzz targets: every library is
+# built once, under ASan and UBSan and with libFuzzer's coverage.
 sanitize="$build-sanitize"
 build_sanitize() {
-  configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF
-  cmake --build "$sanitize" -j"$jobs" --target tests_all
-}
-build_clang() {
-  CC=clang CXX=clang++ configure "$build-fuzz" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF
-  cmake --build "$build-fuzz" -j"$jobs" --target tests_all fuzz_all
+  if [ "$clang" = 1 ]; then
+    CC=clang CXX=clang++ configure "$sanitize" -DTARNWICK_FUZZ=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    cmake --build "$sanitize" -j"$jobs" --target tests_all fuzz_all
+  else
+    configure "$sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCH=OFF -DTARNWICK_TEST_PER_PROGRAM=ON
+    cmake --build "$sanitize" -j"$jobs" --target tests_all
+  fi
 }
 test_sanitize() {
-  # The slow unwinder on every allocation: the LeakSanitizer suppressions
-  # name frames that only it finds (tools/lsan.supp).
-  ASAN_OPTIONS="fast_unwind_on_malloc=0" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
-    UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 600 -j"$jobs"
+  # Under GCC the LeakSanitizer suppressions (tools/lsan.supp) name frames
+  # that only the slow unwinder finds, which costs more than the tests on
+  # every allocation; clang's frame-pointer unwinder is enough there.
+  local asan=""
+  [ "$clang" = 1 ] || asan="fast_unwind_on_malloc=0"
+  ASAN_OPTIONS="$asan" LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
+    UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 900 -j"$jobs"
 }
 tsan_targets=(tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui)
 build_tsan() {
@@ -99,6 +108,7 @@ test_tsan() {
 }
 
 stage "set-up" bash "$root/tools/setup.sh"
+command -v clang++ >/dev/null || clang=0
 # The tree stays formatted (tools/format.sh rewrites what this lists), and no
 # source includes a header from a layer above its own.
 stage "format and layers" bash -c "bash '$root/tools/format.sh' --check && bash '$root/tools/check_layers.sh'"
@@ -107,9 +117,8 @@ stage "GCC tests" ctest --test-dir "$build" --output-on-failure --timeout 600 -j
 if [ "${TARNWICK_SANITIZE:-1}" = 1 ]; then
   stage "ASan+UBSan build" build_sanitize
   stage "ASan+UBSan tests" test_sanitize
-  if [ "$clang" = 1 ] && command -v clang++ >/dev/null; then
-    stage "clang build" build_clang
-    stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$build-fuzz" \
+  if [ "$clang" = 1 ]; then
+    stage "fuzz ${TARNWICK_FUZZ_SECONDS:-20} s a target" env TARNWICK_FUZZ_DIR="$sanitize" \
       bash "$root/tools/fuzz.sh" "${TARNWICK_FUZZ_SECONDS:-20}"
   fi
   # The hand-overs between the main and the audio thread, the installer's

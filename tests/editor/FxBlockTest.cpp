@@ -91,6 +91,11 @@ struct RedrawCounter {
         frame.setEventHandler(&handler);
         count = 0;  // joining a handler asks for a first draw
     }
+    // The block outlives the counter in the tests; its frames must not call a
+    // handler that is gone.
+    ~RedrawCounter() { target->setEventHandler(nullptr); }
+    RedrawCounter(const RedrawCounter&) = delete;
+    RedrawCounter& operator=(const RedrawCounter&) = delete;
     ui::Frame* target;
     ui::FrameEventHandler handler;
     int count = 0;
