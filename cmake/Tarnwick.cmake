@@ -48,10 +48,8 @@ function(tarnwick_warnings target)
   endif()
   # Eight-lane vectors pass only between functions of one build (the
   # sanitizer builds keep some lane helpers out of line), so the note that
-  # their ABI changes with AVX does not apply.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-psabi)
-  endif()
+  # their ABI changes with AVX does not apply; GCC and clang both give it.
+  target_compile_options(${target} PRIVATE -Wno-psabi)
 endfunction()
 
 # tarnwick_library(name SOURCES a.cpp b.cpp [DEPS lib ...])
@@ -71,6 +69,27 @@ function(tarnwick_library name)
   endif()
 endfunction()
 
+# tw_test_pch: a program of nothing, compiled as every test program is, that
+# holds the precompiled header the GCC test programs share.
+function(tarnwick_test_pch)
+  if(TARGET tw_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/tw_test_pch.cpp)
+  file(WRITE ${source} "int main() { return 0; }\n")
+  add_executable(tw_test_pch ${source})
+  target_link_libraries(tw_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(tw_test_pch PRIVATE -pthread)
+  tarnwick_warnings(tw_test_pch)
+  if(TARNWICK_TEST_OPTIMIZE)
+    target_compile_options(tw_test_pch PRIVATE ${TARNWICK_TEST_OPTIMIZE})
+  endif()
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(tw_test_pch PRIVATE -Wno-error=array-bounds)
+  endif()
+  target_precompile_headers(tw_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
 # tarnwick_test(name SOURCES ... DEPS ...): one GoogleTest program per folder.
 function(tarnwick_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -85,8 +104,22 @@ function(tarnwick_test name)
   endif()
   if(TARNWICK_TEST_PCH)
     # Reading GoogleTest's headers takes about half of a test file's compile.
-    target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-                              "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+    # GCC takes one header built once for all C++ test programs; clang insists
+    # on the very same command line, so there each program builds its own.
+    set(c_sources ${ARG_SOURCES})
+    list(FILTER c_sources INCLUDE REGEX "\\.c$")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT c_sources)
+      tarnwick_test_pch()
+      target_precompile_headers(${name} REUSE_FROM tw_test_pch)
+      # -pthread defines _REENTRANT, which the header must agree on; Cairo's
+      # and GLib's flags bring it to some programs, so every one gets it.
+      # Should the shared header still not fit a program, it compiles
+      # without it.
+      target_compile_options(${name} PRIVATE -pthread -Wno-error=invalid-pch)
+    else()
+      target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+                                "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>")
+    endif()
     # Through a precompiled header GCC 12 no longer keeps its false -Warray-bounds
     # reports inside std::string quiet (the same family as -Wrestrict above).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
