@@ -116,6 +116,7 @@ void ParameterRig::setFromUi(std::uint32_t id, double plain) {
     if (p == nullptr) return;
     const double stored = p->descriptor->clamp(plain);
     p->value.store(stored, std::memory_order_relaxed);
+    uiEditCount.fetch_add(1, std::memory_order_release);
     pushUiEvent({UiEvent::kValue, id, p->descriptor->plainToHost(stored)});
 }
 

@@ -146,6 +146,9 @@ public:
     // Stores the clamped value at once (even when the ring is full) and
     // queues its host value. Does not bump changeCount.
     void setFromUi(std::uint32_t id, double plain);
+    // Counts the values setFromUi stored: the audio thread reads the
+    // parameters again in the next tick after one, as after a host event.
+    std::uint32_t uiEdits() const { return uiEditCount.load(std::memory_order_acquire); }
     void endGesture(std::uint32_t id);
     // Drains the ring into sink in push order; a null sink discards.
     void flushToHost(UiEventSink* sink);
@@ -266,6 +269,7 @@ private:
     std::array<UiEvent, kUiRingSize> uiEvents{};
     std::atomic<std::uint32_t> uiHead{0};  // next slot to write (producer)
     std::atomic<std::uint32_t> uiTail{0};  // next slot to read (consumer)
+    std::atomic<std::uint32_t> uiEditCount{0};
 };
 
 }  // namespace tarnwick

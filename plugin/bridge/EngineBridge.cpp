@@ -286,6 +286,15 @@ void EngineBridge::refresh(unsigned frames, bool firstSubBlock) {
     // parameters every tick, and a tick after them clears what they wrote.
     const PublishedModulation& published = rig.latestModulation();
     parameterRoutesPublished = published.paramRoutes.count != 0;
+    // The editor stores values and the custom graph between host blocks too:
+    // they are read in the next tick, as a host event's are.
+    const std::uint32_t uiEdits = rig.uiEdits();
+    const std::uint16_t customGraph = rig.customGraph.load().code();
+    if (uiEdits != seenUiEdits || customGraph != seenCustomGraph) {
+        seenUiEdits = uiEdits;
+        seenCustomGraph = customGraph;
+        parametersMoved = true;
+    }
     readsParameters = firstSubBlock || firstRefresh || parametersMoved || parameterRoutesPublished ||
                       routeTargetCount != 0 || published.matrix.generation != config.modMatrix.generation;
     parametersMoved = false;

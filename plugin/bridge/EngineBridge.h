@@ -280,6 +280,8 @@ private:
     bool smoothersSettled = false;
     bool firstRefresh = true;
     bool parametersMoved = true;
+    std::uint32_t seenUiEdits = 0;
+    std::uint16_t seenCustomGraph = 0;
     bool readsParameters = true;
     bool parameterRoutesPublished = false;  // this tick's publication has parameter routes
     // Matrix rows that feed the sequencer's and the generators' inputs.

@@ -290,7 +290,8 @@ TEST_F(BridgeTest, ParameterRouteOffsetsAndTheirRemoval) {
 }
 
 // Between the first tick of a block and the next, parameters are read again
-// only after an event (the processing loop says so) or a MIDI input.
+// only after an event (the processing loop says so), a MIDI input or an edit
+// from the editor.
 TEST_F(BridgeTest, ParametersAreReadAtBlockStartsAndAfterInputsMoved) {
     tick();
     set(pid::kDetune, 40);
@@ -320,6 +321,18 @@ TEST_F(BridgeTest, ParametersAreReadAtBlockStartsAndAfterInputsMoved) {
     EXPECT_FALSE(bridge->parametersRead());
     EXPECT_GT(config().detune, detune);
     EXPECT_LT(config().opRatio[3], ratio);
+
+    // What the editor stores between two ticks of one block is read in the
+    // next one: a value through the rig, the custom graph as it stands.
+    rig->setFromUi(pid::kPortamento, 300);
+    bridge->refresh(kSubBlock, false);
+    EXPECT_TRUE(bridge->parametersRead());
+    EXPECT_LT(config().glideCoef, 1.f);
+    bridge->refresh(kSubBlock, false);
+    EXPECT_FALSE(bridge->parametersRead());
+    rig->customGraph.store(dsp::AlgoGraph{0x05, 0x09});
+    bridge->refresh(kSubBlock, false);
+    EXPECT_TRUE(bridge->parametersRead());
 }
 
 TEST_F(BridgeTest, TransportFields) {
