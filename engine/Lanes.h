@@ -14,8 +14,10 @@
 // TARNWICK_NO_LANE_CLONES to build only the portable one, for example to check
 // that it gives the same output). Clang 14 takes target_clones neither on
 // templates nor after a first declaration without it: its builds (the fuzzing
-// and checking builds) use the portable kernels only.
-#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__)
+// and checking builds) use the portable kernels only. Under ThreadSanitizer
+// the loader would run the instrumented choosing function before the
+// sanitizer's runtime is up, so that build uses them only too.
+#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_LANE_CLONES
 #else
 #define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
