@@ -707,7 +707,8 @@ bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     state = &opState;
     const auto b = static_cast<std::size_t>(chunkBegin);
     setLevelTargets(chunkBegin + chunkCount);
-    return beginOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+    prepareOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+    return opState.hasFeedback;
 }
 
 void Voice::finishChunk() {

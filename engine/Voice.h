@@ -87,9 +87,10 @@ public:
     // of a sub-block (at most kMaxFrames) and returns true when nothing happened
     // inside it (no takeover, no note end); otherwise it renders the whole
     // sub-block as render does and returns false. After a true:
-    //  - for each of waitingChunks() chunks in turn: beginChunk renders the
-    //    operators up to operator 4's feedback and returns true when that
-    //    waits (bank and state to pass to runFeedbackTogether); noiseJobs and
+    //  - for each of waitingChunks() chunks in turn: beginChunk prepares the
+    //    operators (bank and state to pass to beginOperatorsTogether) and
+    //    returns true when operator 4's feedback will wait for
+    //    runFeedbackTogether; noiseJobs and
     //    subJob name the chunk's noise generators and sub oscillator (for
     //    kv::NoiseGen::renderMany and kv::SubOsc::runMany with other voices');
     //    then finishChunk completes the chunk with the carriers, sub and noise;
