@@ -379,7 +379,7 @@ void Engine::renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoi
     int subCount = 0;
     for (int i = 0; i < kNumVoices; ++i) {
         Voice& v = voices[static_cast<std::size_t>(i)];
-        if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
+        if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks() || v.isSubAndNoiseSilent()) continue;
         int n = 0;
         const int jobs = v.noiseJobs(gens + count, outs + count, n);
         for (int k = 0; k < jobs; ++k) frames[count + k] = n;
@@ -387,6 +387,7 @@ void Engine::renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoi
         if (v.subJob(subs[subCount], subOuts[subCount], phases[subCount], increments[subCount], subFrames[subCount]))
             ++subCount;
     }
+    if (count == 0 && subCount == 0) return;
     // Runs of one length: jobs [0, size) after moving those of `length` to the front.
     const auto eachLength = [](int total, int* lengths, auto&& swap, auto&& run) {
         int done = 0;

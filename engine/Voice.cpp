@@ -694,8 +694,6 @@ bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const En
     return false;
 }
 
-int Voice::waitingChunks() const { return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1; }
-
 bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     const int size = cachedStage != kOutputVca ? kLpgChunk : waitingFrames;
     chunkBegin = chunk * size;

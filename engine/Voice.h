@@ -102,7 +102,7 @@ public:
     //  - finishBlock adds the result into the mix.
     // The steps give exactly what render gives.
     bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
-    int waitingChunks() const;
+    int waitingChunks() const { return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1; }
     bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
     // The noise generators of the chunk begun last and where their samples go
     // (0, 1 or 2); the chunk's sample count in frames.
@@ -118,6 +118,8 @@ public:
         increment = chunkIncrement;
         return subNoise.subJob(chunkCount, sub, out);
     }
+    // No noise or sub is heard: noiseJobs and subJob would name nothing.
+    bool isSubAndNoiseSilent() const { return subNoise.isSilent(); }
     void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
     bool waitingGate(kv::LpgCore::Job& job);
