@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tarnwick::dsp {
@@ -287,6 +289,87 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
             ASSERT_EQ(l1[v], l2[v]) << count << " banks, bank " << v;
             ASSERT_EQ(r1[v], r2[v]) << count << " banks, bank " << v;
             ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << count << " banks, bank " << v;
+        }
+    }
+}
+
+// Banks run side by side, a bank to a vector lane, give what each bank gives
+// on its own, bit for bit: groups that share graph, warp directions and fold
+// (full, partial, past eight banks, below the least worth a group), banks that
+// differ, level holds and ramps, with and without operator 4's feedback, chunk
+// lengths that are and are not a multiple of eight, and chunks too long for
+// the lanes.
+TEST(RenderOperators, BanksSideBySideMatchEachBankAlone) {
+    struct Case {
+        int count;
+        int frames;
+        bool alike;     // one graph, warp and fold for every bank
+        bool feedback;  // regeneration in every bank
+    };
+    const Case cases[] = {
+        {8, 16, true, false}, {8, 11, true, false},  {8, 32, true, true},  {11, 16, true, false},
+        {3, 16, true, false}, {8, 16, false, false}, {8, 13, false, true}, {8, 61, true, false},
+    };
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const float warps[] = {0.f, -0.7f, 0.6f};
+    auto scratch = std::make_unique<OperatorLanes>();
+    for (const Case& c : cases) {
+        for (int variant = 0; variant < 6; ++variant) {
+            const auto count = static_cast<std::size_t>(c.count);
+            std::vector<OpBank> together(count);
+            std::vector<OpBlockParams> params(count);
+            for (std::size_t v = 0; v < count; ++v) {
+                const int shape = c.alike ? variant : variant + static_cast<int>(v % 3);
+                OpBank& b = together[v];
+                for (int i = 0; i < 4; ++i) {
+                    b[i].phase = anyPhase(rng);
+                    b[i].increment = anyPhase(rng) >> (4 + i);
+                    b[i].level = unit(rng);
+                    b[i].warp = warps[(shape + i) % 3] * (0.5f + unit(rng) * 0.5f);
+                    b[i].previous = unit(rng) - 0.5f;
+                    b[i].beforePrevious = unit(rng) - 0.5f;
+                }
+                OpBlockParams& p = params[v];
+                p.graph = AlgoGraph::fromCode(shape % 2 ? 0xF3F : factoryGraph(shape % kNumFactoryGraphs));
+                p.crossMod = unit(rng);
+                p.regen = c.feedback ? unit(rng) : 0.f;
+                p.foldKind = foldFromInt(shape % 3);
+                p.foldAmount = shape % 4 == 1 ? 0.f : unit(rng);
+                carrierGains(p.graph, unit(rng), p.gainL.data(), p.gainR.data());
+                // Some banks hold their levels, some ramp.
+                for (int i = 0; i < 4; ++i) p.targetLevel[i] = (v + variant) % 3 ? unit(rng) : b[i].level;
+            }
+            std::vector<OpBank> alone = together;
+            std::vector<std::vector<float>> l1(count, std::vector<float>(static_cast<std::size_t>(c.frames))),
+                r1 = l1, l2 = l1, r2 = l1;
+            std::vector<OpBlockState> states(count);
+            std::vector<OpBank*> banks;
+            std::vector<OpBlockState*> statePointers;
+            for (std::size_t v = 0; v < count; ++v) {
+                prepareOperators(together[v], params[v], c.frames, l1[v].data(), r1[v].data(), states[v]);
+                banks.push_back(&together[v]);
+                statePointers.push_back(&states[v]);
+            }
+            beginOperatorsTogether(banks.data(), statePointers.data(), c.count, *scratch);
+            std::vector<OpBank*> waitingBanks;
+            std::vector<OpBlockState*> waitingStates;
+            for (std::size_t v = 0; v < count; ++v) {
+                if (!states[v].hasFeedback) continue;
+                waitingBanks.push_back(&together[v]);
+                waitingStates.push_back(&states[v]);
+            }
+            runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
+            for (std::size_t v = 0; v < count; ++v) {
+                finishOperators(together[v], states[v]);
+                renderOperators(alone[v], params[v], c.frames, l2[v].data(), r2[v].data());
+                const std::string where = std::to_string(c.count) + " banks of " + std::to_string(c.frames) +
+                                          " frames, variant " + std::to_string(variant) + ", bank " + std::to_string(v);
+                ASSERT_EQ(l1[v], l2[v]) << where;
+                ASSERT_EQ(r1[v], r2[v]) << where;
+                ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
+            }
         }
     }
 }
