@@ -11,6 +11,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "engine/Lanes.h"
+#include "engine/PhaseLanes.h"
 
 namespace tarnwick::dsp {
 
@@ -201,7 +202,9 @@ template <int Kind, class F, class Warp>
     using U = typename IntsOf<F>::U;
     const I q = __builtin_convertvector(c, I);
     F f = c - __builtin_convertvector(q, F);
-    f = f + __builtin_convertvector(q & 1, F) * (1.f - 2.f * f);
+    // The scalar f + (q & 1)(1 - 2f) is exactly 1 - f in odd quarters and f
+    // in even ones: a choice is shorter than the arithmetic.
+    f = (q & 1) != 0 ? 1.f - f : f;
     if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
     if constexpr (Kind > 0) f = warp * sineQuarter(f) + (1.f - warp) * f;
     if constexpr (Kind != 0) {
@@ -274,7 +277,7 @@ TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict su
     for (; j + kVec <= n; j += kVec) {
         VecU sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const Vec out = warpQuarter<Kind>(unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const Vec out = warpQuarter<Kind>(lanes::quarters(sum + phase), warp);
         phase += step;
         __builtin_memcpy(outs + j, &out, sizeof(out));
         if constexpr (IsModulator) {
@@ -535,9 +538,8 @@ struct FeedbackLanes {
     [[gnu::always_inline]] Vec step(int j, VecU gathered) {
         using namespace simd;
         const Vec level = rampStart + rampStep * static_cast<float>(j + 1);
-        const Vec product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
-        const VecU sum = gathered + simd::roundToPhase(product);
-        const Vec out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const VecU sum = gathered + lanes::regenPhase(level, previous + beforePrevious, regen);
+        const Vec out = warpQuarter<Kind>(lanes::quarters(sum + phase), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
@@ -707,7 +709,7 @@ TARNWICK_LANE_CLONES void runOperatorLanes(LaneOp& op, const LaneVec& crossMod, 
     const LaneVec warp = op.warp, start = op.start, step = op.step, cross = crossMod;
     for (int j = 0; j < n; ++j) {
         const LaneVecU at = HasSums ? sums[j] + phase : phase;
-        const LaneVec out = warpQuarter<Kind>(lanes::unsignedToFloat(at) * (kTwoPowMinus32 * 4.f), warp);
+        const LaneVec out = warpQuarter<Kind>(lanes::quarters(at), warp);
         phase += increment;
         outs[j] = out;
         if constexpr (IsModulator) {
