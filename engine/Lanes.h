@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <type_traits>
 
-// The hottest kernels are built twice, for AVX2 and for any x86-64, and the
-// loader picks one for the machine. Neither build fuses multiply-adds (the
-// build keeps -ffp-contract=off), so both compute the same results (define
+// The hottest kernels are built three times, for x86-64-v4 (AVX-512, whose 32
+// vector registers hold the eight-lane kernels' states and coefficients
+// without spilling them), for AVX2 and for any x86-64, and the loader picks
+// one for the machine. No build fuses multiply-adds (the build keeps
+// -ffp-contract=off), so all compute the same results (define
 // TARNWICK_NO_LANE_CLONES to build only the portable one, for example to check
 // that it gives the same output). Clang 14 takes target_clones neither on
 // templates nor after a first declaration without it: its builds (the fuzzing
@@ -20,7 +22,7 @@
 #if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_LANE_CLONES
 #else
-#define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define TARNWICK_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
 // Eight-lane vectors pass only between inline helpers; the ABI note about
