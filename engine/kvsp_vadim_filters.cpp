@@ -59,6 +59,7 @@ void kvsp_vadim_filters::setDrive(float d) {
     inverseDriveGain = 1.f / driveGain;
     diodeGain = 1.5f * driveGain;
     inverseDiodeGain = 1.f / diodeGain;
+    updateLadderTerms();
 }
 
 void kvsp_vadim_filters::recalculate() {
@@ -92,6 +93,26 @@ void kvsp_vadim_filters::recalculate() {
     }
     inverseOnePlusG = 1.f / (1.f + g);
     inverseLadderDenominator = 1.f / (1.f + k * bigG4);
+    updateLadderTerms();
+}
+
+void kvsp_vadim_filters::updateLadderTerms() {
+    const bool isDiode = type == diodeLowPass;
+    const float gain = isDiode ? diodeGain : driveGain;
+    const float inverseGain = isDiode ? inverseDiodeGain : inverseDriveGain;
+    LadderTerms<float>& c = ladder;
+    c.g1 = bigG;
+    c.g2 = bigG2;
+    c.g3 = bigG3;
+    c.feedback = k * inverseOnePlusG;
+    c.inScale = inverseLadderDenominator * gain;
+    c.outScale = inverseGain;
+    const float powers[4] = {bigG, bigG2, bigG3, bigG4};
+    for (int i = 0; i < 4; ++i) {
+        c.p[i] = powers[i] * inverseGain;
+        c.twiceP[i] = c.p[i] + c.p[i];
+    }
+    c.outputGain = isDiode ? 1.f + 0.5f * resonance : 1.f;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +156,9 @@ Vec gatherLanes(kvsp_vadim_filters* const* f, Get get) {
 
 struct kvsp_vadim_filters::Lanes {
     Vec s0, s1, s2, s3, feedback;
-    Vec bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
-    Vec driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
+    Vec bigG, k, a1, a2, a3;
+    Vec driveGain, inverseDriveGain;
+    LadderTerms<Vec> ladder;
 
     explicit Lanes(kvsp_vadim_filters* const* f) {
         s0 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[0]; });
@@ -145,20 +167,26 @@ struct kvsp_vadim_filters::Lanes {
         s3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[3]; });
         feedback = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.feedback; });
         bigG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG; });
-        bigG2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG2; });
-        bigG3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG3; });
         k = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.k; });
-        inverseOnePlusG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseOnePlusG; });
-        inverseLadderDenominator =
-            gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
         a1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a1; });
         a2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a2; });
         a3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a3; });
         driveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.driveGain; });
         inverseDriveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDriveGain; });
-        diodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.diodeGain; });
-        inverseDiodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDiodeGain; });
-        diodeOutput = 1.f + 0.5f * gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.resonance; });
+        const auto term = [f](auto get) {
+            return gatherLanes(f, [&](const kvsp_vadim_filters& x) { return get(x.ladder); });
+        };
+        ladder.g1 = term([](const LadderTerms<float>& c) { return c.g1; });
+        ladder.g2 = term([](const LadderTerms<float>& c) { return c.g2; });
+        ladder.g3 = term([](const LadderTerms<float>& c) { return c.g3; });
+        ladder.feedback = term([](const LadderTerms<float>& c) { return c.feedback; });
+        ladder.inScale = term([](const LadderTerms<float>& c) { return c.inScale; });
+        ladder.outScale = term([](const LadderTerms<float>& c) { return c.outScale; });
+        for (int i = 0; i < 4; ++i) {
+            ladder.p[i] = term([i](const LadderTerms<float>& c) { return c.p[i]; });
+            ladder.twiceP[i] = term([i](const LadderTerms<float>& c) { return c.twiceP[i]; });
+        }
+        ladder.outputGain = term([](const LadderTerms<float>& c) { return c.outputGain; });
     }
 
     void storeLane(kvsp_vadim_filters& f, int lane) const {
@@ -187,22 +215,8 @@ struct kvsp_vadim_filters::Lanes {
             s1 = flushLanes(2.f * low - ic2);
             return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
         } else if constexpr (Type <= diodeLowPass) {
-            const Vec sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
-            const Vec u = (x - k * sum) * inverseLadderDenominator;
-            const Vec y0 = Type == diodeLowPass ? tanhApprox(u * diodeGain) * inverseDiodeGain
-                                                : tanhApprox(u * driveGain) * inverseDriveGain;
-            const Vec y1 = onePole(y0, s0);
-            const Vec y2 = onePole(y1, s1);
-            const Vec y3 = onePole(y2, s2);
-            const Vec y4 = onePole(y3, s3);
-            if constexpr (Type == ladderBandPass)
-                return 4.f * y2 - 8.f * y3 + 4.f * y4;
-            else if constexpr (Type == ladderHighPass)
-                return y0 - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
-            else if constexpr (Type == diodeLowPass)
-                return y4 * diodeOutput;
-            else
-                return y4;
+            return ladderStep<Type>(
+                x, s0, s1, s2, s3, ladder, [](Vec v) { return tanhApprox(v); }, flushLanes);
         } else if constexpr (Type <= sallenKeyHighPass) {
             const Vec xs = x + tanhApprox(k * feedback * driveGain) * inverseDriveGain;
             const Vec y1 = onePole(xs, s0);

@@ -198,6 +198,54 @@ TEST(VoiceFilter, StateVariableResonancePeakIsOneOverTheDamping) {
     }
 }
 
+// The block paths run filters side by side in vector lanes (eight to a group,
+// two groups to a pass, spare lanes repeating a filter) and must give what
+// each filter gives sample by sample: any count of filters of one type, each
+// with its own settings, over a length with a leftover after whole
+// eight-sample steps.
+TEST(VoiceFilter, LanesGiveWhatEachFilterGivesAlone) {
+    constexpr int kN = 61;
+    constexpr int kCounts[] = {1, 2, 3, 8, 11, 16, 17};
+    for (const Type type : kAllTypes) {
+        for (const int count : kCounts) {
+            std::vector<kvsp_vadim_filters> lanes, alone;
+            std::vector<std::vector<float>> buffers;
+            Noise noise;
+            for (int i = 0; i < count; ++i) {
+                const float hz = 150.f * static_cast<float>(i + 1);
+                const float resonance = 0.05f * static_cast<float>(i % 20);
+                const float drive = 0.1f * static_cast<float>(i % 10);
+                lanes.push_back(makeFilter(type, 96000.f, hz, resonance, drive));
+                std::vector<float> block(kN);
+                for (float& x : block) x = 0.8f * noise.next();
+                buffers.push_back(block);
+            }
+            alone = lanes;
+            std::vector<kvsp_vadim_filters*> filters;
+            std::vector<float*> data;
+            for (int i = 0; i < count; ++i) {
+                filters.push_back(&lanes[static_cast<std::size_t>(i)]);
+                data.push_back(buffers[static_cast<std::size_t>(i)].data());
+            }
+            std::vector<std::vector<float>> inputs = buffers;
+            // Twice, so that the second block starts from the states the lanes stored.
+            for (int round = 0; round < 2; ++round) {
+                kvsp_vadim_filters::processLanes(filters.data(), data.data(), count, kN);
+                for (int i = 0; i < count; ++i) {
+                    const auto u = static_cast<std::size_t>(i);
+                    for (int j = 0; j < kN; ++j) {
+                        const float want = alone[u].process(inputs[u][static_cast<std::size_t>(j)]);
+                        ASSERT_EQ(buffers[u][static_cast<std::size_t>(j)], want)
+                            << "type " << type << ", " << count << " filters, filter " << i << ", round " << round
+                            << ", sample " << j;
+                    }
+                }
+                inputs = buffers;
+            }
+        }
+    }
+}
+
 // Voices clear their filters at note start: after clear() a resonant filter
 // that has been ringing behaves exactly as a new one, on silence and on the
 // next note, so no feedback from the last note leaks into the next.
