@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include <xmmintrin.h>
+
 // Eight-lane vectors pass between the inlined helpers of this file and of
 // engine/Lanes.h; no function with them in its signature is visible outside
 // this file, so the ABI note about them does not matter here.
@@ -197,42 +199,52 @@ struct kvsp_vadim_filters::Lanes {
         f.feedback = feedback[lane];
     }
 
+    // flushLanes, or nothing where the caller knows it would change nothing.
+    template <bool Flushes>
+    static Vec keep(Vec v) {
+        if constexpr (Flushes)
+            return flushLanes(v);
+        else
+            return v;
+    }
+
+    template <bool Flushes>
     Vec onePole(Vec in, Vec& state) const {
         const Vec v = (in - state) * bigG;
         const Vec y = state + v;
-        state = flushLanes(y + v);
+        state = keep<Flushes>(y + v);
         return y;
     }
 
-    template <FilterType Type>
+    template <FilterType Type, bool Flushes = true>
     [[gnu::always_inline]] Vec step(Vec x) {
         if constexpr (Type <= svfBandPass) {
             const Vec ic1 = s0, ic2 = s1;
             const Vec u = x - ic2;
             const Vec band = a1 * ic1 + a2 * u;
             const Vec low = ic2 + a2 * ic1 + a3 * u;
-            s0 = flushLanes(tanhApprox((2.f * band - ic1) * driveGain) * inverseDriveGain);
-            s1 = flushLanes(2.f * low - ic2);
+            s0 = keep<Flushes>(tanhApprox((2.f * band - ic1) * driveGain) * inverseDriveGain);
+            s1 = keep<Flushes>(2.f * low - ic2);
             return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
         } else if constexpr (Type <= diodeLowPass) {
             return ladderStep<Type>(
-                x, s0, s1, s2, s3, ladder, [](Vec v) { return tanhApprox(v); }, flushLanes);
+                x, s0, s1, s2, s3, ladder, [](Vec v) { return tanhApprox(v); }, keep<Flushes>);
         } else if constexpr (Type <= sallenKeyHighPass) {
             const Vec xs = x + tanhApprox(k * feedback * driveGain) * inverseDriveGain;
-            const Vec y1 = onePole(xs, s0);
-            const Vec y2 = onePole(y1, s1);
+            const Vec y1 = onePole<Flushes>(xs, s0);
+            const Vec y2 = onePole<Flushes>(y1, s1);
             const Vec high = xs - 2.f * y1 + y2;
-            feedback = flushLanes(high);
+            feedback = keep<Flushes>(high);
             return Type == sallenKeyLowPass ? y2 : high;
         } else {
             const Vec v = (feedback - s3) * bigG;
             const Vec high = feedback - (s3 + v);
-            s3 = flushLanes(s3 + 2.f * v);
+            s3 = keep<Flushes>(s3 + 2.f * v);
             const Vec e = tanhApprox(k * high * driveGain) * inverseDriveGain;
-            const Vec ya = onePole(x, s0);
-            const Vec yb = onePole(ya + e, s1);
-            feedback = flushLanes(yb);
-            const Vec yc = onePole(yb, s2);
+            const Vec ya = onePole<Flushes>(x, s0);
+            const Vec yb = onePole<Flushes>(ya + e, s1);
+            feedback = keep<Flushes>(yb);
+            const Vec yc = onePole<Flushes>(yb, s2);
             return Type == k35LowPass ? yc : x - 2.f * ya + yb;
         }
     }
@@ -244,8 +256,28 @@ namespace {
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// Whether flushing the states can change nothing over eight samples whose
+// rows are in x: flush-to-zero and denormals-are-zero are on, so no
+// arithmetic result is subnormal (one that underflows is a zero already, of
+// either sign), and every input is finite and under 1e30, so every state
+// stays finite: the filters are stable, and their states stay within a few
+// hundred times their input. The output is then the same; at most a state
+// that underflowed keeps the sign of its zero.
+template <int Groups>
+[[gnu::always_inline]] inline bool flushChangesNothing(bool flushesToZero, const Vec (&x)[Groups][8]) {
+    if (!flushesToZero) return false;
+    VecInt tame = x[0][0] == x[0][0];
+    for (int g = 0; g < Groups; ++g)
+        for (int l = 0; l < 8; ++l) tame &= absOf(x[g][l]) < 1e30f;  // false for NaN
+    std::uint64_t words[sizeof(VecInt) / 8];
+    __builtin_memcpy(words, &tame, sizeof(words));
+    for (const std::uint64_t w : words)
+        if (w != ~std::uint64_t{0}) return false;
+    return true;
+}
+
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
-[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n) {
+[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n, bool flushesToZero) {
     static_assert(kGroupLanes == 8);
     int j = 0;
     // Eight samples of every lane at a time: whole rows in, transposed into
@@ -256,10 +288,18 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;
             for (int l = 0; l < 8; ++l) __builtin_memcpy(&x[g][l], b[l] + j, sizeof(Vec));
-            transpose(x[g]);
         }
-        for (int s = 0; s < 8; ++s)
-            for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type>(x[g][s]);
+        // The states' flushes sit on the feedback loops; skipped where they
+        // would change nothing.
+        const bool flushes = !flushChangesNothing<Groups>(flushesToZero, x);
+        for (int g = 0; g < Groups; ++g) transpose(x[g]);
+        if (flushes) {
+            for (int s = 0; s < 8; ++s)
+                for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type, true>(x[g][s]);
+        } else {
+            for (int s = 0; s < 8; ++s)
+                for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type, false>(x[g][s]);
+        }
         for (int g = 0; g < Groups; ++g) {
             transpose(x[g]);
             float* const* b = buffers + kGroupLanes * g;
@@ -283,10 +323,13 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 
 template <kvsp_vadim_filters::FilterType Type, class Lanes>
 [[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n) {
+    constexpr unsigned kFlushToZero = 0x8000u, kDenormalsAreZero = 0x0040u;
+    const unsigned csr = _mm_getcsr();
+    const bool flushesToZero = (csr & kFlushToZero) != 0 && (csr & kDenormalsAreZero) != 0;
     if (count == 1)
-        runGroups<Type, 1>(groups, buffers, n);
+        runGroups<Type, 1>(groups, buffers, n, flushesToZero);
     else
-        runGroups<Type, 2>(groups, buffers, n);
+        runGroups<Type, 2>(groups, buffers, n, flushesToZero);
 }
 
 }  // namespace
