@@ -293,8 +293,8 @@ void clearFrames(float* x, int n) {
 }  // namespace
 
 // Each busy voice renders into its own buffers. Voices whose sub-block has no
-// event run in steps (see Voice::beginBlock): operator 4's feedback loops, the
-// filters and the gates of all of them run side by side, so that their serial
+// event run in steps (see Voice::beginBlock): their operators, operator 4's
+// feedback loops, the filters and the gates of all of them run side by side, so that their serial
 // dependency chains overlap. The buffers go into the mix in voice order, each sample
 // once per voice, so the sums are those of rendering voice after voice.
 void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
@@ -314,19 +314,27 @@ void Engine::renderVoicesTogether(float* mixL, float* mixR, int n) {
         rendered[static_cast<std::size_t>(i)] = true;
         waiting[static_cast<std::size_t>(i)] = v.beginBlock(left, right, n, engineConfig);
     }
-    // The generators, chunk by chunk, with operator 4's feedback loops side by side.
+    // The generators, chunk by chunk, with the operators and operator 4's feedback loops side by side.
     for (int chunk = 0;; ++chunk) {
         OpBank* banks[kNumVoices];
         OpBlockState* states[kNumVoices];
-        int feedback = 0;
-        bool any = false;
+        bool waits[kNumVoices];
+        int count = 0;
         for (int i = 0; i < kNumVoices; ++i) {
             Voice& v = voices[static_cast<std::size_t>(i)];
             if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
-            any = true;
-            if (v.beginChunk(chunk, banks[feedback], states[feedback])) ++feedback;
+            waits[count] = v.beginChunk(chunk, banks[count], states[count]);
+            ++count;
         }
-        if (!any) break;
+        if (count == 0) break;
+        beginOperatorsTogether(banks, states, count, *operatorLanes);
+        int feedback = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!waits[k]) continue;
+            banks[feedback] = banks[k];
+            states[feedback] = states[k];
+            ++feedback;
+        }
         runFeedbackTogether(banks, states, feedback);
         renderSubAndNoiseTogether(chunk, waiting);
         for (int i = 0; i < kNumVoices; ++i) {
@@ -371,7 +379,7 @@ void Engine::renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoi
     int subCount = 0;
     for (int i = 0; i < kNumVoices; ++i) {
         Voice& v = voices[static_cast<std::size_t>(i)];
-        if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks()) continue;
+        if (!waiting[static_cast<std::size_t>(i)] || chunk >= v.waitingChunks() || v.isSubAndNoiseSilent()) continue;
         int n = 0;
         const int jobs = v.noiseJobs(gens + count, outs + count, n);
         for (int k = 0; k < jobs; ++k) frames[count + k] = n;
@@ -379,6 +387,7 @@ void Engine::renderSubAndNoiseTogether(int chunk, const std::array<bool, kNumVoi
         if (v.subJob(subs[subCount], subOuts[subCount], phases[subCount], increments[subCount], subFrames[subCount]))
             ++subCount;
     }
+    if (count == 0 && subCount == 0) return;
     // Runs of one length: jobs [0, size) after moving those of `length` to the front.
     const auto eachLength = [](int total, int* lengths, auto&& swap, auto&& run) {
         int done = 0;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/Decimator.h"
@@ -120,6 +121,8 @@ private:
     // Each voice's share of one sub-block before it goes into the mix.
     std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceLeft{};
     std::array<std::array<float, Voice::kMaxFrames>, kNumVoices> voiceRight{};
+    // Working space of the voices' operators run side by side.
+    std::unique_ptr<OperatorLanes> operatorLanes = std::make_unique<OperatorLanes>();
     std::vector<float> mixLeft;
     std::vector<float> mixRight;
     double hostSampleRate = 48000.0;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 
 // Eight-lane vectors pass only between inlined helpers of this file and of
 // engine/Lanes.h, so the ABI note about passing them does not matter here.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "engine/Lanes.h"
+#include "engine/PhaseLanes.h"
 
 namespace tarnwick::dsp {
 
@@ -199,7 +202,9 @@ template <int Kind, class F, class Warp>
     using U = typename IntsOf<F>::U;
     const I q = __builtin_convertvector(c, I);
     F f = c - __builtin_convertvector(q, F);
-    f = f + __builtin_convertvector(q & 1, F) * (1.f - 2.f * f);
+    // The scalar f + (q & 1)(1 - 2f) is exactly 1 - f in odd quarters and f
+    // in even ones: a choice is shorter than the arithmetic.
+    f = (q & 1) != 0 ? 1.f - f : f;
     if constexpr (Kind < 0) f = (1.f + warp) * f - warp * asinNormalised(f);
     if constexpr (Kind > 0) f = warp * sineQuarter(f) + (1.f - warp) * f;
     if constexpr (Kind != 0) {
@@ -223,8 +228,8 @@ template <class F>
 }
 
 // The scalar fold of an amount above 0, with drive = 3 x amount + 1.
-template <Fold Kind, class F>
-[[gnu::always_inline]] inline F fold(F x, float drive, float amount) {
+template <Fold Kind, class F, class S>
+[[gnu::always_inline]] inline F fold(F x, S drive, S amount) {
     const F e = drive * x;
     F f;
     if constexpr (Kind == Fold::kSoftClip) {
@@ -272,7 +277,7 @@ TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict su
     for (; j + kVec <= n; j += kVec) {
         VecU sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const Vec out = warpQuarter<Kind>(unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const Vec out = warpQuarter<Kind>(lanes::quarters(sum + phase), warp);
         phase += step;
         __builtin_memcpy(outs + j, &out, sizeof(out));
         if constexpr (IsModulator) {
@@ -345,8 +350,7 @@ void runFeedbackOperator(Op& op, const std::uint32_t* sums, float* outs, int n, 
 
 // Limits every level, scale and history value to its range (NaN reads as
 // 0), so that no product in the sample loop can leave +-2^33.
-OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
-    OpBlockParams p = in;
+void sanitizeInPlace(OpBank& ops, OpBlockParams& p) {
     p.crossMod = clampUnit(p.crossMod);
     p.regen = clampUnit(p.regen);
     p.foldAmount = clampUnit(p.foldAmount);
@@ -359,6 +363,11 @@ OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
     Op& last = ops[kNumOperators - 1];
     last.previous = clampSigned(last.previous);
     last.beforePrevious = clampSigned(last.beforePrevious);
+}
+
+OpBlockParams sanitize(OpBank& ops, const OpBlockParams& in) {
+    OpBlockParams p = in;
+    sanitizeInPlace(ops, p);
     return p;
 }
 
@@ -368,7 +377,8 @@ namespace {
 
 void prepareBlock(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right,
                   OpBlockState& s) {
-    s.params = sanitize(ops, unsafeParams);
+    s.params = unsafeParams;
+    sanitizeInPlace(ops, s.params);
     for (int i = 0; i < kNumOperators; ++i) {
         const float start = ops[static_cast<unsigned>(i)].level;
         s.ramps[static_cast<unsigned>(i)] = {start, frames > 0
@@ -377,6 +387,7 @@ void prepareBlock(OpBank& ops, const OpBlockParams& unsafeParams, int frames, fl
                                                         : 0.f};
     }
     s.hasFeedback = s.params.regen > 0.f;
+    s.isMixed = false;
     s.frames = frames;
     s.left = left;
     s.right = right;
@@ -527,9 +538,8 @@ struct FeedbackLanes {
     [[gnu::always_inline]] Vec step(int j, VecU gathered) {
         using namespace simd;
         const Vec level = rampStart + rampStep * static_cast<float>(j + 1);
-        const Vec product = level * ((previous + beforePrevious) * 0.5f) * regen * kTwoPow32;
-        const VecU sum = gathered + simd::roundToPhase(product);
-        const Vec out = warpQuarter<Kind>(lanes::unsignedToFloat(sum + phase) * (kTwoPowMinus32 * 4.f), warp);
+        const VecU sum = gathered + lanes::regenPhase(level, previous + beforePrevious, regen);
+        const Vec out = warpQuarter<Kind>(lanes::quarters(sum + phase), warp);
         phase += increment;
         beforePrevious = previous;
         previous = out;
@@ -620,8 +630,334 @@ void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int 
 }
 
 void finishOperators(OpBank& ops, OpBlockState& state) {
-    mixChunk(state, 0, state.frames);
+    if (!state.isMixed) mixChunk(state, 0, state.frames);
     finishBlock(ops, state);
+}
+
+void prepareOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                      OpBlockState& state) {
+    prepareBlock(ops, params, frames, left, right, state);
+}
+
+// ---------------------------------------------------------------------------
+// Operators of several banks side by side: one bank per lane, one sample per
+// step, every lane the per-bank kernel's arithmetic for its own bank (the same
+// conversions, products, rounding and wave shaper, levels ramped as
+// start + step (n + 1), which is the start itself where a bank holds its level).
+// Spare lanes repeat the group's first bank and are never written back.
+
+namespace {
+
+using LaneVec = lanes::v8f;
+using LaneVecU = lanes::v8u;
+constexpr int kLaneCount = OperatorLanes::kLanes;
+static_assert(kLaneCount == 8);
+
+struct LaneOp {
+    LaneVecU phase, increment;
+    LaneVec warp, start, step;
+};
+
+inline int warpKind(float warp) { return static_cast<int>(warp > 0.f) - static_cast<int>(warp < 0.f); }
+
+// What banks must share to run side by side.
+// (No member initialisers: laneKey sets every member, and the keys of a call
+// live in an array that would otherwise be filled first.)
+struct LaneKey {
+    int frames;
+    std::uint16_t graph;
+    std::int8_t kinds[kNumOperators];
+    bool hasFeedback;
+    bool folds;
+    Fold foldKind;
+    // Compared as bytes: the members fill the key without padding.
+    friend bool operator==(const LaneKey& a, const LaneKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+static_assert(std::has_unique_object_representations_v<LaneKey>);
+
+LaneKey laneKey(const OpBank& ops, const OpBlockState& s) {
+    LaneKey k;
+    k.frames = s.frames;
+    k.graph = s.params.graph.code();
+    for (int i = 0; i < kNumOperators; ++i)
+        k.kinds[i] = static_cast<std::int8_t>(warpKind(ops[static_cast<unsigned>(i)].warp));
+    k.hasFeedback = s.hasFeedback;
+    k.folds = s.params.foldAmount > 0.f;
+    k.foldKind = k.folds ? s.params.foldKind : Fold::kSymmetric;
+    return k;
+}
+
+// One operator of every lane over n samples: outs and, for a modulator,
+// amounts; sums (null: no modulation) in.
+// Levels of samples j + 1 of every lane: start + step (j + 1), which is the
+// start itself in lanes that hold their level, and in all of them without
+// IsRamp.
+template <bool IsRamp>
+[[gnu::always_inline]] inline LaneVec laneLevel(const LaneVec& start, const LaneVec& step, int j) {
+    if constexpr (IsRamp)
+        return start + step * static_cast<float>(j + 1);
+    else
+        return start;
+}
+
+template <int Kind, bool IsModulator, bool HasSums, bool IsRamp>
+TARNWICK_LANE_CLONES void runOperatorLanes(LaneOp& op, const LaneVec& crossMod, const LaneVecU* __restrict sums,
+                                           LaneVec* __restrict outs, LaneVecU* __restrict amounts, int n) {
+    using namespace simd;
+    LaneVecU phase = op.phase;
+    const LaneVecU increment = op.increment;
+    const LaneVec warp = op.warp, start = op.start, step = op.step, cross = crossMod;
+    for (int j = 0; j < n; ++j) {
+        const LaneVecU at = HasSums ? sums[j] + phase : phase;
+        const LaneVec out = warpQuarter<Kind>(lanes::quarters(at), warp);
+        phase += increment;
+        outs[j] = out;
+        if constexpr (IsModulator) {
+            amounts[j] = roundToPhase(laneLevel<IsRamp>(start, step, j) * cross * kTwoPow32 * out);
+        }
+    }
+    op.phase = phase;
+}
+
+// Whether any lane ramps its level.
+inline bool ramps(const LaneOp& op) {
+    for (int l = 0; l < kLaneCount; ++l)
+        if (op.step[l] != 0.f) return true;
+    return false;
+}
+
+template <bool IsModulator, bool HasSums, bool IsRamp>
+void runOperatorLanesWarp(int kind, LaneOp& op, const LaneVec& crossMod, const LaneVecU* sums, LaneVec* outs,
+                          LaneVecU* amounts, int n) {
+    if (kind < 0)
+        runOperatorLanes<-1, IsModulator, HasSums, IsRamp>(op, crossMod, sums, outs, amounts, n);
+    else if (kind > 0)
+        runOperatorLanes<1, IsModulator, HasSums, IsRamp>(op, crossMod, sums, outs, amounts, n);
+    else
+        runOperatorLanes<0, IsModulator, HasSums, IsRamp>(op, crossMod, sums, outs, amounts, n);
+}
+
+// One carrier of every lane added into left and right (the first one written):
+// folded, scaled by its level and panned, as addCarrier does per bank.
+template <int FoldKind, bool IsFirst, bool IsRamp>
+TARNWICK_LANE_CLONES void addCarrierLanes(const LaneVec* __restrict outs, LaneVec* __restrict left,
+                                          LaneVec* __restrict right, int n, const LaneOp& op, const LaneVec& gainL,
+                                          const LaneVec& gainR, const LaneVec& amount) {
+    const LaneVec drive = 3.f * amount + 1.f, start = op.start, step = op.step, gl = gainL, gr = gainR;
+    for (int j = 0; j < n; ++j) {
+        LaneVec o = outs[j];
+        if constexpr (FoldKind >= 0) o = simd::fold<static_cast<Fold>(FoldKind)>(o, drive, amount);
+        const LaneVec v = o * laneLevel<IsRamp>(start, step, j);
+        // The per-bank mix adds the first carrier to zero.
+        left[j] = (IsFirst ? LaneVec{} : left[j]) + gl * v;
+        right[j] = (IsFirst ? LaneVec{} : right[j]) + gr * v;
+    }
+}
+
+template <bool IsFirst, bool IsRamp>
+void addCarrierLanesFold(const LaneKey& key, const LaneVec* outs, LaneVec* left, LaneVec* right, int n,
+                         const LaneOp& op, const LaneVec& gainL, const LaneVec& gainR, const LaneVec& amount) {
+    if (!key.folds)
+        addCarrierLanes<-1, IsFirst, IsRamp>(outs, left, right, n, op, gainL, gainR, amount);
+    else if (key.foldKind == Fold::kAsymmetric)
+        addCarrierLanes<1, IsFirst, IsRamp>(outs, left, right, n, op, gainL, gainR, amount);
+    else if (key.foldKind == Fold::kSoftClip)
+        addCarrierLanes<2, IsFirst, IsRamp>(outs, left, right, n, op, gainL, gainR, amount);
+    else
+        addCarrierLanes<0, IsFirst, IsRamp>(outs, left, right, n, op, gainL, gainR, amount);
+}
+
+// rows[j] lane l goes to channels[l][j]. The channels of lanes from count on
+// are lane 0's: spare lanes compute what lane 0 computes, and lane 0 writes
+// last.
+template <class Row, class T>
+[[gnu::always_inline]] inline void scatterLanes(const Row* rows, T* const* banksChannels, int count, int n) {
+    static_assert(sizeof(Row) == sizeof(LaneVec) && sizeof(T) == sizeof(float));
+    T* channels[kLaneCount];
+    for (int l = 0; l < kLaneCount; ++l) channels[l] = banksChannels[l < count ? l : 0];
+    int j = 0;
+    for (; j + kLaneCount <= n; j += kLaneCount) {
+        LaneVec block[kLaneCount];
+        __builtin_memcpy(block, rows + j, sizeof block);
+        lanes::transpose(block);
+        for (int l = kLaneCount - 1; l >= 0; --l) __builtin_memcpy(channels[l] + j, &block[l], sizeof(LaneVec));
+    }
+    for (; j < n; ++j)
+        for (int l = kLaneCount - 1; l >= 0; --l) channels[l][j] = rows[j][l];
+}
+
+// Lane l of a vector from values[l].
+template <class V, class T>
+[[gnu::always_inline]] inline V laneLoad(const T (&values)[kLaneCount]) {
+    static_assert(sizeof(V) == sizeof values);
+    V v;
+    __builtin_memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// Banks [0, count) of one key, count <= kLaneCount.
+TARNWICK_LANE_CLONES void runLanes(OpBank* const* banks, OpBlockState* const* states, int count, const LaneKey& key,
+                                   OperatorLanes& scratch) {
+    const int n = key.frames;
+    const AlgoGraph graph = AlgoGraph::fromCode(key.graph);
+    // The banks' settings lane by lane, gathered as scalars and loaded once
+    // (putting each into a vector lane by itself costs several times more).
+    struct {
+        std::uint32_t phase[kLaneCount], increment[kLaneCount];
+        float warp[kLaneCount], start[kLaneCount], step[kLaneCount], gainL[kLaneCount], gainR[kLaneCount];
+    } bank[kNumOperators];
+    float crossMods[kLaneCount], foldAmounts[kLaneCount];
+    for (int l = 0; l < kLaneCount; ++l) {
+        const OpBank& b = *banks[l < count ? l : 0];
+        const OpBlockState& s = *states[l < count ? l : 0];
+        for (int i = 0; i < kNumOperators; ++i) {
+            const auto u = static_cast<unsigned>(i);
+            bank[i].phase[l] = b[u].phase;
+            bank[i].increment[l] = b[u].increment;
+            bank[i].warp[l] = b[u].warp;
+            bank[i].start[l] = s.ramps[u].start;
+            bank[i].step[l] = s.ramps[u].step;
+            bank[i].gainL[l] = s.params.gainL[u];
+            bank[i].gainR[l] = s.params.gainR[u];
+        }
+        crossMods[l] = s.params.crossMod;
+        foldAmounts[l] = s.params.foldAmount;
+    }
+    LaneOp op[kNumOperators];
+    LaneVec gainL[kNumOperators], gainR[kNumOperators];
+    for (int i = 0; i < kNumOperators; ++i) {
+        op[i] = {laneLoad<LaneVecU>(bank[i].phase), laneLoad<LaneVecU>(bank[i].increment),
+                 laneLoad<LaneVec>(bank[i].warp), laneLoad<LaneVec>(bank[i].start), laneLoad<LaneVec>(bank[i].step)};
+        gainL[i] = laneLoad<LaneVec>(bank[i].gainL);
+        gainR[i] = laneLoad<LaneVec>(bank[i].gainR);
+    }
+    const LaneVec crossMod = laneLoad<LaneVec>(crossMods), amount = laneLoad<LaneVec>(foldAmounts);
+    auto* amounts = reinterpret_cast<LaneVecU(*)[OperatorLanes::kFrames]>(scratch.amounts);
+    auto* sums = reinterpret_cast<LaneVecU*>(scratch.sums);
+    auto* outs = reinterpret_cast<LaneVec*>(scratch.outs);
+    auto* left = reinterpret_cast<LaneVec*>(scratch.left);
+    auto* right = reinterpret_cast<LaneVec*>(scratch.right);
+    const int last = key.hasFeedback ? kNumOperators - 1 : kNumOperators;
+    bool anyCarrier = false;
+    for (int i = 0; i < kNumOperators; ++i) {
+        // The modulation into operator i, summed in lanes.
+        const LaneVecU* src[3];
+        int sources = 0;
+        for (int k = kDestBegin[static_cast<unsigned>(i)]; k < kDestBegin[static_cast<unsigned>(i) + 1]; ++k) {
+            const int e = kEdgesByDest[static_cast<unsigned>(k)];
+            if (graph.hasEdge(e)) src[sources++] = amounts[kEdges[static_cast<unsigned>(e)].source];
+        }
+        const LaneVecU* in = sources == 0 ? nullptr : src[0];
+        if (sources > 1) {
+            for (int j = 0; j < n; ++j) sums[j] = src[0][j] + src[1][j] + (sources > 2 ? src[2][j] : LaneVecU{});
+            in = sums;
+        }
+        if (i == last) {
+            // Operator 4's feedback waits: its modulation goes to each bank.
+            std::uint32_t* channels[kLaneCount] = {};
+            for (int l = 0; l < count; ++l) {
+                channels[l] = states[l]->sums;
+                states[l]->feedbackSums = states[l]->sums;
+                if (in == nullptr) std::fill(states[l]->sums, states[l]->sums + n, 0u);
+            }
+            if (in != nullptr) scatterLanes(in, channels, count, n);
+            break;
+        }
+        const int kind = key.kinds[i];
+        const bool isRamp = ramps(op[i]);
+        if (graph.isModulator(i)) {
+            if (in && isRamp)
+                runOperatorLanesWarp<true, true, true>(kind, op[i], crossMod, in, outs, amounts[i], n);
+            else if (in)
+                runOperatorLanesWarp<true, true, false>(kind, op[i], crossMod, in, outs, amounts[i], n);
+            else if (isRamp)
+                runOperatorLanesWarp<true, false, true>(kind, op[i], crossMod, in, outs, amounts[i], n);
+            else
+                runOperatorLanesWarp<true, false, false>(kind, op[i], crossMod, in, outs, amounts[i], n);
+        } else if (in) {
+            runOperatorLanesWarp<false, true, false>(kind, op[i], crossMod, in, outs, nullptr, n);
+        } else {
+            runOperatorLanesWarp<false, false, false>(kind, op[i], crossMod, in, outs, nullptr, n);
+        }
+        if (i == kNumOperators - 1 && n > 0) {
+            // Operator 4's history, as the per-bank kernel leaves it.
+            const LaneVec previous = outs[n - 1];
+            for (int l = 0; l < count; ++l) {
+                Op& o = (*banks[l])[kNumOperators - 1];
+                o.beforePrevious = n > 1 ? outs[n - 2][l] : o.previous;
+                o.previous = previous[l];
+            }
+        }
+        if (!graph.isCarrier(i)) continue;
+        if (key.hasFeedback) {
+            // Mixed per bank once operator 4 is done.
+            float* channels[kLaneCount] = {};
+            for (int l = 0; l < count; ++l) channels[l] = states[l]->outs[i];
+            scatterLanes(outs, channels, count, n);
+            continue;
+        }
+        if (anyCarrier && isRamp)
+            addCarrierLanesFold<false, true>(key, outs, left, right, n, op[i], gainL[i], gainR[i], amount);
+        else if (anyCarrier)
+            addCarrierLanesFold<false, false>(key, outs, left, right, n, op[i], gainL[i], gainR[i], amount);
+        else if (isRamp)
+            addCarrierLanesFold<true, true>(key, outs, left, right, n, op[i], gainL[i], gainR[i], amount);
+        else
+            addCarrierLanesFold<true, false>(key, outs, left, right, n, op[i], gainL[i], gainR[i], amount);
+        anyCarrier = true;
+    }
+    for (int l = 0; l < count; ++l)
+        for (int i = 0; i < last; ++i) (*banks[l])[static_cast<unsigned>(i)].phase = op[i].phase[l];
+    if (key.hasFeedback) return;
+    float* lefts[kLaneCount] = {};
+    float* rights[kLaneCount] = {};
+    for (int l = 0; l < count; ++l) {
+        lefts[l] = states[l]->left;
+        rights[l] = states[l]->right;
+        states[l]->isMixed = true;
+    }
+    if (anyCarrier) {
+        scatterLanes(left, lefts, count, n);
+        scatterLanes(right, rights, count, n);
+    } else {
+        for (int l = 0; l < count; ++l) {
+            std::fill(lefts[l], lefts[l] + n, 0.f);
+            std::fill(rights[l], rights[l] + n, 0.f);
+        }
+    }
+}
+
+// Below this many banks the lanes cost more than running each bank alone;
+// and over longer chunks (with oversampling) each bank's own kernel, eight
+// samples to a vector, has already paid for its set-up.
+constexpr int kLeastLanes = 4;
+constexpr int kMostLaneFrames = OperatorLanes::kFrames;
+
+}  // namespace
+
+void beginOperatorsTogether(OpBank* const* banks, OpBlockState* const* states, int count, OperatorLanes& scratch) {
+    LaneKey keys[64];
+    for (int k = 0; k < count; ++k) keys[k] = laneKey(*banks[k], *states[k]);
+    std::uint64_t done = 0;  // bit k: bank k has run
+    for (int first = 0; first < count; ++first) {
+        if (done >> first & 1u) continue;
+        const LaneKey& key = keys[first];
+        OpBank* b[kLaneCount];
+        OpBlockState* s[kLaneCount];
+        int size = 0;
+        for (int k = first; k < count && size < kLaneCount; ++k) {
+            if ((done >> k & 1u) || !(keys[k] == key)) continue;
+            b[size] = banks[k];
+            s[size] = states[k];
+            ++size;
+            done |= std::uint64_t{1} << k;
+        }
+        if (size >= kLeastLanes && key.frames > 0 && key.frames <= kMostLaneFrames) {
+            runLanes(b, s, size, key, scratch);
+        } else {
+            for (int k = 0; k < size; ++k) runChunk(*b[k], *s[k], 0, s[k]->frames);
+        }
+    }
 }
 
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& unsafeParams, int frames, float* left, float* right) {

@@ -195,6 +195,7 @@ struct OpBlockState {
     OpBlockParams params{};
     std::array<LevelRamp, kNumOperators> ramps{};
     bool hasFeedback = false;
+    bool isMixed = false;  // the carriers are already in left and right
     int frames = 0;
     float* left = nullptr;
     float* right = nullptr;
@@ -220,6 +221,34 @@ bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float*
                     OpBlockState& state);
 void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count);
 void finishOperators(OpBank& ops, OpBlockState& state);
+
+// Working space of beginOperatorsTogether: one chunk of up to kFrames samples
+// of eight banks, sample by sample, a bank to a lane.
+struct OperatorLanes {
+    static constexpr int kLanes = 8;
+    static constexpr int kFrames = 32;
+    alignas(64) std::uint32_t amounts[kNumOperators - 1][kFrames * kLanes];  // operator 4 modulates nothing
+    alignas(64) std::uint32_t sums[kFrames * kLanes];
+    alignas(64) float outs[kFrames * kLanes];
+    alignas(64) float left[kFrames * kLanes];
+    alignas(64) float right[kFrames * kLanes];
+};
+
+// beginOperators in two steps for several banks: prepareOperators checks the
+// settings of one bank, and beginOperatorsTogether then runs what
+// beginOperators runs for count prepared banks. Banks that agree on their frame
+// count, graph, warp directions, fold and feedback run side by side, a bank to
+// a vector lane, so that a chunk of a few samples costs one pass for all of
+// them instead of one per bank; without feedback they also mix their carriers
+// there. That pays for chunks of a few samples, up to OperatorLanes::kFrames
+// (without oversampling, or with little); longer chunks run bank by bank.
+// Operator 4's feedback waits in the banks whose state has hasFeedback
+// set, for runFeedbackTogether; finishOperators completes each bank. The
+// steps give exactly what renderOperators gives.
+void prepareOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                      OpBlockState& state);
+// count is at most 64.
+void beginOperatorsTogether(OpBank* const* banks, OpBlockState* const* states, int count, OperatorLanes& scratch);
 
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
 

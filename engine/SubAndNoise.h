@@ -35,6 +35,9 @@ public:
     // Likewise the sub (with other voices', kv::SubOsc::runMany): false when
     // addTo needs no samples from it (silent) or renders its own (n too long).
     bool subJob(int n, kv::SubOsc*& sub, float*& out);
+    // Neither is heard: no jobs for the next addTo, which only keeps the sub
+    // in step with operator 1.
+    bool isSilent() const { return subOsc.isSilent() && !(noiseGain > 0.f); }
 
 private:
     static constexpr int kChunk = 128;

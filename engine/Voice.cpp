@@ -694,8 +694,6 @@ bool Voice::renderSegments(float* mixLeft, float* mixRight, int frames, const En
     return false;
 }
 
-int Voice::waitingChunks() const { return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1; }
-
 bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     const int size = cachedStage != kOutputVca ? kLpgChunk : waitingFrames;
     chunkBegin = chunk * size;
@@ -707,7 +705,8 @@ bool Voice::beginChunk(int chunk, OpBank*& bank, OpBlockState*& state) {
     state = &opState;
     const auto b = static_cast<std::size_t>(chunkBegin);
     setLevelTargets(chunkBegin + chunkCount);
-    return beginOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+    prepareOperators(ops, block, chunkCount, &sigLeft[b], &sigRight[b], opState);
+    return opState.hasFeedback;
 }
 
 void Voice::finishChunk() {

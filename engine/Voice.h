@@ -87,9 +87,10 @@ public:
     // of a sub-block (at most kMaxFrames) and returns true when nothing happened
     // inside it (no takeover, no note end); otherwise it renders the whole
     // sub-block as render does and returns false. After a true:
-    //  - for each of waitingChunks() chunks in turn: beginChunk renders the
-    //    operators up to operator 4's feedback and returns true when that
-    //    waits (bank and state to pass to runFeedbackTogether); noiseJobs and
+    //  - for each of waitingChunks() chunks in turn: beginChunk prepares the
+    //    operators (bank and state to pass to beginOperatorsTogether) and
+    //    returns true when operator 4's feedback will wait for
+    //    runFeedbackTogether; noiseJobs and
     //    subJob name the chunk's noise generators and sub oscillator (for
     //    kv::NoiseGen::renderMany and kv::SubOsc::runMany with other voices');
     //    then finishChunk completes the chunk with the carriers, sub and noise;
@@ -101,7 +102,7 @@ public:
     //  - finishBlock adds the result into the mix.
     // The steps give exactly what render gives.
     bool beginBlock(float* mixLeft, float* mixRight, int frames, const EngineConfig& config);
-    int waitingChunks() const;
+    int waitingChunks() const { return cachedStage != kOutputVca ? (waitingFrames + kLpgChunk - 1) / kLpgChunk : 1; }
     bool beginChunk(int chunk, OpBank*& bank, OpBlockState*& state);
     // The noise generators of the chunk begun last and where their samples go
     // (0, 1 or 2); the chunk's sample count in frames.
@@ -117,6 +118,8 @@ public:
         increment = chunkIncrement;
         return subNoise.subJob(chunkCount, sub, out);
     }
+    // No noise or sub is heard: noiseJobs and subJob would name nothing.
+    bool isSubAndNoiseSilent() const { return subNoise.isSilent(); }
     void finishChunk();
     int waitingFilters(kvsp_vadim_filters** filters, float** buffers);
     bool waitingGate(kv::LpgCore::Job& job);

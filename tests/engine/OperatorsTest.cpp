@@ -1,4 +1,5 @@
 #include "engine/Operators.h"
+#include "engine/PhaseLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tarnwick::dsp {
@@ -241,13 +244,19 @@ TEST(RenderOperators, MatchesReferenceExactly) {
 
 // The staged kernel with operator 4's feedback run for several banks side by
 // side gives what renderOperators gives for each bank on its own: banks with
-// warps of every direction, their own levels, ramps and regeneration.
+// warps of every direction, their own levels, ramps and regeneration. Faint
+// banks (operator 4 at level 2^-10, full regeneration) put the regeneration's
+// phase step on many exact halves, which must round away from zero.
 TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<std::uint32_t> anyPhase;
     std::uniform_real_distribution<float> unit(0.f, 1.f);
     const float warps[] = {0.f, -0.7f, 0.6f, 1.f, -1.f};
-    for (const int count : {1, 3, 8, 11}) {
+    struct Case {
+        int count;
+        bool faint;
+    };
+    for (const auto [count, faint] : {Case{1, false}, Case{3, false}, Case{8, false}, Case{11, false}, Case{8, true}}) {
         std::vector<OpBank> together(static_cast<std::size_t>(count)), alone;
         std::vector<OpBlockParams> params(static_cast<std::size_t>(count));
         for (int v = 0; v < count; ++v) {
@@ -266,6 +275,10 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
             p.foldKind = foldFromInt(v % 3);
             p.foldAmount = unit(rng);
             for (int i = 0; i < 4; ++i) p.targetLevel[i] = v % 3 ? unit(rng) : b[i].level;
+            if (faint) {
+                b[3].level = p.targetLevel[3] = 0x1p-10f;
+                p.regen = 1.f;
+            }
         }
         alone = together;
         constexpr int kFrames = 61;  // not a multiple of eight: the last samples run one by one
@@ -284,9 +297,141 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
         for (std::size_t v = 0; v < together.size(); ++v) {
             finishOperators(together[v], states[v]);
             renderOperators(alone[v], params[v], kFrames, l2[v].data(), r2[v].data());
-            ASSERT_EQ(l1[v], l2[v]) << count << " banks, bank " << v;
-            ASSERT_EQ(r1[v], r2[v]) << count << " banks, bank " << v;
-            ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << count << " banks, bank " << v;
+            const std::string where =
+                std::to_string(count) + (faint ? " faint" : "") + " banks, bank " + std::to_string(v);
+            ASSERT_EQ(l1[v], l2[v]) << where;
+            ASSERT_EQ(r1[v], r2[v]) << where;
+            ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
+        }
+    }
+}
+
+// The vector kernels' phase conversions give the scalar results lane by lane:
+// quarters of every kind of u32 (exact, rounded, halves), and the
+// regeneration's phase step for random products and for many exact halves,
+// which round away from zero (nearest-even would differ in half of them).
+TEST(PhaseLanes, MatchTheScalarConversions) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::vector<std::uint32_t> phases = {0u,         1u,          0xFFFFu,     0x10000u,    0xFFFFFFu,  0x1000001u,
+                                         0x1000003u, 0x80000000u, 0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFFu};
+    for (int k = 0; k < 4000; ++k) phases.push_back(anyPhase(rng));
+    for (std::size_t k = 0; k + 8 <= phases.size(); ++k) {
+        lanes::v8u in;
+        for (int l = 0; l < 8; ++l) in[l] = phases[k + static_cast<std::size_t>(l)];
+        const lanes::v8f out = lanes::quarters(in);
+        for (int l = 0; l < 8; ++l)
+            ASSERT_EQ(out[l], static_cast<float>(in[l]) * (kTwoPowMinus32 * 4.f)) << std::hex << in[l];
+    }
+    struct Inputs {
+        float level, sum, regen;
+    };
+    std::vector<Inputs> inputs;
+    // level 2^-10 and full regeneration: sum x 2^21 is a half for every sum
+    // of 2 (mod 4) x 2^-23, of either sign.
+    for (int j = -(1 << 20); j <= (1 << 20); j += 4093)
+        inputs.push_back({0x1p-10f, static_cast<float>(4 * j + 2) * 0x1p-23f, 1.f});
+    for (int k = 0; k < 20000; ++k)
+        inputs.push_back({unit(rng), 2.f * unit(rng) - 1.f + 2.f * unit(rng) - 1.f, k % 7 ? unit(rng) : 1.f});
+    inputs.push_back({1.f, 2.f, 1.f});
+    inputs.push_back({1.f, -2.f, 1.f});
+    inputs.push_back({0.f, 1.f, 1.f});
+    int halves = 0;
+    for (std::size_t k = 0; k < inputs.size(); k += 8) {
+        lanes::v8f level{}, sum{}, regen{};
+        for (std::size_t l = 0; l < 8 && k + l < inputs.size(); ++l) {
+            level[l] = inputs[k + l].level;
+            sum[l] = inputs[k + l].sum;
+            regen[l] = inputs[k + l].regen;
+        }
+        const lanes::v8u out = lanes::regenPhase(level, sum, regen);
+        for (int l = 0; l < 8; ++l) {
+            const float product = level[l] * (sum[l] * 0.5f) * regen[l] * kTwoPow32;
+            halves += std::fabs(product - std::trunc(product)) == 0.5f;
+            ASSERT_EQ(out[l], roundToPhase(product)) << level[l] << " x " << sum[l] << " x " << regen[l];
+        }
+    }
+    EXPECT_GT(halves, 100);
+}
+
+// Banks run side by side, a bank to a vector lane, give what each bank gives
+// on its own, bit for bit: groups that share graph, warp directions and fold
+// (full, partial, past eight banks, below the least worth a group), banks that
+// differ, level holds and ramps, with and without operator 4's feedback, chunk
+// lengths that are and are not a multiple of eight, and chunks too long for
+// the lanes.
+TEST(RenderOperators, BanksSideBySideMatchEachBankAlone) {
+    struct Case {
+        int count;
+        int frames;
+        bool alike;     // one graph, warp and fold for every bank
+        bool feedback;  // regeneration in every bank
+    };
+    const Case cases[] = {
+        {8, 16, true, false}, {8, 11, true, false},  {8, 32, true, true},  {11, 16, true, false},
+        {3, 16, true, false}, {8, 16, false, false}, {8, 13, false, true}, {8, 61, true, false},
+    };
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const float warps[] = {0.f, -0.7f, 0.6f};
+    auto scratch = std::make_unique<OperatorLanes>();
+    for (const Case& c : cases) {
+        for (int variant = 0; variant < 6; ++variant) {
+            const auto count = static_cast<std::size_t>(c.count);
+            std::vector<OpBank> together(count);
+            std::vector<OpBlockParams> params(count);
+            for (std::size_t v = 0; v < count; ++v) {
+                const int shape = c.alike ? variant : variant + static_cast<int>(v % 3);
+                OpBank& b = together[v];
+                for (int i = 0; i < 4; ++i) {
+                    b[i].phase = anyPhase(rng);
+                    b[i].increment = anyPhase(rng) >> (4 + i);
+                    b[i].level = unit(rng);
+                    b[i].warp = warps[(shape + i) % 3] * (0.5f + unit(rng) * 0.5f);
+                    b[i].previous = unit(rng) - 0.5f;
+                    b[i].beforePrevious = unit(rng) - 0.5f;
+                }
+                OpBlockParams& p = params[v];
+                p.graph = AlgoGraph::fromCode(shape % 2 ? 0xF3F : factoryGraph(shape % kNumFactoryGraphs));
+                p.crossMod = unit(rng);
+                p.regen = c.feedback ? unit(rng) : 0.f;
+                p.foldKind = foldFromInt(shape % 3);
+                p.foldAmount = shape % 4 == 1 ? 0.f : unit(rng);
+                carrierGains(p.graph, unit(rng), p.gainL.data(), p.gainR.data());
+                // Some banks hold their levels, some ramp.
+                for (int i = 0; i < 4; ++i) p.targetLevel[i] = (v + variant) % 3 ? unit(rng) : b[i].level;
+            }
+            std::vector<OpBank> alone = together;
+            std::vector<std::vector<float>> l1(count, std::vector<float>(static_cast<std::size_t>(c.frames))),
+                r1 = l1, l2 = l1, r2 = l1;
+            std::vector<OpBlockState> states(count);
+            std::vector<OpBank*> banks;
+            std::vector<OpBlockState*> statePointers;
+            for (std::size_t v = 0; v < count; ++v) {
+                prepareOperators(together[v], params[v], c.frames, l1[v].data(), r1[v].data(), states[v]);
+                banks.push_back(&together[v]);
+                statePointers.push_back(&states[v]);
+            }
+            beginOperatorsTogether(banks.data(), statePointers.data(), c.count, *scratch);
+            std::vector<OpBank*> waitingBanks;
+            std::vector<OpBlockState*> waitingStates;
+            for (std::size_t v = 0; v < count; ++v) {
+                if (!states[v].hasFeedback) continue;
+                waitingBanks.push_back(&together[v]);
+                waitingStates.push_back(&states[v]);
+            }
+            runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
+            for (std::size_t v = 0; v < count; ++v) {
+                finishOperators(together[v], states[v]);
+                renderOperators(alone[v], params[v], c.frames, l2[v].data(), r2[v].data());
+                const std::string where = std::to_string(c.count) + " banks of " + std::to_string(c.frames) +
+                                          " frames, variant " + std::to_string(variant) + ", bank " + std::to_string(v);
+                ASSERT_EQ(l1[v], l2[v]) << where;
+                ASSERT_EQ(r1[v], r2[v]) << where;
+                ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
+            }
         }
     }
 }
