@@ -308,6 +308,13 @@ private:
 
     void processFlanger(const float* inL, const float* inR, float* outL, float* outR, int count);
     void processChorus(const float* inL, const float* inR, float* outL, float* outR, int count);
+    // The chorus's control for one frame: the mix, base-time and depth ramps
+    // step, the dry and wet gains follow; answers the base time, the depth and
+    // the first voice's next phase.
+    struct ChorusControl {
+        float baseMs, depth, firstPhase;
+    };
+    ChorusControl chorusControl();
     // The ensemble's six voices as vector lanes (AVX2), each lane with its
     // voice's operations in their order: the results of processChorus.
     TARNWICK_LUNESSE_LANES_TARGET void processEnsembleLanes(const float* inL, const float* inR, float* outL,

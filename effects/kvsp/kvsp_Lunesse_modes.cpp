@@ -65,6 +65,17 @@ void kvsp_Lunesse::processFlanger(const float* inL, const float* inR, float* out
     flangerFeedbackRight = kvsp_flushDenormal(flangerFeedbackRight);
 }
 
+inline kvsp_Lunesse::ChorusControl kvsp_Lunesse::chorusControl() {
+    const float m = chorusMix.processSymmetric(chorusMixValue);
+    const float u = chorusBase.processSymmetric(chorusBaseMs);
+    const float w = chorusDepth.processSymmetric(chorusDepthTarget);
+    chorusDry = 1.f - m * m;
+    chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
+    float first = chorusPhases[0] + chorusIncrement;
+    if (first > 1.f) first -= 1.f;
+    return {u, w, first};
+}
+
 void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL, float* outR, int count) {
 #ifdef TARNWICK_LUNESSE_LANES_BY_MACHINE
     const bool lanes = chorusEnsemble && __builtin_cpu_supports("avx2");
@@ -82,14 +93,8 @@ void kvsp_Lunesse::processChorusFrames(const float* inL, const float* inR, float
         const float left = inL[i], right = inR[i];
         const bool ensemble = chorusEnsemble;
 
-        const float m = chorusMix.processSymmetric(chorusMixValue);
-        const float u = chorusBase.processSymmetric(chorusBaseMs);
-        const float w = chorusDepth.processSymmetric(chorusDepthTarget);
-        chorusDry = 1.f - m * m;
-        chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
-
-        float first = chorusPhases[0] + chorusIncrement;
-        if (first > 1.f) first -= 1.f;
+        const ChorusControl control = chorusControl();
+        const float u = control.baseMs, w = control.depth, first = control.firstPhase;
         auto setVoice = [&](int voice, float phase) {
             chorusVoices[voice].setDelayTime((chorusOsc.atPhasor(phase) * w + 1.f) * u);
         };
@@ -186,14 +191,8 @@ void kvsp_Lunesse::processEnsembleLanes(const float* inL, const float* inR, floa
 
     for (int i = 0; i < count; ++i) {
         const float left = inL[i], right = inR[i];
-        const float m = chorusMix.processSymmetric(chorusMixValue);
-        const float u = chorusBase.processSymmetric(chorusBaseMs);
-        const float w = chorusDepth.processSymmetric(chorusDepthTarget);
-        chorusDry = 1.f - m * m;
-        chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
-
-        float first = chorusPhases[0] + chorusIncrement;
-        if (first > 1.f) first -= 1.f;
+        const ChorusControl control = chorusControl();
+        const float u = control.baseMs, w = control.depth, first = control.firstPhase;
         // Three phases a third apart; voices 4-6 run them backwards.
         chorusPhases[0] = first;
         chorusPhases[1] = next(chorusPhases[0], 0.33333334f);
