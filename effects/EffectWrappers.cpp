@@ -5,7 +5,7 @@ namespace tarnwick::dsp {
 // ---- multiband compressor -----------------------------------------------------
 
 void BrannockEffect::renderWet(float* left, float* right, int frames) {
-    for (int i = 0; i < frames; ++i) compressor.processStereo(left[i], right[i]);
+    compressor.processStereoBlock(left, right, frames);
 }
 
 void BrannockEffect::onPrepare(float sampleRate) { compressor.setAudioSamplingRate(sampleRate); }

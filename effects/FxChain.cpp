@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarnwick {
 
@@ -206,6 +207,7 @@ void FxChain::prepare(double sampleRate, unsigned maxFrames) {
 
 void FxChain::invalidate() {
     for (Binding& b : bindings) b.lastSent = kUnsent;
+    lastLook.fill(std::numeric_limits<double>::quiet_NaN());
 }
 
 void FxChain::reset() {
@@ -239,7 +241,28 @@ void FxChain::send(int effectId, int index, float value) {
     }
 }
 
+bool FxChain::anySettingMayHaveMoved() {
+    bool moved = false;
+    for (std::size_t k = 0; k < bindings.size(); ++k) {
+        const Parameter* p = bindings[k].parameter;
+        if (p == nullptr) continue;
+        const double v = p->value.load(std::memory_order_relaxed);
+        // What modulatedValue adds besides the stored value: while any of it
+        // is present (and in the look after) the binding counts as moved.
+        const bool modulated = p->hostModulation.load(std::memory_order_relaxed) != 0.0 ||
+                               !std::isnan(p->normalizedOverride.load(std::memory_order_relaxed)) ||
+                               (p->globalTarget && p->modulationOffset.load(std::memory_order_relaxed) != 0.0);
+        // NaN never equals itself: a value that is not a number, a first look
+        // and a look after modulation all count as moved.
+        if (modulated || !(v == lastLook[k])) moved = true;
+        lastLook[k] = modulated ? std::numeric_limits<double>::quiet_NaN() : v;
+    }
+    return moved;
+}
+
 void FxChain::refresh() {
+    // Unmoved values would all read as unchanged below: nothing to send.
+    if (!anySettingMayHaveMoved()) return;
     bool syncChanged = false;
     std::array<bool, 2> timeChanged{};
     for (int k = 0; k < kBindingCount; ++k) {

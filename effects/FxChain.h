@@ -75,6 +75,10 @@ private:
 
     // Reads binding k; true (and the value stored as sent) when it changed.
     bool takeChange(int k, double& value);
+    // A cheap look at every binding's stored value and modulation: false only
+    // when none can read differently from the last look, so a full pass would
+    // send nothing.
+    bool anySettingMayHaveMoved();
     // One setting to the processor of an effect (1 to 5) at its own index.
     void send(int effectId, int index, float value);
     void writeMeters();
@@ -90,6 +94,9 @@ private:
     dsp::CorvielEffect phaser;
     std::array<dsp::Effect*, kNumFxSlots> effects{};
     std::array<Binding, kBindingCount> bindings{};
+    // Each binding's stored value at the last look; not a number after
+    // invalidate or while something modulated it, so it reads as moved.
+    std::array<double, kBindingCount> lastLook{};
 };
 
 }  // namespace tarnwick

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <type_traits>
 
-// The hottest kernels are built twice, for AVX2 and for any x86-64, and the
-// loader picks one for the machine. Neither build fuses multiply-adds (the
-// build keeps -ffp-contract=off), so both compute the same results (define
+// The hottest kernels are built three times, for x86-64-v4 (AVX-512, whose 32
+// vector registers hold the eight-lane kernels' states and coefficients
+// without spilling them), for AVX2 and for any x86-64, and the loader picks
+// one for the machine. No build fuses multiply-adds (the build keeps
+// -ffp-contract=off), so all compute the same results (define
 // TARNWICK_NO_LANE_CLONES to build only the portable one, for example to check
 // that it gives the same output). Clang 14 takes target_clones neither on
 // templates nor after a first declaration without it: its builds (the fuzzing
@@ -20,7 +22,7 @@
 #if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_LANE_CLONES
 #else
-#define TARNWICK_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define TARNWICK_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
 // Eight-lane vectors pass only between inline helpers; the ABI note about
@@ -151,11 +153,18 @@ template <class U, class F = std::conditional_t<sizeof(U) == 16, v4f, v8f>>
 // a high and a low part, so r is nearly exact), e^r by its Taylor series to
 // r^7 / 7!, and 2^n put straight into the exponent. Relative error below
 // 2.5e-7 (LanesTest measures it against the C library's expf).
+//
+// The filters' feedback loops wait for every step of it (through tanh), so
+// it is written for short latency: n is rounded to the nearest integer by
+// adding and taking away 1.5 x 2^23, whose sum also carries n in its low
+// bits for the exponent, and the series is summed in pairs of terms.
 template <class F>
 [[gnu::always_inline]] inline F expApprox(F x) {
     using I = typename IntsOf<F>::I;
     constexpr float kLog2e = 1.44269504f, kLn2Hi = 0.693359375f, kLn2Lo = -2.12194440e-4f;
-    const F n = floorOf(x * kLog2e + 0.5f);
+    constexpr float kRound = 12582912.f;  // 1.5 x 2^23: the sum's last place is 1
+    const F shifted = x * kLog2e + kRound;
+    const F n = shifted - kRound;
     const F r = (x - n * kLn2Hi) - n * kLn2Lo;
     // Estrin's scheme: the terms pair up, so the filters' feedback loops wait
     // through three levels of products instead of seven.
@@ -163,7 +172,9 @@ template <class F>
     const F r4 = r2 * r2;
     const F p = ((1.f + r) + r2 * (0.5f + r * (1.f / 6.f))) +
                 r4 * ((1.f / 24.f + r * (1.f / 120.f)) + r2 * (1.f / 720.f + r * (1.f / 5040.f)));
-    const F scale = (F)((__builtin_convertvector(n, I) + 127) << 23);
+    // shifted's bits are those of 1.5 x 2^23 plus n; shifted by 23, the
+    // constant's part leaves the word and n + 127 lands in the exponent field.
+    const F scale = (F)(((I)shifted + 127) << 23);
     return p * scale;
 }
 

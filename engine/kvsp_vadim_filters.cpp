@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include <xmmintrin.h>
+
 // Eight-lane vectors pass between the inlined helpers of this file and of
 // engine/Lanes.h; no function with them in its signature is visible outside
 // this file, so the ABI note about them does not matter here.
@@ -59,6 +61,7 @@ void kvsp_vadim_filters::setDrive(float d) {
     inverseDriveGain = 1.f / driveGain;
     diodeGain = 1.5f * driveGain;
     inverseDiodeGain = 1.f / diodeGain;
+    updateLadderTerms();
 }
 
 void kvsp_vadim_filters::recalculate() {
@@ -92,6 +95,26 @@ void kvsp_vadim_filters::recalculate() {
     }
     inverseOnePlusG = 1.f / (1.f + g);
     inverseLadderDenominator = 1.f / (1.f + k * bigG4);
+    updateLadderTerms();
+}
+
+void kvsp_vadim_filters::updateLadderTerms() {
+    const bool isDiode = type == diodeLowPass;
+    const float gain = isDiode ? diodeGain : driveGain;
+    const float inverseGain = isDiode ? inverseDiodeGain : inverseDriveGain;
+    LadderTerms<float>& c = ladder;
+    c.g1 = bigG;
+    c.g2 = bigG2;
+    c.g3 = bigG3;
+    c.feedback = k * inverseOnePlusG;
+    c.inScale = inverseLadderDenominator * gain;
+    c.outScale = inverseGain;
+    const float powers[4] = {bigG, bigG2, bigG3, bigG4};
+    for (int i = 0; i < 4; ++i) {
+        c.p[i] = powers[i] * inverseGain;
+        c.twiceP[i] = c.p[i] + c.p[i];
+    }
+    c.outputGain = isDiode ? 1.f + 0.5f * resonance : 1.f;
 }
 
 // ---------------------------------------------------------------------------
@@ -135,8 +158,9 @@ Vec gatherLanes(kvsp_vadim_filters* const* f, Get get) {
 
 struct kvsp_vadim_filters::Lanes {
     Vec s0, s1, s2, s3, feedback;
-    Vec bigG, bigG2, bigG3, k, inverseOnePlusG, inverseLadderDenominator, a1, a2, a3;
-    Vec driveGain, inverseDriveGain, diodeGain, inverseDiodeGain, diodeOutput;
+    Vec bigG, k, a1, a2, a3;
+    Vec driveGain, inverseDriveGain;
+    LadderTerms<Vec> ladder;
 
     explicit Lanes(kvsp_vadim_filters* const* f) {
         s0 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[0]; });
@@ -145,20 +169,26 @@ struct kvsp_vadim_filters::Lanes {
         s3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.s[3]; });
         feedback = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.feedback; });
         bigG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG; });
-        bigG2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG2; });
-        bigG3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.bigG3; });
         k = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.k; });
-        inverseOnePlusG = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseOnePlusG; });
-        inverseLadderDenominator =
-            gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseLadderDenominator; });
         a1 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a1; });
         a2 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a2; });
         a3 = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.a3; });
         driveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.driveGain; });
         inverseDriveGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDriveGain; });
-        diodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.diodeGain; });
-        inverseDiodeGain = gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.inverseDiodeGain; });
-        diodeOutput = 1.f + 0.5f * gatherLanes(f, [](const kvsp_vadim_filters& x) { return x.resonance; });
+        const auto term = [f](auto get) {
+            return gatherLanes(f, [&](const kvsp_vadim_filters& x) { return get(x.ladder); });
+        };
+        ladder.g1 = term([](const LadderTerms<float>& c) { return c.g1; });
+        ladder.g2 = term([](const LadderTerms<float>& c) { return c.g2; });
+        ladder.g3 = term([](const LadderTerms<float>& c) { return c.g3; });
+        ladder.feedback = term([](const LadderTerms<float>& c) { return c.feedback; });
+        ladder.inScale = term([](const LadderTerms<float>& c) { return c.inScale; });
+        ladder.outScale = term([](const LadderTerms<float>& c) { return c.outScale; });
+        for (int i = 0; i < 4; ++i) {
+            ladder.p[i] = term([i](const LadderTerms<float>& c) { return c.p[i]; });
+            ladder.twiceP[i] = term([i](const LadderTerms<float>& c) { return c.twiceP[i]; });
+        }
+        ladder.outputGain = term([](const LadderTerms<float>& c) { return c.outputGain; });
     }
 
     void storeLane(kvsp_vadim_filters& f, int lane) const {
@@ -169,56 +199,52 @@ struct kvsp_vadim_filters::Lanes {
         f.feedback = feedback[lane];
     }
 
+    // flushLanes, or nothing where the caller knows it would change nothing.
+    template <bool Flushes>
+    static Vec keep(Vec v) {
+        if constexpr (Flushes)
+            return flushLanes(v);
+        else
+            return v;
+    }
+
+    template <bool Flushes>
     Vec onePole(Vec in, Vec& state) const {
         const Vec v = (in - state) * bigG;
         const Vec y = state + v;
-        state = flushLanes(y + v);
+        state = keep<Flushes>(y + v);
         return y;
     }
 
-    template <FilterType Type>
+    template <FilterType Type, bool Flushes = true>
     [[gnu::always_inline]] Vec step(Vec x) {
         if constexpr (Type <= svfBandPass) {
             const Vec ic1 = s0, ic2 = s1;
             const Vec u = x - ic2;
             const Vec band = a1 * ic1 + a2 * u;
             const Vec low = ic2 + a2 * ic1 + a3 * u;
-            s0 = flushLanes(tanhApprox((2.f * band - ic1) * driveGain) * inverseDriveGain);
-            s1 = flushLanes(2.f * low - ic2);
+            s0 = keep<Flushes>(tanhApprox((2.f * band - ic1) * driveGain) * inverseDriveGain);
+            s1 = keep<Flushes>(2.f * low - ic2);
             return Type == svfLowPass ? low : Type == svfBandPass ? band : x - k * band - low;
         } else if constexpr (Type <= diodeLowPass) {
-            const Vec sum = (bigG3 * s0 + bigG2 * s1 + bigG * s2 + s3) * inverseOnePlusG;
-            const Vec u = (x - k * sum) * inverseLadderDenominator;
-            const Vec y0 = Type == diodeLowPass ? tanhApprox(u * diodeGain) * inverseDiodeGain
-                                                : tanhApprox(u * driveGain) * inverseDriveGain;
-            const Vec y1 = onePole(y0, s0);
-            const Vec y2 = onePole(y1, s1);
-            const Vec y3 = onePole(y2, s2);
-            const Vec y4 = onePole(y3, s3);
-            if constexpr (Type == ladderBandPass)
-                return 4.f * y2 - 8.f * y3 + 4.f * y4;
-            else if constexpr (Type == ladderHighPass)
-                return y0 - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
-            else if constexpr (Type == diodeLowPass)
-                return y4 * diodeOutput;
-            else
-                return y4;
+            return ladderStep<Type>(
+                x, s0, s1, s2, s3, ladder, [](Vec v) { return tanhApprox(v); }, keep<Flushes>);
         } else if constexpr (Type <= sallenKeyHighPass) {
             const Vec xs = x + tanhApprox(k * feedback * driveGain) * inverseDriveGain;
-            const Vec y1 = onePole(xs, s0);
-            const Vec y2 = onePole(y1, s1);
+            const Vec y1 = onePole<Flushes>(xs, s0);
+            const Vec y2 = onePole<Flushes>(y1, s1);
             const Vec high = xs - 2.f * y1 + y2;
-            feedback = flushLanes(high);
+            feedback = keep<Flushes>(high);
             return Type == sallenKeyLowPass ? y2 : high;
         } else {
             const Vec v = (feedback - s3) * bigG;
             const Vec high = feedback - (s3 + v);
-            s3 = flushLanes(s3 + 2.f * v);
+            s3 = keep<Flushes>(s3 + 2.f * v);
             const Vec e = tanhApprox(k * high * driveGain) * inverseDriveGain;
-            const Vec ya = onePole(x, s0);
-            const Vec yb = onePole(ya + e, s1);
-            feedback = flushLanes(yb);
-            const Vec yc = onePole(yb, s2);
+            const Vec ya = onePole<Flushes>(x, s0);
+            const Vec yb = onePole<Flushes>(ya + e, s1);
+            feedback = keep<Flushes>(yb);
+            const Vec yc = onePole<Flushes>(yb, s2);
             return Type == k35LowPass ? yc : x - 2.f * ya + yb;
         }
     }
@@ -230,8 +256,28 @@ namespace {
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+// Whether flushing the states can change nothing over eight samples whose
+// rows are in x: flush-to-zero and denormals-are-zero are on, so no
+// arithmetic result is subnormal (one that underflows is a zero already, of
+// either sign), and every input is finite and under 1e30, so every state
+// stays finite: the filters are stable, and their states stay within a few
+// hundred times their input. The output is then the same; at most a state
+// that underflowed keeps the sign of its zero.
+template <int Groups>
+[[gnu::always_inline]] inline bool flushChangesNothing(bool flushesToZero, const Vec (&x)[Groups][8]) {
+    if (!flushesToZero) return false;
+    VecInt tame = x[0][0] == x[0][0];
+    for (int g = 0; g < Groups; ++g)
+        for (int l = 0; l < 8; ++l) tame &= absOf(x[g][l]) < 1e30f;  // false for NaN
+    std::uint64_t words[sizeof(VecInt) / 8];
+    __builtin_memcpy(words, &tame, sizeof(words));
+    for (const std::uint64_t w : words)
+        if (w != ~std::uint64_t{0}) return false;
+    return true;
+}
+
 template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
-[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n) {
+[[gnu::always_inline]] inline void runGroups(Lanes* groups, float* const* buffers, int n, bool flushesToZero) {
     static_assert(kGroupLanes == 8);
     int j = 0;
     // Eight samples of every lane at a time: whole rows in, transposed into
@@ -242,10 +288,18 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
         for (int g = 0; g < Groups; ++g) {
             float* const* b = buffers + kGroupLanes * g;
             for (int l = 0; l < 8; ++l) __builtin_memcpy(&x[g][l], b[l] + j, sizeof(Vec));
-            transpose(x[g]);
         }
-        for (int s = 0; s < 8; ++s)
-            for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type>(x[g][s]);
+        // The states' flushes sit on the feedback loops; skipped where they
+        // would change nothing.
+        const bool flushes = !flushChangesNothing<Groups>(flushesToZero, x);
+        for (int g = 0; g < Groups; ++g) transpose(x[g]);
+        if (flushes) {
+            for (int s = 0; s < 8; ++s)
+                for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type, true>(x[g][s]);
+        } else {
+            for (int s = 0; s < 8; ++s)
+                for (int g = 0; g < Groups; ++g) x[g][s] = groups[g].template step<Type, false>(x[g][s]);
+        }
         for (int g = 0; g < Groups; ++g) {
             transpose(x[g]);
             float* const* b = buffers + kGroupLanes * g;
@@ -269,10 +323,13 @@ template <kvsp_vadim_filters::FilterType Type, int Groups, class Lanes>
 
 template <kvsp_vadim_filters::FilterType Type, class Lanes>
 [[gnu::always_inline]] inline void runType(Lanes* groups, int count, float* const* buffers, int n) {
+    constexpr unsigned kFlushToZero = 0x8000u, kDenormalsAreZero = 0x0040u;
+    const unsigned csr = _mm_getcsr();
+    const bool flushesToZero = (csr & kFlushToZero) != 0 && (csr & kDenormalsAreZero) != 0;
     if (count == 1)
-        runGroups<Type, 1>(groups, buffers, n);
+        runGroups<Type, 1>(groups, buffers, n, flushesToZero);
     else
-        runGroups<Type, 2>(groups, buffers, n);
+        runGroups<Type, 2>(groups, buffers, n, flushesToZero);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ private:
     static float sat(float u, float gain, float inverseGain) {
         return tarnwick::dsp::lanes::tanhApprox(tarnwick::dsp::lanes::v4f{} + u * gain)[0] * inverseGain;
     }
+    static float tanhOf(float x) { return tarnwick::dsp::lanes::tanhApprox(tarnwick::dsp::lanes::v4f{} + x)[0]; }
     // Trapezoidal one-pole: v = (in - s) G, y = s + v, s <- y + v.
     float onePole(float in, float& s) const {
         const float v = (in - s) * bigG;
@@ -93,8 +94,57 @@ private:
         s = flush(y + v);
         return y;
     }
+    // The ladders' coefficients, derived whenever the stored ones change. The
+    // four stages solve in closed form: with t the saturator's output before
+    // its 1 / gain, stage k gives y_k = c_k + p_k t, where c_k is what the
+    // stages give from their states alone (their one-pole steps with no
+    // input, so that every pole stays exactly G) and p_k = G^k / gain. A state
+    // then steps to 2 y_k - s, formed as (2 c_k - s) + 2 p_k t: the saturator
+    // reaches every state through one product and one sum rather than through
+    // the four stages in turn, which shortens the loop from one sample to the
+    // next by three stages.
+    template <class T>
+    struct LadderTerms {
+        T g1, g2, g3;  // G, G^2, G^3
+        T feedback;    // k / (1 + g), k the feedback amount
+        T inScale;     // gain / (1 + k G^4), the saturator's gain
+        T outScale;    // 1 / gain
+        T p[4];        // G, G^2, G^3, G^4 over the gain
+        T twiceP[4];   // 2 p
+        T outputGain;  // 1, or 1 + resonance / 2 for the diode ladder
+    };
+    // One sample through a ladder: the same operations in the same order for
+    // a single filter (T float) and for lanes of filters (T a vector).
+    template <FilterType Type, class T, class Tanh, class Flush>
+    static T ladderStep(T x, T& s0, T& s1, T& s2, T& s3, const LadderTerms<T>& c, Tanh tanhOf, Flush flush) {
+        // The stages' summed state as seen at the output, times 1 + g, solved
+        // with the feedback in the same sample (zero-delay feedback).
+        const T open = (c.g3 * s0 + c.g2 * s1) + (c.g1 * s2 + s3);
+        const T t = tanhOf((x - c.feedback * open) * c.inScale);
+        const T c0 = s0 + (T{} - s0) * c.g1;
+        const T c1 = s1 + (c0 - s1) * c.g1;
+        const T c2 = s2 + (c1 - s2) * c.g1;
+        const T c3 = s3 + (c2 - s3) * c.g1;
+        const T y1 = c0 + c.p[0] * t;
+        const T y2 = c1 + c.p[1] * t;
+        const T y3 = c2 + c.p[2] * t;
+        const T y4 = c3 + c.p[3] * t;
+        s0 = flush(((c0 + c0) - s0) + c.twiceP[0] * t);
+        s1 = flush(((c1 + c1) - s1) + c.twiceP[1] * t);
+        s2 = flush(((c2 + c2) - s2) + c.twiceP[2] * t);
+        s3 = flush(((c3 + c3) - s3) + c.twiceP[3] * t);
+        if constexpr (Type == ladderBandPass)
+            return 4.f * y2 - 8.f * y3 + 4.f * y4;
+        else if constexpr (Type == ladderHighPass)
+            return c.outScale * t - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
+        else if constexpr (Type == diodeLowPass)
+            return y4 * c.outputGain;
+        else
+            return y4;
+    }
+    void updateLadderTerms();
+
     float processSvf(float x);
-    float processLadder(float x, float satGain, float inverseSatGain);
     float processSallenKey(float x);
     float processK35(float x);
 
@@ -112,6 +162,7 @@ private:
     float inverseOnePlusG = 1.f;           // 1 / (1 + g)
     float inverseLadderDenominator = 1.f;  // 1 / (1 + k G^4)
     float a1 = 0.f, a2 = 0.f, a3 = 0.f;    // state-variable coefficients
+    LadderTerms<float> ladder{};
 
     // States: state-variable ic1, ic2 in s[0], s[1]; ladders s[0..3];
     // Sallen-Key s[0], s[1] and feedback; K35 a, b, c in s[0..2], its feedback
@@ -125,10 +176,10 @@ inline float kvsp_vadim_filters::processInline(float x) {
     case svfLowPass:
     case svfHighPass:
     case svfBandPass: return processSvf(x);
-    case ladderLowPass:
-    case ladderBandPass:
-    case ladderHighPass: return processLadder(x, driveGain, inverseDriveGain);
-    case diodeLowPass: return processLadder(x, diodeGain, inverseDiodeGain) * (1.f + 0.5f * resonance);
+    case ladderLowPass: return ladderStep<ladderLowPass>(x, s[0], s[1], s[2], s[3], ladder, tanhOf, flush);
+    case ladderBandPass: return ladderStep<ladderBandPass>(x, s[0], s[1], s[2], s[3], ladder, tanhOf, flush);
+    case ladderHighPass: return ladderStep<ladderHighPass>(x, s[0], s[1], s[2], s[3], ladder, tanhOf, flush);
+    case diodeLowPass: return ladderStep<diodeLowPass>(x, s[0], s[1], s[2], s[3], ladder, tanhOf, flush);
     case sallenKeyLowPass:
     case sallenKeyHighPass: return processSallenKey(x);
     case k35LowPass:
@@ -147,21 +198,6 @@ inline float kvsp_vadim_filters::processSvf(float x) {
     if (type == svfLowPass) return low;
     if (type == svfBandPass) return band;
     return x - k * band - low;
-}
-
-inline float kvsp_vadim_filters::processLadder(float x, float satGain, float inverseSatGain) {
-    // The stages' summed state as seen at the output, solved with the feedback in
-    // the same sample (zero-delay feedback).
-    const float sum = (bigG3 * s[0] + bigG2 * s[1] + bigG * s[2] + s[3]) * inverseOnePlusG;
-    const float u = (x - k * sum) * inverseLadderDenominator;
-    const float y0 = sat(u, satGain, inverseSatGain);
-    const float y1 = onePole(y0, s[0]);
-    const float y2 = onePole(y1, s[1]);
-    const float y3 = onePole(y2, s[2]);
-    const float y4 = onePole(y3, s[3]);
-    if (type == ladderBandPass) return 4.f * y2 - 8.f * y3 + 4.f * y4;
-    if (type == ladderHighPass) return y0 - 4.f * y1 + 6.f * y2 - 4.f * y3 + y4;
-    return y4;
 }
 
 inline float kvsp_vadim_filters::processSallenKey(float x) {

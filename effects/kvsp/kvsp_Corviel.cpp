@@ -309,15 +309,16 @@ float kvsp_Corviel::process(float x) {
 }
 
 bool kvsp_Corviel::lanesApply() const {
-    return routing != 1 && phaserA.mixTarget != 0.f && phaserB.mixTarget != 0.f && !phaserA.needsReset &&
-           !phaserB.needsReset;
+    return phaserA.mixTarget != 0.f && phaserB.mixTarget != 0.f && !phaserA.needsReset && !phaserB.needsReset;
 }
 
 void kvsp_Corviel::processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames) {
-    if (lanesApply())
-        processStereoLanes(inL, inR, outL, outR, frames);
-    else
+    if (!lanesApply())
         processStereoFrames(inL, inR, outL, outR, frames);
+    else if (routing == 1)
+        processSeriesLanes(inL, outL, outR, frames);
+    else
+        processStereoLanes(inL, inR, outL, outR, frames);
 }
 
 void kvsp_Corviel::processStereoFrames(const float* inL, const float* inR, float* outL, float* outR, int frames) {
@@ -336,28 +337,36 @@ void kvsp_Corviel::processStereoFrames(const float* inL, const float* inR, float
     }
 }
 
-void kvsp_Corviel::processStereoLanes(const float* inL, const float* inR, float* outL, float* outR, int frames) {
-    // Both phasers are on and need no reset, so each frame runs steps 3 to 9
-    // of Phasor::process for A in lane 0 and B in lane 1. The all-pass states
-    // live in lane-major arrays for the block, so each section is one two-wide
-    // step.
-    Phasor* const lane[2] = {&phaserA, &phaserB};
-    const float* const inB = routing == 0 ? inL : inR;
-    const int stagesA = phaserA.stageCount(), stagesB = phaserB.stageCount();
-    const int common = std::min(stagesA, stagesB);
-
+// The all-pass states of both phasers in lane-major arrays for a block, so
+// that each section of both is one two-wide step; each lane runs steps 3 to 9
+// of Phasor::process for its phaser with the operations in their order.
+struct kvsp_Corviel::Lanes {
+    Phasor* const lane[2];
+    const int stages[2];
+    const int common;
     float x1[kMaxStages][2], y1[kMaxStages][2];
-    for (int s = 0; s < kMaxStages; ++s)
-        for (int l = 0; l < 2; ++l) {
-            x1[s][l] = lane[l]->stages[s].x1;
-            y1[s][l] = lane[l]->stages[s].y1;
-        }
-    for (Phasor* p : lane) p->mixSmoother.target = p->mixTarget;
 
-    for (int i = 0; i < frames; ++i) {
-        stepTick();
-        const float x[2] = {inFilterA.process(inL[i]), inFilterB.process(inB[i])};
-        const float c[2] = {phaserA.stages[0].coefficient, phaserB.stages[0].coefficient};
+    Lanes(Phasor& a, Phasor& b)
+        : lane{&a, &b}, stages{a.stageCount(), b.stageCount()}, common(std::min(stages[0], stages[1])) {
+        for (int s = 0; s < kMaxStages; ++s)
+            for (int l = 0; l < 2; ++l) {
+                x1[s][l] = lane[l]->stages[s].x1;
+                y1[s][l] = lane[l]->stages[s].y1;
+            }
+        for (Phasor* p : lane) p->mixSmoother.target = p->mixTarget;
+    }
+    ~Lanes() {
+        for (int s = 0; s < kMaxStages; ++s)
+            for (int l = 0; l < 2; ++l) {
+                lane[l]->stages[s].x1 = x1[s][l];
+                lane[l]->stages[s].y1 = y1[s][l];
+            }
+    }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // Both lanes, x[l] in, section coefficient c[l]; the outputs in y.
+    void both(const float (&x)[2], const float (&c)[2], float (&y)[2]) {
         float m[2], u[2];
         for (int l = 0; l < 2; ++l) {
             m[l] = lane[l]->mixSmoother.step();
@@ -365,21 +374,60 @@ void kvsp_Corviel::processStereoLanes(const float* inL, const float* inR, float*
         }
         for (int s = 0; s < common; ++s)
             for (int l = 0; l < 2; ++l) u[l] = allpassStep(c[l], u[l], x1[s][l], y1[s][l]);
-        for (int s = common; s < stagesA; ++s) u[0] = allpassStep(c[0], u[0], x1[s][0], y1[s][0]);
-        for (int s = common; s < stagesB; ++s) u[1] = allpassStep(c[1], u[1], x1[s][1], y1[s][1]);
-        float y[2];
+        for (int s = common; s < stages[0]; ++s) u[0] = allpassStep(c[0], u[0], x1[s][0], y1[s][0]);
+        for (int s = common; s < stages[1]; ++s) u[1] = allpassStep(c[1], u[1], x1[s][1], y1[s][1]);
         for (int l = 0; l < 2; ++l) {
             lane[l]->lastChainOutput = u[l];
             const float w = lane[l]->outputLowPass.process(u[l]);
             y[l] = x[l] * (1.f - m[l]) + w * m[l];
         }
+    }
+    // One lane alone, the same steps.
+    float one(int l, float x, float c) {
+        const float m = lane[l]->mixSmoother.step();
+        float u = x - lane[l]->feedbackFilter.process(lane[l]->regen * lane[l]->lastChainOutput);
+        for (int s = 0; s < stages[l]; ++s) u = allpassStep(c, u, x1[s][l], y1[s][l]);
+        lane[l]->lastChainOutput = u;
+        const float w = lane[l]->outputLowPass.process(u);
+        return x * (1.f - m) + w * m;
+    }
+};
+
+void kvsp_Corviel::processStereoLanes(const float* inL, const float* inR, float* outL, float* outR, int frames) {
+    // Both phasers are on and need no reset: A in lane 0, B in lane 1.
+    Lanes lanes(phaserA, phaserB);
+    const float* const inB = routing == 0 ? inL : inR;
+    for (int i = 0; i < frames; ++i) {
+        stepTick();
+        const float x[2] = {inFilterA.process(inL[i]), inFilterB.process(inB[i])};
+        const float c[2] = {phaserA.stages[0].coefficient, phaserB.stages[0].coefficient};
+        float y[2];
+        lanes.both(x, c, y);
         outL[i] = outFilterA.process(y[0]);
         outR[i] = outFilterB.process(y[1]);
     }
+}
 
-    for (int s = 0; s < kMaxStages; ++s)
-        for (int l = 0; l < 2; ++l) {
-            lane[l]->stages[s].x1 = x1[s][l];
-            lane[l]->stages[s].y1 = y1[s][l];
-        }
+void kvsp_Corviel::processSeriesLanes(const float* in, float* outL, float* outR, int frames) {
+    // In series B hears A's output of the same frame, so the lanes run a frame
+    // apart: A on frame i beside B on frame i - 1, each with the section
+    // coefficient its frame had (B's is read before frame i's tick moves it).
+    // The two chains then overlap instead of following one another.
+    if (frames <= 0) return;
+    Lanes lanes(phaserA, phaserB);
+    stepTick();
+    float a = lanes.one(0, inFilterA.process(in[0]), phaserA.stages[0].coefficient);
+    outL[0] = outFilterA.process(a);
+    for (int i = 1; i < frames; ++i) {
+        const float coefficientB = phaserB.stages[0].coefficient;
+        stepTick();
+        const float x[2] = {inFilterA.process(in[i]), a};
+        const float c[2] = {phaserA.stages[0].coefficient, coefficientB};
+        float y[2];
+        lanes.both(x, c, y);
+        outL[i] = outFilterA.process(y[0]);
+        outR[i - 1] = outFilterB.process(y[1]);
+        a = y[0];
+    }
+    outR[frames - 1] = outFilterB.process(lanes.one(1, a, phaserB.stages[0].coefficient));
 }

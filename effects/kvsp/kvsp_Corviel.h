@@ -148,9 +148,11 @@ public:
 
     // In place allowed. Runs the two-lane loop whenever it applies.
     void processStereoBlock(const float* inL, const float* inR, float* outL, float* outR, int frames);
-    // Both phasers side by side in one loop; only valid when routing is not
-    // series and both phasers are on and need no reset (see lanesApply).
+    // Both phasers side by side in one loop; only valid when both phasers are
+    // on and need no reset (see lanesApply), the first for parallel routings,
+    // the second (A's input is the left channel) for series.
     void processStereoLanes(const float* inL, const float* inR, float* outL, float* outR, int frames);
+    void processSeriesLanes(const float* in, float* outL, float* outR, int frames);
     // The frame-by-frame path every routing and state can take.
     void processStereoFrames(const float* inL, const float* inR, float* outL, float* outR, int frames);
     bool lanesApply() const;
@@ -165,6 +167,8 @@ public:
     const SweepLFO& generator(int which) const { return which != 0 ? gen2 : gen1; }
 
 private:
+    struct Lanes;
+
     void stepTick() {
         if (tickCounter == 0) tick();
         tickCounter = (tickCounter + 1) % kTickInterval;

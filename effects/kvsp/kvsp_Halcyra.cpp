@@ -285,6 +285,34 @@ void kvsp_Halcyra::processPlate(float x, float& wetL, float& wetR) {
 
 template <int Which>
 void kvsp_Halcyra::render(const float* inL, const float* inR, float* outL, float* outR, int frames) {
+    if constexpr (Which == kHall) {
+        // The hall's lines run as vector lanes over a stretch of frames: the
+        // input path, the hall and the output path each make one pass over
+        // it. They share no state, so this gives the frame-by-frame results.
+        constexpr int kStretch = 64;
+        float gain[kStretch], into[kStretch], algoL[kStretch], algoR[kStretch];
+        for (int from = 0; from < frames; from += kStretch) {
+            const int n = std::min(kStretch, frames - from);
+            for (int i = 0; i < n; ++i) {
+                const float g = gainLag.step();
+                gain[i] = g;
+                float x = (inL[from + i] + inR[from + i]) * g * 0.5f;
+                x = inputLowPass.process(x);
+                into[i] = preDelay.process(x);
+            }
+            hall.processBlock(into, algoL, algoR, n);
+            for (int i = 0; i < n; ++i) {
+                const float g = gain[i];
+                const float wetL = highShelfL.process(lowShelfL.process(algoL[i]));
+                const float wetR = highShelfR.process(lowShelfR.process(algoR[i]));
+                const float dry = dryLag.step();
+                const float wet = wetLag.step();
+                outL[from + i] = inL[from + i] * g * dry + wetL * wet;
+                outR[from + i] = inR[from + i] * g * dry + wetR * wet;
+            }
+        }
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         const float l = inL[i];
         const float r = inR[i];

@@ -22,6 +22,10 @@
 
 namespace tarnwick::dsp::halcyra {
 
+// Runs its network's lines side by side as vector lanes, on the state of the
+// blocks below (a friend of each).
+class HallVerb;
+
 // Conversion toward zero for a value that will index a buffer: NaN and
 // negatives give 0 and anything at or above `ceiling` gives `ceiling`, so no
 // out-of-range float ever reaches the integer conversion.
@@ -76,6 +80,8 @@ public:
     float getFrequency() const { return frequency; }
     float getIncrement() const { return increment; }
 
+    friend class HallVerb;
+
 private:
     const float* table = kvsp_shared<kvsp_sine_table>().values.data();
     float phase = 0.f;
@@ -107,6 +113,8 @@ public:
     long getCapacity() const { return capacity; }
     long getDelaySamples() const { return delaySamples; }
     float getDelayTime() const { return delayTime; }
+
+    friend class HallVerb;
 
 private:
     std::unique_ptr<float[]> buffer;
@@ -210,6 +218,8 @@ public:
     long getDelayInteger() const { return delayInteger; }
     float getEta() const { return eta; }
 
+    friend class HallVerb;
+
 private:
     std::unique_ptr<float[]> buffer;
     long capacity;
@@ -274,6 +284,8 @@ public:
     float getTap2Time() const { return tap2Time; }
     float getCoefficient() const { return coefficient; }
 
+    friend class HallVerb;
+
 protected:
     void placeTap(int& tapIndex, float& tapTime, int e);
     void setTapTime(int& tapIndex, float& tapTime, float ms);
@@ -323,6 +335,8 @@ public:
 
     const AllpassDelay& getLine() const { return line; }
     float getModulationRate() const { return modulationRate; }
+
+    friend class HallVerb;
 
 private:
     float modulationRate = 1.f;

@@ -8,6 +8,18 @@
 
 #include <array>
 
+// The hall's lines run as vector lanes, built for AVX2 and taken where the
+// machine has it; elsewhere the lines run one after another (in pairs of SSE
+// registers the lanes would spill). Clang (the checking builds) and
+// ThreadSanitizer take no per-function targets here: they build the lanes for
+// any x86-64 and always take them (see engine/Lanes.h for the same choice).
+#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_HALL_LANES_TARGET
+#else
+#define TARNWICK_HALL_LANES_TARGET __attribute__((target("avx2")))
+#define TARNWICK_HALL_LANES_BY_MACHINE 1
+#endif
+
 namespace tarnwick::dsp::halcyra {
 
 class HallVerb final : public NetworkVerb<8> {
@@ -22,10 +34,16 @@ public:
     void applySizes() override { sizeNetwork(); }
     void clear() override;
     void process(float in, float& left, float& right) override;
+    // process over n frames: the eight lines run side by side as vector
+    // lanes, each lane with the operations of one line in the same order, so
+    // the results are those of process, frame after frame.
+    void processBlock(const float* in, float* left, float* right, int n);
 
     float getInputDiffusion() const { return inputDiffusers[0].getCoefficient(); }
 
 private:
+    TARNWICK_HALL_LANES_TARGET void processLanes(const float* in, float* left, float* right, int n);
+
     std::array<Diffuser, 3> inputDiffusers{{{2118, 0.56f}, {3001, 0.56f}, {4307, 0.56f}}};
 };
 

@@ -11,6 +11,17 @@
 #include <span>
 #include <utility>
 
+// The chorus ensemble's voices run as vector lanes, built for AVX2 and taken
+// where the machine has it; elsewhere they run one after another. Clang (the
+// checking builds) and ThreadSanitizer take no per-function targets here:
+// they build the lanes for any x86-64 and always take them.
+#if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_LUNESSE_LANES_TARGET
+#else
+#define TARNWICK_LUNESSE_LANES_TARGET __attribute__((target("avx2")))
+#define TARNWICK_LUNESSE_LANES_BY_MACHINE 1
+#endif
+
 // The stereo modulation effect of the rack. It holds four modes and runs one
 // at a time: 0 flanger (two crossing modulated delays per channel with
 // feedback), 1 chorus (six modulated voices as an ensemble or a cross-coupled
@@ -279,6 +290,11 @@ public:
     const InterpDelay& getChorusCross(int i) const { return chorusCross[i]; }
     const AllpassDelay& getFlangerLine(int i) const { return flangerLines[i]; }
 
+    // The chorus frame by frame, voice after voice: the path every setting and
+    // machine can take. The ensemble otherwise runs its voices as lanes, with
+    // the same results.
+    void processChorusFrames(const float* inL, const float* inR, float* outL, float* outR, int count);
+
 private:
     // N lines of one size, built in place (the lines own their buffers and
     // cannot be copied).
@@ -292,6 +308,17 @@ private:
 
     void processFlanger(const float* inL, const float* inR, float* outL, float* outR, int count);
     void processChorus(const float* inL, const float* inR, float* outL, float* outR, int count);
+    // The chorus's control for one frame: the mix, base-time and depth ramps
+    // step, the dry and wet gains follow; answers the base time, the depth and
+    // the first voice's next phase.
+    struct ChorusControl {
+        float baseMs, depth, firstPhase;
+    };
+    ChorusControl chorusControl();
+    // The ensemble's six voices as vector lanes (AVX2), each lane with its
+    // voice's operations in their order: the results of processChorus.
+    TARNWICK_LUNESSE_LANES_TARGET void processEnsembleLanes(const float* inL, const float* inR, float* outL,
+                                                            float* outR, int count);
     void processVapor(const float* inL, const float* inR, float* outL, float* outR, int count);
     void processShift(const float* inL, const float* inR, float* outL, float* outR, int count);
     void vaporControlUpdate();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -64,19 +65,36 @@ void kvsp_Lunesse::processFlanger(const float* inL, const float* inR, float* out
     flangerFeedbackRight = kvsp_flushDenormal(flangerFeedbackRight);
 }
 
+inline kvsp_Lunesse::ChorusControl kvsp_Lunesse::chorusControl() {
+    const float m = chorusMix.processSymmetric(chorusMixValue);
+    const float u = chorusBase.processSymmetric(chorusBaseMs);
+    const float w = chorusDepth.processSymmetric(chorusDepthTarget);
+    chorusDry = 1.f - m * m;
+    chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
+    float first = chorusPhases[0] + chorusIncrement;
+    if (first > 1.f) first -= 1.f;
+    return {u, w, first};
+}
+
 void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL, float* outR, int count) {
+#ifdef TARNWICK_LUNESSE_LANES_BY_MACHINE
+    const bool lanes = chorusEnsemble && __builtin_cpu_supports("avx2");
+#else
+    const bool lanes = chorusEnsemble;
+#endif
+    if (lanes)
+        processEnsembleLanes(inL, inR, outL, outR, count);
+    else
+        processChorusFrames(inL, inR, outL, outR, count);
+}
+
+void kvsp_Lunesse::processChorusFrames(const float* inL, const float* inR, float* outL, float* outR, int count) {
     for (int i = 0; i < count; ++i) {
         const float left = inL[i], right = inR[i];
         const bool ensemble = chorusEnsemble;
 
-        const float m = chorusMix.processSymmetric(chorusMixValue);
-        const float u = chorusBase.processSymmetric(chorusBaseMs);
-        const float w = chorusDepth.processSymmetric(chorusDepthTarget);
-        chorusDry = 1.f - m * m;
-        chorusWet = 0.6f * (1.f - (m - 1.f) * (m - 1.f));
-
-        float first = chorusPhases[0] + chorusIncrement;
-        if (first > 1.f) first -= 1.f;
+        const ChorusControl control = chorusControl();
+        const float u = control.baseMs, w = control.depth, first = control.firstPhase;
         auto setVoice = [&](int voice, float phase) {
             chorusVoices[voice].setDelayTime((chorusOsc.atPhasor(phase) * w + 1.f) * u);
         };
@@ -128,6 +146,117 @@ void kvsp_Lunesse::processChorus(const float* inL, const float* inR, float* outL
             outR[i] = right * chorusDry + (o2 + o4 - 0.3f * o3 + o1) * chorusWet;
             outL[i] = left * chorusDry + (o5 + o3 - 0.3f * o4 + o1) * chorusWet;
         }
+    }
+}
+
+namespace {
+
+// Eight lanes of floats and of integers (six voices and two idle lanes).
+using F8 = float __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+
+inline F8 select(I8 mask, F8 whenTrue, F8 whenFalse) {
+    return reinterpret_cast<F8>((reinterpret_cast<I8>(whenTrue) & mask) | (reinterpret_cast<I8>(whenFalse) & ~mask));
+}
+
+}  // namespace
+
+// Lane v is voice v: Osc::atPhasor, DelayLine::setDelayTime and
+// AllpassDelay::process in their order, only the buffer reads and writes lane
+// by lane. Lanes 6 and 7 repeat voice 0's setting and are never read or
+// written. Delays and indices fit in 32 bits (the lines are far shorter); the
+// float-to-integer conversions truncate as the scalar ones do.
+void kvsp_Lunesse::processEnsembleLanes(const float* inL, const float* inR, float* outL, float* outR, int count) {
+    constexpr int kVoices = 6;
+    constexpr std::int32_t kMask = Osc::kSize - 1;
+    const float* const table = chorusOsc.table.data();
+    F8 samplesPerMs, longest, previous;
+    I8 size, lastIndex, write, read{}, delay{};
+    F8 weight{}, delayMs{};
+    float* buffer[kVoices];
+    for (int lane = 0; lane < 8; ++lane) {
+        const AllpassDelay& voice = chorusVoices[static_cast<std::size_t>(lane < kVoices ? lane : 0)];
+        samplesPerMs[lane] = voice.samplesPerMs;
+        longest[lane] = float(voice.size - 2);
+        previous[lane] = voice.previousOutput;
+        size[lane] = static_cast<std::int32_t>(voice.size);
+        lastIndex[lane] = static_cast<std::int32_t>(voice.lastIndex);
+        write[lane] = static_cast<std::int32_t>(voice.write);
+        if (lane < kVoices) buffer[lane] = voice.buffer.get();
+    }
+    const auto next = [](float phase, float spacing) {
+        const float p = phase + spacing;
+        return p > 1.f ? p - 1.f : p;
+    };
+
+    for (int i = 0; i < count; ++i) {
+        const float left = inL[i], right = inR[i];
+        const ChorusControl control = chorusControl();
+        const float u = control.baseMs, w = control.depth, first = control.firstPhase;
+        // Three phases a third apart; voices 4-6 run them backwards.
+        chorusPhases[0] = first;
+        chorusPhases[1] = next(chorusPhases[0], 0.33333334f);
+        chorusPhases[2] = next(chorusPhases[1], 0.33333334f);
+        const float p0 = chorusPhases[0], p1 = chorusPhases[1], p2 = chorusPhases[2];
+        const F8 phase = {p0, p1, p2, 1.f - p0, 1.f - p1, 1.f - p2, p0, p0};
+
+        // Osc::atPhasor, then the voice's delay time in ms and samples.
+        const F8 x = phase * float(Osc::kSize - 1);
+        const I8 at = __builtin_convertvector(x, I8);
+        const F8 f = x - __builtin_convertvector(at, F8);
+        F8 below, above;
+        for (int lane = 0; lane < 8; ++lane) {
+            below[lane] = table[at[lane] & kMask];
+            above[lane] = table[(at[lane] + 1) & kMask];
+        }
+        const F8 sine = (1.f - f) * below + f * above;
+        delayMs = (sine * w + 1.f) * u;
+        F8 d = delayMs * samplesPerMs;
+        // DelayLine::setDelaySamples
+        d = select(d <= longest, d, longest);
+        d = select(d < 0.f, F8{}, d);
+        d = select(d < 1.f, d + 1.f, d);
+        delay = __builtin_convertvector(d, I8);
+        weight = __builtin_convertvector(delay, F8) - d + 1.f;
+        read = write - (delay + 1);
+        read += read < 0 ? size : 0;
+
+        const float sL =
+            chorusHighLeft.process(chorusLowLeft.process(left + chorusFeedbackLeft * chorusFeedbackGain * 0.4f));
+        const float sR =
+            chorusHighRight.process(chorusLowRight.process(right + chorusFeedbackRight * chorusFeedbackGain * 0.4f));
+
+        // AllpassDelay::process: read, then write.
+        const I8 olderAt = read == 0 ? lastIndex : read - 1;
+        F8 older{}, current{};
+        for (int lane = 0; lane < kVoices; ++lane) {
+            older[lane] = buffer[lane][olderAt[lane]];
+            current[lane] = buffer[lane][read[lane]];
+            buffer[lane][write[lane]] = lane < 3 ? sL : sR;
+        }
+        const F8 y = weight * (current - previous) + older;
+        previous = y;
+        read = read == lastIndex ? 0 : read + 1;
+        write += 1;
+        write = write == size ? 0 : write;
+
+        const float l = y[0] + y[1] + y[2];
+        const float r = y[3] + y[4] + y[5];
+        chorusFeedbackLeft = std::clamp(l, -1.f, 1.f);
+        chorusFeedbackRight = std::clamp(r, -1.f, 1.f);
+        outL[i] = std::clamp(left * chorusDry + (l - 0.2f * r) * chorusWet, -1.f, 1.f);
+        outR[i] = std::clamp(right * chorusDry + (r - 0.2f * l) * chorusWet, -1.f, 1.f);
+    }
+
+    if (count <= 0) return;
+    for (int lane = 0; lane < kVoices; ++lane) {
+        AllpassDelay& voice = chorusVoices[static_cast<std::size_t>(lane)];
+        voice.delayMs = delayMs[lane];
+        voice.delay = delay[lane];
+        voice.weight = weight[lane];
+        voice.read = read[lane];
+        voice.write = write[lane];
+        voice.previousOutput = previous[lane];
     }
 }
 

@@ -190,56 +190,122 @@ inline V4 absolute(V4 v) { return reinterpret_cast<V4>(reinterpret_cast<V4i>(v) 
 
 }  // namespace
 
-kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::runBiquad(const LaneCoefficients& c, BiquadState& s,
-                                                                      const Lane4& x) const {
-    const V4 in = load(x), x1 = load(s.x1), x2 = load(s.x2), y1 = load(s.y1), y2 = load(s.y2);
-    const V4 y = load(c.b0) * in + load(c.b1) * x1 + load(c.b2) * x2 - load(c.a1) * y1 - load(c.a2) * y2;
-    store(s.x2, x1);
-    store(s.x1, in);
-    store(s.y2, y1 + denormalOffset);
-    store(s.y1, y);
-    Lane4 out;
-    store(out, y);
-    return out;
-}
+void kvsp_multiband_ott_stereo::processStereo(float& left, float& right) { processStereoBlock(&left, &right, 1); }
 
-kvsp_multiband_ott_stereo::Lane4 kvsp_multiband_ott_stereo::compress(const CompLanes& lanes, Lane4& envelope,
-                                                                     Lane4& meters, const Lane4& signal) const {
-    const V4 v = load(signal) * load(lanes.inputScale);
-    const V4 e = absolute(v);
-    V4 env = load(envelope);
-    env += (e - env) * select(e > env, load(lanes.attackCoef), load(lanes.releaseCoef));
-    store(envelope, env);
-
-    Lane4 gain{};
-    for (std::size_t k = 0; k < 4; ++k) {
-        if (!lanes.enabled[k]) continue;
-        // Silence reads as -100 dB, so a silent band shows the largest boost.
-        const float levelDb = envelope[k] < 0.00001f ? -100.f : 20.f * std::log10(envelope[k]);
-        const float d = levelDb - lanes.thresholdDb[k];
-        const float gainDb = -d * (d > 0.f ? lanes.downSlope[k] : lanes.upSlope[k]);
-        meters[k] = gainDb;
-        gain[k] = std::pow(10.f, gainDb / 20.f);
+void kvsp_multiband_ott_stereo::processStereoBlock(float* left, float* right, int frames) {
+    while (frames > 0) {
+        const int n = frames < kChunk ? frames : kChunk;
+        processChunk(left, right, n);
+        left += n;
+        right += n;
+        frames -= n;
     }
-    Lane4 out;
-    store(out, v * load(gain) * load(lanes.makeup));
-    return out;
 }
 
-void kvsp_multiband_ott_stereo::processStereo(float& left, float& right) {
-    const float l = left * inputGain;
-    const float r = right * inputGain;
-    const Lane4 x{l, r, l, r};
-    const Lane4 s1 = runBiquad(lowSplit, sections[1], runBiquad(lowSplit, sections[0], x));
-    const Lane4 above{s1[0], s1[1], s1[0], s1[1]};
-    const Lane4 s2 = runBiquad(highSplit, sections[3], runBiquad(highSplit, sections[2], above));
-    denormalOffset = -denormalOffset;
+// One pass per stage over the chunk, every stage with the operations of the
+// frame-by-frame order: the crossover (a recurrence per section), the envelopes
+// (a recurrence per lane), then the level and gain of every lane and frame,
+// which depend on nothing but their envelope, so their library calls overlap
+// instead of waiting on the crossover of the next frame; last the band sum.
+void kvsp_multiband_ott_stereo::processChunk(float* left, float* right, int n) {
+    V4 upperSignal[kChunk], lowSignal[kChunk], upperEnvelopes[kChunk], lowEnvelopes[kChunk];
+    float upperGains[kChunk][4], lowGains[kChunk][2];
 
-    const Lane4 upper = compress(upperLanes, upperEnvelope, upperMeters, s2);
-    const Lane4 low = compress(lowLanes, lowEnvelope, lowMeters, s1);
+    const V4 b0Low = load(lowSplit.b0), b1Low = load(lowSplit.b1), b2Low = load(lowSplit.b2);
+    const V4 a1Low = load(lowSplit.a1), a2Low = load(lowSplit.a2);
+    const V4 b0High = load(highSplit.b0), b1High = load(highSplit.b1), b2High = load(highSplit.b2);
+    const V4 a1High = load(highSplit.a1), a2High = load(highSplit.a2);
+    V4 x1[4], x2[4], y1[4], y2[4];
+    for (std::size_t s = 0; s < 4; ++s) {
+        x1[s] = load(sections[s].x1);
+        x2[s] = load(sections[s].x2);
+        y1[s] = load(sections[s].y1);
+        y2[s] = load(sections[s].y2);
+    }
+    float offset = denormalOffset;
+    // y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2; the older output takes the
+    // alternating denormal offset.
+    const auto section = [&](std::size_t s, V4 in, V4 b0, V4 b1, V4 b2, V4 a1, V4 a2) {
+        const V4 y = b0 * in + b1 * x1[s] + b2 * x2[s] - a1 * y1[s] - a2 * y2[s];
+        x2[s] = x1[s];
+        x1[s] = in;
+        y2[s] = y1[s] + offset;
+        y1[s] = y;
+        return y;
+    };
+    for (int i = 0; i < n; ++i) {
+        const float l = left[i] * inputGain;
+        const float r = right[i] * inputGain;
+        const V4 x{l, r, l, r};
+        const V4 s1 = section(1, section(0, x, b0Low, b1Low, b2Low, a1Low, a2Low), b0Low, b1Low, b2Low, a1Low, a2Low);
+        const V4 above = __builtin_shufflevector(s1, s1, 0, 1, 0, 1);
+        upperSignal[i] = section(3, section(2, above, b0High, b1High, b2High, a1High, a2High), b0High, b1High, b2High,
+                                 a1High, a2High);
+        lowSignal[i] = s1;
+        offset = -offset;
+    }
+    denormalOffset = offset;
+    for (std::size_t s = 0; s < 4; ++s) {
+        store(sections[s].x1, x1[s]);
+        store(sections[s].x2, x2[s]);
+        store(sections[s].y1, y1[s]);
+        store(sections[s].y2, y2[s]);
+    }
 
-    const float sumL = upper[0] * upperBandGains[0] + upper[2] * upperBandGains[2] + low[2] * lowBandGains[2];
-    const float sumR = upper[1] * upperBandGains[1] + upper[3] * upperBandGains[3] + low[3] * lowBandGains[3];
-    left = softClip(sumL * outputGain);
-    right = softClip(sumR * outputGain);
+    // Envelopes follow the driven signal: attack while it rises above them.
+    const auto follow = [n](const CompLanes& lanes, Lane4& envelope, V4* signal, V4* envelopes) {
+        const V4 scale = load(lanes.inputScale), attack = load(lanes.attackCoef), release = load(lanes.releaseCoef);
+        V4 env = load(envelope);
+        for (int i = 0; i < n; ++i) {
+            const V4 v = signal[i] * scale;
+            const V4 e = absolute(v);
+            env += (e - env) * select(e > env, attack, release);
+            signal[i] = v;
+            envelopes[i] = env;
+        }
+        store(envelope, env);
+    };
+    follow(upperLanes, upperEnvelope, upperSignal, upperEnvelopes);
+    follow(lowLanes, lowEnvelope, lowSignal, lowEnvelopes);
+
+    // Gain change in dB from the envelope; silence reads as -100 dB, so a
+    // silent band shows the largest boost. The meters keep the last frame's.
+    const auto gainDb = [](const CompLanes& lanes, std::size_t k, float envelope) {
+        const float levelDb = envelope < 0.00001f ? -100.f : 20.f * std::log10(envelope);
+        const float d = levelDb - lanes.thresholdDb[k];
+        return -d * (d > 0.f ? lanes.downSlope[k] : lanes.upSlope[k]);
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!upperLanes.enabled[k]) continue;
+        float db = 0.f;
+        for (int i = 0; i < n; ++i) {
+            db = gainDb(upperLanes, k, upperEnvelopes[i][k]);
+            upperGains[i][k] = std::pow(10.f, db / 20.f);
+        }
+        upperMeters[k] = db;
+    }
+    for (std::size_t k = 2; k < 4; ++k) {
+        if (!lowLanes.enabled[k]) continue;
+        float db = 0.f;
+        for (int i = 0; i < n; ++i) {
+            db = gainDb(lowLanes, k, lowEnvelopes[i][k]);
+            lowGains[i][k - 2] = std::pow(10.f, db / 20.f);
+        }
+        lowMeters[k] = db;
+    }
+
+    const V4 upperMakeup = load(upperLanes.makeup), lowMakeup = load(lowLanes.makeup);
+    for (int i = 0; i < n; ++i) {
+        V4 upperGain{}, lowGain{};
+        for (std::size_t k = 0; k < 4; ++k)
+            if (upperLanes.enabled[k]) upperGain[k] = upperGains[i][k];
+        for (std::size_t k = 2; k < 4; ++k)
+            if (lowLanes.enabled[k]) lowGain[k] = lowGains[i][k - 2];
+        const V4 upper = upperSignal[i] * upperGain * upperMakeup;
+        const V4 low = lowSignal[i] * lowGain * lowMakeup;
+        const float sumL = upper[0] * upperBandGains[0] + upper[2] * upperBandGains[2] + low[2] * lowBandGains[2];
+        const float sumR = upper[1] * upperBandGains[1] + upper[3] * upperBandGains[3] + low[3] * lowBandGains[3];
+        left[i] = softClip(sumL * outputGain);
+        right[i] = softClip(sumR * outputGain);
+    }
 }

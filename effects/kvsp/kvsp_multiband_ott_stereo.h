@@ -11,10 +11,10 @@
 // with depth-scaled drive and make-up; the bands are summed with their gains
 // and soft-clipped below 1.
 //
-// One frame per call, four lanes at a time: left and right of two bands. The
-// effect wrapper owns it, writes gains and band shape through the setters
-// below between blocks and reads the per-lane gain changes as meters. Audio
-// thread only; nothing allocates.
+// Four lanes at a time: left and right of two bands. The effect wrapper owns
+// it, writes gains and band shape through the setters below between blocks and
+// reads the per-lane gain changes as meters. Audio thread only; nothing
+// allocates.
 class kvsp_multiband_ott_stereo : public kvsp_block {
 public:
     // Crossover taps: only their coefficients are used; the compressor runs the
@@ -72,7 +72,9 @@ public:
     static float timeScaleFor(float x);
     void fillLanes(CompLanes& lanes, const std::array<const Band*, 4>& bands, const std::array<bool, 4>& enabled);
 
+    // One frame, or a block in place; both give the same results.
     void processStereo(float& left, float& right);
+    void processStereoBlock(float* left, float* right, int frames);
 
     // Settings the effect wrapper writes between blocks (linear gains).
     void setInputGain(float linear) { inputGain = linear; }
@@ -104,8 +106,9 @@ private:
     void rebuildLanes();
     void rebuildBandGains();
     void computeBandCoefficients();
-    Lane4 runBiquad(const LaneCoefficients& c, BiquadState& s, const Lane4& x) const;
-    Lane4 compress(const CompLanes& lanes, Lane4& envelope, Lane4& meters, const Lane4& signal) const;
+    // Frames a block is worked through at a time (its passes keep them on the stack).
+    static constexpr int kChunk = 32;
+    void processChunk(float* left, float* right, int n);
 
     LpTap lowSplitLp;
     HpTap lowSplitHp;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -215,10 +216,25 @@ TEST(FxChain, OnlyChangedValuesAreSentUntilInvalidated) {
     rack.chain.refresh();
     EXPECT_FLOAT_EQ(phaser.getParameter(8), 7.08f);
 
-    // Host modulation moves the value that sounds, and so is sent.
-    rack.rig.byId(id::kCvADepth)->hostModulation.store(1.0, std::memory_order_relaxed);
+    // Host modulation moves the value that sounds, and so is sent; so is the
+    // stored value again once the modulation ends, and an override while it
+    // holds. The stored value does not move through any of it.
+    tarnwick::Parameter& depth = *rack.rig.byId(id::kCvADepth);
+    depth.hostModulation.store(1.0, std::memory_order_relaxed);
     rack.chain.refresh();
     EXPECT_EQ(phaser.getParameter(7), 6.5f);
+    depth.hostModulation.store(2.0, std::memory_order_relaxed);
+    rack.chain.refresh();
+    EXPECT_EQ(phaser.getParameter(7), 7.5f);
+    depth.hostModulation.store(0.0, std::memory_order_relaxed);
+    rack.chain.refresh();
+    EXPECT_EQ(phaser.getParameter(7), 5.5f);
+    depth.normalizedOverride.store(0.f, std::memory_order_relaxed);
+    rack.chain.refresh();
+    EXPECT_EQ(phaser.getParameter(7), static_cast<float>(depth.descriptor->minValue));
+    depth.normalizedOverride.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    rack.chain.refresh();
+    EXPECT_EQ(phaser.getParameter(7), 5.5f);
 }
 
 // A sleeping effect is skipped, settings included: what changed while it slept

@@ -1,10 +1,13 @@
 #include "engine/kvsp_vadim_filters.h"
 
+#include "engine/Denormals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -155,22 +158,31 @@ TEST(VoiceFilter, FullResonanceStaysFiniteAndBounded) {
 
 // A non-finite sample that reaches the states is cleared from them, not kept:
 // the block path zeroes infinities and NaN as it zeroes subnormals, so the
-// block after a bad sample is finite again for every topology.
+// block after a bad sample is finite again for every topology. So does a
+// sample near the top of float's range, which could overflow a state. With
+// flush-to-zero on, the block path leaves out the clearing where the input is
+// tame, so both modes are played.
 TEST(VoiceFilter, NonFiniteInputDoesNotStickInTheBlockPath) {
     constexpr float kBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity()};
+                              -std::numeric_limits<float>::infinity(), 3e38f, -1e35f};
     constexpr int kN = 64;
-    for (const float bad : kBad) {
-        for (const Type type : kAllTypes) {
-            auto f = makeFilter(type, 48000.f, 1000.f, 0.5f, 0.5f);
-            Noise noise;
-            float block[kN];
-            for (float& x : block) x = 0.5f * noise.next();
-            block[10] = bad;
-            f.processBlock(block, kN);
-            for (float& x : block) x = 0.5f * noise.next();
-            f.processBlock(block, kN);
-            for (int i = 0; i < kN; ++i) ASSERT_TRUE(std::isfinite(block[i])) << bad << " type " << type << " at " << i;
+    for (const bool flushToZero : {false, true}) {
+        std::optional<tarnwick::dsp::ScopedFlushDenormals> flush;
+        if (flushToZero) flush.emplace();
+        for (const float bad : kBad) {
+            for (const Type type : kAllTypes) {
+                auto f = makeFilter(type, 48000.f, 1000.f, 0.5f, 0.5f);
+                Noise noise;
+                float block[kN];
+                for (float& x : block) x = 0.5f * noise.next();
+                block[10] = bad;
+                f.processBlock(block, kN);
+                for (float& x : block) x = 0.5f * noise.next();
+                f.processBlock(block, kN);
+                for (int i = 0; i < kN; ++i)
+                    ASSERT_TRUE(std::isfinite(block[i]))
+                        << bad << " type " << type << " at " << i << (flushToZero ? " flushing to zero" : "");
+            }
         }
     }
 }
@@ -195,6 +207,59 @@ TEST(VoiceFilter, StateVariableResonancePeakIsOneOverTheDamping) {
         EXPECT_NEAR(sineGain(f, 48000.f, 1000.f, 1e-5f), 1.f / damping, 0.01f / damping)
             << "state-variable type " << c.type << " at resonance " << c.resonance
             << ": the gain at the cut-off should be 1 / k with damping k = 2 - 1.98 r = " << damping;
+    }
+}
+
+// The block paths run filters side by side in vector lanes (eight to a group,
+// two groups to a pass, spare lanes repeating a filter) and must give what
+// each filter gives sample by sample: any count of filters of one type, each
+// with its own settings, over a length with a leftover after whole
+// eight-sample steps, with flush-to-zero off and on (on, the block path
+// leaves out clearing the states where that changes nothing).
+TEST(VoiceFilter, LanesGiveWhatEachFilterGivesAlone) {
+    constexpr int kN = 61;
+    constexpr int kCounts[] = {1, 2, 3, 8, 11, 16, 17};
+    for (const bool flushToZero : {false, true}) {
+        std::optional<tarnwick::dsp::ScopedFlushDenormals> flush;
+        if (flushToZero) flush.emplace();
+        for (const Type type : kAllTypes) {
+            for (const int count : kCounts) {
+                std::vector<kvsp_vadim_filters> lanes, alone;
+                std::vector<std::vector<float>> buffers;
+                Noise noise;
+                for (int i = 0; i < count; ++i) {
+                    const float hz = 150.f * static_cast<float>(i + 1);
+                    const float resonance = 0.05f * static_cast<float>(i % 20);
+                    const float drive = 0.1f * static_cast<float>(i % 10);
+                    lanes.push_back(makeFilter(type, 96000.f, hz, resonance, drive));
+                    std::vector<float> block(kN);
+                    for (float& x : block) x = 0.8f * noise.next();
+                    buffers.push_back(block);
+                }
+                alone = lanes;
+                std::vector<kvsp_vadim_filters*> filters;
+                std::vector<float*> data;
+                for (int i = 0; i < count; ++i) {
+                    filters.push_back(&lanes[static_cast<std::size_t>(i)]);
+                    data.push_back(buffers[static_cast<std::size_t>(i)].data());
+                }
+                std::vector<std::vector<float>> inputs = buffers;
+                // Twice, so that the second block starts from the states the lanes stored.
+                for (int round = 0; round < 2; ++round) {
+                    kvsp_vadim_filters::processLanes(filters.data(), data.data(), count, kN);
+                    for (int i = 0; i < count; ++i) {
+                        const auto u = static_cast<std::size_t>(i);
+                        for (int j = 0; j < kN; ++j) {
+                            const float want = alone[u].process(inputs[u][static_cast<std::size_t>(j)]);
+                            ASSERT_EQ(buffers[u][static_cast<std::size_t>(j)], want)
+                                << "type " << type << ", " << count << " filters, filter " << i << ", round " << round
+                                << ", sample " << j << (flushToZero ? ", flushing to zero" : "");
+                        }
+                    }
+                    inputs = buffers;
+                }
+            }
+        }
     }
 }
 

@@ -170,6 +170,9 @@ TEST(Corviel, TwoLanePathIsBitIdenticalToFramePath) {
         {"parallel, twelve and six, feedback", 0, 1, 0, 10, 4, 1, 0, 1, 1},
         {"right input, six and twelve", 2, 0, 1, 3, 10, 0, 1, 0, 0},
         {"right input, twelve each, manual B", 2, 1, 1, 7, 7, 1, 1, 2, 1},
+        {"series, twelve each, feedback", 1, 1, 1, 7, 10, 0, 1, 1, 0},
+        {"series, six and twelve", 1, 0, 1, 0, 3, 1, 0, 0, 1},
+        {"series, twelve and six, manual B", 1, 1, 0, 10, 0, 1, 1, 2, 1},
     };
     const auto left = noise(4096, 11), right = noise(4096, 12);
     for (const auto& k : kCases) {
@@ -194,9 +197,11 @@ TEST(Corviel, TwoLanePathIsBitIdenticalToFramePath) {
         ASSERT_TRUE(lanes.lanesApply()) << k.label;
 
         std::vector<float> laneL(left.size()), laneR(left.size()), frameL(left.size()), frameR(left.size());
-        for (size_t i = 0; i < left.size(); i += 13)  // odd block size: ticks fall mid-block
-        {
-            const int n = int(std::min(size_t(13), left.size() - i));
+        // Odd block sizes: ticks fall mid-block; single frames: a block's
+        // first frame is its last.
+        const size_t block = k.routing == 1 && k.stagesB == 0 ? 1 : 13;
+        for (size_t i = 0; i < left.size(); i += block) {
+            const int n = int(std::min(block, left.size() - i));
             lanes.processStereoBlock(&left[i], &right[i], &laneL[i], &laneR[i], n);
             frames.processStereoFrames(&left[i], &right[i], &frameL[i], &frameR[i], n);
         }

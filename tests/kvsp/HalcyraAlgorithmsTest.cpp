@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,65 @@ TEST(HalcyraAlgorithms, TailsDecayToTheDitherNeverToSubnormals) {
         if (i > 400000) {
             ASSERT_LT(std::fabs(al) + std::fabs(ar), 1e-9f) << i;
             ASSERT_LT(std::fabs(hl) + std::fabs(hr), 1e-9f) << i;
+        }
+    }
+}
+
+// The hall runs its eight lines side by side over a block; that must give,
+// bit for bit, what the lines give run one by one frame after frame: at
+// several rates and sizes, over every block length (the last ones straddling
+// a size change that shrinks the lines under their read and write positions),
+// through a burst, its tail and the dither in silence.
+TEST(HalcyraAlgorithms, TheHallsBlocksGiveWhatItsFramesGive) {
+    struct Case {
+        const char* label;
+        float rate;
+        float size01;
+        float time;
+        int diffusion;
+        int rolloff;
+        int block;
+    };
+    const Case kCases[] = {
+        {"48 kHz, largest, one frame", 48000.f, 1.f, 9.9f, 0, 0, 1},
+        {"48 kHz, largest, sub-blocks", 48000.f, 1.f, 9.9f, 0, 0, 16},
+        {"44.1 kHz, smallest", 44100.f, 0.f, 0.5f, 2, 1, 37},
+        {"96 kHz, middle", 96000.f, 0.5f, 3.f, 1, 2, 256},
+        {"8 kHz, largest", 8000.f, 1.f, 30.f, 0, 0, 100},
+    };
+    for (const Case& c : kCases) {
+        auto frames = std::make_unique<HallVerb>();
+        auto blocks = std::make_unique<HallVerb>();
+        for (HallVerb* h : {frames.get(), blocks.get()}) {
+            h->setAudioSamplingRate(c.rate);
+            h->setSize(c.size01);
+            h->setReverbTime(c.time);
+            h->setDiffusion(c.diffusion);
+            h->setRolloff(c.rolloff);
+        }
+        const int total = 30000;
+        std::vector<float> in(total), l1(total), r1(total), l2(total), r2(total);
+        std::uint32_t seed = 99;
+        for (int i = 0; i < total; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in[static_cast<std::size_t>(i)] = i < 6000 ? float(seed >> 8) / float(1 << 23) - 1.f : 0.f;
+        }
+        const int resizeAt = 20000;
+        for (int i = 0; i < total; ++i) {
+            if (i == resizeAt) frames->setSize(c.size01 * 0.3f);
+            const auto k = static_cast<std::size_t>(i);
+            frames->process(in[k], l1[k], r1[k]);
+        }
+        for (int at = 0; at < total;) {
+            if (at == resizeAt) blocks->setSize(c.size01 * 0.3f);
+            const int end = std::min(at < resizeAt ? resizeAt : total, at + c.block);
+            const auto k = static_cast<std::size_t>(at);
+            blocks->processBlock(&in[k], &l2[k], &r2[k], end - at);
+            at = end;
+        }
+        for (std::size_t k = 0; k < l1.size(); ++k) {
+            ASSERT_EQ(l1[k], l2[k]) << c.label << ", frame " << k;
+            ASSERT_EQ(r1[k], r2[k]) << c.label << ", frame " << k;
         }
     }
 }

@@ -231,6 +231,50 @@ TEST(LunesseChorus, EnsembleOutputIsBounded) {
     }
 }
 
+// The ensemble runs its six voices side by side as lanes; that must give, bit
+// for bit, what the voices give one after another, frame after frame: at
+// several rates, depths, times and feedbacks, through a time change mid-run,
+// in blocks of any length, and at a rate where the longest delay is cut to
+// the line.
+TEST(LunesseChorus, EnsembleLanesGiveWhatTheFramePathGives) {
+    struct Case {
+        const char* label;
+        float rate, depth, rateHz, timeMs, feedbackDb, changedTimeMs;
+        int block;
+    };
+    constexpr Case kCases[] = {
+        {"48 kHz, full depth", 48000.f, 1.f, 0.5f, 10.f, -3.f, 40.f, 16},
+        {"44.1 kHz, shallow, one frame", 44100.f, 0.2f, 3.f, 2.f, -20.f, 5.f, 1},
+        {"96 kHz, fast, odd blocks", 96000.f, 0.7f, 8.f, 25.f, -6.f, 1.f, 37},
+        {"384 kHz, cut to the line", 384000.f, 1.f, 0.5f, 40.f, -3.f, 40.f, 64},
+    };
+    for (const Case& c : kCases) {
+        const std::initializer_list<std::pair<int, float>> settings = {{0, 1.f},      {12, 1.f},
+                                                                       {7, c.depth},  {8, c.rateHz},
+                                                                       {9, c.timeMs}, {10, c.feedbackDb}};
+        auto lanes = prepared(c.rate, settings);
+        auto frames = prepared(c.rate, settings);
+        const size_t n = 12000;
+        const auto left = noise(n, 21), right = noise(n, 22);
+        std::vector<float> l1(n), r1(n), l2(n), r2(n);
+        frames->processStereoBlock(left.data(), right.data(), l2.data(), r2.data(), 0);  // enters the mode
+        for (size_t i = 0; i < n; i += size_t(c.block)) {
+            if (i <= n / 2 && n / 2 < i + size_t(c.block))
+                for (Lunesse* fx : {lanes.get(), frames.get()}) fx->setParameter(9, c.changedTimeMs);
+            const int count = int(std::min(size_t(c.block), n - i));
+            lanes->processStereoBlock(&left[i], &right[i], &l1[i], &r1[i], count);
+            frames->processChorusFrames(&left[i], &right[i], &l2[i], &r2[i], count);
+        }
+        EXPECT_EQ(std::memcmp(l1.data(), l2.data(), n * sizeof(float)), 0) << c.label;
+        EXPECT_EQ(std::memcmp(r1.data(), r2.data(), n * sizeof(float)), 0) << c.label;
+        for (int v = 0; v < 6; ++v) {
+            EXPECT_EQ(lanes->getChorusVoice(v).delay, frames->getChorusVoice(v).delay) << c.label << " voice " << v;
+            EXPECT_EQ(lanes->getChorusVoice(v).read, frames->getChorusVoice(v).read) << c.label << " voice " << v;
+            EXPECT_EQ(lanes->getChorusVoice(v).write, frames->getChorusVoice(v).write) << c.label << " voice " << v;
+        }
+    }
+}
+
 TEST(LunesseDiffusor, ControlUpdatesEvery16Samples) {
     // Stage L1's delay moves only at control updates (the time ramp is still
     // running, so every update moves it).

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,38 @@ TEST(MultibandCompressor, ClearZeroesEnvelopesButKeepsMeters) {
     EXPECT_GT(f.ott.lowGainMeters()[2], meter);
     f.ott.resetUpperGainMeters();
     for (float m : f.ott.upperGainMeters()) EXPECT_EQ(m, 0.f);
+}
+
+// A block runs in stages over many frames at once; it must give what the same
+// frames give one by one, bit for bit, whatever the block lengths (shorter and
+// longer than the stretch the stages work through), meters included.
+TEST(MultibandCompressor, BlocksGiveWhatSingleFramesGive) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1.f, 1.f);
+    std::vector<float> left(4000), right(4000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        // Loud, quiet and silent stretches, so every lane compresses, boosts
+        // and reads silence.
+        const float level = i < 1500 ? 1.2f : i < 2500 ? 0.002f : i < 3000 ? 0.f : 0.4f;
+        left[i] = level * noise(random);
+        right[i] = level * (0.5f * noise(random) + 0.3f);
+    }
+    for (int block : {1, 5, 16, 31, 32, 33, 100, 4000}) {
+        Fixture frames, blocks;
+        for (Fixture* f : {&frames, &blocks}) f->ott.setInputGain(1.4f);
+        std::vector<float> l1 = left, r1 = right, l2 = left, r2 = right;
+        for (std::size_t i = 0; i < l1.size(); ++i) frames.ott.processStereo(l1[i], r1[i]);
+        for (std::size_t at = 0; at < l2.size(); at += static_cast<std::size_t>(block)) {
+            const int n = std::min(block, static_cast<int>(l2.size() - at));
+            blocks.ott.processStereoBlock(&l2[at], &r2[at], n);
+        }
+        for (std::size_t i = 0; i < l1.size(); ++i) {
+            ASSERT_EQ(l1[i], l2[i]) << "block " << block << ", frame " << i;
+            ASSERT_EQ(r1[i], r2[i]) << "block " << block << ", frame " << i;
+        }
+        EXPECT_EQ(frames.ott.upperGainMeters(), blocks.ott.upperGainMeters()) << "block " << block;
+        EXPECT_EQ(frames.ott.lowGainMeters(), blocks.ott.lowGainMeters()) << "block " << block;
+    }
 }
 
 }  // namespace

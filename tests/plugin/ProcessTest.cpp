@@ -352,9 +352,16 @@ TEST_F(ProcessTest, OutputsOfAnyShapeGetTheStereoSignal) {
     }
 }
 
-TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
+// At the default oversampling, and without: the voices then run their
+// operators side by side.
+class AudioThreadTrap : public ProcessTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(AudioThreadTrap, NeverAllocatesLocksOrWaits) {
     testhost::TestHost host;
-    auto plugin = running(host, 48000.0, 512);
+    auto plugin = make(host);
+    if (GetParam() >= 0.0) flush(*plugin, {{tarnwick::param_id::kOversampling, GetParam()}});
+    ASSERT_TRUE(plugin->activate(48000.0, 1, 512));
+    ASSERT_TRUE(plugin->startProcessing());
     const auto state = save(*plugin);
     OutputEvents out;
     out.reserve(4096);
@@ -373,6 +380,14 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
     };
 
     const auto before = testhost::AllocationTrap::counts();
+    {
+        // A held chord: every voice busy, so that they run side by side.
+        InputEvents chord;
+        for (int k = 0; k < 8; ++k)
+            chord.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, static_cast<int16_t>(48 + 3 * k), 0.7, 100 + k).header);
+        block(chord, 512);
+        block(InputEvents{}, 512);
+    }
     for (int b = 0; b < 40; ++b) {
         InputEvents in;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, random() % 500, static_cast<int16_t>(40 + random() % 40), 0.8, b).header);
@@ -418,6 +433,11 @@ TEST_F(ProcessTest, AudioThreadNeverAllocatesLocksOrWaits) {
     }
     EXPECT_GT(testhost::AllocationTrap::counts().allocations, after.allocations);
 }
+
+INSTANTIATE_TEST_SUITE_P(Oversampling, AudioThreadTrap, ::testing::Values(-1.0, 0.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param < 0.0 ? std::string("Default") : std::string("None");
+                         });
 
 TEST(GestureLoopAudioSide, NeverAllocatesLocksOrWaits) {
     // The perform surface's loop on its own (the module's copy cannot be reached from
