@@ -1,7 +1,9 @@
 #include "engine/SubOsc.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <type_traits>
 
 #include "engine/Lanes.h"
 
@@ -13,6 +15,8 @@ namespace kv {
 namespace {
 constexpr float kOutputGain = 0.70710677f;
 constexpr float kRootThree = 1.7320508f;
+// Which triangle shapes a block of runMany needs.
+constexpr int kUnwarped = 0, kSquares = 1, kPulses = 2, kBothShapes = 3;
 
 // The sub's own phase (0..1) from operator 1's phase and the divider state.
 float subPhaseFor(SubOsc::Type type, std::uint8_t bit1, std::uint8_t bit2, float operatorPhase) {
@@ -157,7 +161,8 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     VecI bit1 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit1); });
     VecI bit2 = perLaneInt([](const SubOsc& o) { return static_cast<std::int32_t>(o.bit2); });
 
-    const auto runSample = [&]() {
+    const auto runSample = [&](auto shapes) __attribute__((always_inline)) {
+        constexpr int kShapes = decltype(shapes)::value;
         const VecU next = phase + increment;
         const VecI wrapped = next < phase;
         const Vec previous = naive;
@@ -195,25 +200,42 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
         correction = correctionNext;
 
         warp += (warpTarget - warp) * smoothing;
-        // triangleFor in every lane, both shapes, each lane taking its own.
+        // triangleFor in every lane, in the shapes the block needs, each lane
+        // taking its own; none while no lane warps.
         const Vec p = subPhase;
-        const Vec pulse = p < 0.125f   ? 8.f * p
-                          : p < 0.25f  ? 1.f - 8.f * (p - 0.125f)
-                          : p < 0.625f ? (p - 0.25f) / -0.375f
-                                       : (p - 0.625f) / 0.375f - 1.f;
-        const Vec square = p < 0.25f   ? 4.f * p
-                           : p < 0.5f  ? 1.f - 4.f * (p - 0.25f)
-                           : p < 0.75f ? -4.f * (p - 0.5f)
-                                       : 4.f * (p - 0.75f) - 1.f;
-        const Vec triangle = type == static_cast<std::int32_t>(kTwoOctavePulse) ? pulse : square;
-        value = warp != 0.f ? value + warp * (kRootThree * triangle - value) : value;
+        Vec triangle{};
+        if constexpr (kShapes == kPulses || kShapes == kBothShapes) {
+            // The two falling and rising quarters' quotients, one division for both.
+            const auto isFalling = p < 0.625f;
+            const Vec quotient = (isFalling ? p - 0.25f : p - 0.625f) / (isFalling ? Vec{} - 0.375f : Vec{} + 0.375f);
+            triangle = p < 0.125f  ? 8.f * p
+                       : p < 0.25f ? 1.f - 8.f * (p - 0.125f)
+                       : isFalling ? quotient
+                                   : quotient - 1.f;
+        }
+        if constexpr (kShapes == kSquares || kShapes == kBothShapes) {
+            const Vec square = p < 0.25f   ? 4.f * p
+                               : p < 0.5f  ? 1.f - 4.f * (p - 0.25f)
+                               : p < 0.75f ? -4.f * (p - 0.5f)
+                                           : 4.f * (p - 0.75f) - 1.f;
+            if constexpr (kShapes == kSquares)
+                triangle = square;
+            else
+                triangle = type == static_cast<std::int32_t>(kTwoOctavePulse) ? triangle : square;
+        }
+        if constexpr (kShapes != kUnwarped)
+            value = warp != 0.f ? value + warp * (kRootThree * triangle - value) : value;
 
         const Vec operatorPhase = unsignedToFloat(next) * (1.f / 4294967296.f);
-        const Vec octave = (operatorPhase + (bit1 != 0 ? Vec{} : Vec{} + 1.f)) * 0.5f;
         const VecI quarter =
             (bit1 + 2 * (1 - bit2)) ^ (type == static_cast<std::int32_t>(kTwoOctavePulse) ? VecI{} + 2 : VecI{});
         const Vec twoOctaves = (operatorPhase + __builtin_convertvector(quarter, Vec)) * 0.25f;
-        subPhase = type == static_cast<std::int32_t>(kOctaveSquare) ? octave : twoOctaves;
+        if constexpr (kShapes == kPulses) {
+            subPhase = twoOctaves;
+        } else {
+            const Vec octave = (operatorPhase + (bit1 != 0 ? Vec{} : Vec{} + 1.f)) * 0.5f;
+            subPhase = type == static_cast<std::int32_t>(kOctaveSquare) ? octave : twoOctaves;
+        }
 
         lowPass = value + pole * (lowPass - value);
         level += (levelTarget - level) * smoothing;
@@ -223,16 +245,38 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     // Out per sub eight samples at a time.
     float* laneOuts[kLanes];
     for (int l = 0; l < kLanes; ++l) laneOuts[l] = l < count ? outs[l] : nullptr;
-    int j = 0;
-    for (; j + 8 <= n; j += 8) {
-        Vec rows[8];
-        for (int i = 0; i < 8; ++i) rows[i] = runSample();
-        storeColumns(rows, laneOuts, j);
+    const auto runAll = [&](auto shapes) __attribute__((always_inline)) {
+        int j = 0;
+        for (; j + 8 <= n; j += 8) {
+            Vec rows[8];
+            for (int i = 0; i < 8; ++i) rows[i] = runSample(shapes);
+            storeColumns(rows, laneOuts, j);
+        }
+        for (; j < n; ++j) {
+            const Vec out = runSample(shapes);
+            for (int l = 0; l < count; ++l) outs[l][j] = out[l];
+        }
+    };
+    // A lane's type changes only to its pending one, at a wrap: where every
+    // lane's present and pending types are of one shape, the block needs only
+    // that shape's triangle. Where no lane warps or glides toward a warp, the
+    // warp stays exactly 0 and no triangle is heard.
+    bool allPulses = true, allSquares = true, unwarped = true;
+    for (int l = 0; l < kLanes; ++l) {
+        for (const Type t : {s[l]->type, s[l]->pendingType}) {
+            allPulses = allPulses && t == kTwoOctavePulse;
+            allSquares = allSquares && t != kTwoOctavePulse;
+        }
+        unwarped = unwarped && s[l]->warp == 0.f && s[l]->warpTarget == 0.f;
     }
-    for (; j < n; ++j) {
-        const Vec out = runSample();
-        for (int l = 0; l < count; ++l) outs[l][j] = out[l];
-    }
+    if (unwarped)
+        runAll(std::integral_constant<int, kUnwarped>{});
+    else if (allPulses)
+        runAll(std::integral_constant<int, kPulses>{});
+    else if (allSquares)
+        runAll(std::integral_constant<int, kSquares>{});
+    else
+        runAll(std::integral_constant<int, kBothShapes>{});
     for (int l = 0; l < count; ++l) {
         SubOsc& o = *s[l];
         o.naiveLevel = naive[l];

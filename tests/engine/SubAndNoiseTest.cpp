@@ -96,49 +96,71 @@ TEST(SubOsc, SkippingWhileSilentKeepsTheDividerInStep) {
 
 // Eight subs side by side (the engine's voices) give each one's own samples:
 // every type, warps and levels gliding, fast and slow operators, fewer subs
-// than lanes, type changes at a wrap.
+// than lanes, type and warp changes half way. The lanes take shortcuts where
+// every sub has one shape or none warps, so the cases cover each of those and
+// a change that leaves it (the new type taking effect at a wrap inside a block).
 TEST(SubOsc, ManyAtOnceMatchOneAtATime) {
+    struct Case {
+        const char* name;
+        int (*type)(int k, bool later);
+        float (*warp)(int k, bool later);
+    };
+    const Case kCases[] = {
+        {"mixed types and warps", [](int k, bool later) { return (k + (later ? 1 : 0)) % 3; },
+         [](int k, bool) { return k % 2 ? 0.f : 0.1f * static_cast<float>(k); }},
+        {"pulses, then squares", [](int k, bool later) { return later ? k % 2 : 2; },
+         [](int k, bool) { return 0.05f + 0.1f * static_cast<float>(k); }},
+        {"squares, then pulses", [](int k, bool later) { return later ? 2 : k % 2; },
+         [](int k, bool) { return 0.05f + 0.1f * static_cast<float>(k); }},
+        {"no warp, then one", [](int k, bool) { return k % 3; },
+         [](int k, bool later) { return later && k == 5 ? 0.7f : 0.f; }},
+    };
     constexpr int kCount = kv::SubOsc::kManyMax;
-    kv::SubOsc together[kCount], alone[kCount];
-    std::uint32_t phaseTogether[kCount], phaseAlone[kCount], inc[kCount];
-    for (int k = 0; k < kCount; ++k) {
-        for (kv::SubOsc* s : {&together[k], &alone[k]}) {
-            s->prepare(kRate * 4);
-            s->setType(k % 3);
-            s->setLevel(0.2f + 0.1f * static_cast<float>(k));
-            s->setWarp(k % 2 ? 0.f : 0.1f * static_cast<float>(k));
-        }
-        phaseTogether[k] = phaseAlone[k] = 0x1234567u * static_cast<std::uint32_t>(k + 1);
-        inc[k] = wrapIncrement((50.0 + 3000.0 * k) * 4294967296.0 / (kRate * 4));
-    }
-    std::vector<std::vector<float>> got(kCount, std::vector<float>(128)), want = got;
-    for (int round = 0; round < 40; ++round) {
-        const int count = round % 5 == 4 ? kCount - 3 : kCount;
-        const int n = round % 3 == 0 ? 128 : 37;
-        if (round == 20)
-            for (int k = 0; k < kCount; ++k) {
-                together[k].setType((k + 1) % 3);
-                alone[k].setType((k + 1) % 3);
+    for (const Case& c : kCases) {
+        kv::SubOsc together[kCount], alone[kCount];
+        std::uint32_t phaseTogether[kCount], phaseAlone[kCount], inc[kCount];
+        for (int k = 0; k < kCount; ++k) {
+            for (kv::SubOsc* s : {&together[k], &alone[k]}) {
+                s->prepare(kRate * 4);
+                s->setType(c.type(k, false));
+                s->reset();
+                s->setLevel(0.2f + 0.1f * static_cast<float>(k));
+                s->setWarp(c.warp(k, false));
             }
-        kv::SubOsc* subs[kCount];
-        float* outs[kCount];
-        for (int k = 0; k < count; ++k) {
-            subs[k] = &together[k];
-            outs[k] = got[static_cast<std::size_t>(k)].data();
-            phaseAlone[k] = alone[k].run(phaseAlone[k], inc[k], want[static_cast<std::size_t>(k)].data(), n);
+            phaseTogether[k] = phaseAlone[k] = 0x1234567u * static_cast<std::uint32_t>(k + 1);
+            inc[k] = wrapIncrement((50.0 + 3000.0 * k) * 4294967296.0 / (kRate * 4));
         }
-        kv::SubOsc::runMany(subs, phaseTogether, inc, outs, count, n);
-        for (int k = 0; k < count; ++k) {
-            phaseTogether[k] += static_cast<std::uint32_t>(n) * inc[k];
-            ASSERT_EQ(phaseTogether[k], phaseAlone[k]);
-            for (int j = 0; j < n; ++j)
-                ASSERT_EQ(got[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)],
-                          want[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)])
-                    << "sub " << k << ", round " << round << ", sample " << j;
-        }
-        for (int k = count; k < kCount; ++k) {  // the ones left out catch up alone
-            phaseTogether[k] = together[k].run(phaseTogether[k], inc[k], got[static_cast<std::size_t>(k)].data(), n);
-            phaseAlone[k] = alone[k].run(phaseAlone[k], inc[k], want[static_cast<std::size_t>(k)].data(), n);
+        std::vector<std::vector<float>> got(kCount, std::vector<float>(128)), want = got;
+        for (int round = 0; round < 40; ++round) {
+            const int count = round % 5 == 4 ? kCount - 3 : kCount;
+            const int n = round % 3 == 0 ? 128 : 37;
+            if (round == 20)
+                for (int k = 0; k < kCount; ++k)
+                    for (kv::SubOsc* s : {&together[k], &alone[k]}) {
+                        s->setType(c.type(k, true));
+                        s->setWarp(c.warp(k, true));
+                    }
+            kv::SubOsc* subs[kCount];
+            float* outs[kCount];
+            for (int k = 0; k < count; ++k) {
+                subs[k] = &together[k];
+                outs[k] = got[static_cast<std::size_t>(k)].data();
+                phaseAlone[k] = alone[k].run(phaseAlone[k], inc[k], want[static_cast<std::size_t>(k)].data(), n);
+            }
+            kv::SubOsc::runMany(subs, phaseTogether, inc, outs, count, n);
+            for (int k = 0; k < count; ++k) {
+                phaseTogether[k] += static_cast<std::uint32_t>(n) * inc[k];
+                ASSERT_EQ(phaseTogether[k], phaseAlone[k]);
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(got[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)],
+                              want[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)])
+                        << c.name << ": sub " << k << ", round " << round << ", sample " << j;
+            }
+            for (int k = count; k < kCount; ++k) {  // the ones left out catch up alone
+                phaseTogether[k] =
+                    together[k].run(phaseTogether[k], inc[k], got[static_cast<std::size_t>(k)].data(), n);
+                phaseAlone[k] = alone[k].run(phaseAlone[k], inc[k], want[static_cast<std::size_t>(k)].data(), n);
+            }
         }
     }
 }
