@@ -21,8 +21,12 @@
 // sanitizer's runtime is up, so that build uses them only too.
 #if defined(TARNWICK_NO_LANE_CLONES) || defined(__clang__) || defined(__SANITIZE_THREAD__)
 #define TARNWICK_LANE_CLONES
+#define TARNWICK_HAS_LANE_CLONES 0
 #else
 #define TARNWICK_LANE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#define TARNWICK_HAS_LANE_CLONES 1
+// A kernel built for x86-64-v4 only, which its caller chooses by the machine.
+#define TARNWICK_WIDE_KERNEL __attribute__((target("arch=x86-64-v4")))
 #endif
 
 // Eight-lane vectors pass only between inline helpers; the ABI note about

@@ -183,7 +183,10 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
             outLeft[k] = k < lanes ? job.outLeft : nullptr;
             outRight[k] = hasRight ? job.outRight : nullptr;
         }
-        const auto perLane = [](auto get) {
+        // Lambdas that take or give vectors are forced inline: called out of
+        // line they would be built for the plain target and disagree with this
+        // kernel's build on how vectors pass.
+        const auto perLane = [](auto get) __attribute__((always_inline)) {
             Vec v;
             for (int k = 0; k < kPass; ++k) v[k] = get(k);
             return v;
@@ -240,7 +243,8 @@ TARNWICK_LANE_CLONES void LpgCore::runTogether(const Job* jobs, int count, int n
                 nextDue = std::min(nextDue, nextTick[k]);
             }
         };
-        const auto runSample = [&](int j, Vec xLeft, Vec xRight, Vec& yLeft, Vec& yRight) {
+        const auto runSample = [&](int j, Vec xLeft, Vec xRight, Vec& yLeft, Vec& yRight)
+            __attribute__((always_inline)) {
             if (j == nextDue) tickDue(j);
             v4f narrowed[2];
             for (int half = 0; half < 2; ++half) {

@@ -13,6 +13,19 @@
 #include "engine/Lanes.h"
 #include "engine/PhaseLanes.h"
 
+namespace tarnwick::dsp::lanes {
+// Sixteen-lane vectors, for the per-voice kernels built for machines with
+// 512-bit registers.
+using v16f = float __attribute__((vector_size(64)));
+using v16i = std::int32_t __attribute__((vector_size(64)));
+using v16u = std::uint32_t __attribute__((vector_size(64)));
+template <>
+struct IntsOf<v16f> {
+    using I = v16i;
+    using U = v16u;
+};
+}  // namespace tarnwick::dsp::lanes
+
 namespace tarnwick::dsp {
 
 float fold(float x, Fold kind, float amount) {
@@ -178,6 +191,16 @@ void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict
 namespace simd {
 using namespace lanes;
 
+#if TARNWICK_HAS_LANE_CLONES
+// Square roots of sixteen lanes, as those of eight.
+[[gnu::always_inline]] inline v16f sqrt(v16f x) {
+    const v8f low = lanes::sqrt(v8f(__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7)));
+    const v8f high = lanes::sqrt(v8f(__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+using lanes::sqrt;
+#endif
+
 template <class F>
 constexpr int kWidth = sizeof(F) / sizeof(float);
 
@@ -259,34 +282,34 @@ template <class F>
     return r.start + r.step * count;
 }
 
-// The block kernels work eight samples at a time.
-using Vec = v8f;
-using VecU = v8u;
-constexpr int kVec = kWidth<Vec>;
-
-template <int Kind, bool IsModulator, bool IsRamp>
-TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
-                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
+// The block kernels' bodies for a vector type V: eight samples at a time
+// (v8f), or sixteen (v16f) where the machine has 512-bit vectors.
+template <class V, int Kind, bool IsModulator, bool IsRamp>
+[[gnu::always_inline]] inline void runOperatorBody(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                                                   std::uint32_t* __restrict amounts, int n, int base, Ramp level,
+                                                   float crossMod) {
+    using VU = typename IntsOf<V>::U;
+    constexpr int kVec = kWidth<V>;
     const std::uint32_t inc = op.increment;
-    VecU phase;
+    VU phase;
     for (int l = 0; l < kVec; ++l) phase[l] = op.phase + static_cast<std::uint32_t>(l) * inc;
     const std::uint32_t step = kVec * inc;
     const float warp = op.warp;
     const float constantScale = level.start * crossMod * kTwoPow32;
     int j = 0;
     for (; j + kVec <= n; j += kVec) {
-        VecU sum;
+        VU sum;
         __builtin_memcpy(&sum, sums + j, sizeof(sum));
-        const Vec out = warpQuarter<Kind>(lanes::quarters(sum + phase), warp);
+        const V out = warpQuarter<Kind>(lanes::quarters<VU, V>(sum + phase), warp);
         phase += step;
         __builtin_memcpy(outs + j, &out, sizeof(out));
         if constexpr (IsModulator) {
-            Vec product;
+            V product;
             if constexpr (IsRamp)
-                product = rampAt<Vec>(level, base + j) * crossMod * kTwoPow32 * out;
+                product = rampAt<V>(level, base + j) * crossMod * kTwoPow32 * out;
             else
                 product = constantScale * out;
-            const VecU amount = roundToPhase(product);
+            const VU amount = roundToPhase(product);
             __builtin_memcpy(amounts + j, &amount, sizeof(amount));
         }
     }
@@ -298,18 +321,20 @@ TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict su
 
 // One carrier's contribution, added into left and right: folded (when the
 // amount is above 0), scaled by its level and panned.
-template <int FoldKind, bool IsRamp>
-TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right,
-                                     int n, int base, Ramp level, float gl, float gr, Fold kind, float amount) {
+template <class V, int FoldKind, bool IsRamp>
+[[gnu::always_inline]] inline void addCarrierBody(const float* __restrict outs, float* __restrict left,
+                                                  float* __restrict right, int n, int base, Ramp level, float gl,
+                                                  float gr, Fold kind, float amount) {
+    constexpr int kVec = kWidth<V>;
     const float drive = 3.f * amount + 1.f;
     int j = 0;
     for (; j + kVec <= n; j += kVec) {
-        Vec o, l, r;
+        V o, l, r;
         __builtin_memcpy(&o, outs + j, sizeof(o));
         __builtin_memcpy(&l, left + j, sizeof(l));
         __builtin_memcpy(&r, right + j, sizeof(r));
         if constexpr (FoldKind >= 0) o = fold<static_cast<Fold>(FoldKind)>(o, drive, amount);
-        const Vec v = o * (IsRamp ? rampAt<Vec>(level, base + j) : Vec{} + level.start);
+        const V v = o * (IsRamp ? rampAt<V>(level, base + j) : V{} + level.start);
         l = l + gl * v;
         r = r + gr * v;
         __builtin_memcpy(left + j, &l, sizeof(l));
@@ -322,17 +347,73 @@ TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __rest
         right[j] += gr * v;
     }
 }
+
+template <int Kind, bool IsModulator, bool IsRamp>
+TARNWICK_LANE_CLONES void runOperator(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                                      std::uint32_t* __restrict amounts, int n, int base, Ramp level, float crossMod) {
+    runOperatorBody<v8f, Kind, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+}
+
+template <int FoldKind, bool IsRamp>
+TARNWICK_LANE_CLONES void addCarrier(const float* __restrict outs, float* __restrict left, float* __restrict right,
+                                     int n, int base, Ramp level, float gl, float gr, Fold kind, float amount) {
+    addCarrierBody<v8f, FoldKind, IsRamp>(outs, left, right, n, base, level, gl, gr, kind, amount);
+}
+
+#if TARNWICK_HAS_LANE_CLONES
+// Sixteen samples to a 512-bit register. (Built for such machines only:
+// sixteen-lane vectors split into narrower registers cost more than eight.)
+template <int Kind, bool IsModulator, bool IsRamp>
+TARNWICK_WIDE_KERNEL void runOperatorWide(Op& op, const std::uint32_t* __restrict sums, float* __restrict outs,
+                                          std::uint32_t* __restrict amounts, int n, int base, Ramp level,
+                                          float crossMod) {
+    runOperatorBody<v16f, Kind, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+}
+
+template <int FoldKind, bool IsRamp>
+TARNWICK_WIDE_KERNEL void addCarrierWide(const float* __restrict outs, float* __restrict left, float* __restrict right,
+                                         int n, int base, Ramp level, float gl, float gr, Fold kind, float amount) {
+    addCarrierBody<v16f, FoldKind, IsRamp>(outs, left, right, n, base, level, gl, gr, kind, amount);
+}
+#endif
+
+// Whether this machine runs the sixteen-lane kernels (read once, when the
+// module loads).
+#if TARNWICK_HAS_LANE_CLONES
+const bool kWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v4") != 0;
+}();
+#endif
+
+template <int Kind, bool IsModulator, bool IsRamp>
+inline void runOperatorOn(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
+                          Ramp level, float crossMod) {
+#if TARNWICK_HAS_LANE_CLONES
+    if (kWide) return runOperatorWide<Kind, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+#endif
+    runOperator<Kind, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+}
+
+template <int FoldKind, bool IsRamp>
+inline void addCarrierOn(const float* outs, float* left, float* right, int n, int base, Ramp level, float gl, float gr,
+                         Fold kind, float amount) {
+#if TARNWICK_HAS_LANE_CLONES
+    if (kWide) return addCarrierWide<FoldKind, IsRamp>(outs, left, right, n, base, level, gl, gr, kind, amount);
+#endif
+    addCarrier<FoldKind, IsRamp>(outs, left, right, n, base, level, gl, gr, kind, amount);
+}
 }  // namespace simd
 
 template <bool IsModulator, bool IsRamp>
 void runOperatorWarp(Op& op, const std::uint32_t* sums, float* outs, std::uint32_t* amounts, int n, int base,
                      Ramp level, float crossMod) {
     if (op.warp < 0.f)
-        simd::runOperator<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperatorOn<-1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else if (op.warp > 0.f)
-        simd::runOperator<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperatorOn<1, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
     else
-        simd::runOperator<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
+        simd::runOperatorOn<0, IsModulator, IsRamp>(op, sums, outs, amounts, n, base, level, crossMod);
 }
 
 // Operator 4 with regeneration: each sample reads its own last two outputs.
@@ -448,27 +529,27 @@ void mixChunk(const OpBlockState& s, int base, int n) {
             switch (params.foldKind) {
             case Fold::kSymmetric:
                 if (isRamp)
-                    simd::addCarrier<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<0, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 else
-                    simd::addCarrier<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<0, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             case Fold::kAsymmetric:
                 if (isRamp)
-                    simd::addCarrier<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 else
-                    simd::addCarrier<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             case Fold::kSoftClip:
                 if (isRamp)
-                    simd::addCarrier<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<2, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 else
-                    simd::addCarrier<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+                    simd::addCarrierOn<2, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
                 break;
             }
         } else if (isRamp) {
-            simd::addCarrier<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+            simd::addCarrierOn<-1, true>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
         } else {
-            simd::addCarrier<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
+            simd::addCarrierOn<-1, false>(outs, l, rr, n, base, r, gl, gr, params.foldKind, amount);
         }
     }
 }

@@ -132,12 +132,13 @@ TARNWICK_LANE_CLONES void SubOsc::runMany(SubOsc* const* subs, const std::uint32
     SubOsc spare = *subs[0];
     SubOsc* s[kLanes];
     for (int l = 0; l < kLanes; ++l) s[l] = l < count ? subs[l] : &spare;
-    const auto perLane = [&](auto get) {
+    // Forced inline, as the other lambdas here that take or give vectors.
+    const auto perLane = [&](auto get) __attribute__((always_inline)) {
         Vec v;
         for (int l = 0; l < kLanes; ++l) v[l] = get(*s[l]);
         return v;
     };
-    const auto perLaneInt = [&](auto get) {
+    const auto perLaneInt = [&](auto get) __attribute__((always_inline)) {
         VecI v;
         for (int l = 0; l < kLanes; ++l) v[l] = get(*s[l]);
         return v;

@@ -492,10 +492,16 @@ int Voice::tickEnvelopesGated(int begin, int end, const EngineConfig& config, Ev
     // While envelope 1 sounds, the make-up has settled and no tail fades (the
     // usual case), the gain holds still: the same values without the branches.
     if (makeupHold == 0 && makeupCurrent == makeupTarget && tailCounter >= fadeLength) {
+        // Locals and restrict pointers: the stores could otherwise be taken to
+        // change the members, which every sample would reread.
+        const float gain = makeupCurrent * 1.f;
+        const float velocity = lpgVelocity;
+        const float* __restrict envelope = envelope1.data();
+        float* __restrict gains = gateGain.data();
+        float* __restrict drives = gateDrive.data();
         for (; j < sounding; ++j) {
-            const auto u = static_cast<std::size_t>(j);
-            gateGain[u] = makeupCurrent * 1.f;
-            gateDrive[u] = envelope1[u] * driveScale * lpgVelocity * 10.f;
+            gains[j] = gain;
+            drives[j] = envelope[j] * driveScale * velocity * 10.f;
         }
     }
     for (; j < end; ++j) {
@@ -581,13 +587,25 @@ bool Voice::gateIsMono(int begin, int count) {
 }
 
 void Voice::mixGate(int begin, int count, bool isMono, float* mixLeft, float* mixRight) const {
+    // The mix buffers never overlap the voice's own, so the loop needs no
+    // overlap checks.
     const auto b = static_cast<std::size_t>(begin);
-    const float* gain = &gateGain[b];
-    const float* outLeft = &gateLeft[b];
-    const float* outRight = isMono ? outLeft : &gateRight[b];
-    for (int j = 0; j < count; ++j) {
-        mixLeft[begin + j] += outLeft[j] * gain[j];
-        mixRight[begin + j] += outRight[j] * gain[j];
+    const float* __restrict gain = &gateGain[b];
+    const float* __restrict inLeft = &gateLeft[b];
+    const float* __restrict inRight = isMono ? inLeft : &gateRight[b];
+    float* __restrict outLeft = mixLeft + begin;
+    float* __restrict outRight = mixRight + begin;
+    using lanes::load;
+    using lanes::store;
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const lanes::v4f g = load(gain + j);
+        store(outLeft + j, load(outLeft + j) + load(inLeft + j) * g);
+        store(outRight + j, load(outRight + j) + load(inRight + j) * g);
+    }
+    for (; j < count; ++j) {
+        outLeft[j] += inLeft[j] * gain[j];
+        outRight[j] += inRight[j] * gain[j];
     }
 }
 

@@ -109,16 +109,21 @@ void kvsp_Echomire::FADDelay::write(float x, float readSample) {
     const double first = playingReversed ? std::ceil(from) - 1.0 : std::floor(from) + 1.0;
     const double last = playingReversed ? std::ceil(to) : std::floor(to);
     const bool any = playingReversed ? last <= first : first <= last;
-    if (any) {
+    // Index `at` takes the input a share t of the way from the previous one.
+    const auto put = [&](double at, float t) {
+        float value = previousInput + (x - previousInput) * t;
+        if (looping) value = std::clamp(value + readSample, -1.f, 1.f);
+        buffer[static_cast<std::size_t>(wrap(at))] = value;
+    };
+    if (last == first) {
+        // One index crossed, as at unit speed nearly always: the loop below
+        // with crossed = 1, whose share is min(1, 1 x 1 / 2).
+        put(first, 0.5f);
+    } else if (any) {
         const int crossed = static_cast<int>(std::fabs(last - first)) + 1;
         const float stepShare = 1.f / static_cast<float>(crossed + 1);
-        for (int j = 1; j <= crossed; ++j) {
-            const float t = std::min(1.f, static_cast<float>(j) * stepShare);
-            float value = previousInput + (x - previousInput) * t;
-            if (looping) value = std::clamp(value + readSample, -1.f, 1.f);
-            const double index = playingReversed ? first - (j - 1) : first + (j - 1);
-            buffer[static_cast<std::size_t>(wrap(index))] = value;
-        }
+        for (int j = 1; j <= crossed; ++j)
+            put(playingReversed ? first - (j - 1) : first + (j - 1), std::min(1.f, static_cast<float>(j) * stepShare));
     }
     writePos = wrap(to);
 }

@@ -141,67 +141,87 @@ void HallVerb::processLanes(const float* in, float* left, float* right, int n) {
     const F8 signs = {1.f, -1.f, 1.f, -1.f, 1.f, -1.f, 1.f, -1.f};
     const I8 negate = reinterpret_cast<I8>(signs) & static_cast<std::int32_t>(0x80000000);
 
-    for (int i = 0; i < n; ++i) {
-        float u = inputDiffusers[2].process(inputDiffusers[1].process(inputDiffusers[0].process(in[i])));
-        u += dither;
-        dither = -dither;
-
-        // Delay: write, then read.
-        const F8 into = feedbackLanes + reinterpret_cast<F8>(reinterpret_cast<I8>(splat(u)) ^ negate);
-        F8 delayed;
+    // The delays' positions wrap only at their buffers' ends: the frames run
+    // in stretches that reach no end, each line read and written through
+    // pointers that step with the frame.
+    for (int from = 0; from < n;) {
+        long stretch = n - from;
+        float* writeAt[kLines];
+        const float* readAt[kLines];
         for (int k = 0; k < kLines; ++k) {
-            lineBuffer[k][lineWrite[k]] = into[k];
-            if (++lineWrite[k] >= lineCapacity[k]) lineWrite[k] = 0;
-            delayed[k] = lineBuffer[k][lineRead[k]];
-            if (++lineRead[k] >= lineCapacity[k]) lineRead[k] = 0;
+            stretch = std::min({stretch, lineCapacity[k] - lineWrite[k], lineCapacity[k] - lineRead[k]});
+            writeAt[k] = lineBuffer[k] + lineWrite[k];
+            readAt[k] = lineBuffer[k] + lineRead[k];
         }
-
-        // Modulated diffuser: its oscillator, then the delay it sets.
-        const F8 v = flushDenormals(delayed - diffCoefficient * lastDelayed);
-        phase += increment;
-        phase = select(phase >= kTable, phase - kTable, select(phase < 0.f, phase + kTable, phase));
-        const I8 at = __builtin_convertvector(phase, I8);
-        const F8 frac = phase - __builtin_convertvector(at, F8);
-        F8 below, above;
         for (int k = 0; k < kLines; ++k) {
-            below[k] = table[k][at[k] & kTableMask];
-            above[k] = table[k][(at[k] + 1) & kTableMask];
+            lineWrite[k] += stretch;
+            if (lineWrite[k] >= lineCapacity[k]) lineWrite[k] = 0;
+            lineRead[k] += stretch;
+            if (lineRead[k] >= lineCapacity[k]) lineRead[k] = 0;
         }
-        const F8 sine = (1.f - frac) * below + frac * above;
-        F8 d = depth * sine + lengthF;
-        d = select(d < 1.f, d + 1.f, d);
-        // AllpassDelay::setDelaySamples
-        d = select(d < 1.f, d + 1.f, d);
-        d = select(d >= 0.f, d, F8{});
-        d = select(d > longest, longest, d);
-        delayInteger = __builtin_convertvector(d, I8);
-        eta = __builtin_convertvector(delayInteger, F8) - d + 1.f;
-        I8 read = apWrite - (delayInteger + 1);
-        read += read < 0 ? apCapacity : 0;
-        const I8 olderAt = read == 0 ? apLastIndex : read - 1;
-        // AllpassDelay::process: read, then write.
-        F8 current, older;
-        for (int k = 0; k < kLines; ++k) {
-            older[k] = apBuffer[k][olderAt[k]];
-            current[k] = apBuffer[k][read[k]];
-            apBuffer[k][apWrite[k]] = v[k];
+        const int to = from + static_cast<int>(stretch);
+        for (int i = from; i < to; ++i) {
+            const int step = i - from;
+            float u = inputDiffusers[2].process(inputDiffusers[1].process(inputDiffusers[0].process(in[i])));
+            u += dither;
+            dither = -dither;
+
+            // Delay: write, then read.
+            const F8 into = feedbackLanes + reinterpret_cast<F8>(reinterpret_cast<I8>(splat(u)) ^ negate);
+            F8 delayed;
+            for (int k = 0; k < kLines; ++k) {
+                writeAt[k][step] = into[k];
+                delayed[k] = readAt[k][step];
+            }
+
+            // Modulated diffuser: its oscillator, then the delay it sets.
+            const F8 v = flushDenormals(delayed - diffCoefficient * lastDelayed);
+            phase += increment;
+            phase = select(phase >= kTable, phase - kTable, select(phase < 0.f, phase + kTable, phase));
+            const I8 at = __builtin_convertvector(phase, I8);
+            const F8 frac = phase - __builtin_convertvector(at, F8);
+            F8 below, above;
+            for (int k = 0; k < kLines; ++k) {
+                below[k] = table[k][at[k] & kTableMask];
+                above[k] = table[k][(at[k] + 1) & kTableMask];
+            }
+            const F8 sine = (1.f - frac) * below + frac * above;
+            F8 d = depth * sine + lengthF;
+            d = select(d < 1.f, d + 1.f, d);
+            // AllpassDelay::setDelaySamples
+            d = select(d < 1.f, d + 1.f, d);
+            d = select(d >= 0.f, d, F8{});
+            d = select(d > longest, longest, d);
+            delayInteger = __builtin_convertvector(d, I8);
+            eta = __builtin_convertvector(delayInteger, F8) - d + 1.f;
+            I8 read = apWrite - (delayInteger + 1);
+            read += read < 0 ? apCapacity : 0;
+            const I8 olderAt = read == 0 ? apLastIndex : read - 1;
+            // AllpassDelay::process: read, then write.
+            F8 current, older;
+            for (int k = 0; k < kLines; ++k) {
+                older[k] = apBuffer[k][olderAt[k]];
+                current[k] = apBuffer[k][read[k]];
+                apBuffer[k][apWrite[k]] = v[k];
+            }
+            const F8 y = eta * (current - lastOutput) + older;
+            lastOutput = y;
+            apRead = read == apLastIndex ? 0 : read + 1;
+            apWrite += 1;
+            apWrite = apWrite >= apCapacity ? 0 : apWrite;
+            lastDelayed = y;
+            const F8 diffused = y + diffCoefficient * v;
+
+            dampState = dampCoefficient * dampState + oneLessDamping * diffused;
+            const F8 a = gains * dampState;
+            float sum = 0.f;
+            for (int k = 0; k < kLines; ++k) sum += a[k];
+            feedbackLanes = flushDenormals(a - 0.25f * sum);
+
+            left[i] = 0.4f * (a[0] + a[1] - a[2] - a[3] + a[4] + a[5] - a[6] - a[7]);
+            right[i] = 0.4f * (a[0] - a[1] - a[2] + a[3] + a[4] - a[5] - a[6] + a[7]);
         }
-        const F8 y = eta * (current - lastOutput) + older;
-        lastOutput = y;
-        apRead = read == apLastIndex ? 0 : read + 1;
-        apWrite += 1;
-        apWrite = apWrite >= apCapacity ? 0 : apWrite;
-        lastDelayed = y;
-        const F8 diffused = y + diffCoefficient * v;
-
-        dampState = dampCoefficient * dampState + oneLessDamping * diffused;
-        const F8 a = gains * dampState;
-        float sum = 0.f;
-        for (int k = 0; k < kLines; ++k) sum += a[k];
-        feedbackLanes = flushDenormals(a - 0.25f * sum);
-
-        left[i] = 0.4f * (a[0] + a[1] - a[2] - a[3] + a[4] + a[5] - a[6] - a[7]);
-        right[i] = 0.4f * (a[0] - a[1] - a[2] + a[3] + a[4] - a[5] - a[6] + a[7]);
+        from = to;
     }
 
     for (int k = 0; k < kLines; ++k) {
