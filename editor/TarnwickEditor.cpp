@@ -63,6 +63,7 @@ TarnwickEditor::TarnwickEditor(EditorContext context)
     // 1-3: the window, the computer keyboard and its callbacks.
     setTitle("Tarnwick");
     setAcceptsKeystrokes(true);
+    setOpaque(true);  // the background covers the window
     for (std::size_t i = 0; i < midiRows.size(); ++i) midiRows[i].source = kMidiRowSources[i];
     keys.onNoteOn = [this](std::int16_t note, float velocity) { queueNote(note, true, velocity); };
     keys.onNoteOff = [this](std::int16_t note) { queueNote(note, false, 0.f); };
@@ -499,7 +500,10 @@ float TarnwickEditor::pixelScale() const { return layout::pixelScale(height()); 
 void TarnwickEditor::draw(ui::Canvas& canvas) {
     canvas.setColor(kBackground);
     canvas.fill(0.f, 0.f, width(), height());
+    painted = {width(), height(), dpiScale()};
 }
+
+bool TarnwickEditor::drawingIsCurrent() const { return painted == Painted{width(), height(), dpiScale()}; }
 
 void TarnwickEditor::resized() {
     if (destroying) return;

@@ -192,6 +192,8 @@ public:
 
     // ---- frame overrides ----
     void draw(ui::Canvas& canvas) override;
+    // The background is one colour over the whole window: it is current while the size is.
+    bool drawingIsCurrent() const override;
     void resized() override;
     void focusChanged(bool isFocused, bool wasClicked) override;
     bool keyPress(const ui::KeyEvent& e) override;
@@ -224,6 +226,13 @@ public:
     unsigned int readoutParameter() const { return readoutId; }
 
 private:
+    // The size and pixel density of the background's last painting.
+    struct Painted {
+        float width = -1.f, height = -1.f, dpi = 0.f;
+        bool operator==(const Painted&) const = default;
+    };
+    Painted painted;
+
     struct MidiRow {
         dsp::ModSource source = 0;
         std::int32_t lastCount = 0;

@@ -117,6 +117,11 @@ public:
 
     // Virtual handlers.
     virtual void draw(Canvas&) {}
+    // Whether the pixels of this frame's last draw are still what draw() would paint now.
+    // A frame that keeps what its painting depends on may answer it; the window then keeps
+    // its layer as it is instead of clearing and painting it again (a page shown again, a
+    // whole-window redraw). Asked only while onDraw holds nothing but the call to draw().
+    virtual bool drawingIsCurrent() const { return false; }
     virtual void resized() {}
     virtual void dpiChanged() {}
     virtual void visibilityChanged() {}

@@ -109,6 +109,11 @@ void Window::drawFrame(Frame* f) {
     const int w = toDevice(f->width(), dpi), h = toDevice(f->height(), dpi);
     if (w <= 0 || h <= 0 || w > kMaxDeviceSide || h > kMaxDeviceSide) return;
     Frame::Layer& layer = f->layer();
+    // Pixels still right need neither painting nor compositing again.
+    if (layer.surface && layer.width == w && layer.height == h && f->onDraw.size() == 1 && f->drawingIsCurrent()) {
+        layer.drawnInPass = pass;
+        return;
+    }
     // A container that painted nothing last time is first drawn into a recording, which
     // costs no pixels: a page or a scrolling rail would otherwise clear and free a layer
     // of the window's size (or larger) on every redraw for nothing.

@@ -133,7 +133,9 @@ void Knob::setDropHighlight(bool highlight) {
     if (parent() != nullptr) parent()->redraw();
 }
 
-bool Knob::ledLit(float p, double v) const {
+bool Knob::ledLit(float p, double v) const { return ledLit(mode, p, v); }
+
+bool Knob::ledLit(LedMode mode, float p, double v) {
     switch (mode) {
     case LedMode::Spread: return std::abs(p - 0.5) <= 0.5 * v + 0.0001;
     case LedMode::Bipolar:
@@ -341,12 +343,53 @@ bool Knob::mouseWheel(const ui::MouseEvent& e) {
     return true;
 }
 
+Knob::Look Knob::currentLook() const {
+    Look look;
+    if (param == nullptr) return look;
+    look.bound = true;
+    look.value = normalizedValue();
+    look.mode = mode;
+    look.led = dragging ? activeLed : led;
+    look.glow = dragging ? activeGlow : ledGlow;
+    look.size = knobSize;
+    look.scale = pixelScale();
+    look.dpi = dpiScale();
+    // The modulation arc, from the value to where modulation takes it.
+    const Parameter* q = modParam != nullptr ? modParam : param;
+    const double o = currentOffset();
+    const bool overridden = !std::isnan(q->normalizedOverride.load(std::memory_order_relaxed));
+    if (o != 0.0 && !std::isnan(o) && (modulatable || overridden)) {
+        const ParamDesc& qd = *q->descriptor;
+        const double vq = q->plain();
+        const double n = look.value;
+        double target;
+        if (q == param)
+            target = qd.plainToNormalized(qd.clamp(vq + o));
+        else
+            target = std::clamp(qd.plainToNormalized(qd.clamp(vq + o)) - qd.plainToNormalized(vq) + n, 0.0, 1.0);
+        look.arcFrom = ringAngle(n);
+        look.arcTo = ringAngle(target);
+    }
+    if (hasLabels) {
+        look.labelled = true;
+        look.label = labelText.empty() ? rig.displayName(boundId()) : labelText;
+    }
+    return look;
+}
+
+bool Knob::drawingIsCurrent() const { return drawnLook.has_value() && *drawnLook == currentLook(); }
+
 void Knob::draw(ui::Canvas& canvas) {
-    if (param == nullptr) return;
-    const float s = pixelScale();
-    const float size = knobSize * s;
+    Look look = currentLook();
+    if (look.bound) paint(canvas, look);
+    drawnLook = std::move(look);
+}
+
+void Knob::paint(ui::Canvas& canvas, const Look& look) const {
+    const float s = look.scale;
+    const float size = look.size * s;
     const float c = size * 0.5f;
-    const double n = normalizedValue();
+    const double n = look.value;
 
     // 1. The LED ring.
     // The halos first, then the lit and the unlit LEDs each in one fill: a halo stays more
@@ -362,39 +405,25 @@ void Knob::draw(ui::Canvas& canvas) {
         const float a = ringAngle(p);
         const float x = c + kRingRadius * size * std::cos(a);
         const float y = c + kRingRadius * size * std::sin(a);
-        if (ledLit(p, n)) {
-            canvas.setColor(dragging ? activeGlow : ledGlow);
+        if (ledLit(look.mode, p, n)) {
+            canvas.setColor(look.glow);
             canvas.fadeCircle(x - glowD * 0.5f, y - glowD * 0.5f, glowD, kGlowSoftness * glowD);
             lit.push_back({x - ledD * 0.5f, y - ledD * 0.5f});
         } else {
             unlit.push_back({x - ledD * 0.5f, y - ledD * 0.5f});
         }
     }
-    canvas.setColor(dragging ? activeLed : led);
+    canvas.setColor(look.led);
     canvas.circles(lit, ledD);
     canvas.setColor(kUnlitLed);
     canvas.circles(unlit, ledD);
 
-    // 2. The modulation arc, from the value to where modulation takes it.
-    const Parameter* q = modParam != nullptr ? modParam : param;
-    const double o = currentOffset();
-    const bool overridden = !std::isnan(q->normalizedOverride.load(std::memory_order_relaxed));
-    if (o != 0.0 && !std::isnan(o) && (modulatable || overridden)) {
-        const ParamDesc& qd = *q->descriptor;
-        const double vq = q->plain();
-        double target;
-        if (q == param)
-            target = qd.plainToNormalized(qd.clamp(vq + o));
-        else
-            target = std::clamp(qd.plainToNormalized(qd.clamp(vq + o)) - qd.plainToNormalized(vq) + n, 0.0, 1.0);
-        const float from = ringAngle(n);
-        const float to = ringAngle(target);
-        if (from != to) {
-            const float arcD = kArcDiameter * size;
-            canvas.setColor(kArcColor);
-            canvas.arc(c - arcD * 0.5f, c - arcD * 0.5f, arcD, kArcStroke * size + 1.f / canvas.dpiScale(),
-                       (from + to) * 0.5f, std::abs(to - from) * 0.5f, true);
-        }
+    // 2. The modulation arc.
+    if (look.arcFrom != look.arcTo) {
+        const float arcD = kArcDiameter * size;
+        canvas.setColor(kArcColor);
+        canvas.arc(c - arcD * 0.5f, c - arcD * 0.5f, arcD, kArcStroke * size + 1.f / canvas.dpiScale(),
+                   (look.arcFrom + look.arcTo) * 0.5f, std::abs(look.arcTo - look.arcFrom) * 0.5f, true);
     }
 
     // 3.-5. Body, rim and pointer.
@@ -409,11 +438,11 @@ void Knob::draw(ui::Canvas& canvas) {
     canvas.circle(c + reach * std::cos(a) - pointerD * 0.5f, c + reach * std::sin(a) - pointerD * 0.5f, pointerD);
 
     // 6. The label under the knob.
-    if (hasLabels) {
-        const std::string text = labelText.empty() ? rig.displayName(boundId()) : labelText;
-        const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, dpiScale());
+    if (look.labelled) {
+        const ui::Font font = fonts::get(fonts::Weight::Regular, 12.f * s, look.dpi);
         canvas.setColor(kLabelColor);
-        canvas.text(ui::ellipsize(text, font, size), font, ui::Font::kCenter, 0.f, size - 5.f * s, size, 15.f * s);
+        canvas.text(ui::ellipsize(look.label, font, size), font, ui::Font::kCenter, 0.f, size - 5.f * s, size,
+                    15.f * s);
     }
 }
 

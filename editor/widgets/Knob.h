@@ -11,6 +11,7 @@
 // parameter's change counter is written by other threads and read here atomically.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editor/widgets/ModGesture.h"
@@ -63,6 +64,7 @@ public:
     void setDropHighlight(bool highlight);
 
     bool ledLit(float position, double value) const;
+    static bool ledLit(LedMode mode, float position, double value);
     void refreshFromParameter();
     void openModulationPanel();
     void endDragGesture();
@@ -92,6 +94,7 @@ public:
     std::string valueText() const;
 
     void draw(ui::Canvas& canvas) override;
+    bool drawingIsCurrent() const override;
     void mouseEnter(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;
@@ -105,6 +108,21 @@ public:
     bool hovered = false;
 
 private:
+    // Everything the drawing depends on: equal looks paint equal pixels.
+    struct Look {
+        bool bound = false;
+        double value = 0.0;
+        LedMode mode = LedMode::FromMinimum;
+        ui::Color led, glow;
+        float size = 0.f, scale = 0.f, dpi = 0.f;
+        float arcFrom = 0.f, arcTo = 0.f;  // equal when no arc shows
+        bool labelled = false;
+        std::string label;
+        bool operator==(const Look&) const = default;
+    };
+    Look currentLook() const;
+    void paint(ui::Canvas& canvas, const Look& look) const;
+
     unsigned int boundId() const;
     ui::Point popupPoint() const;
     // The modulation offset in plain units of the parameter whose modulation is shown.
@@ -136,6 +154,7 @@ private:
     std::int32_t seenChangeCount = 0;
     Parameter* modParam = nullptr;
     double shownOffset = 0.0;
+    std::optional<Look> drawnLook;  // what the layer shows
 };
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 // temporary preset tree, the computer keyboard and the tuning dialog through a fake.
 #include "editor/TarnwickEditor.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,33 @@ TEST_F(EditorTest, TopBarLaysOutAtScalesOneAndTwo) {
         window->click(fx.x - 12.f * s, fx.y);
         EXPECT_EQ(e.currentPanel(), kPanelEffects);
         EXPECT_TRUE(e.effectsPanel().isVisible());
+    }
+}
+
+// The background keeps its pixels through a redraw while the window's size and pixel
+// density stay; after a resize or a change of density the window must show what an
+// editor opened at that size shows, also when the device size did not change (a width of
+// 1079.6 is 1080 device pixels, the last one partly covered).
+TEST_F(EditorTest, ResizedOrRescaledItShowsWhatAFreshEditorShows) {
+    struct Case {
+        float width, height, dpi;
+    };
+    const auto pixelsOf = [](ui::offscreen::TestWindow& w) {
+        cairo_surface_t* surface = w.window().surface();
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        return std::vector<unsigned char>(data,
+                                          data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                                                     static_cast<std::size_t>(cairo_image_surface_get_height(surface)));
+    };
+    for (const Case c : {Case{1079.6f, 750.f, 1.f}, Case{1080.f, 750.f, 2.f}, Case{810.f, 562.5f, 1.5f}}) {
+        openEditor();
+        window->window().setDpiScale(c.dpi);
+        window->window().setSize(c.width, c.height);
+        window->render();
+        const std::vector<unsigned char> resized = pixelsOf(*window);
+        openEditor(c.width, c.height, c.dpi);
+        EXPECT_TRUE(pixelsOf(*window) == resized) << c.width << " x " << c.height << " at " << c.dpi;
     }
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string_view>
 
 #include "tests/ui/SpyFrame.h"
 #include "ui/offscreen/TestWindow.h"
@@ -481,6 +483,65 @@ TEST(FrameRedraw, AnOpaqueFrameRedrawnShowsWhatAFreshWindowShows) {
                     ASSERT_EQ(w.pixel(x, y), reference.pixel(x, y))
                         << "scale " << c.scale << ", width " << c.width << ", fill " << std::hex << fill << std::dec
                         << " at " << x << ", " << y;
+        }
+    }
+}
+
+// A frame that can tell its last painting is still current keeps its layer through a
+// redraw: it is neither painted nor composited again. Whatever may have spoiled or
+// outdated that layer makes it paint as usual.
+TEST(FrameRedraw, AFrameWhosePaintingIsCurrentKeepsItsLayer) {
+    struct Keeper : SpyFrame {
+        using SpyFrame::SpyFrame;
+        bool drawingIsCurrent() const override { return current; }
+        bool current = false;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Keeper&, TestWindow&)> change;
+        bool paints;
+    };
+    const Case cases[] = {
+        {"nothing", [](Keeper&, TestWindow&) {}, false},
+        {"moved", [](Keeper& k, TestWindow&) { k.setTopLeft(30.f, 30.f); }, false},
+        {"not current", [](Keeper& k, TestWindow&) { k.current = false; }, true},
+        {"resized", [](Keeper& k, TestWindow&) { k.setBounds(10.f, 10.f, 30.f, 20.f); }, true},
+        {"dpi scale", [](Keeper&, TestWindow& w) { w.window().setDpiScale(2.f); }, true},
+        {"a listener paints too", [](Keeper& k, TestWindow&) { k.onDraw.add([](Canvas&) {}); }, true},
+        {"taken out and put back",
+         [](Keeper& k, TestWindow&) {
+             Frame* parent = k.parent();
+             parent->removeChild(&k);
+             parent->addChild(&k);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        Journal log;
+        SpyFrame root("root", log);
+        Keeper keeper("keeper", log);
+        root.addChild(&keeper);
+        keeper.setBounds(10.f, 10.f, 20.f, 20.f);
+        root.fill = 0xff0000ffu;
+        keeper.fill = 0x80ff0000u;
+        TestWindow w(root, 100, 100);
+        w.render();
+        const std::uint32_t shown = w.pixel(15, 15);
+        keeper.current = true;
+        keeper.fill = 0x8000ff00u;  // painted only if it paints again
+        c.change(keeper, w);
+        keeper.redraw();
+        const int presents = w.backend().presentCount;
+        w.render();
+        EXPECT_EQ(keeper.draws, c.paints ? 2 : 1) << c.what;
+        const Point inside = keeper.positionInWindow() + Point{5.f, 5.f};
+        if (c.paints) {
+            EXPECT_NE(w.pixel(inside.x, inside.y), shown) << c.what;
+        } else {
+            EXPECT_EQ(w.pixel(inside.x, inside.y), shown) << c.what;
+            if (std::string_view(c.what) == "nothing") {
+                EXPECT_EQ(w.backend().presentCount, presents) << "nothing changed, nothing presented";
+            }
         }
     }
 }

@@ -1,9 +1,12 @@
 // The knob: sweeps, gestures on the rig's ring, the hold, change detection, the pointer
 // lock and its LED ring.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "editor/widgets/Knob.h"
@@ -30,13 +33,16 @@ struct CountingKnob : Knob {
 
 // One knob at (20, 20) in a dark window, drawn at a pixel scale.
 struct Rig {
-    explicit Rig(float scale = 1.f, unsigned id = kMaster, float designWidth = 60.f) {
+    // `prepare` changes the knob or its parameters before its window first draws it.
+    explicit Rig(float scale = 1.f, unsigned id = kMaster, float designWidth = 60.f,
+                 const std::function<void(Rig&)>& prepare = {}) {
         knob = std::make_unique<CountingKnob>(rig, id);
         knob->setDesignWidth(designWidth);
         knob->setPixelScale(scale);
         const float d = designWidth * scale;
         knob->setBounds(20, 20, d, d + 10 * scale);
         root.addChild(knob.get());
+        if (prepare) prepare(*this);
         window = std::make_unique<TestWindow>(root, 80 + 2 * d, 80 + 2 * d);
         window->render();
         knob->onReadoutBegin = [this](unsigned int pid) { log.push_back("readout " + std::to_string(pid)); };
@@ -247,7 +253,7 @@ TEST(Knob, RedrawsOnlyForChangesFromElsewhere) {
     EXPECT_EQ(r.knob->draws, before) << "nothing changed";
 
     Parameter* p = r.rig.byId(kMaster);
-    p->bumpChangeCount();  // host automation
+    r.setValue(p->plain() + 5.0);  // host automation
     r.knob->refreshFromParameter();
     r.window->render();
     EXPECT_EQ(r.knob->draws, before + 1);
@@ -427,6 +433,72 @@ TEST(Knob, LedRingAndArcPixels) {
         const Channels other =
             channels(r.window->pixel(20 + d / 2 + rad * std::cos(b), 20 + d / 2 + rad * std::sin(b)));
         EXPECT_LT(other.b, 60);
+    }
+}
+
+// A knob keeps its pixels through a redraw that finds nothing it draws changed (a page
+// shown again). After each change it must show exactly what a knob that never showed the
+// old state shows, and when nothing changed it must not paint again.
+TEST(Knob, RedrawnAfterAChangeShowsWhatAFreshKnobShows) {
+    struct Case {
+        const char* change;
+        std::function<void(Rig&)> apply;
+    };
+    const Case cases[] = {
+        {"value", [](Rig& r) { r.setValue(30.0); }},
+        {"host modulation", [](Rig& r) { r.rig.byId(kMaster)->hostModulation.store(25.0); }},
+        {"engine modulation", [](Rig& r) { r.rig.byId(kMaster)->modulationOffset.store(-20.0); }},
+        {"played override", [](Rig& r) { r.rig.byId(kMaster)->normalizedOverride.store(0.9f); }},
+        {"modulation of another parameter",
+         [](Rig& r) {
+             r.rig.byId(kFilterFreq)->hostModulation.store(0.2);
+             r.knob->setModParameter(kFilterFreq);
+         }},
+        {"modulation not shown",
+         [](Rig& r) {
+             r.rig.byId(kMaster)->hostModulation.store(25.0);
+             r.knob->setCanModulate(false);
+         }},
+        {"dragged", [](Rig& r) { r.knob->dragging = true; }},
+        {"LED colour", [](Rig& r) { r.knob->setLedColor(ui::Color(0xFFFF8020u)); }},
+        {"LED mode", [](Rig& r) { r.knob->setLedMode(LedMode::Spread); }},
+        {"design width", [](Rig& r) { r.knob->setDesignWidth(50.f); }},
+        {"pixel scale", [](Rig& r) { r.knob->setPixelScale(0.8f); }},
+        {"label", [](Rig& r) { r.knob->setLabel("Gain"); }},
+        {"no label", [](Rig& r) { r.knob->setHasLabels(false); }},
+        {"parameter", [](Rig& r) { r.knob->setParameter(kFilterFreq); }},
+    };
+    const auto samePixels = [](TestWindow& a, TestWindow& b) {
+        cairo_surface_t* sa = a.window().surface();
+        cairo_surface_t* sb = b.window().surface();
+        const int h = cairo_image_surface_get_height(sa);
+        const auto bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(sa)) * static_cast<std::size_t>(h);
+        return cairo_image_surface_get_height(sb) == h &&
+               cairo_image_surface_get_stride(sb) == cairo_image_surface_get_stride(sa) &&
+               std::memcmp(cairo_image_surface_get_data(sa), cairo_image_surface_get_data(sb), bytes) == 0;
+    };
+    for (const float scale : {1.f, 2.f}) {
+        for (const Case& c : cases) {
+            Rig shown(scale);
+            shown.setValue(50.0);
+            shown.knob->refreshFromParameter();
+            shown.window->render();
+            c.apply(shown);
+            shown.knob->redraw();
+            shown.window->render();
+            Rig fresh(scale, kMaster, 60.f, [&](Rig& r) {
+                r.setValue(50.0);
+                c.apply(r);
+            });
+            fresh.window->render();
+            EXPECT_TRUE(samePixels(*shown.window, *fresh.window)) << c.change << " at scale " << scale;
+
+            const int draws = shown.knob->draws;
+            shown.knob->redraw();
+            shown.window->render();
+            EXPECT_EQ(shown.knob->draws, draws) << "nothing changed since " << c.change;
+            EXPECT_TRUE(samePixels(*shown.window, *fresh.window)) << c.change << " at scale " << scale;
+        }
     }
 }
 
