@@ -67,6 +67,9 @@ inline float clampSigned(float x) {
     return x < 1.f ? x : 1.f;
 }
 
+// The direction of a warp: -1 toward triangle, 0 none, +1 toward pulse.
+inline int warpKind(float warp) { return static_cast<int>(warp > 0.f) - static_cast<int>(warp < 0.f); }
+
 }  // namespace
 
 float evalOps(Op* ops, const AlgoGraph& graph, float crossMod, float* outs, float regen) {
@@ -574,12 +577,6 @@ void renderOperators(OpBank& ops, const OpBlockParams& unsafeParams, int frames,
     finishBlock(ops, s);
 }
 
-bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
-                    OpBlockState& state) {
-    prepareBlock(ops, params, frames, left, right, state);
-    return runChunk(ops, state, 0, frames);
-}
-
 // ---------------------------------------------------------------------------
 // Operator 4's feedback loops of several banks side by side: one bank per
 // lane, eight lanes to a pass, all with the same warp direction. Each lane is runFeedbackOperator step for step: the
@@ -697,8 +694,7 @@ void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int 
         OpBlockState* s[kFeedbackPass];
         int n = 0;
         for (int i = 0; i < count; ++i) {
-            const float w = (*banks[i])[kNumOperators - 1].warp;
-            if ((w < 0.f ? -1 : w > 0.f ? 1 : 0) != kind) continue;
+            if (warpKind((*banks[i])[kNumOperators - 1].warp) != kind) continue;
             b[n] = banks[i];
             s[n] = states[i];
             if (++n == kFeedbackPass) {
@@ -739,8 +735,6 @@ struct LaneOp {
     LaneVec warp, start, step;
 };
 
-inline int warpKind(float warp) { return static_cast<int>(warp > 0.f) - static_cast<int>(warp < 0.f); }
-
 // What banks must share to run side by side.
 // (No member initialisers: laneKey sets every member, and the keys of a call
 // live in an array that would otherwise be filled first.)
@@ -768,8 +762,6 @@ LaneKey laneKey(const OpBank& ops, const OpBlockState& s) {
     return k;
 }
 
-// One operator of every lane over n samples: outs and, for a modulator,
-// amounts; sums (null: no modulation) in.
 // Levels of samples j + 1 of every lane: start + step (j + 1), which is the
 // start itself in lanes that hold their level, and in all of them without
 // IsRamp.
@@ -781,6 +773,8 @@ template <bool IsRamp>
         return start;
 }
 
+// One operator of every lane over n samples: outs and, for a modulator,
+// amounts; sums (none without HasSums) in.
 template <int Kind, bool IsModulator, bool HasSums, bool IsRamp>
 TARNWICK_LANE_CLONES void runOperatorLanes(LaneOp& op, const LaneVec& crossMod, const LaneVecU* __restrict sums,
                                            LaneVec* __restrict outs, LaneVecU* __restrict amounts, int n) {

@@ -210,17 +210,25 @@ struct OpBlockState {
 // start + (target - start) (n + 1) / frames. Bit-identical to
 // renderOperatorsReference, which steps evalGraphStereo sample by sample.
 void renderOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
-// renderOperators in three steps, for at most kOpChunk frames, so that an
-// engine can run operator 4's feedback loops of several voices side by side.
-// beginOperators renders operators 1 to 3 (and 4 without regeneration) and
-// returns true when operator 4's feedback waits; runFeedbackTogether runs the
-// waiting feedback loops of count banks (each with its own state, all of one
-// frame count); finishOperators mixes the carriers into left and right. The
-// steps give exactly what renderOperators gives.
-bool beginOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
-                    OpBlockState& state);
-void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count);
-void finishOperators(OpBank& ops, OpBlockState& state);
+// renderOperators in steps, for at most kOpChunk frames, so that an engine
+// can run the operators of several voices side by side:
+//  - prepareOperators checks one bank's settings for a block;
+//  - beginOperatorsTogether renders operators 1 to 3 (and 4 without
+//    regeneration) of count prepared banks. Banks that agree on their frame
+//    count, graph, warp directions, fold and feedback run side by side, a bank
+//    to a vector lane, so that a chunk of a few samples costs one pass for all
+//    of them instead of one per bank; without feedback they also mix their
+//    carriers there. That pays for chunks of up to OperatorLanes::kFrames
+//    samples (without oversampling, or with little); longer chunks run bank by
+//    bank. count is at most 64;
+//  - runFeedbackTogether runs operator 4's feedback loops of the banks whose
+//    state has hasFeedback set (each with its own state, all of one frame
+//    count);
+//  - finishOperators mixes the carriers into left and right, where that is
+//    still to do.
+// The steps give exactly what renderOperators gives.
+void prepareOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
+                      OpBlockState& state);
 
 // Working space of beginOperatorsTogether: one chunk of up to kFrames samples
 // of eight banks, sample by sample, a bank to a lane.
@@ -234,21 +242,9 @@ struct OperatorLanes {
     alignas(64) float right[kFrames * kLanes];
 };
 
-// beginOperators in two steps for several banks: prepareOperators checks the
-// settings of one bank, and beginOperatorsTogether then runs what
-// beginOperators runs for count prepared banks. Banks that agree on their frame
-// count, graph, warp directions, fold and feedback run side by side, a bank to
-// a vector lane, so that a chunk of a few samples costs one pass for all of
-// them instead of one per bank; without feedback they also mix their carriers
-// there. That pays for chunks of a few samples, up to OperatorLanes::kFrames
-// (without oversampling, or with little); longer chunks run bank by bank.
-// Operator 4's feedback waits in the banks whose state has hasFeedback
-// set, for runFeedbackTogether; finishOperators completes each bank. The
-// steps give exactly what renderOperators gives.
-void prepareOperators(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right,
-                      OpBlockState& state);
-// count is at most 64.
 void beginOperatorsTogether(OpBank* const* banks, OpBlockState* const* states, int count, OperatorLanes& scratch);
+void runFeedbackTogether(OpBank* const* banks, OpBlockState* const* states, int count);
+void finishOperators(OpBank& ops, OpBlockState& state);
 
 void renderOperatorsReference(OpBank& ops, const OpBlockParams& params, int frames, float* left, float* right);
 

@@ -242,6 +242,43 @@ TEST(RenderOperators, MatchesReferenceExactly) {
     }
 }
 
+// Renders frames samples of every bank through the staged kernel (prepared,
+// run side by side, operator 4's feedback together, finished) and checks each
+// bank against renderOperators on a copy of it, outputs and state bit for bit.
+void expectStagedMatchesAlone(std::vector<OpBank>& together, const std::vector<OpBlockParams>& params, int frames,
+                              const std::string& what) {
+    std::vector<OpBank> alone = together;
+    const std::size_t count = together.size();
+    std::vector<std::vector<float>> l1(count, std::vector<float>(static_cast<std::size_t>(frames))), r1 = l1, l2 = l1,
+                                                                                                     r2 = l1;
+    std::vector<OpBlockState> states(count);
+    std::vector<OpBank*> banks;
+    std::vector<OpBlockState*> statePointers;
+    for (std::size_t v = 0; v < count; ++v) {
+        prepareOperators(together[v], params[v], frames, l1[v].data(), r1[v].data(), states[v]);
+        banks.push_back(&together[v]);
+        statePointers.push_back(&states[v]);
+    }
+    auto scratch = std::make_unique<OperatorLanes>();
+    beginOperatorsTogether(banks.data(), statePointers.data(), static_cast<int>(count), *scratch);
+    std::vector<OpBank*> waitingBanks;
+    std::vector<OpBlockState*> waitingStates;
+    for (std::size_t v = 0; v < count; ++v) {
+        if (!states[v].hasFeedback) continue;
+        waitingBanks.push_back(&together[v]);
+        waitingStates.push_back(&states[v]);
+    }
+    runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
+    for (std::size_t v = 0; v < count; ++v) {
+        finishOperators(together[v], states[v]);
+        renderOperators(alone[v], params[v], frames, l2[v].data(), r2[v].data());
+        const std::string where = what + ", bank " + std::to_string(v);
+        ASSERT_EQ(l1[v], l2[v]) << where;
+        ASSERT_EQ(r1[v], r2[v]) << where;
+        ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
+    }
+}
+
 // The staged kernel with operator 4's feedback run for several banks side by
 // side gives what renderOperators gives for each bank on its own: banks with
 // warps of every direction, their own levels, ramps and regeneration. Faint
@@ -257,7 +294,7 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
         bool faint;
     };
     for (const auto [count, faint] : {Case{1, false}, Case{3, false}, Case{8, false}, Case{11, false}, Case{8, true}}) {
-        std::vector<OpBank> together(static_cast<std::size_t>(count)), alone;
+        std::vector<OpBank> together(static_cast<std::size_t>(count));
         std::vector<OpBlockParams> params(static_cast<std::size_t>(count));
         for (int v = 0; v < count; ++v) {
             OpBank& b = together[static_cast<std::size_t>(v)];
@@ -280,29 +317,9 @@ TEST(RenderOperators, FeedbackTogetherMatchesEachBankAlone) {
                 p.regen = 1.f;
             }
         }
-        alone = together;
         constexpr int kFrames = 61;  // not a multiple of eight: the last samples run one by one
-        std::vector<std::array<float, kFrames>> l1(together.size()), r1(together.size()), l2(together.size()),
-            r2(together.size());
-        std::vector<OpBlockState> states(together.size());
-        std::vector<OpBank*> waitingBanks;
-        std::vector<OpBlockState*> waitingStates;
-        for (std::size_t v = 0; v < together.size(); ++v) {
-            if (beginOperators(together[v], params[v], kFrames, l1[v].data(), r1[v].data(), states[v])) {
-                waitingBanks.push_back(&together[v]);
-                waitingStates.push_back(&states[v]);
-            }
-        }
-        runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
-        for (std::size_t v = 0; v < together.size(); ++v) {
-            finishOperators(together[v], states[v]);
-            renderOperators(alone[v], params[v], kFrames, l2[v].data(), r2[v].data());
-            const std::string where =
-                std::to_string(count) + (faint ? " faint" : "") + " banks, bank " + std::to_string(v);
-            ASSERT_EQ(l1[v], l2[v]) << where;
-            ASSERT_EQ(r1[v], r2[v]) << where;
-            ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectStagedMatchesAlone(together, params, kFrames,
+                                                         std::to_string(count) + (faint ? " faint" : "") + " banks"));
     }
 }
 
@@ -376,7 +393,6 @@ TEST(RenderOperators, BanksSideBySideMatchEachBankAlone) {
     std::uniform_int_distribution<std::uint32_t> anyPhase;
     std::uniform_real_distribution<float> unit(0.f, 1.f);
     const float warps[] = {0.f, -0.7f, 0.6f};
-    auto scratch = std::make_unique<OperatorLanes>();
     for (const Case& c : cases) {
         for (int variant = 0; variant < 6; ++variant) {
             const auto count = static_cast<std::size_t>(c.count);
@@ -403,35 +419,10 @@ TEST(RenderOperators, BanksSideBySideMatchEachBankAlone) {
                 // Some banks hold their levels, some ramp.
                 for (int i = 0; i < 4; ++i) p.targetLevel[i] = (v + variant) % 3 ? unit(rng) : b[i].level;
             }
-            std::vector<OpBank> alone = together;
-            std::vector<std::vector<float>> l1(count, std::vector<float>(static_cast<std::size_t>(c.frames))),
-                r1 = l1, l2 = l1, r2 = l1;
-            std::vector<OpBlockState> states(count);
-            std::vector<OpBank*> banks;
-            std::vector<OpBlockState*> statePointers;
-            for (std::size_t v = 0; v < count; ++v) {
-                prepareOperators(together[v], params[v], c.frames, l1[v].data(), r1[v].data(), states[v]);
-                banks.push_back(&together[v]);
-                statePointers.push_back(&states[v]);
-            }
-            beginOperatorsTogether(banks.data(), statePointers.data(), c.count, *scratch);
-            std::vector<OpBank*> waitingBanks;
-            std::vector<OpBlockState*> waitingStates;
-            for (std::size_t v = 0; v < count; ++v) {
-                if (!states[v].hasFeedback) continue;
-                waitingBanks.push_back(&together[v]);
-                waitingStates.push_back(&states[v]);
-            }
-            runFeedbackTogether(waitingBanks.data(), waitingStates.data(), static_cast<int>(waitingBanks.size()));
-            for (std::size_t v = 0; v < count; ++v) {
-                finishOperators(together[v], states[v]);
-                renderOperators(alone[v], params[v], c.frames, l2[v].data(), r2[v].data());
-                const std::string where = std::to_string(c.count) + " banks of " + std::to_string(c.frames) +
-                                          " frames, variant " + std::to_string(variant) + ", bank " + std::to_string(v);
-                ASSERT_EQ(l1[v], l2[v]) << where;
-                ASSERT_EQ(r1[v], r2[v]) << where;
-                ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectStagedMatchesAlone(together, params, c.frames,
+                                                             std::to_string(c.count) + " banks of " +
+                                                                 std::to_string(c.frames) + " frames, variant " +
+                                                                 std::to_string(variant)));
         }
     }
 }
