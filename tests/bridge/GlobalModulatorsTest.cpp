@@ -4,6 +4,7 @@
 #include "engine/FlexibleLfo.h"
 #include "params/ParamIds.h"
 
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -142,6 +143,24 @@ TEST_F(GlobalModulatorsTest, ModulatorsNothingReadsKeepTheirTimeAndAreCurrentWhe
     EXPECT_EQ(config().lfoShared[0], readEngine.config().lfoShared[0]);
     EXPECT_EQ(config().funcShared[0], readEngine.config().funcShared[0]);
     EXPECT_EQ(bridge->sourceValue(src::kLfo1), reading.sourceValue(src::kLfo1));
+}
+
+// An LFO whose only route goes to a parameter (no matrix row reads it) with
+// no note held: the parameter's offset follows the LFO on every tick, between
+// a block's first ticks as well as at them.
+TEST_F(GlobalModulatorsTest, LfoRoutedOnlyToAParameterMovesItsOffsetEveryTick) {
+    ASSERT_TRUE(rig->addModAssignment(src::kLfo1, pid::kOutputResponse));
+    set(pid::lfoRate(0), 5.0);
+    tick();
+    const std::atomic<double>& offset = param(pid::kOutputResponse).modulationOffset;
+    double last = offset.load();
+    for (int block = 0; block < 3; ++block) {
+        for (int t = 0; t < 16; ++t) {
+            bridge->refresh(kSubBlock, t == 0);
+            ASSERT_NE(offset.load(), last) << "block " << block << ", tick " << t;
+            last = offset.load();
+        }
+    }
 }
 
 TEST_F(GlobalModulatorsTest, SyncedLfoFollowsTheSongWhilePlayingAndRunsFreeWhenStopped) {

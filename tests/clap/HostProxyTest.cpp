@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using clap::HostProxy;
 using clap::MisbehaviourPolicy;
 using testhost::Call;
@@ -96,6 +99,39 @@ TEST(HostProxyTest, CallsFromTheWrongThreadAreReportedAndNotForwarded) {
         EXPECT_EQ(host.calls(c.forwarded), c.allowed ? 1 : 0) << c.label;
         EXPECT_EQ(host.logged(CLAP_LOG_PLUGIN_MISBEHAVING, "called o"), !c.allowed) << c.label;
     }
+}
+
+// A host may break more kinds of rule than the once-per-kind log has slots
+// for: each kind that finds a slot is told once, and the kinds past the last
+// slot are told once in all (the first of them) and counted, however often
+// they come back.
+TEST(HostProxyTest, KindsOfSlipPastTheLastSlotAreLoggedOnceInAll) {
+    constexpr std::size_t kKinds = 200;  // well past the slots
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (std::size_t k = 0; k < kKinds; ++k) t.push_back("slip of kind " + std::to_string(k));
+        return t;
+    }();
+    TestHost host;
+    HostProxy proxy(host.clapHost(), MisbehaviourPolicy::LogAndIgnore);
+    proxy.init();
+    host.clearRecords();
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& text : texts) proxy.hostMisbehaving(text.c_str());
+    EXPECT_EQ(proxy.misbehaviourCount(), 3 * kKinds);
+
+    // The slotted kinds in order, then the first kind that found none.
+    const auto told = host.logs();
+    ASSERT_LT(told.size(), kKinds) << "the kinds past the slots are not each told";
+    ASSERT_GE(told.size(), 2u);
+    const std::size_t slots = told.size() - 1;
+    for (std::size_t k = 0; k < told.size(); ++k) EXPECT_EQ(told[k].message, texts[k]) << k;
+
+    proxy.logRepeats();
+    const auto all = host.logs();
+    ASSERT_EQ(all.size(), told.size() + slots + 1);
+    EXPECT_EQ(all[told.size()].message, texts[0] + " (3 times in all)");
+    EXPECT_EQ(all.back().message, std::to_string(3 * (kKinds - slots) - 1) + " further broken rules of other kinds");
 }
 
 TEST(HostProxyTest, HostWithoutExtensionsIsSafeToCall) {

@@ -245,13 +245,13 @@ TEST(RenderOperators, MatchesReferenceExactly) {
 // Renders frames samples of every bank through the staged kernel (prepared,
 // run side by side, operator 4's feedback together, finished) and checks each
 // bank against renderOperators on a copy of it, outputs and state bit for bit.
+// The banks' block states are those given, as left by any earlier block.
 void expectStagedMatchesAlone(std::vector<OpBank>& together, const std::vector<OpBlockParams>& params, int frames,
-                              const std::string& what) {
+                              const std::string& what, std::vector<OpBlockState>& states) {
     std::vector<OpBank> alone = together;
     const std::size_t count = together.size();
     std::vector<std::vector<float>> l1(count, std::vector<float>(static_cast<std::size_t>(frames))), r1 = l1, l2 = l1,
                                                                                                      r2 = l1;
-    std::vector<OpBlockState> states(count);
     std::vector<OpBank*> banks;
     std::vector<OpBlockState*> statePointers;
     for (std::size_t v = 0; v < count; ++v) {
@@ -277,6 +277,13 @@ void expectStagedMatchesAlone(std::vector<OpBank>& together, const std::vector<O
         ASSERT_EQ(r1[v], r2[v]) << where;
         ASSERT_EQ(0, std::memcmp(&together[v], &alone[v], sizeof(OpBank))) << where;
     }
+}
+
+// The same from fresh block states.
+void expectStagedMatchesAlone(std::vector<OpBank>& together, const std::vector<OpBlockParams>& params, int frames,
+                              const std::string& what) {
+    std::vector<OpBlockState> states(together.size());
+    expectStagedMatchesAlone(together, params, frames, what, states);
 }
 
 // The staged kernel with operator 4's feedback run for several banks side by
@@ -423,6 +430,43 @@ TEST(RenderOperators, BanksSideBySideMatchEachBankAlone) {
                                                              std::to_string(c.count) + " banks of " +
                                                                  std::to_string(c.frames) + " frames, variant " +
                                                                  std::to_string(variant)));
+        }
+    }
+}
+
+// A voice's block state outlives its block: the next block, of another
+// algorithm, finds the modulation sums of the last one still there. Banks that
+// ran a block with operator 4 modulated by all three others, then a block in
+// which operator 4 feeds back and nothing else modulates it, give what each
+// gives alone in both blocks, side by side in lanes and bank by bank.
+TEST(RenderOperators, SideBySideAfterAnotherAlgorithmMatchEachBankAlone) {
+    // Operator 4 unmodulated: no edges; 1>2; 1>2, 1>3, 2>3 heard through 3 and 4.
+    const std::uint16_t unmodulatedFourth[] = {factoryGraph(0), factoryGraph(1), 0xC0B};
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<std::uint32_t> anyPhase;
+    std::uniform_real_distribution<float> unit(0.25f, 1.f);
+    for (const int count : {8, 3}) {
+        for (const std::uint16_t graph : unmodulatedFourth) {
+            const auto size = static_cast<std::size_t>(count);
+            std::vector<OpBank> banks(size);
+            std::vector<OpBlockParams> params(size);
+            for (std::size_t v = 0; v < size; ++v) {
+                for (int i = 0; i < 4; ++i) {
+                    banks[v][i].phase = anyPhase(rng);
+                    banks[v][i].increment = anyPhase(rng) >> (4 + i);
+                    banks[v][i].level = unit(rng);
+                }
+                params[v].graph = AlgoGraph::fromCode(factoryGraph(6));  // 1>4, 2>4, 3>4
+                params[v].crossMod = unit(rng);
+                params[v].regen = unit(rng);
+                for (int i = 0; i < 4; ++i) params[v].targetLevel[i] = banks[v][i].level;
+            }
+            constexpr int kFrames = 16;
+            std::vector<OpBlockState> states(size);
+            const std::string what = std::to_string(count) + " banks, then " + describe(AlgoGraph::fromCode(graph));
+            ASSERT_NO_FATAL_FAILURE(expectStagedMatchesAlone(banks, params, kFrames, what + ", first block", states));
+            for (OpBlockParams& p : params) p.graph = AlgoGraph::fromCode(graph);
+            ASSERT_NO_FATAL_FAILURE(expectStagedMatchesAlone(banks, params, kFrames, what, states));
         }
     }
 }

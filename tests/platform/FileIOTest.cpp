@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -172,6 +173,43 @@ TEST_F(FileIOTest, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
         EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
         EXPECT_EQ(out, "untouched");
     }
+}
+
+// Temporary names beside the target that are already taken (left by a
+// crash, or made by a process of the same id in another namespace) are passed
+// over: the write succeeds and the strays stay as they were.
+TEST_F(FileIOTest, WritePassesOverTakenTemporaryNames) {
+    // The name of the temporary a write uses, seen while it is being written.
+    using Step = platform::detail::AtomicWriteStep;
+    static fs::path watched;
+    static std::string seen;
+    struct Watch {
+        Watch() {
+            platform::detail::setAtomicWriteObserver([](Step s) {
+                if (s != Step::write) return;
+                for (const auto& e : fs::directory_iterator(watched))
+                    if (e.path().filename().string().starts_with(".tmp-")) seen = e.path().filename().string();
+            });
+        }
+        ~Watch() { platform::detail::setAtomicWriteObserver(nullptr); }
+    } watch;
+    watched = dir;
+    const auto target = dir / "settings.txt";
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomic(target, "first", &error)) << error;
+    const std::size_t dash = seen.rfind('-');
+    ASSERT_NE(dash, std::string::npos) << seen;
+    const std::string prefix = seen.substr(0, dash + 1);
+    const unsigned last = static_cast<unsigned>(std::stoul(seen.substr(dash + 1)));
+
+    // The names the next writes would take first.
+    constexpr unsigned kTaken = 5;
+    for (unsigned k = 1; k <= kTaken; ++k) put(dir / (prefix + std::to_string(last + k)), "stray " + std::to_string(k));
+    ASSERT_TRUE(platform::writeFileAtomic(target, "second", &error)) << error;
+    EXPECT_EQ(slurp(target), "second");
+    for (unsigned k = 1; k <= kTaken; ++k)
+        EXPECT_EQ(slurp(dir / (prefix + std::to_string(last + k))), "stray " + std::to_string(k)) << k;
+    EXPECT_EQ(entries(), 1u + kTaken);
 }
 
 TEST_F(FileIOTest, WriteThatKeepsExistingEntriesOnlyCreates) {

@@ -8,6 +8,7 @@
 #include "params/PresetText.h"
 #include "tests/support/TempDir.h"
 #include "tools/factory_library/Analysis.h"
+#include "tools/factory_library/Bounds.h"
 #include "tools/factory_library/Description.h"
 #include "tools/factory_library/Writer.h"
 
@@ -140,6 +141,10 @@ TEST_F(FactoryWriterTest, RefusesWhatWouldNotSoundAsWritten) {
         {meta + "EG 1 > EG Attack 1 = 0.5\n" + kMacros, "line 3: EG 1 cannot modulate EG Attack 1"},
         {meta + "EG 2 > Level 1 = 0.5\nEG 2 > Level 1 = 0.2\n" + kMacros, "line 4: EG 2 cannot modulate"},
         {meta + "macro 1 = A\nMacro 1 > Level 2 = 0.5\n", "Macro 2 needs a name"},
+        // Named, but moving nothing.
+        {meta + "macro 1 = A\nMacro 1 > Level 2 = 0.5\nmacro 2 = B\n"
+                "macro 3 = C\nMacro 3 > Halcyra Mix = 0.4\nmacro 4 = D\nMacro 4 > EG Decay 1 = -0.3\n",
+         "Macro 2 needs a name (\"macro 2 = ...\") and at least one row"},
         {meta + std::string(kMacros) + "macro 2 = \n", "line "},  // an empty name is no name
         {"note: Play.\n" + std::string(kMacros), "a preset needs a note"},
     };
@@ -152,6 +157,7 @@ TEST_F(FactoryWriterTest, RefusesWhatWouldNotSoundAsWritten) {
         }
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
         EXPECT_FALSE(std::filesystem::exists(dir / "Bad.kvpreset")) << c.text;
+        std::filesystem::remove(dir / "Bad.kvpreset");
     }
 }
 
@@ -171,6 +177,44 @@ TEST_F(FactoryWriterTest, AFailedLibraryLeavesThePreviousOneWhole) {
     EXPECT_EQ(slurp(out / "Keys/Test.kvpreset"), before);
     EXPECT_FALSE(std::filesystem::exists(out / "Keys/Broken.kvpreset"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Factory.new"));
+}
+
+// The check's verdicts right at its bounds: a figure just past a bound
+// breaks it, and only it; one just inside every bound passes. A chord that
+// peaks between -1 and 0 dBFS clips, at 1x or 8x, though the note does not.
+TEST(FactoryBounds, VerdictsAtTheEdges) {
+    constexpr double kLibrary = -16.0;
+    Figures inside;
+    inside.rmsDb = -39.9;
+    inside.loudness = kLibrary + 3.9;
+    inside.peakDb = {-1.05, -1.01, -1.05, -1.01};
+    inside.dcDb = -50.1;
+    struct Case {
+        const char* label;
+        void (*change)(Figures&);
+        const char* broken;  // null: passes
+    };
+    const Case cases[] = {
+        {"just inside every bound", [](Figures&) {}, nullptr},
+        {"loudness just inside the window from below", [](Figures& f) { f.loudness = kLibrary - 3.9; }, nullptr},
+        {"chord at 1x peaks at -0.99 dBFS", [](Figures& f) { f.peakDb[1] = -0.99; }, "clips"},
+        {"chord at 8x peaks at -0.5 dBFS", [](Figures& f) { f.peakDb[3] = -0.5; }, "clips"},
+        {"note at 1x peaks at -0.01 dBFS", [](Figures& f) { f.peakDb[0] = -0.01; }, "clips"},
+        {"RMS just under -40 dBFS", [](Figures& f) { f.rmsDb = -40.1; }, "silent"},
+        {"loudness just over the window", [](Figures& f) { f.loudness = kLibrary + 4.1; }, "loudness"},
+        {"loudness just under the window", [](Figures& f) { f.loudness = kLibrary - 4.1; }, "loudness"},
+        {"DC just over -50 dBFS", [](Figures& f) { f.dcDb = -49.9; }, "DC"},
+        {"one subnormal sample", [](Figures& f) { f.subnormal = 1; }, "subnormal samples"},
+        {"one non-finite sample", [](Figures& f) { f.nonFinite = 1; }, "non-finite samples"},
+        {"a release that rings on", [](Figures& f) { f.releaseEnds = false; }, "release does not end"},
+    };
+    for (const Case& c : cases) {
+        Figures f = inside;
+        c.change(f);
+        const std::vector<std::string> want =
+            c.broken ? std::vector<std::string>{c.broken} : std::vector<std::string>{};
+        EXPECT_EQ(brokenBounds(f, kLibrary), want) << c.label;
+    }
 }
 
 // Figures of made signals.

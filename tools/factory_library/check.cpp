@@ -15,6 +15,7 @@
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
 #include "tools/factory_library/Analysis.h"
+#include "tools/factory_library/Bounds.h"
 #include "tools/factory_library/Description.h"
 
 #include <algorithm>
@@ -42,10 +43,6 @@ constexpr double kHoldSeconds = 2.0;
 constexpr double kMacroSeconds = 1.0;
 constexpr double kMaxTailSeconds = 8.0;
 constexpr double kQuietDb = -90.0;  // the release has ended below this
-constexpr double kPeakLimitDb = -1.0;
-constexpr double kAudibleDb = -40.0;
-constexpr double kLoudnessWindowDb = 4.0;
-constexpr double kDcLimitDb = -50.0;
 constexpr double kMacroAudibleDb = 1.0;
 constexpr std::uint32_t kOversamplingId = 1001;
 constexpr std::uint32_t kLimiterId = 1013;
@@ -283,25 +280,20 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     const Stereo& note = takes[0].audio;
     const double rms = factory::maxWindowRmsDb(note);
     const double lufs = factory::maxMomentaryLoudness(note);
-    double peaks[4], dc = -200.0, tail = 0.0;
-    std::size_t subnormal = 0, nonFinite = 0;
-    bool rang = false;
+    factory::Figures figures;
+    figures.rmsDb = rms;
+    figures.loudness = lufs;
+    double tail = 0.0;
     for (int t = 0; t < 4; ++t) {
-        peaks[t] = factory::peakDb(takes[t].audio);
-        dc = std::max(dc, factory::dcDb(takes[t].audio));
-        subnormal += factory::countSubnormal(takes[t].audio);
-        nonFinite += factory::countNonFinite(takes[t].audio);
+        figures.peakDb[static_cast<std::size_t>(t)] = factory::peakDb(takes[t].audio);
+        figures.dcDb = std::max(figures.dcDb, factory::dcDb(takes[t].audio));
+        figures.subnormal += factory::countSubnormal(takes[t].audio);
+        figures.nonFinite += factory::countNonFinite(takes[t].audio);
         const double ring = factory::tailSeconds(takes[t].audio, takes[t].noteOff, kQuietDb);
-        if (!takes[t].quiet || ring < 0.0) rang = true;
+        if (!takes[t].quiet || ring < 0.0) figures.releaseEnds = false;
         tail = std::max(tail, ring);
     }
-    if (rms < kAudibleDb) fail("silent");
-    if (std::fabs(lufs - loudness) > kLoudnessWindowDb) fail("loudness");
-    if (*std::max_element(peaks, peaks + 4) > kPeakLimitDb) fail("clips");
-    if (dc > kDcLimitDb) fail("DC");
-    if (subnormal > 0) fail("subnormal samples");
-    if (nonFinite > 0) fail("non-finite samples");
-    if (rang) fail("release does not end");
+    for (const std::string& why : factory::brokenBounds(figures, loudness)) fail(why);
     bool kept = true;
     const std::string promised = promise(d, note, kept);
     if (!kept) fail("folder promise");
@@ -332,8 +324,9 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     std::snprintf(line, sizeof line,
                   "%-4s %-38s key %3d  rms %6.1f  loud %6.1f  peak note %5.1f/%5.1f chord %5.1f/%5.1f  dc %6.1f  "
                   "sub %zu  nan %zu  tail %4.1f s  %s  macros%s dB%s%s",
-                  report.ok ? "ok" : "FAIL", (d.folder + "/" + d.name).c_str(), d.registerKey, rms, lufs, peaks[0],
-                  peaks[2], peaks[1], peaks[3], dc, subnormal, nonFinite, tail, promised.c_str(), macros.c_str(),
+                  report.ok ? "ok" : "FAIL", (d.folder + "/" + d.name).c_str(), d.registerKey, rms, lufs,
+                  figures.peakDb[0], figures.peakDb[2], figures.peakDb[1], figures.peakDb[3], figures.dcDb,
+                  figures.subnormal, figures.nonFinite, tail, promised.c_str(), macros.c_str(),
                   failures.empty() ? "" : "  -- ", failures.c_str());
     report.line = line;
     return report;
@@ -404,7 +397,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("checking %zu presets at loudness %.1f +-%.0f dB, %d at a time\n", library.size(), settings.loudness,
-                kLoudnessWindowDb, jobs);
+                factory::kLoudnessWindowDb, jobs);
     std::vector<Report> reports(library.size());
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
