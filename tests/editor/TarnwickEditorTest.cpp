@@ -635,6 +635,33 @@ TEST_F(EditorPresetTest, ASavedPresetBecomesTheCurrentOne) {
     rig.flushToHost(nullptr);
 }
 
+// A preset chosen inside the browser and saved under a new name is what Cancel goes back
+// to: the sound from before the browser opened is gone with the save.
+TEST_F(EditorPresetTest, ChosenSavedThenCancelledKeepsTheSavedSoundAndName) {
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    session.name = "Mine";
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    audition(browser, "A/a2");
+    ASSERT_EQ(level(), 12.0);
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    ASSERT_TRUE(browser.dialog().isOpen());
+    browser.dialog().field().setText("Keeper");
+    browser.dialog().confirm();
+    const std::filesystem::path saved = kvclap::presetRoot("Tarnwick") / "A/Keeper.kvpreset";
+    ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << browser.status();
+
+    browser.cancel();
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_EQ(level(), 12.0) << "the saved sound, not the one from before the browser";
+    EXPECT_EQ(session.name, "Keeper");
+    EXPECT_EQ(session.path, saved);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Keeper") << "no edited mark";
+    rig.flushToHost(nullptr);
+}
+
 // Saving a changed factory preset from the browser writes it into the same folder under
 // User: the factory file, which the next install replaces, stays as shipped.
 TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
