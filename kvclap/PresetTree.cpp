@@ -722,20 +722,41 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     return file;
 }
 
+fs::path PresetTree::saveFolder(const fs::path& folder) const {
+    const auto dir = normalPath(folder);
+    if (root.path.empty()) return dir;
+    const auto base = normalPath(root.path);
+    const auto factory = base / kFactoryFolderName;
+    if (dir != factory && !below(dir, factory)) return dir;
+    return normalPath(base / kUserFolderName / dir.lexically_relative(factory));
+}
+
+bool PresetTree::makeFolders(const fs::path& dir, std::string* error) const {
+    auto there = dir;
+    while (!isTaken(there) && there.has_relative_path() && there.parent_path() != there) there = there.parent_path();
+    if (!insideRoot(there, Reach::into, error)) return false;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail(error, "Cannot create " + quoted(dir) + ": " + ec.message());
+    return true;
+}
+
 PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const PresetSaver& saver) const {
     SaveResult result;
     if (!saver) {
         result.error = "Saving is not available";
         return result;
     }
-    const auto dir = normalPath(request.folder);
+    const auto dir = saveFolder(request.folder);
+    const auto name = cleanEntryName(request.name, extension, &result.error);
+    if (name.empty()) return result;
+    // A save out of the factory library makes its User folder; no other save makes one.
+    if (dir != normalPath(request.folder) && !isTaken(dir) && !makeFolders(dir, &result.error)) return result;
     if (!insideRoot(dir, Reach::into, &result.error)) return result;
     if (!isFolder(dir)) {
         result.error = "Not a folder: " + quoted(dir);
         return result;
     }
-    const auto name = cleanEntryName(request.name, extension, &result.error);
-    if (name.empty()) return result;
     result.file = childPath(dir, name + extension, &result.error);
     if (result.file.empty()) return result;
 

@@ -83,6 +83,11 @@ std::string cleanEntryName(std::string_view typed, std::string_view suffix = {},
 // Entries come out in their normal form ("a/./b" is "a/b"). Linear time.
 std::vector<std::string> parseFavorites(std::string_view text, std::string_view extension);
 
+// The top-level folders of the root that other parts of the system create and name: the
+// installer owns the first and replaces it on every install; the second is the user's.
+inline constexpr char kFactoryFolderName[] = "Factory";
+inline constexpr char kUserFolderName[] = "User";
+
 class PresetTree {
 public:
     struct TagCount {
@@ -182,8 +187,15 @@ public:
     std::filesystem::path pastePreset(const std::filesystem::path& folder, const std::string& text,
                                       const PresetCheck& check, const MetaReader& reader, const MetaWriter& writer,
                                       std::string* error = nullptr) const;
-    // Saves the current sound through `saver` into the folder under the typed
-    // name. Replacing a preset other than the highlighted one asks first.
+    // The folder a save into `folder` writes to. Saves never go into the
+    // factory library, which the next install replaces: a folder inside the
+    // root's Factory folder gives the same folder under User; any other
+    // folder is itself. Lexical only.
+    std::filesystem::path saveFolder(const std::filesystem::path& folder) const;
+    // Saves the current sound through `saver` under the typed name into the
+    // folder's `saveFolder`, creating that folder when a save out of the
+    // factory library needs it. Replacing a preset other than the
+    // highlighted one asks first.
     SaveResult savePreset(const SaveRequest& request, const PresetSaver& saver) const;
     // Writes metadata through `writer`, only into a preset file inside the
     // root whose text `check` accepts as a preset.
@@ -206,6 +218,9 @@ private:
     // Whether `path` (lexically normal) lies inside the root, both as spelled
     // and with links resolved as `reach` says.
     bool insideRoot(const std::filesystem::path& path, Reach reach, std::string* error) const;
+    // Creates `dir` with its missing parents, once the nearest folder that is
+    // there has been found inside the root.
+    bool makeFolders(const std::filesystem::path& dir, std::string* error) const;
     // The root with its links resolved, or empty.
     std::filesystem::path realRoot() const;
     bool isPresetName(const std::filesystem::path& fileName) const;

@@ -108,7 +108,7 @@ void PresetBrowser::setMetaHooks(std::function<PresetMeta(const fs::path&)> read
 void PresetBrowser::attach(PresetTree* presetTree) {
     tree = presetTree;
     tags->setTree(tree);
-    detail->setFactoryFolder(tree && !tree->root.path.empty() ? tree->root.path / "Factory" : fs::path());
+    detail->setFactoryFolder(tree && !tree->root.path.empty() ? tree->root.path / kFactoryFolderName : fs::path());
     refresh();
 }
 
@@ -136,7 +136,7 @@ void PresetBrowser::refresh() {
     chain.clear();
     showInDetail(nullptr, nullptr);
     if (tree) {
-        detail->setFactoryFolder(tree->root.path.empty() ? fs::path() : tree->root.path / "Factory");
+        detail->setFactoryFolder(tree->root.path.empty() ? fs::path() : tree->root.path / kFactoryFolderName);
         collectTags();
         chain.push_back(&tree->root);
     }
@@ -508,8 +508,15 @@ void PresetBrowser::revealFolder(const fs::path& path) {
 std::string PresetBrowser::folderLabel(const FolderNode* folder) const {
     if (!folder || !tree) return {};
     if (folder == &tree->root) return tree->root.name;
+    return folderLabel(folder->path);
+}
+
+std::string PresetBrowser::folderLabel(const fs::path& folder) const {
+    if (!tree) return {};
+    const fs::path relative = folder.lexically_relative(tree->root.path);
+    if (relative == ".") return tree->root.name;
     std::string label;
-    for (const fs::path& part : folder->path.lexically_relative(tree->root.path)) {
+    for (const fs::path& part : relative) {
         if (!label.empty()) label += "/";
         label += part.string();
     }

@@ -81,6 +81,8 @@ public:
     void revealPreset(const std::filesystem::path& path);
     void revealFolder(const std::filesystem::path& path);
     std::string folderLabel(const FolderNode* folder) const;
+    // The same for a folder that may not be there yet (a save creates it).
+    std::string folderLabel(const std::filesystem::path& folder) const;
     void toggleFavoriteRow(int column, int row);
     void favoritesChanged();
     void setOffset(float x);

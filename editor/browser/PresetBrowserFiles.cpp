@@ -76,23 +76,26 @@ void PresetBrowser::openSaveDialog() {
     if (!h.folder || !tree || !onSaveToPath || dialogBox->isOpen()) return;
     clearStatus();
     detail->commit();
+    // A save aimed into the factory library goes to the same folder under User, which the
+    // tree creates as it saves: the next install would replace the factory file.
+    const fs::path aimed = h.folder->path;
+    const fs::path folder = tree->saveFolder(aimed);
     BrowserDialog::Spec spec;
     spec.title = "SAVE PRESET";
-    spec.message = "Into " + folderLabel(h.folder);
+    spec.message = "Into " + folderLabel(folder);
     spec.hasField = true;
     spec.text = h.kind == 2 ? h.entry->name : std::string();
     spec.placeholder = "Preset name";
     spec.confirmLabel = "Save";
     spec.suffix = tree->extension;
-    const fs::path folder = h.folder->path;
     if (onSuggestName) {
         spec.suggest = [this, folder] {
             return tree && onSuggestName ? tree->suggestName(folder, onSuggestName) : std::string();
         };
     }
     const fs::path highlighted = h.kind == 2 ? h.entry->path : fs::path();
-    dialogBox->onConfirm = [this, folder, highlighted](const std::string& name) {
-        saveConfirmed(folder, name, highlighted, false);
+    dialogBox->onConfirm = [this, aimed, highlighted](const std::string& name) {
+        saveConfirmed(aimed, name, highlighted, false);
     };
     dialogBox->onDismiss = [this] { finishOperation(); };
     dialogBox->open(spec);

@@ -635,6 +635,80 @@ TEST_F(EditorPresetTest, ASavedPresetBecomesTheCurrentOne) {
     rig.flushToHost(nullptr);
 }
 
+// A preset chosen inside the browser and saved under a new name is what Cancel goes back
+// to: the sound from before the browser opened is gone with the save.
+TEST_F(EditorPresetTest, ChosenSavedThenCancelledKeepsTheSavedSoundAndName) {
+    writeTree();
+    TarnwickEditor& e = openEditor();
+    session.name = "Mine";
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    audition(browser, "A/a2");
+    ASSERT_EQ(level(), 12.0);
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    ASSERT_TRUE(browser.dialog().isOpen());
+    browser.dialog().field().setText("Keeper");
+    browser.dialog().confirm();
+    const std::filesystem::path saved = kvclap::presetRoot("Tarnwick") / "A/Keeper.kvpreset";
+    ASSERT_TRUE(std::filesystem::is_regular_file(saved)) << browser.status();
+
+    browser.cancel();
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_EQ(level(), 12.0) << "the saved sound, not the one from before the browser";
+    EXPECT_EQ(session.name, "Keeper");
+    EXPECT_EQ(session.path, saved);
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Keeper") << "no edited mark";
+    rig.flushToHost(nullptr);
+}
+
+// Saving a changed factory preset from the browser writes it into the same folder under
+// User: the factory file, which the next install replaces, stays as shipped.
+TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
+    const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
+    const std::filesystem::path factory = root / "Factory/Pads/Dark Strings.kvpreset";
+    const double shippedLevel = level();
+    ASSERT_NE(shippedLevel, 33.0);
+    std::filesystem::create_directories(factory.parent_path());
+    ASSERT_TRUE(writePresetFile(rig, factory, "Dark Strings", &loop));
+    kvclap::PresetMeta meta = readPresetMeta(factory);
+    meta.author = "Korvane Factory";
+    ASSERT_TRUE(writePresetMeta(factory, meta));
+    const std::string shipped = TempHome::slurp(factory);
+    TarnwickEditor& e = openEditor();
+    e.stepPreset(1);
+    ASSERT_EQ(session.path, factory);
+    rig.setFromUi(param_id::kMasterLevel, 33.0);
+
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    ASSERT_TRUE(browser.dialog().isOpen());
+    EXPECT_EQ(browser.dialog().spec().message, "Into User/Pads");
+    EXPECT_EQ(browser.dialog().field().text(), "Dark Strings");
+    browser.dialog().confirm();
+    EXPECT_FALSE(browser.dialog().isOpen()) << "nothing of the user's is replaced, so nothing is asked";
+    EXPECT_TRUE(browser.status().empty()) << browser.status();
+
+    const std::filesystem::path mine = root / "User/Pads/Dark Strings.kvpreset";
+    EXPECT_TRUE(TempHome::slurp(factory) == shipped) << "the factory file changed";
+    EXPECT_EQ(session.path, mine);
+    EXPECT_EQ(session.name, "Dark Strings");
+    EXPECT_EQ(browser.detailColumn().shownPath(), mine);
+    browser.onClose();
+    ticks(1);
+    EXPECT_EQ(e.topBar().presetDisplay().presetName(), "Dark Strings") << "no edited mark";
+
+    // The factory preset still holds the shipped sound; the user's copy holds the change.
+    e.stepPreset(1);
+    EXPECT_EQ(session.path, factory);
+    EXPECT_EQ(level(), shippedLevel);
+    e.stepPreset(1);
+    EXPECT_EQ(session.path, mine);
+    EXPECT_EQ(level(), 33.0);
+    rig.flushToHost(nullptr);
+}
+
 TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);

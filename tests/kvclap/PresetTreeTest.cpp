@@ -833,6 +833,68 @@ TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset) {
                 ElementsAre("Deep.kvpreset=Deep", "Other.kvpreset=Other", "New.kvpreset=New", "a-b.kvpreset=a-b"));
 }
 
+// The installer replaces the Factory folder: a save aimed into it lands in the same folder
+// under User, made when missing, and the factory files stay as they were.
+TEST_F(PresetTreeTest, SavesIntoTheFactoryLibraryLandInTheUserFolder) {
+    preset("Factory/Pads/Dark Strings.kvpreset", "factory strings");
+    preset("Factory/Top.kvpreset", "factory top");
+    folder("Factory/Pads/Soft");
+    folder("Factory Extra/Pads");
+    scan();
+    std::vector<std::string> writes;
+    const auto saver = [&](const fs::path& file, const std::string& name) {
+        writes.push_back(file.lexically_relative(root).string() + "=" + name);
+        put(file, "mine");
+        return true;
+    };
+    using Step = PresetTree::SaveStep;
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* highlighted;  // below the root, or empty
+        const char* landed;       // below the root
+    } cases[] = {
+        {"Factory/Pads", "Dark Strings", "Factory/Pads/Dark Strings.kvpreset", "User/Pads/Dark Strings.kvpreset"},
+        {"Factory", "Top", "Factory/Top.kvpreset", "User/Top.kvpreset"},
+        {"Factory/Pads/Soft", "Air", "", "User/Pads/Soft/Air.kvpreset"},
+        {"Factory Extra/Pads", "Kept", "", "Factory Extra/Pads/Kept.kvpreset"},
+        {"User/Pads", "Own", "", "User/Pads/Own.kvpreset"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tree.saveFolder(root / c.folder), (root / c.landed).parent_path()) << c.folder;
+        const fs::path highlighted = *c.highlighted ? root / c.highlighted : fs::path();
+        const auto result = tree.savePreset({root / c.folder, c.name, highlighted}, saver);
+        EXPECT_EQ(result.step, Step::saved) << c.folder << ": " << result.error;
+        EXPECT_EQ(result.file, root / c.landed);
+    }
+    EXPECT_THAT(writes, ElementsAre("User/Pads/Dark Strings.kvpreset=Dark Strings", "User/Top.kvpreset=Top",
+                                    "User/Pads/Soft/Air.kvpreset=Air", "Factory Extra/Pads/Kept.kvpreset=Kept",
+                                    "User/Pads/Own.kvpreset=Own"));
+    EXPECT_EQ(slurp(root / "Factory/Pads/Dark Strings.kvpreset"), "factory strings");
+    EXPECT_EQ(slurp(root / "Factory/Top.kvpreset"), "factory top");
+    EXPECT_THAT(listing(root / "Factory/Pads"), ElementsAre("Dark Strings.kvpreset", "Soft"));
+    EXPECT_TRUE(listing(root / "Factory/Pads/Soft").empty());
+
+    // The user's own copy of that name is not replaced unasked.
+    const auto again =
+        tree.savePreset({root / "Factory/Pads", "Dark Strings", root / "Factory/Pads/Dark Strings.kvpreset"}, saver);
+    EXPECT_EQ(again.step, Step::askOverwrite);
+    EXPECT_EQ(again.file, root / "User/Pads/Dark Strings.kvpreset");
+
+    // A refused name makes no folder; a User folder that leads out of the root takes nothing.
+    writes.clear();
+    fs::remove_all(root / "User");
+    EXPECT_EQ(tree.savePreset({root / "Factory/Pads", ".hidden", {}}, saver).step, Step::failed);
+    EXPECT_FALSE(fs::exists(root / "User"));
+    folder("../Elsewhere");
+    fs::create_directory_symlink(root.parent_path() / "Elsewhere", root / "User");
+    const auto outside = tree.savePreset({root / "Factory/Pads", "Escape", {}}, saver);
+    EXPECT_EQ(outside.step, Step::failed);
+    EXPECT_FALSE(outside.error.empty());
+    EXPECT_TRUE(listing(root.parent_path() / "Elsewhere").empty());
+    EXPECT_TRUE(writes.empty());
+}
+
 TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot) {
     preset("User/Deep.kvpreset", "PRESET deep");
     preset("User/Notes.kvpreset", "just text");

@@ -162,20 +162,33 @@ void writeFactoryHome(const std::filesystem::path& folder) {
     setenv("HOME", savedHome.c_str(), 1);
 }
 
-// The browser on the installed factory library, on its folders page or its tag page.
-Screen factoryBrowser(const char* name, bool tagPage) {
+// The browser on the installed factory library: on its folders page, on its tag page, or
+// saving a factory preset (which goes into the User folder).
+enum class FactoryView { folders, tags, save };
+
+Screen factoryBrowser(const char* name, FactoryView view) {
     return {name, kPanelSynthesizer,
-            [tagPage](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+            [view](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
                 useFactoryHome();
                 e.showPresetBrowser();
                 kvclap::PresetBrowser& b = e.presetBrowser();
-                if (tagPage) {
+                const std::filesystem::path factory = kvclap::presetRoot("Tarnwick") / "Factory";
+                switch (view) {
+                case FactoryView::tags:
                     b.setPage(kvclap::PresetBrowser::kTags);
                     b.tagPage().toggleCentre({"Keys", false});
                     w.advance(1500);
-                } else {
-                    b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Keys/Tine Piano.kvpreset");
+                    break;
+                case FactoryView::folders:
+                    b.showPreset(factory / "Keys/Tine Piano.kvpreset");
                     w.advance(400);
+                    break;
+                case FactoryView::save:
+                    b.showPreset(factory / "Pads/Dark Strings.kvpreset");
+                    w.advance(400);
+                    b.pressFileButton(kvclap::PresetBrowser::kSave);
+                    w.advance(100);
+                    break;
                 }
             },
             nullptr, [] { setenv("HOME", savedHome.c_str(), 1); }};
@@ -436,8 +449,9 @@ const std::vector<Screen> kScreens = {
      }},
     // The factory library as installed: the instrument folders, a keyboard preset with its
     // tags and note, and the tag page centred on the Keys tag.
-    factoryBrowser("browser-factory", false),
-    factoryBrowser("browser-factory-tags", true),
+    factoryBrowser("browser-factory", FactoryView::folders),
+    factoryBrowser("browser-factory-tags", FactoryView::tags),
+    factoryBrowser("browser-factory-save", FactoryView::save),
     // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
     {"browser-drag", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
