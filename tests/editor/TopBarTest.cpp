@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "ui/offscreen/TestWindow.h"
 
@@ -75,6 +77,47 @@ TEST(PresetDisplay, ReadoutCrossFadesAndComesBack) {
     EXPECT_EQ(d.readoutName(), "Freq");
     window.advance(200);
     EXPECT_FLOAT_EQ(d.readoutFade(), 1.f);
+}
+
+// The step arrows at the display's ends stay clear whatever the readout says: in each
+// zone every pixel between the border and the divider, away from the arrow itself, keeps
+// the field's colour once the readout has faded fully in.
+TEST(TopBar, LongReadoutsNeverPaintIntoTheStepArrowZones) {
+    const std::string longName = "Function Generator 2 Rise Time Curve Modulation Depth";
+    const std::string longValue = "-12345.678 kHz and a great deal more text after it";
+    const std::string wide(60, 'W');
+    struct Case {
+        const std::string& name;
+        const std::string& value;
+    };
+    const std::string shortName = "Level", shortValue = "50 %";
+    const Case cases[] = {{longName, shortValue}, {shortName, longValue}, {longName, longValue}, {wide, wide}};
+    for (const float s : {1.f, 2.f}) {
+        for (const Case& c : cases) {
+            TopBar bar;
+            bar.setPixelScale(s);
+            ui::offscreen::TestWindow window(bar, 1080.f * s, 56.f * s);
+            bar.setParameterReadout(c.name, c.value);
+            window.advance(PresetDisplay::kFadeMs + 40);
+            ASSERT_FLOAT_EQ(bar.presetDisplay().readoutFade(), 1.f);
+            const ui::Point o = bar.presetDisplay().positionInWindow();
+            const float w = bar.presetDisplay().width(), h = bar.presetDisplay().height();
+            const float zone = PresetDisplay::kArrowZone * s, mid = h / 2.f;
+            // Left zone from the border to the divider, right zone from its divider to the border.
+            const std::pair<float, float> zones[] = {{4.f * s, zone}, {w - zone + 1.f * s, w - 4.f * s}};
+            int painted = 0;
+            for (const auto& [x0, x1] : zones) {
+                const float arrowL = x0 < w / 2.f ? 8.f * s : w - 14.f * s;  // the arrow's box, 1 unit wider
+                for (float y = 4.f * s + 0.5f; y < h - 4.f * s; y += 1.f)
+                    for (float x = x0 + 0.5f; x < x1; x += 1.f) {
+                        const bool arrow = x >= arrowL && x <= arrowL + 6.f * s && std::abs(y - mid) <= 5.f * s;
+                        if (!arrow && !ui::offscreen::colorsClose(window.pixel(o.x + x, o.y + y), 0xFF141414u, 2))
+                            ++painted;
+                    }
+            }
+            EXPECT_EQ(painted, 0) << "\"" << c.name << "\" : \"" << c.value << "\" at scale " << s;
+        }
+    }
 }
 
 TEST(TopBar, SelectionAndTheKeyboardToggle) {

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace kvinstaller;
 
@@ -181,4 +185,53 @@ TEST(HeaderBarTest, BackgroundIsRenderedOffTheEventLoop) {
     }));
     EXPECT_EQ(header.versionLabel().text(), "v1.0.0 for Linux");
     EXPECT_EQ(tw.pixel(300.f, 250.f) >> 24, 0u) << "the band below the bar is clipped away";
+}
+
+// The header's picture, read at a grid of points of a 600 x 216 band drawn as the bar
+// draws it (one sample for five pixels), moves a little from one frame to the next all
+// the way through a whole wrap of the swirl phase: a set of lights changes only while it
+// is faded out, so no frame jumps. Each step's change (the mean over the points of the
+// largest channel change) stays under three times the median step's; a set swapped in
+// sight makes a step ten times the median.
+TEST(HeaderBarTest, SwirlIsContinuousInTimeAcrossAWholeCycle) {
+    constexpr int kColumns = 24, kRows = 9;
+    const auto picture = [](double seconds) {
+        const HeaderFrame frame = headerFrame(seconds);
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kColumns; ++x)
+                out.push_back(headerShader((x + 0.5f) / kColumns * 2.f - 1.f, (y + 0.5f) / kRows * 2.f - 1.f, 600.f,
+                                           216.f, frame, static_cast<float>(HeaderBar::kDivisor)));
+        return out;
+    };
+    const auto change = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            int most = 0;
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xffu) -
+                                               static_cast<int>((b[i] >> shift) & 0xffu)));
+            sum += most;
+        }
+        return sum / static_cast<double>(a.size());
+    };
+    constexpr double kStep = 0.05;
+    std::vector<double> steps;
+    int wraps = 0;
+    std::vector<std::uint32_t> before = picture(0.0);
+    float phaseBefore = headerFrame(0.0).phase;
+    for (double t = kStep; t < 62.0; t += kStep) {
+        std::vector<std::uint32_t> now = picture(t);
+        steps.push_back(change(before, now));
+        const float phase = headerFrame(t).phase;
+        if (phase < phaseBefore) ++wraps;
+        phaseBefore = phase;
+        before = std::move(now);
+    }
+    ASSERT_GE(wraps, 1) << "the scan covers the phase's wrap";
+    std::vector<double> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    const auto worst = std::max_element(steps.begin(), steps.end());
+    EXPECT_LT(*worst, 3.0 * typical) << "at " << static_cast<double>(worst - steps.begin() + 1) * kStep << " s";
 }

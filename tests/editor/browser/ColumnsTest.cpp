@@ -361,6 +361,56 @@ TEST_F(DetailColumnTest, BannerIsReadOnceAndItsBandStandsWheneverTheFileHasBytes
     }
 }
 
+// At the side cap, judged from the pixels of the band: a banner of four coloured
+// quarters fills the band, quarter by quarter, up to 2048 pixels a side; one pixel more
+// on either side leaves the band standing, empty.
+TEST_F(DetailColumnTest, BannersUpTo2048PixelsASideAreDrawnAnd2049IsRefused) {
+    struct Case {
+        int width, height;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {2047, 2047, true}, {2048, 2048, true}, {2049, 2049, false}, {2049, 2048, false}, {2048, 2049, false},
+    };
+    // Top left, top right, bottom left, bottom right.
+    const std::uint32_t quarters[] = {0xFFE03020, 0xFF20C040, 0xFF3050E0, 0xFFE0D020};
+    int n = 0;
+    for (const Case& c : cases) {
+        FolderNode other = folder;
+        other.banner = home / ("side" + std::to_string(n++)) / "banner.png";
+        fs::create_directories(other.banner.parent_path());
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.width, c.height);
+        cairo_t* cr = cairo_create(image);
+        for (int q = 0; q < 4; ++q) {
+            const std::uint32_t argb = quarters[q];
+            cairo_set_source_rgb(cr, ((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0,
+                                 (argb & 0xff) / 255.0);
+            cairo_rectangle(cr, q % 2 == 0 ? 0 : c.width / 2, q < 2 ? 0 : c.height / 2, c.width, c.height);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(image, other.banner.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(image);
+
+        detail->show(&a, &other);
+        window->render();
+        const std::string label = std::to_string(c.width) + " x " + std::to_string(c.height);
+        ASSERT_TRUE(detail->hasBanner()) << label;
+        const ui::Bounds band = detail->bannerBounds();
+        for (int q = 0; q < 4; ++q) {
+            const float x = band.x + band.width * (q % 2 == 0 ? 0.25f : 0.75f);
+            const float y = band.y + band.height * (q < 2 ? 0.25f : 0.75f);
+            const std::uint32_t seen = window->pixel(x, y);
+            if (c.drawn) {
+                EXPECT_TRUE(colorsClose(seen, quarters[q], 3)) << label << " quarter " << q << ": " << std::hex << seen;
+            } else {
+                for (const std::uint32_t any : quarters)
+                    EXPECT_FALSE(colorsClose(seen, any, 40)) << label << " quarter " << q << ": " << std::hex << seen;
+            }
+        }
+    }
+}
+
 TEST_F(DetailColumnTest, FactoryPresetsSayTheyAreReplacedOnReinstall) {
     detail->setFactoryFolder(home / "Factory");
     PresetEntry factory{"Air", home / "Factory/Pads/Air.kvpreset"};

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <deque>
+#include <string>
 
+#include "editor/pages/info/StormRenderer.h"
 #include "params/MidiActivity.h"
 #include "params/MeterSource.h"
 
@@ -130,6 +134,67 @@ TEST(StormMotion, ValuesCarryPhaseOrientationLevelAndTierDensity) {
     EXPECT_NEAR(m.values(meters)[9], 0.22f * 0.55f, 1e-6);
     meters.outputRight = -2.f;
     EXPECT_NEAR(m.values(meters)[8], 0.4f, 1e-6);
+}
+
+// The cloud is drawn as two copies half a cycle apart, each living one cycle with its own
+// set of particles. Over several wraps of the swirl phase, every cycle of every copy must
+// bring a field that neither copy showed in the last 7.5 cycles (the sixteen fields the
+// seeds allow), and a copy's field may change only where its cycle restarts. A field is
+// told by the particles' random numbers in a few cells.
+TEST(StormMotion, EachCycleOfEachCopyBringsAFieldNotShownForManyCycles) {
+    MidiActivity midi;
+    MeterSource meters;
+    StormMotion motion(3);
+    using Field = std::array<float, 9>;
+    const auto fieldOf = [](int seed) {
+        Field f{};
+        const int cells[3][4] = {{0, 0, 0, 0}, {2, -1, 3, 1}, {-3, 2, 1, 0}};
+        for (int k = 0; k < 3; ++k) {
+            const storm::CellHash h = storm::cellHash(cells[k][0], cells[k][1], cells[k][2], cells[k][3], seed);
+            f[static_cast<std::size_t>(3 * k)] = h.hx;
+            f[static_cast<std::size_t>(3 * k + 1)] = h.hy;
+            f[static_cast<std::size_t>(3 * k + 2)] = h.hz;
+        }
+        return f;
+    };
+    constexpr std::size_t kFreshFor = storm::kCycleSeeds - 1;  // cycle starts of both copies
+    std::deque<Field> recent;
+    std::array<ui::ShaderCycle, 2> last{};
+    int starts = 0, problems = 0;
+    std::string first;
+    const auto problem = [&](const std::string& what) {
+        if (problems++ == 0) first = what;
+    };
+    // Three and a half wraps of the phase at 20 frames a second.
+    const std::int64_t frames = static_cast<std::int64_t>(3.5 * storm::kPhaseWrap / 0.35 * 20.0);
+    for (std::int64_t i = 0; i <= frames; ++i) {
+        motion.frame(1 + i * 50'000, midi);
+        const storm::Uniforms u = storm::uniformsFrom(motion.values(meters), static_cast<double>(i) * 0.05);
+        for (int copy = 0; copy < 2; ++copy) {
+            const ui::ShaderCycle now = storm::cloudCopy(u, copy);
+            ui::ShaderCycle& before = last[static_cast<std::size_t>(copy)];
+            if (i > 0) {
+                const bool restarted = now.phase < before.phase - 0.5 * storm::kCyclePhase;
+                const Field field = fieldOf(now.seed);
+                if (!restarted) {
+                    if (field != fieldOf(before.seed))
+                        problem("copy " + std::to_string(copy) + " changed its field mid-cycle at frame " +
+                                std::to_string(i));
+                } else {
+                    ++starts;
+                    for (std::size_t k = 0; k < recent.size(); ++k)
+                        if (field == recent[recent.size() - 1 - k])
+                            problem("copy " + std::to_string(copy) + " at frame " + std::to_string(i) +
+                                    " brings back the field of the cycle start " + std::to_string(k + 1) + " before");
+                    recent.push_back(field);
+                    if (recent.size() > kFreshFor) recent.pop_front();
+                }
+            }
+            before = now;
+        }
+    }
+    EXPECT_EQ(problems, 0) << "first: " << first;
+    EXPECT_GE(starts, static_cast<int>(2 * 3.5 * storm::kPhaseWrap / storm::kCyclePhase) - 2);
 }
 
 }  // namespace

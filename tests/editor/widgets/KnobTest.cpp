@@ -436,6 +436,79 @@ TEST(Knob, LedRingAndArcPixels) {
     }
 }
 
+// The painted ring, LED by LED: each LED's core and a point of its halo, read from the
+// pixels and judged against the colours a lit LED (resting or dragged) or an unlit one
+// must show, for each fill mode at values on and between LED positions.
+TEST(Knob, PaintedRingLightsTheLedsItsModeNamesInTheRestingOrDraggedColours) {
+    struct Case {
+        LedMode mode;
+        double value;     // normalised; Master is linear 0..100
+        const char* lit;  // LEDs 0..20, '#' lit
+    };
+    const Case cases[] = {
+        {LedMode::FromMinimum, 0.0, "#...................."},  {LedMode::FromMinimum, 0.25, "######..............."},
+        {LedMode::FromMinimum, 0.62, "#############........"}, {LedMode::FromMinimum, 1.0, "#####################"},
+        {LedMode::Bipolar, 0.5, "..........#.........."},      {LedMode::Bipolar, 0.75, "..........######....."},
+        {LedMode::Bipolar, 0.25, ".....######.........."},     {LedMode::Bipolar, 0.03, ".##########.........."},
+        {LedMode::Bipolar, 1.0, "..........###########"},      {LedMode::Spread, 0.0, "..........#.........."},
+        {LedMode::Spread, 0.3, ".......#######......."},       {LedMode::Spread, 0.5, ".....###########....."},
+        {LedMode::Spread, 1.0, "#####################"},
+    };
+    // Orange LEDs; dragging moves each channel 45 % towards white and the halo's alpha
+    // from 0.4 to 0.6 of the LED's.
+    constexpr std::uint32_t kBackground = 0xFF0D0D07, kUnlit = 0xFF3D382E;
+    struct Look {
+        double r, g, b, glowAlpha;
+    };
+    const Look resting{255, 138, 42, 0.4};
+    const Look dragged{255, 138 + 117 * 0.45, 42 + 213 * 0.45, 0.6};
+    const auto channel = [](std::uint32_t argb, int shift) { return static_cast<double>((argb >> shift) & 0xffu); };
+
+    const float scale = 2.f;
+    for (const Case& c : cases) {
+        Rig r(scale, kMaster, 100.f, [&](Rig& rr) {
+            rr.knob->setHasLabels(false);
+            rr.knob->setLedMode(c.mode);
+            rr.knob->setLedColor(ui::Color(0xFFFF8A2Au));
+            rr.setValue(100.0 * c.value);
+        });
+        const float d = r.knob->width();
+        const float ledD = 0.035f * d, glowR = 1.2f * ledD, glowInner = glowR - 0.45f * 2.4f * ledD;
+        for (const bool drag : {false, true}) {
+            if (drag) r.window->press(r.centreX(), r.centreY());
+            r.window->render();
+            ASSERT_EQ(r.knob->dragging, drag);
+            const Look& want = drag ? dragged : resting;
+            std::string got;
+            for (int i = 0; i < Knob::kLedCount; ++i) {
+                const ui::Point at = ledCentre(r, i);
+                const std::uint32_t core = r.window->pixel(at.x, at.y);
+                // A point of the halo outside the core, away from the body and the neighbours.
+                const float ux = (at.x - r.centreX()) / (0.42f * d), uy = (at.y - r.centreY()) / (0.42f * d);
+                const ui::Point h{at.x + ux * 0.8f * glowR, at.y + uy * 0.8f * glowR};
+                const std::uint32_t halo = r.window->pixel(h.x, h.y);
+                // The halo fades linearly to nothing at its rim; cairo reads it at the pixel's centre.
+                const float dist = std::hypot(std::floor(h.x) + 0.5f - at.x, std::floor(h.y) + 0.5f - at.y);
+                const double a = want.glowAlpha * std::clamp((glowR - dist) / (glowR - glowInner), 0.f, 1.f);
+                const auto blend = [&](double fg, int shift) { return channel(kBackground, shift) * (1 - a) + fg * a; };
+                const bool litCore = std::abs(channel(core, 16) - want.r) <= 3 &&
+                                     std::abs(channel(core, 8) - want.g) <= 3 &&
+                                     std::abs(channel(core, 0) - want.b) <= 3;
+                const bool litHalo = std::abs(channel(halo, 16) - blend(want.r, 16)) <= 3 &&
+                                     std::abs(channel(halo, 8) - blend(want.g, 8)) <= 3 &&
+                                     std::abs(channel(halo, 0) - blend(want.b, 0)) <= 3;
+                const bool dark =
+                    ui::offscreen::colorsClose(core, kUnlit, 3) && ui::offscreen::colorsClose(halo, kBackground, 3);
+                got += litCore && litHalo ? '#' : dark ? '.' : '?';
+            }
+            EXPECT_EQ(got, c.lit) << "mode " << static_cast<int>(c.mode) << " value " << c.value
+                                  << (drag ? " dragged" : " resting")
+                                  << " ('?': neither lit in these colours nor unlit)";
+        }
+        r.window->release(r.centreX(), r.centreY());
+    }
+}
+
 // A knob keeps its pixels through a redraw that finds nothing it draws changed (a page
 // shown again). After each change it must show exactly what a knob that never showed the
 // old state shows, and when nothing changed it must not paint again.
