@@ -131,8 +131,11 @@ const ui::Font& TagCloudPage::font(int weight, float size) const {
 void TagCloudPage::measure(Orbiter& o) const {
     const float size = o.fontSize * pixelScale();
     o.prefixWidth = o.kind == 1 ? font(kLight, 0.62f * size).stringWidth(std::string_view(kAuthorPrefix)) : 0.f;
-    // A label is never wider than half the orbit area; a longer name is cut when drawn.
-    const float most = width() > 0.f ? std::max(0.f, (listLeft() - gapPx()) / 2.f) : HUGE_VALF;
+    // A label is never wider than half the orbit area, nor a name on a ring wider than a
+    // few words, where it would reach along the ring over its neighbours; a longer name is
+    // cut with an ellipsis when drawn.
+    const float half = std::max(0.f, listLeft() - gapPx()) / 2.f;
+    const float most = width() <= 0.f ? HUGE_VALF : o.centre ? half : std::min(half, kRingNameEms * size);
     const float nameWidth = font(kRegular, size).stringWidth(std::string_view(o.name));
     o.cut = nameWidth > most;
     o.width = std::min(nameWidth, most) + o.prefixWidth;

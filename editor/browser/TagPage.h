@@ -91,6 +91,8 @@ public:
 
     static constexpr float kRingTilts[5] = {0.34f, 0.48f, 0.27f, 0.55f, 0.40f};
     static constexpr float kRingRolls[5] = {0.10f, -0.17f, 0.23f, -0.08f, 0.19f};
+    // A name on a ring is cut beyond this many ems of its size (about sixteen characters).
+    static constexpr float kRingNameEms = 8.f;
 
     explicit TagCloudPage(const BrowserStyle& style);
     ~TagCloudPage() override;

@@ -379,6 +379,35 @@ TEST(TagPage, PickerClicksToggleTagsAndAddNewOnes) {
     EXPECT_FLOAT_EQ(rig.page.listBounds().width, 400.f * 0.3333f);
 }
 
+// A user's long author and long tag are cut on the rings to a few words, as names are in
+// every other box, while a short name and the author prefix stay whole.
+TEST(TagPage, LongNamesOnTheRingsAreCut) {
+    std::string author, tag;
+    while (author.size() < 240) author += "Mara Quill-Overgard ";
+    while (tag.size() < 60) tag += "Uberlange ";
+    PresetTree tree;
+    const auto one = preset("One");
+    for (const std::string& t : {std::string("Keys"), tag, std::string("Warm")}) {
+        tree.tags.push_back({t, 1});
+        tree.tagPresets.push_back({t, {one}});
+    }
+    for (const std::string& a : {author, std::string("Korvane Factory")}) {
+        tree.authors.push_back({a, 1});
+        tree.authorPresets.push_back({a, {one}});
+    }
+    PageRig rig(&tree, 944.f, 470.f);
+    rig.page.toggleCentre({"Keys", false});
+    int ringLabels = 0;
+    for (const auto& o : rig.page.orbiters()) {
+        if (o.centre) continue;
+        ++ringLabels;
+        const bool isLong = o.name == author || o.name == tag;
+        EXPECT_EQ(o.cut, isLong) << o.name;
+        EXPECT_LE(o.width - o.prefixWidth, Page::kRingNameEms * o.fontSize + 0.01f) << o.name;
+    }
+    EXPECT_EQ(ringLabels, 4);
+}
+
 TEST(TagPage, WithoutTreeOrFontsNothingFails) {
     BrowserStyle bare;  // no font provider
     Root root;
