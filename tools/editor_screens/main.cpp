@@ -162,16 +162,17 @@ void writeFactoryHome(const std::filesystem::path& folder) {
     setenv("HOME", savedHome.c_str(), 1);
 }
 
-// The browser on the installed factory library, on its folders page or its tag page.
-Screen factoryBrowser(const char* name, bool tagPage) {
+// The browser on the installed factory library, on its folders page or its tag page
+// (the whole orbit, or with the tag `centre` in its centre).
+Screen factoryBrowser(const char* name, bool tagPage, const char* centre = nullptr) {
     return {name, kPanelSynthesizer,
-            [tagPage](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+            [tagPage, centre](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
                 useFactoryHome();
                 e.showPresetBrowser();
                 kvclap::PresetBrowser& b = e.presetBrowser();
                 if (tagPage) {
                     b.setPage(kvclap::PresetBrowser::kTags);
-                    b.tagPage().toggleCentre({"Keys", false});
+                    if (centre) b.tagPage().toggleCentre({centre, false});
                     w.advance(1500);
                 } else {
                     b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Keys/Tine Piano.kvpreset");
@@ -435,9 +436,10 @@ const std::vector<Screen> kScreens = {
          e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
      }},
     // The factory library as installed: the instrument folders, a keyboard preset with its
-    // tags and note, and the tag page centred on the Keys tag.
+    // tags and note, the whole tag page, and the tag page centred on the Keys tag.
     factoryBrowser("browser-factory", false),
-    factoryBrowser("browser-factory-tags", true),
+    factoryBrowser("browser-factory-orbit", true),
+    factoryBrowser("browser-factory-tags", true, "Keys"),
     // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
     {"browser-drag", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
