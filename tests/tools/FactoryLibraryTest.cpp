@@ -14,8 +14,8 @@
 #include <cctype>
 #include <cmath>
 #include <map>
-#include <set>
 #include <numbers>
+#include <set>
 
 namespace {
 

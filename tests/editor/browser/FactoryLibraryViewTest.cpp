@@ -73,10 +73,9 @@ TEST_P(FactoryLibraryView, EveryNoteStandsWholeInTheNotesField) {
             ui::layoutText(field.text32(), font, ui::Font::kTopLeft, true, {0.f, 0.f, field.width(), field.height()});
         ASSERT_FALSE(lines.empty());
         const int shown = static_cast<int>(std::floor(field.height() / font.lineHeight()));
-        EXPECT_LE(static_cast<int>(lines.size()), shown)
-            << fs::relative(e.path(), factory) << ": " << lines.size() << " lines where the field shows " << shown
-            << ":\n"
-            << note;
+        EXPECT_LE(static_cast<int>(lines.size()), shown) << fs::relative(e.path(), factory) << ": " << lines.size()
+                                                         << " lines where the field shows " << shown << ":\n"
+                                                         << note;
     }
     EXPECT_GT(presets, 40);
 }
