@@ -128,12 +128,15 @@ const ui::Font& TagCloudPage::font(int weight, float size) const {
     return fonts.emplace(key, style->fontFor(static_cast<FontWeight>(weight), size, dpi)).first->second;
 }
 
-void TagCloudPage::measure(Orbiter& o) const {
+void TagCloudPage::measure(Orbiter& o, float ringRadius) const {
     const float size = o.fontSize * pixelScale();
     o.prefixWidth = o.kind == 1 ? font(kLight, 0.62f * size).stringWidth(std::string_view(kAuthorPrefix)) : 0.f;
-    // A label is never wider than half the orbit area; a longer name is cut when drawn.
-    const float most = width() > 0.f ? std::max(0.f, (listLeft() - gapPx()) / 2.f) : HUGE_VALF;
     const float nameWidth = font(kRegular, size).stringWidth(std::string_view(o.name));
+    // A label is never wider than half the orbit area. On a ring, a name of more than a
+    // few words would reach along the ring over its neighbours: it is cut to those words,
+    // and on a small ring to the ring's radius. A cut name gets its ellipsis when drawn.
+    float most = width() > 0.f ? std::max(0.f, listLeft() - gapPx()) / 2.f : HUGE_VALF;
+    if (ringRadius > 0.f && nameWidth > kRingNameEms * size) most = std::min({most, kRingNameEms * size, ringRadius});
     o.cut = nameWidth > most;
     o.width = std::min(nameWidth, most) + o.prefixWidth;
     o.height = size * 1.3f;
@@ -263,7 +266,7 @@ TagCloudPage::Layout TagCloudPage::layoutRings(const std::vector<Candidate>& can
             o.kind = c.kind;
             o.count = c.count;
             o.fontSize = std::sqrt(static_cast<float>(c.count) / maxCount) * span + fmin;
-            measure(o);
+            measure(o, r);
             const float slot = o.width + 1.5f * m * v;
             if (!slots.empty() && used + slot > budget) break;
             o.ring = static_cast<int>(out.rings.size());
@@ -387,7 +390,7 @@ void TagCloudPage::buildOrbit() {
             o.kind = c.kind;
             o.count = c.count;
             o.fontSize = vmin * style->tagMinFontSize;
-            measure(o);
+            measure(o, centreX);
             const float slot = o.width + m;
             if (!slots.empty() && used + slot > budget) break;
             o.ring = outerIndex;

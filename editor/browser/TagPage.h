@@ -91,6 +91,8 @@ public:
 
     static constexpr float kRingTilts[5] = {0.34f, 0.48f, 0.27f, 0.55f, 0.40f};
     static constexpr float kRingRolls[5] = {0.10f, -0.17f, 0.23f, -0.08f, 0.19f};
+    // A longer name on a ring is cut (this many ems of its size: about sixteen characters).
+    static constexpr float kRingNameEms = 8.f;
 
     explicit TagCloudPage(const BrowserStyle& style);
     ~TagCloudPage() override;
@@ -163,7 +165,8 @@ private:
     float listLeft() const;  // A: where the list starts
     float gapPx() const { return px(style->orbitMargin); }
     const ui::Font& font(int weight, float size) const;
-    void measure(Orbiter& o) const;
+    // Sizes a label; `ringRadius` is the radius of the ring it goes on (0: the centre).
+    void measure(Orbiter& o, float ringRadius = 0.f) const;
     void layoutChips();
     void buildOrbit();
     Layout layoutRings(const std::vector<Candidate>& candidates, float v, float maxCount, float aspect, float r0,

@@ -12,8 +12,11 @@
 #include "tools/factory_library/Description.h"
 #include "tools/factory_library/Writer.h"
 
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
 
 namespace {
 
@@ -90,6 +93,39 @@ TEST(FactoryDescription, RefusesBadLinesNamingTheLine) {
     PresetDescription d;
     std::string error;
     EXPECT_FALSE(parseDescription(std::string(70 * 1024, '#'), d, error));
+}
+
+// The library as shipped: its tags make a small vocabulary that the tag page holds on
+// its rings, every tag leading to more than one preset and each folder's presets
+// sharing the folder's instrument word as their first tag.
+TEST(FactoryDescription, TheLibrarysTagsAreASmallSharedVocabulary) {
+    constexpr std::size_t kMostTags = 32;
+    LibrarySettings settings;
+    std::vector<PresetDescription> library;
+    std::string error;
+    ASSERT_TRUE(readLibrary(TARNWICK_FACTORY_SOURCE, settings, library, error)) << error;
+    ASSERT_FALSE(library.empty());
+
+    std::map<std::string, int> uses;
+    std::map<std::string, std::string> lowered;     // lower-cased tag: as written
+    std::map<std::string, std::string> instrument;  // folder: its first tag
+    for (const PresetDescription& d : library) {
+        ASSERT_FALSE(d.tags.empty()) << d.file;
+        const auto [word, fresh] = instrument.emplace(d.folder, d.tags.front());
+        EXPECT_EQ(word->second, d.tags.front()) << d.file << ": the first tag is not the folder's instrument word";
+        for (const std::string& tag : d.tags) {
+            ++uses[tag];
+            std::string low = tag;
+            for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const auto [spelt, added] = lowered.emplace(low, tag);
+            EXPECT_EQ(spelt->second, tag) << d.file << ": two spellings of one tag";
+        }
+    }
+    std::set<std::string> words;
+    for (const auto& [folder, word] : instrument)
+        EXPECT_TRUE(words.insert(word).second) << folder << " shares its instrument word " << word;
+    for (const auto& [tag, count] : uses) EXPECT_GE(count, 2) << "only one preset carries the tag " << tag;
+    EXPECT_LE(uses.size(), kMostTags);
 }
 
 class FactoryWriterTest : public TempDir {};

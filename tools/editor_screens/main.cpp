@@ -162,13 +162,14 @@ void writeFactoryHome(const std::filesystem::path& folder) {
     setenv("HOME", savedHome.c_str(), 1);
 }
 
-// The browser on the installed factory library: on its folders page, on its tag page, or
-// saving a factory preset (which goes into the User folder).
+// The browser on the installed factory library: on its folders page, on its tag page (the
+// whole orbit, or with the tag `centre` in its centre), or saving a factory preset (which
+// goes into the User folder).
 enum class FactoryView { folders, tags, save };
 
-Screen factoryBrowser(const char* name, FactoryView view) {
+Screen factoryBrowser(const char* name, FactoryView view, const char* centre = nullptr) {
     return {name, kPanelSynthesizer,
-            [view](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+            [view, centre](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
                 useFactoryHome();
                 e.showPresetBrowser();
                 kvclap::PresetBrowser& b = e.presetBrowser();
@@ -176,7 +177,7 @@ Screen factoryBrowser(const char* name, FactoryView view) {
                 switch (view) {
                 case FactoryView::tags:
                     b.setPage(kvclap::PresetBrowser::kTags);
-                    b.tagPage().toggleCentre({"Keys", false});
+                    if (centre) b.tagPage().toggleCentre({centre, false});
                     w.advance(1500);
                     break;
                 case FactoryView::folders:
@@ -448,9 +449,11 @@ const std::vector<Screen> kScreens = {
          e.presetBrowser().pressFileButton(kvclap::PresetBrowser::kSave);
      }},
     // The factory library as installed: the instrument folders, a keyboard preset with its
-    // tags and note, and the tag page centred on the Keys tag.
+    // tags and note, the whole tag page, the tag page centred on the Keys tag, and the save
+    // dialog for a factory preset.
     factoryBrowser("browser-factory", FactoryView::folders),
-    factoryBrowser("browser-factory-tags", FactoryView::tags),
+    factoryBrowser("browser-factory-orbit", FactoryView::tags),
+    factoryBrowser("browser-factory-tags", FactoryView::tags, "Keys"),
     factoryBrowser("browser-factory-save", FactoryView::save),
     // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
     {"browser-drag", kPanelSynthesizer,

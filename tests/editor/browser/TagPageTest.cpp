@@ -379,6 +379,47 @@ TEST(TagPage, PickerClicksToggleTagsAndAddNewOnes) {
     EXPECT_FLOAT_EQ(rig.page.listBounds().width, 400.f * 0.3333f);
 }
 
+// A user's long author and long tag are cut on the rings, as names are in every other
+// box, so that as the rings turn the two are never drawn over each other; the factory
+// author and a short tag stay whole.
+TEST(TagPage, LongNamesOnTheRingsAreCutAndNeverDrawnOverEachOther) {
+    std::string author, tag;
+    while (author.size() < 240) author += "Mara Quill-Overgard ";
+    while (tag.size() < 60) tag += "Uberlange ";
+    PresetTree tree;
+    const auto one = preset("One");
+    for (const std::string& t : {std::string("Keys"), tag, std::string("Soft"), std::string("Warm")}) {
+        tree.tags.push_back({t, 1});
+        tree.tagPresets.push_back({t, {one}});
+    }
+    for (const std::string& a : {author, std::string("Korvane Factory")}) {
+        tree.authors.push_back({a, 1});
+        tree.authorPresets.push_back({a, {one}});
+    }
+    PageRig rig(&tree, 944.f, 470.f);  // the tag page's size in the editor at scale 1
+    rig.page.toggleCentre({"Keys", false});
+    rig.settle();
+    const auto label = [&](const std::string& name) -> const Page::Orbiter& {
+        const auto& orbs = rig.page.orbiters();
+        return *std::find_if(orbs.begin(), orbs.end(), [&](const auto& o) { return o.name == name && !o.leaving; });
+    };
+    for (const auto& o : rig.page.orbiters()) {
+        if (o.centre) continue;
+        EXPECT_EQ(o.cut, o.name == author || o.name == tag) << o.name;
+        EXPECT_LE(o.width - o.prefixWidth, Page::kRingNameEms * o.fontSize + 0.01f) << o.name;
+    }
+    // A whole turn of the innermost ring, in steps; a label's text fills the band of its
+    // pill (0.84 of its box's height).
+    const auto band = [&](const std::string& name) {
+        const ui::Bounds h = label(name).hit;
+        return ui::Bounds{h.x, h.y + 0.08f * h.height, h.width, 0.84f * h.height};
+    };
+    for (int step = 0; step < 80; ++step) {
+        rig.window.advance(1000);
+        EXPECT_TRUE(band(author).intersection(band(tag)).isEmpty()) << "at step " << step;
+    }
+}
+
 TEST(TagPage, WithoutTreeOrFontsNothingFails) {
     BrowserStyle bare;  // no font provider
     Root root;
