@@ -10,10 +10,10 @@
 
 namespace factory {
 
-inline constexpr double kPeakLimitDb = -1.0;       // a higher sample peak clips
-inline constexpr double kAudibleDb = -40.0;        // a lower loudest RMS is silent
-inline constexpr double kLoudnessWindowDb = 4.0;   // around the library's loudness
-inline constexpr double kDcLimitDb = -50.0;        // a higher |mean| carries DC
+inline constexpr double kPeakLimitDb = -1.0;      // a higher sample peak clips
+inline constexpr double kAudibleDb = -40.0;       // a lower loudest RMS is silent
+inline constexpr double kLoudnessWindowDb = 4.0;  // around the library's loudness
+inline constexpr double kDcLimitDb = -50.0;       // a higher |mean| carries DC
 
 // What the check measured of one preset: the note at 1x (its loudest 400 ms
 // RMS and its loudness), and over all four takes (note and chord, at 1x and
@@ -21,7 +21,7 @@ inline constexpr double kDcLimitDb = -50.0;        // a higher |mean| carries DC
 // release ended.
 struct Figures {
     double rmsDb = 0.0;
-    double loudness = 0.0;  // LUFS
+    double loudness = 0.0;           // LUFS
     std::array<double, 4> peakDb{};  // note 1x, chord 1x, note 8x, chord 8x
     double dcDb = -200.0;
     std::size_t subnormal = 0;
