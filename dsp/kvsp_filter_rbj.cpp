@@ -1,10 +1,12 @@
 #include "dsp/kvsp_filter_rbj.h"
+#include "dsp/kvsp_numeric.h"
 
 #include <cmath>
 #include <numbers>
 
 void kvsp_filter_rbj::computeAngle() {
-    w0 = static_cast<float>(2.0 * std::numbers::pi * static_cast<double>(frequency) / static_cast<double>(sampleRate));
+    const double hz = kvsp_belowNyquist(frequency, sampleRate);
+    w0 = static_cast<float>(2.0 * std::numbers::pi * hz / static_cast<double>(sampleRate));
     cosW0 = std::cos(w0);
     sinW0 = std::sin(w0);
 }

@@ -78,6 +78,8 @@ void Voice::reset() {
     makeupCurrent = makeupTarget = 1.f;
     makeupStep = 0.f;
     makeupHold = 0;
+    vcaVelocityApplied = vcaVelocity;
+    vcaVelocityStep = 0.f;
     subNoise.resetSub();
     snapLevels = true;
     queuedNoteEnds = 0;
@@ -98,9 +100,11 @@ VoiceSnapshot Voice::snapshot() const {
 // ---------------------------------------------------------------------------
 // Note calls
 
-void Voice::setVelocityGains(const EngineConfig& config) {
+void Voice::setVelocityGains(const EngineConfig& config, bool isSounding) {
     vcaVelocity = config.velocityAmount * (noteVelocity - 1.f) + 1.f;
     lpgVelocity = config.lpgVelocityAmount * (noteVelocity - 1.f) + 1.f;
+    if (!isSounding) vcaVelocityApplied = vcaVelocity;
+    vcaVelocityStep = (vcaVelocity - vcaVelocityApplied) / static_cast<float>(std::max(1, rampLength));
 }
 
 void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint64_t stamp, const EngineConfig& config) {
@@ -111,7 +115,7 @@ void Voice::beginNote(const NoteId& id, double pitch, float velocity, std::uint6
     noteStamp = stamp;
     isActive = true;
     noteVelocity = clamp01(velocity);
-    setVelocityGains(config);
+    setVelocityGains(config, !isFresh);
     refreshLpgMakeup(config);
     if (cachedStage != kOutputVca) tailCounter = tailLength;
     if (isFresh) {
@@ -168,7 +172,7 @@ void Voice::switchLegato(const NoteId& id, double pitch, float velocity, std::ui
     targetPitch = pitchOfNote = pitch;
     noteStamp = stamp;
     noteVelocity = clamp01(velocity);
-    setVelocityGains(config);
+    setVelocityGains(config, true);
     refreshLpgMakeup(config);
     cachedPitch = kStalePitch;
 }
@@ -627,6 +631,17 @@ void Voice::outputSegment(int begin, int count, float* mixLeft, float* mixRight,
     // The mix buffers never overlap the voice's own, so the loop needs no
     // overlap checks.
     const float level = config.envLevel[0];
+    // A gain still gliding after a re-strike moves sample by sample until it
+    // lands; the rest of the segment takes the fixed gain below.
+    for (; count > 0 && vcaVelocityApplied != vcaVelocity; ++begin, --count) {
+        const float next = vcaVelocityApplied + vcaVelocityStep;
+        const bool isPast = vcaVelocityStep >= 0.f ? next >= vcaVelocity : next <= vcaVelocity;
+        vcaVelocityApplied = isPast || next == vcaVelocityApplied ? vcaVelocity : next;
+        const auto i = static_cast<std::size_t>(begin);
+        const float g = envelope1[i] * level * vcaVelocityApplied;
+        mixLeft[begin] += sigLeft[i] * g;
+        mixRight[begin] += sigRight[i] * g;
+    }
     const float velocity = vcaVelocity;
     const auto b = static_cast<std::size_t>(begin);
     const float* __restrict envelope = &envelope1[b];

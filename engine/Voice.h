@@ -172,7 +172,8 @@ private:
     void takeoverPending(const EngineConfig& config, double* scales, bool& useScales);
     void syncOutputStage(const EngineConfig& config);
     void refreshLpgMakeup(const EngineConfig& config);
-    void setVelocityGains(const EngineConfig& config);
+    // isSounding: the voice is heard now, so the VCA gain glides to the new value.
+    void setVelocityGains(const EngineConfig& config, bool isSounding);
     // The per-sub-block control step: modulators, glide, operators, carrier
     // gains, sub and noise, filter, pitch scales and output stage.
     void beginControl(const EngineConfig& config);
@@ -252,6 +253,9 @@ private:
 
     // Output stage.
     float vcaVelocity = 1.f, lpgVelocity = 1.f;
+    // The VCA velocity gain as applied: a sounding voice struck again glides
+    // to the new note's gain over the make-up ramp rather than stepping to it.
+    float vcaVelocityApplied = 1.f, vcaVelocityStep = 0.f;
     std::int32_t cachedStage = kOutputVca;
     float cachedResponse = 1.f;
     float makeupCurrent = 1.f, makeupTarget = 1.f, makeupStep = 0.f;

@@ -125,13 +125,14 @@ bool TarnwickPlugin::init() {
 }
 
 bool TarnwickPlugin::activate(double rate, uint32_t, uint32_t maxFrames) {
-    // The delay lines and reverb tanks grow with the rate: a rate no audio
-    // interface runs at would cost gigabytes and minutes before the first
-    // block. Such a rate is refused before anything is touched; a rate that
-    // is not a positive number means the host gave none.
+    // The delay lines and reverb tanks grow with the rate: a rate far above
+    // any audio interface's would cost gigabytes and minutes before the
+    // first block. Such a rate, and one too low to hold a note, is refused
+    // before anything is touched; a rate that is not a positive number means
+    // the host gave none.
     if (rate > 0.0 && !(rate >= kMinSampleRate && rate <= kMaxSampleRate)) {
         char line[160];
-        std::snprintf(line, sizeof line, "activate() refused: a sample rate of %.0f Hz is outside %.0f to %.0f Hz",
+        std::snprintf(line, sizeof line, "activate() refused: a sample rate of %.10g Hz is outside %.0f to %.0f Hz",
                       rate, kMinSampleRate, kMaxSampleRate);
         host.log(CLAP_LOG_ERROR, line);
         return false;

@@ -51,8 +51,10 @@ public:
     explicit TarnwickPlugin(const clap_host_t* host);
     ~TarnwickPlugin() override;
 
-    // The sample rates activate accepts: those of real audio interfaces.
-    static constexpr double kMinSampleRate = 8000.0;
+    // The sample rates activate accepts. Low rates cost nothing (hosts and
+    // validators try odd ones such as 1,234.5678 Hz); past the top the delay
+    // and the reverbs would take gigabytes.
+    static constexpr double kMinSampleRate = 1000.0;
     static constexpr double kMaxSampleRate = 768000.0;
 
     // True exactly when the host calls itself the stand-alone wrapper; that

@@ -45,8 +45,9 @@ void kvsp_Corviel::ButterFirstLowPass::setFrequency(float hz) {
 }
 
 void kvsp_Corviel::ButterFirstLowPass::recalculate() {
-    wc = 2.0 * std::numbers::pi * frequency;
-    k = wc / std::tan(std::numbers::pi * frequency / sampleRate);
+    const double hz = kvsp_belowNyquist(frequency, sampleRate);
+    wc = 2.0 * std::numbers::pi * hz;
+    k = wc / std::tan(std::numbers::pi * hz / sampleRate);
     section.b0 = section.b1 = wc / (k + wc);
     section.a1 = (wc - k) / (k + wc);
 }
@@ -60,7 +61,8 @@ void kvsp_Corviel::Rbj::setFrequency(float hz) {
 }
 
 void kvsp_Corviel::Rbj::recalculate() {
-    const float w = 2.f * std::numbers::pi_v<float> * frequency / sampleRate;
+    const auto hz = static_cast<float>(kvsp_belowNyquist(frequency, sampleRate));
+    const float w = 2.f * std::numbers::pi_v<float> * hz / sampleRate;
     const float cw = std::cos(w);
     const float alpha = std::sin(w) * std::sinh(1.f / (2.f * q));
     const float n = 1.f / (1.f + alpha);

@@ -171,7 +171,8 @@ void kvsp_Echomire::ButterworthLP::init(float rate) {
 void kvsp_Echomire::ButterworthLP::setFrequency(float hz, float rate) {
     frequencyHz = hz;
     sampleRate = rate;
-    const float t = std::tan(std::numbers::pi_v<float> * hz / rate);
+    const auto corner = static_cast<float>(kvsp_belowNyquist(hz, rate));
+    const float t = std::tan(std::numbers::pi_v<float> * corner / rate);
     const float c = highPass ? t : 1.f / t;
     const float a0 = 1.f / (1.f + std::numbers::sqrt2_v<float> * c + c * c);
     section.b0 = a0;

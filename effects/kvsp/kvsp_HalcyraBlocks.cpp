@@ -1,4 +1,5 @@
 #include "effects/kvsp/kvsp_HalcyraBlocks.h"
+#include "dsp/kvsp_numeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,7 +320,7 @@ void RbjLowPass::setResonance(float resonance) {
 }
 
 void RbjLowPass::recalculate() {
-    const float w = static_cast<float>(2.0 * 3.141592653589793 * frequency / sampleRate);
+    const float w = static_cast<float>(2.0 * 3.141592653589793 * kvsp_belowNyquist(frequency, sampleRate) / sampleRate);
     const float cosW = std::cos(w);
     const float alpha = std::sin(w) * std::sinh(1.f / (2.f * q));
     const float n = 1.f / (1.f + alpha);

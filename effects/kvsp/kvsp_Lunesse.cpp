@@ -1,4 +1,5 @@
 #include "effects/kvsp/kvsp_Lunesse.h"
+#include "dsp/kvsp_numeric.h"
 
 #include "dsp/kvsp_names.h"
 
@@ -122,8 +123,9 @@ void kvsp_Lunesse::ButterFirst::setFrequency(float hz) {
 }
 
 void kvsp_Lunesse::ButterFirst::recalculate() {
-    const double w = 2.0 * std::numbers::pi * frequency;
-    const double k = w / std::tan(std::numbers::pi * frequency / sampleRate);
+    const double hz = kvsp_belowNyquist(frequency, sampleRate);
+    const double w = 2.0 * std::numbers::pi * hz;
+    const double k = w / std::tan(std::numbers::pi * hz / sampleRate);
     section.a1 = float((w - k) / (w + k));
     if (highPass) {
         section.b0 = float(k / (w + k));
@@ -146,7 +148,7 @@ void kvsp_Lunesse::RbjHighPass::setFrequency(float hz) {
 }
 
 void kvsp_Lunesse::RbjHighPass::recalculate() {
-    const float w = static_cast<float>(2.0 * std::numbers::pi * frequency / sampleRate);
+    const float w = static_cast<float>(2.0 * std::numbers::pi * kvsp_belowNyquist(frequency, sampleRate) / sampleRate);
     const float s = std::sin(w), c = std::cos(w);
     const float alpha = s * std::sinh(1.f / (2.f * q));
     const float a0 = 1.f + alpha;

@@ -49,14 +49,14 @@ Stereo testSignal(int frames, float level = 0.5f) {
 // 16-frame sub-block.
 class Rack {
 public:
-    Rack() { chain.setMeterSource(&meters); }
+    explicit Rack(double sampleRate = kRate) : rate(sampleRate) { chain.setMeterSource(&meters); }
 
     void set(std::uint32_t parameterId, double plain) {
         rig.byId(parameterId)->value.store(plain, std::memory_order_relaxed);
     }
     void switchOn(int effect) { set(bypassId(effect), 0.0); }
     void activate() {
-        chain.prepare(kRate, kBlock);
+        chain.prepare(rate, kBlock);
         chain.refresh();
     }
     // Runs the signal through in place, sub-block by sub-block.
@@ -73,6 +73,7 @@ public:
         return s;
     }
 
+    double rate;
     ParameterRig rig;
     FxChain chain{rig};
     MeterSource meters;
@@ -332,6 +333,45 @@ TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed) {
     rack.runSignal(kBlock, 0.9f);
     EXPECT_EQ(rack.meters.sweepA.load(), 0.f);
     EXPECT_EQ(rack.meters.sweepB.load(), 0.f);
+}
+
+// Every effect in each of its modes stays bounded at the odd and low rates
+// an instance accepts: a fixed corner above the Nyquist frequency (the
+// reverb's 12 kHz input low-pass at 22,050 Hz, the chorus's at 16,000 Hz,
+// the compressor's 2.5 kHz split at 2,748 Hz) would turn its filter
+// unstable and the output would run away to infinity.
+TEST(FxChain, EveryEffectStaysBoundedAtLowAndOddRates) {
+    probe::FlushToZero ftz;
+    struct Modes {
+        int effect;
+        std::uint32_t choice;  // the mode parameter, 0 for none
+        int count;
+    };
+    const Modes effects[] = {
+        {0, 0, 1}, {1, 0, 1}, {2, id::kHalAlgorithm, 3}, {3, id::kLunMode, 4}, {4, id::kKesAlgorithm, 14}, {5, 0, 1}};
+    for (const double rate : {1000.0, 1234.5678, 2748.0, 7806.0, 12345.678, 16000.0, 22050.0, 45678.901})
+        for (const Modes& m : effects)
+            for (int mode = 0; mode < m.count; ++mode) {
+                Rack rack(rate);
+                rack.switchOn(m.effect);
+                if (m.choice != 0) rack.set(m.choice, mode);
+                rack.activate();
+                rack.chain.reset();  // the other effects asleep at once, as after a patch swap
+                // A second of noise, then a second of its tail.
+                const auto frames = static_cast<std::size_t>(2.0 * rate);
+                Stereo s{std::vector<float>(frames, 0.f), std::vector<float>(frames, 0.f)};
+                std::uint32_t seed = 1;
+                for (std::size_t i = 0; i < frames / 2; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    s.left[i] = 0.5f * (static_cast<float>(seed >> 8) * 0x1p-23f - 1.f);
+                    s.right[i] = -s.left[i];
+                }
+                rack.run(s);
+                float worst = 0.f;  // infinite once a sample is not finite
+                for (const float x : s.left) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
+                for (const float x : s.right) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
+                EXPECT_LT(worst, 4.f) << "effect " << m.effect << ", mode " << mode << ", " << rate << " Hz";
+            }
 }
 
 TEST(FxChain, RefreshAndProcessNeverAllocate) {

@@ -500,6 +500,45 @@ TEST(EngineMono, RetriggerRestartsTheEnvelopes) {
     for (int i = 1; i < kNumVoices; ++i) EXPECT_FALSE(rig.engine->voice(i).isBusy());
 }
 
+// A mono voice struck again while its previous note still rings out keeps a
+// continuous output: the new note's velocity gain glides in rather than
+// stepping, through any low-pass voice filter. At each re-strike the largest
+// second difference within 3 ms stays near the largest one of the 3 ms
+// before it (a step of the output shows as a spike many times larger).
+TEST(EngineMono, ReStrikeDuringTheReleaseHasNoStep) {
+    const ScopedFlushDenormals flush;
+    const double velocities[] = {0.8, 0.7, 0.75, 0.85, 0.6, 0.9, 0.7};
+    for (const int type : {1, 4, 7, 8}) {  // SVF, ladder, diode and Sallen-Key low-pass
+        Rig rig;
+        EngineConfig& c = rig.engine->config();
+        c.voiceMode = 1;
+        c.filterType = type;
+        c.filterFreq = std::log2(500.f / 20.f) / 9.96578428f;  // 500 Hz
+        c.filterQ = 0.2f;
+        c.env[0].attack = 0.02f;  // from the release's level: a gentle bend, no step
+        std::vector<std::size_t> strikes;
+        for (const double velocity : velocities) {
+            strikes.push_back(rig.left.size());
+            rig.on(64, velocity);
+            rig.run(0.2);
+            rig.off(64);
+            rig.run(0.05);  // the release of 0.2 s is still under way
+        }
+        const auto secondDifference = [&](std::size_t i) {
+            return std::fabs(double(rig.left[i]) - 2.0 * rig.left[i - 1] + rig.left[i - 2]);
+        };
+        const auto window = static_cast<std::size_t>(0.003 * kRate);
+        for (std::size_t k = 1; k < strikes.size(); ++k) {
+            const std::size_t at = strikes[k];
+            double before = 0.0, around = 0.0;
+            for (std::size_t i = at - window; i < at; ++i) before = std::max(before, secondDifference(i));
+            for (std::size_t i = at; i < at + window; ++i) around = std::max(around, secondDifference(i));
+            ASSERT_GT(before, 0.0) << "filter type " << type;
+            EXPECT_LT(around / before, 3.0) << "filter type " << type << ", strike " << k;
+        }
+    }
+}
+
 // Per-note expression as the note's sources read it: the first timbre and wheel
 // values land at once, later ones are glided to (read after settling), relative
 // kinds count MIDI steps from the note's first value (64 down, 63 up to full).

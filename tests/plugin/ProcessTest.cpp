@@ -497,7 +497,7 @@ bool usable(float x) {
 }
 
 TEST_F(ProcessTest, AnyRateAndBlockSizeWithRandomEventsStaysFinite) {
-    const double rates[] = {8000.0, 22050.0, 48000.0, 192000.0, 768000.0};
+    const double rates[] = {1000.0, 1234.5678, 8000.0, 22050.0, 48000.0, 192000.0, 768000.0};
     const uint32_t sizes[] = {1, 2, 15, 16, 17, 4096, 16384};
     std::mt19937 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -597,27 +597,26 @@ TEST_F(ProcessTest, BlockLongerThanTheActivatedMaximumIsProcessedInPieces) {
     }
 }
 
-// A rate no audio interface offers would have the delay and the reverbs
+// Every finite rate from 1,000 to 768,000 Hz activates, the odd ones a
+// validator tries included. Past the top the delay and the reverbs would
 // allocate gigabytes: refused with a log line, and the instance stays ready.
-TEST_F(ProcessTest, RatesOutsideTheInterfacesRangeAreRefusedWithoutPreparingAnything) {
+TEST_F(ProcessTest, RatesOutsideOneKilohertzTo768kAreRefusedWithoutPreparingAnything) {
     const ScopedPolicy policy("log");  // an infinite rate is also the host's slip
     struct Case {
         double rate;
         bool accepted;
     };
-    const Case cases[] = {{7999.0, false},
-                          {8000.0, true},
-                          {768000.0, true},
-                          {768001.0, false},
-                          {1e9, false},
-                          {2e9, false},
-                          {std::numeric_limits<double>::infinity(), false}};
+    const Case cases[] = {
+        {999.99, false},    {1000.0, true},    {1234.5678, true}, {2748.0, true},
+        {7806.0, true},     {8000.0, true},    {12345.678, true}, {22050.0, true},
+        {45678.901, true},  {123456.78, true}, {384000.0, true},  {768000.0, true},
+        {768000.01, false}, {1e9, false},      {2e9, false},      {std::numeric_limits<double>::infinity(), false}};
     for (const Case& c : cases) {
         testhost::TestHost host;
         auto plugin = make(host);
         EXPECT_EQ(plugin->activate(c.rate, 1, 256), c.accepted) << c.rate;
         if (c.accepted) continue;
-        EXPECT_TRUE(host.logged(CLAP_LOG_ERROR, "is outside 8000 to 768000 Hz")) << c.rate;
+        EXPECT_TRUE(host.logged(CLAP_LOG_ERROR, "is outside 1000 to 768000 Hz")) << c.rate;
         // Still inactive, so a usable rate takes.
         ASSERT_TRUE(plugin->activate(48000.0, 1, 256)) << c.rate;
         ASSERT_TRUE(plugin->startProcessing());

@@ -323,4 +323,23 @@ TEST(FactoryAnalysis, SpectrumFigures) {
     EXPECT_NEAR(spectralDistanceDb(harmonic, quieter), 6.02, 1.0);
 }
 
+// A 200 Hz tone whose gain changes at a crest: smoothly over 5 ms it reads
+// a few at most, as a one-sample step of 15 % far more.
+TEST(FactoryAnalysis, OnsetJumpSeesAStepAtANoteOn) {
+    const auto at = static_cast<std::size_t>(0.5 * kSampleRate) + 60;
+    const std::size_t onsets[] = {at};
+    const auto withGain = [&](double ramp) {
+        Stereo s = sine(200.0, 0.5, 1.0);
+        for (std::size_t i = at; i < s.frames(); ++i) {
+            const double t = double(i - at) / kSampleRate;
+            const auto g = static_cast<float>(1.0 - 0.15 * (ramp > 0.0 ? std::min(1.0, t / ramp) : 1.0));
+            s.left[i] *= g;
+            s.right[i] *= g;
+        }
+        return s;
+    };
+    EXPECT_LT(onsetJump(withGain(0.005), onsets), 3.0);
+    EXPECT_GT(onsetJump(withGain(0.0), onsets), 100.0);
+}
+
 }  // namespace

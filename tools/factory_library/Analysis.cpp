@@ -230,6 +230,28 @@ double inharmonicShare(const Stereo& s, double f0, double start, double seconds)
     return total > 0.0 ? off / total : 0.0;
 }
 
+double onsetJump(const Stereo& s, std::span<const std::size_t> onsets) {
+    const auto second = [](const std::vector<float>& x, std::size_t i) {
+        const double d = double(x[i]) - 2.0 * double(x[i - 1]) + double(x[i - 2]);
+        return std::isfinite(d) ? std::fabs(d) : 0.0;
+    };
+    std::vector<double> all;
+    for (const auto* ch : {&s.left, &s.right})
+        for (std::size_t i = 2; i < ch->size(); ++i) all.push_back(second(*ch, i));
+    if (all.empty()) return 0.0;
+    const auto rank = static_cast<std::ptrdiff_t>(0.999 * double(all.size() - 1));
+    std::nth_element(all.begin(), all.begin() + rank, all.end());
+    const double typical = all[static_cast<std::size_t>(rank)];
+    const std::size_t window = framesOf(0.003);
+    double worst = 0.0;
+    for (const std::size_t at : onsets)
+        for (const auto* ch : {&s.left, &s.right})
+            for (std::size_t i = std::max<std::size_t>(at, window + 2) - window; i < std::min(at + window, ch->size());
+                 ++i)
+                worst = std::max(worst, second(*ch, i));
+    return typical > 0.0 ? worst / typical : 0.0;
+}
+
 double spectralDistanceDb(const Stereo& a, const Stereo& b) {
     constexpr std::size_t kFrame = 2048;
     const std::size_t frames = std::min(a.frames(), b.frames());

@@ -46,6 +46,12 @@ double inharmonicShare(const Stereo& s, double f0, double start, double seconds)
 // dBFS: how much a change of the sound can be heard.
 double spectralDistanceDb(const Stereo& a, const Stereo& b);
 
+// How far the output steps where a note starts: the largest |second
+// difference| within 3 ms of each onset (frames), over the 99.9th percentile
+// of |second difference| over the whole rendering, both channels. A smooth
+// onset reads about 1; a one-sample step reads many times more.
+double onsetJump(const Stereo& s, std::span<const std::size_t> onsets);
+
 // In-place radix-2 FFT of re/im (size a power of two).
 void fft(std::vector<double>& re, std::vector<double>& im);
 

@@ -7,11 +7,12 @@
 // one note and an eight-note chord at the preset's register at velocity 1,
 // the level (loudest 400 ms RMS and loudness), the sample peaks of the note
 // and the chord, DC, subnormal and non-finite samples, how long the
-// release rings, what its folder promises, and how far each macro moves the
-// sound. It fails when a preset clips (a peak above -1 dBFS), is silent (RMS
-// under -40 dBFS), leaves its loudness window (the library's loudness +-4
-// dB), carries DC or bad samples, rings on, breaks its folder's promise or
-// has a macro that changes nothing audible.
+// release rings, how far the output steps where the notes of a short phrase
+// start (the onset figure), what its folder promises, and how far each macro
+// moves the sound. It fails when a preset clips (a peak above -1 dBFS), is
+// silent (RMS under -40 dBFS), leaves its loudness window (the library's
+// loudness +-4 dB), carries DC or bad samples, rings on, steps at a note-on,
+// breaks its folder's promise or has a macro that changes nothing audible.
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
 #include "tools/factory_library/Analysis.h"
@@ -49,14 +50,47 @@ constexpr std::uint32_t kLimiterId = 1013;
 constexpr std::uint32_t kMacroId = 6000;
 // The chord: a major ninth voicing over two octaves from the register.
 constexpr int kChord[8] = {0, 4, 7, 11, 12, 14, 16, 19};
+// An onset that reads above this steps audibly where a note starts.
+constexpr double kOnsetLimit = 8.0;
+
+struct PhraseNote {
+    double start, length;  // seconds
+    int step;              // semitones from the register
+    double velocity;
+};
+// A short phrase at 120 beats per minute: a rising arpeggio of short notes,
+// each struck while the last one still rings out, a held chord, a low note
+// and a last one, at several velocities (as the render host plays).
+constexpr PhraseNote kPhrase[] = {
+    {0.0, 0.225, 0, 0.8}, {0.25, 0.225, 4, 0.7}, {0.5, 0.225, 7, 0.75}, {0.75, 0.225, 12, 0.85}, {1.0, 0.75, 0, 0.6},
+    {1.0, 0.75, 4, 0.6},  {1.0, 0.75, 7, 0.6},   {2.0, 0.5, -15, 0.9},  {2.5, 0.75, 9, 0.7},
+};
+constexpr double kPhraseSeconds = 3.25;
+
+struct Note {
+    std::uint64_t on, off;  // frames
+    int key;
+    double velocity;
+};
 
 struct Take {
-    std::vector<int> keys;
+    std::vector<Note> notes;
     int oversampling = 0;        // choice 0 (1x) or 3 (8x)
-    double hold = kHoldSeconds;  // note-off after this
+    double hold = kHoldSeconds;  // the rendering's note-offs end by then
     bool release = true;         // play on until the release ends
     std::optional<int> macro;    // a macro turned to the far end from the preset's value
 };
+
+std::uint64_t framesOf(double seconds) { return static_cast<std::uint64_t>(seconds * factory::kSampleRate); }
+
+// Keys struck together at full velocity and held for `hold` seconds.
+Take heldTake(const std::vector<int>& keys, int oversampling, double hold = kHoldSeconds) {
+    Take t;
+    for (int key : keys) t.notes.push_back({0, framesOf(hold), key, 1.0});
+    t.oversampling = oversampling;
+    t.hold = hold;
+    return t;
+}
 
 struct Rendered {
     Stereo audio;
@@ -119,7 +153,7 @@ bool render(const clap_plugin_factory_t* factory, const char* pluginId, const st
         return false;
     }
 
-    const auto holdFrames = static_cast<std::uint64_t>(take.hold * factory::kSampleRate);
+    const auto holdFrames = framesOf(take.hold);
     const auto maxFrames =
         holdFrames + (take.release ? static_cast<std::uint64_t>(kMaxTailSeconds * factory::kSampleRate) : 0);
     const auto quietRun = static_cast<std::uint64_t>(0.25 * factory::kSampleRate);
@@ -138,14 +172,17 @@ bool render(const clap_plugin_factory_t* factory, const char* pluginId, const st
             const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlock, maxFrames - at));
             events.clear();
             outEvents.clear();
-            for (std::size_t k = 0; k < take.keys.size(); ++k) {
-                const auto key = static_cast<std::int16_t>(take.keys[k]);
-                if (at == 0) events.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 0, key, 1.0, int32_t(k)).header);
-                if (holdFrames >= at && holdFrames < at + frames)
-                    events.add(testhost::noteEvent(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(holdFrames - at),
-                                                   key, 0.0, int32_t(k))
+            // Note-offs before note-ons at one frame: a key struck again ends first.
+            for (const bool on : {false, true})
+                for (std::size_t k = 0; k < take.notes.size(); ++k) {
+                    const Note& n = take.notes[k];
+                    const std::uint64_t when = on ? n.on : n.off;
+                    if (when < at || when >= at + frames) continue;
+                    events.add(testhost::noteEvent(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
+                                                   static_cast<std::uint32_t>(when - at),
+                                                   static_cast<std::int16_t>(n.key), on ? n.velocity : 0.0, int32_t(k))
                                    .header);
-            }
+                }
             if (instance.processHere(frames, events, outEvents) == CLAP_PROCESS_ERROR) {
                 processed = false;
                 break;
@@ -254,13 +291,8 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     std::vector<int> chord;
     for (int step : kChord) chord.push_back(std::min(127, d.registerKey + step));
     Rendered takes[4];
-    auto take = [](std::vector<int> keys, int oversampling) {
-        Take t;
-        t.keys = std::move(keys);
-        t.oversampling = oversampling;
-        return t;
-    };
-    const Take plan[4] = {take({d.registerKey}, 0), take(chord, 0), take({d.registerKey}, 3), take(chord, 3)};
+    const Take plan[4] = {heldTake({d.registerKey}, 0), heldTake(chord, 0), heldTake({d.registerKey}, 3),
+                          heldTake(chord, 3)};
     std::string error, failures;
     auto fail = [&](const std::string& why) {
         report.ok = false;
@@ -298,6 +330,27 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     const std::string promised = promise(d, note, kept);
     if (!kept) fail("folder promise");
 
+    // The phrase: no step where a note starts, above all where one is struck
+    // while the last still rings out.
+    Take phrase;
+    phrase.hold = kPhraseSeconds;
+    phrase.release = false;
+    std::vector<std::size_t> onsets;
+    for (const PhraseNote& n : kPhrase) {
+        phrase.notes.push_back(
+            {framesOf(n.start), framesOf(n.start + n.length), std::clamp(d.registerKey + n.step, 0, 127), n.velocity});
+        if (n.start > 0.0) onsets.push_back(static_cast<std::size_t>(framesOf(n.start)));
+    }
+    Rendered played;
+    double onset = 0.0;
+    if (!render(factory, pluginId, preset, phrase, played, error)) {
+        fail(error);
+    } else {
+        onset = factory::onsetJump(played.audio, onsets);
+        if (!wavs.empty()) writeWav(wavs / (d.folder + " - " + d.name + " - phrase.wav"), played.audio);
+    }
+    if (onset > kOnsetLimit) fail("steps at a note-on");
+
     // Each macro turned to its far end against the preset as saved, over
     // the first second of the note.
     Stereo reference;
@@ -306,8 +359,7 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     reference.right.assign(note.right.begin(), note.right.begin() + std::min(macroFrames, note.frames()));
     std::string macros;
     for (int m = 0; m < factory::kNumMacros; ++m) {
-        Take turned = take({d.registerKey}, 0);
-        turned.hold = kMacroSeconds;
+        Take turned = heldTake({d.registerKey}, 0, kMacroSeconds);
         turned.release = false;
         turned.macro = m;
         Rendered moved;
@@ -323,10 +375,10 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
     char line[1024];
     std::snprintf(line, sizeof line,
                   "%-4s %-38s key %3d  rms %6.1f  loud %6.1f  peak note %5.1f/%5.1f chord %5.1f/%5.1f  dc %6.1f  "
-                  "sub %zu  nan %zu  tail %4.1f s  %s  macros%s dB%s%s",
+                  "sub %zu  nan %zu  tail %4.1f s  onset %4.1f  %s  macros%s dB%s%s",
                   report.ok ? "ok" : "FAIL", (d.folder + "/" + d.name).c_str(), d.registerKey, rms, lufs,
                   figures.peakDb[0], figures.peakDb[2], figures.peakDb[1], figures.peakDb[3], figures.dcDb,
-                  figures.subnormal, figures.nonFinite, tail, promised.c_str(), macros.c_str(),
+                  figures.subnormal, figures.nonFinite, tail, onset, promised.c_str(), macros.c_str(),
                   failures.empty() ? "" : "  -- ", failures.c_str());
     report.line = line;
     return report;
