@@ -249,6 +249,9 @@ struct X11Window::State final : public WindowBackend {
     float dpi = 1.f;
     bool mapped = false;
     bool wantVisible = true;
+    // The request number of this window's latest resize of itself. A ConfigureNotify the
+    // server sent before it processed that request reports a size already replaced.
+    unsigned long ownResizeSerial = 0;
     bool closeRequest = false;
     std::unique_ptr<Window> win;
 
@@ -293,6 +296,7 @@ struct X11Window::State final : public WindowBackend {
 
     bool create(std::uintptr_t parent, std::string* error);
     void setSizeHints();
+    void resizeSelf(int width, int height);
     void buildKeyTable();
     void handle(XEvent& e);
     void handleKey(XKeyEvent& e, bool press);
@@ -434,6 +438,11 @@ void X11Window::State::setSizeHints() {
     }
     XSetWMNormalHints(display, xid, hints);
     XFree(hints);
+}
+
+void X11Window::State::resizeSelf(int width, int height) {
+    ownResizeSerial = NextRequest(display);
+    XResizeWindow(display, xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void X11Window::State::buildKeyTable() {
@@ -737,6 +746,10 @@ void X11Window::State::handle(XEvent& e) {
         break;
     case ConfigureNotify: {
         if (e.xconfigure.window != xid) break;
+        // Sizes this window asked for reach the server in order, and each answer arrives in
+        // turn: an answer to an earlier request is not the size now, and taking it would
+        // shrink the frames back (a host would even be asked for that old size again).
+        if (static_cast<long>(e.xconfigure.serial - ownResizeSerial) < 0) break;
         const int w = std::clamp(e.xconfigure.width, 1, kMaxDeviceSide);
         const int h = std::clamp(e.xconfigure.height, 1, kMaxDeviceSide);
         if (w == deviceW && h == deviceH) break;
@@ -750,8 +763,7 @@ void X11Window::State::handle(XEvent& e) {
                                                      widthChanged, heightChanged);
             const int ww = static_cast<int>(std::lround(wanted.width * dpi));
             const int wh = static_cast<int>(std::lround(wanted.height * dpi));
-            if (std::abs(ww - w) > 1 || std::abs(wh - h) > 1)
-                XResizeWindow(display, xid, static_cast<unsigned>(ww), static_cast<unsigned>(wh));
+            if (std::abs(ww - w) > 1 || std::abs(wh - h) > 1) resizeSelf(ww, wh);
         }
         break;
     }
@@ -916,7 +928,7 @@ void X11Window::setDeviceSize(int width, int height) {
     s->deviceH = height;
     if (s->usable() && !s->xidGone) {
         ErrorTrap trap(s->display);
-        XResizeWindow(s->display, s->xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        s->resizeSelf(width, height);
         XFlush(s->display);
     }
     s->win->setSize(static_cast<float>(width) / s->dpi, static_cast<float>(height) / s->dpi);
@@ -937,7 +949,7 @@ void X11Window::setDpiScale(float scale) {
     if (s->usable() && !s->xidGone) {
         ErrorTrap trap(s->display);
         if (!s->embedded) s->setSizeHints();
-        XResizeWindow(s->display, s->xid, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        s->resizeSelf(w, h);
         XFlush(s->display);
     }
 }
