@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "ui/ApplicationWindow.h"
@@ -300,6 +301,7 @@ struct X11Window::State final : public WindowBackend {
     void buildKeyTable();
     void handle(XEvent& e);
     void handleKey(XKeyEvent& e, bool press);
+    void endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods);
     void answerSelectionRequest(const XSelectionRequestEvent& r);
     void putRects(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects);
     bool ensureSharedImage(int width, int height);
@@ -734,6 +736,21 @@ void X11Window::State::handleKey(XKeyEvent& e, bool press) {
         win->textInput(toUtf8(std::u32string(1, c)));
 }
 
+void X11Window::State::endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods) {
+    // The server reports with each pointer event the buttons held before it. A button the
+    // window still counts as down but the server does not was released where the window
+    // could not hear it (the window was unmapped, or its grab broken, meanwhile): without
+    // this the pressed frame would keep every later click and movement. Events another
+    // client sent may carry any state.
+    if (e.xany.send_event) return;
+    constexpr std::pair<unsigned int, MouseButton> kButtons[] = {{Button1Mask, kMouseButtonLeft},
+                                                                 {Button2Mask, kMouseButtonMiddle},
+                                                                 {Button3Mask, kMouseButtonRight}};
+    for (const auto& [mask, button] : kButtons) {
+        if ((win->pressedButtons() & button) != 0 && (state & mask) == 0) win->mouseUp(button, p, mods);
+    }
+}
+
 void X11Window::State::handle(XEvent& e) {
     switch (e.type) {
     case Expose:
@@ -782,6 +799,7 @@ void X11Window::State::handle(XEvent& e) {
     case ButtonPress: {
         const Point p = logical(e.xbutton.x, e.xbutton.y);
         const int mods = modifiersOf(e.xbutton.state);
+        endPressesReleasedElsewhere(e, e.xbutton.state, p, mods);
         switch (e.xbutton.button) {
         case Button1:
         case Button2:
@@ -823,15 +841,27 @@ void X11Window::State::handle(XEvent& e) {
             if (next.type != MotionNotify || next.xmotion.window != xid) break;
             XNextEvent(display, &e);
         }
-        win->mouseMove(logical(e.xmotion.x, e.xmotion.y), modifiersOf(e.xmotion.state));
+        const Point p = logical(e.xmotion.x, e.xmotion.y);
+        const int mods = modifiersOf(e.xmotion.state);
+        endPressesReleasedElsewhere(e, e.xmotion.state, p, mods);
+        win->mouseMove(p, mods);
         break;
     }
+    // While another client grabs the pointer (a window manager's menu or keyboard resize),
+    // the window hears of no movement: that is a leave, and the grab's end an entry, or a
+    // frame would stay hovered (its tooltip showing) wherever the pointer was last seen.
     case EnterNotify:
-        if (e.xcrossing.mode == NotifyNormal)
-            win->mouseMove(logical(e.xcrossing.x, e.xcrossing.y), modifiersOf(e.xcrossing.state));
+        if (e.xcrossing.mode == NotifyNormal || e.xcrossing.mode == NotifyUngrab) {
+            const Point p = logical(e.xcrossing.x, e.xcrossing.y);
+            const int mods = modifiersOf(e.xcrossing.state);
+            endPressesReleasedElsewhere(e, e.xcrossing.state, p, mods);
+            win->mouseMove(p, mods);
+        }
         break;
     case LeaveNotify:
-        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) win->mouseLeave();
+        if ((e.xcrossing.mode == NotifyNormal || e.xcrossing.mode == NotifyGrab) &&
+            e.xcrossing.detail != NotifyInferior)
+            win->mouseLeave();
         break;
     case FocusIn:
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer) break;
