@@ -57,6 +57,8 @@ public:
     Frame* hoveredFrame() const { return hovered; }
     Frame* capturedFrame() const { return captured; }
     Frame* focusedFrame() const { return focused; }
+    // The buttons of the press in progress (MouseButton bits); 0 when none is.
+    int pressedButtons() const { return buttonState; }
     bool isMouseRelativeMode() const { return relativeMode; }
     bool hasPendingDraws() const { return !pending.empty(); }
 

@@ -323,6 +323,31 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize) {
     gui->destroy(plugin());
 }
 
+TEST_F(EditorHostingTest, HostSizesInQuickSuccessionAreNotAskedBack) {
+    const auto* gui = attachAtDefaultSize();
+    ASSERT_NE(gui, nullptr);
+
+    // A window manager drags the host's window larger in steps; the host passes each step
+    // on before the editor reads its events. The server answers every step in turn: the
+    // answers to the earlier steps are no size to take up or to ask the host for again.
+    const std::pair<uint32_t, uint32_t> steps[] = {{900, 625}, {1000, 694}, {1080, 750}};
+    for (const auto& [w, h] : steps) {
+        XResizeWindow(d, parent, w, h);
+        ASSERT_TRUE(gui->set_size(plugin(), w, h));
+    }
+    XSync(d, False);
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1080, 750}; }));
+    runHost([] { return false; }, 300);  // every answer read
+    EXPECT_EQ(host.resizeRequests(), (std::vector<std::pair<uint32_t, uint32_t>>{}))
+        << "the host's own sizes, or earlier ones, are not asked back";
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+    EXPECT_EQ((std::pair{w, h}), (std::pair<uint32_t, uint32_t>{1080, 750}));
+    EXPECT_EQ(childSize(), (std::pair{1080, 750}));
+    ASSERT_TRUE(waitForPixel(sinePoint(1.0), kAccentRgb)) << "drawn at the last size";
+    gui->destroy(plugin());
+}
+
 TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback) {
     host.withdraw(CLAP_EXT_THREAD_CHECK);
     const auto* gui = attachAtDefaultSize();

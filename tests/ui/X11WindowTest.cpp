@@ -122,6 +122,13 @@ protected:
         return pumpUntil(w, [&] { return pixelAt(xid, x, y) == rgb; });
     }
 
+    // Shows a 300 x 200 recorder at scale 1 and waits until the server shows its colour.
+    bool showRecorder(Recorder& root) {
+        root.setWindowDimensions(300.f, 200.f);
+        root.setPreferredDpiScale(1.f);
+        return root.show() && waitForPixel(root, 150, 100, 0x204080);
+    }
+
     void movePointer(ApplicationWindow& w, int x, int y) {
         int rx = 0, ry = 0;
         ::Window child;
@@ -249,10 +256,7 @@ TEST_F(X11WindowTest, PresentsOnlyTheDirtyPixelsWithAndWithoutSharedMemory) {
 
 TEST_F(X11WindowTest, PointerWheelKeysAndFocusArriveTranslated) {
     Recorder root;
-    root.setWindowDimensions(300.f, 200.f);
-    root.setPreferredDpiScale(1.f);
-    ASSERT_TRUE(root.show());
-    ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
+    ASSERT_TRUE(showRecorder(root));
 
     movePointer(root, 40, 30);
     button(Button1, true);
@@ -316,11 +320,8 @@ TEST_F(X11WindowTest, PointerWheelKeysAndFocusArriveTranslated) {
 
 TEST_F(X11WindowTest, RelativeModeHoldsThePointerAtThePress) {
     Recorder root;
-    root.setWindowDimensions(300.f, 200.f);
-    root.setPreferredDpiScale(1.f);
     root.relativeOnPress = true;
-    ASSERT_TRUE(root.show());
-    ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
+    ASSERT_TRUE(showRecorder(root));
     movePointer(root, 100, 100);
     button(Button1, true);
     ASSERT_TRUE(pumpUntil(root, [&] { return root.nativeWindow()->window().isMouseRelativeMode(); }));
@@ -339,6 +340,56 @@ TEST_F(X11WindowTest, RelativeModeHoldsThePointerAtThePress) {
     button(Button1, false);
     ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b1"); }));
     EXPECT_EQ(root.drags.size(), 1u) << "the warp back to the press point is not a drag";
+}
+
+TEST_F(X11WindowTest, PressWhoseReleaseNeverArrivesEndsAtTheNextPointerEvent) {
+    // The window is unmapped while a button is down (a window manager hides it), so the
+    // server hands the release to nobody; it keeps no keyboard focus that could end the press.
+    Recorder root;
+    root.setAcceptsKeystrokes(false);
+    ASSERT_TRUE(showRecorder(root));
+    const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
+    movePointer(root, 100, 100);
+    button(Button1, true);
+    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("down b1 n1 at 100,100"); }));
+    XUnmapWindow(d, xid);
+    XSync(d, False);
+    button(Button1, false);
+    XMapWindow(d, xid);
+    XSync(d, False);
+    ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
+
+    // The server says no button is down: the press is over, and the pointer moves and
+    // presses as usual again.
+    movePointer(root, 150, 120);
+    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b1"); }));
+    EXPECT_EQ(root.nativeWindow()->window().capturedFrame(), nullptr);
+    EXPECT_TRUE(root.drags.empty()) << "a movement without a button is no drag";
+    EXPECT_EQ(root.nativeWindow()->window().hoveredFrame(), &root);
+    root.log.clear();
+    button(Button3, true);
+    button(Button3, false);
+    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b4"); }));
+    EXPECT_TRUE(root.logged("down b4 n1 at 150,120"));
+}
+
+TEST_F(X11WindowTest, PointerTakenByAnotherClientLeavesTheWindowUntilItComesBack) {
+    // A window manager's menu or keyboard resize grabs the pointer over the window: the
+    // window hears of no movement until the grab ends, so nothing may stay hovered.
+    Recorder root;
+    ASSERT_TRUE(showRecorder(root));
+    movePointer(root, 100, 100);
+    ASSERT_TRUE(pumpUntil(root, [&] { return root.nativeWindow()->window().hoveredFrame() == &root; }));
+    ASSERT_EQ(XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0,
+                           CurrentTime),
+              GrabSuccess);
+    XSync(d, False);
+    EXPECT_TRUE(pumpUntil(root, [&] { return root.logged("exit"); }));
+    EXPECT_EQ(root.nativeWindow()->window().hoveredFrame(), nullptr);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(pumpUntil(root, [&] { return root.nativeWindow()->window().hoveredFrame() == &root; }))
+        << "the pointer is back over the window";
 }
 
 // Another X client that owns the clipboard on a thread of its own (with its own connection)

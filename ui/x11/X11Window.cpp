@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "ui/ApplicationWindow.h"
@@ -249,6 +250,9 @@ struct X11Window::State final : public WindowBackend {
     float dpi = 1.f;
     bool mapped = false;
     bool wantVisible = true;
+    // The request number of this window's latest resize of itself. A ConfigureNotify the
+    // server sent before it processed that request reports a size already replaced.
+    unsigned long ownResizeSerial = 0;
     bool closeRequest = false;
     std::unique_ptr<Window> win;
 
@@ -293,9 +297,11 @@ struct X11Window::State final : public WindowBackend {
 
     bool create(std::uintptr_t parent, std::string* error);
     void setSizeHints();
+    void resizeSelf(int width, int height);
     void buildKeyTable();
     void handle(XEvent& e);
     void handleKey(XKeyEvent& e, bool press);
+    void endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods);
     void answerSelectionRequest(const XSelectionRequestEvent& r);
     void putRects(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects);
     bool ensureSharedImage(int width, int height);
@@ -434,6 +440,11 @@ void X11Window::State::setSizeHints() {
     }
     XSetWMNormalHints(display, xid, hints);
     XFree(hints);
+}
+
+void X11Window::State::resizeSelf(int width, int height) {
+    ownResizeSerial = NextRequest(display);
+    XResizeWindow(display, xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void X11Window::State::buildKeyTable() {
@@ -725,6 +736,21 @@ void X11Window::State::handleKey(XKeyEvent& e, bool press) {
         win->textInput(toUtf8(std::u32string(1, c)));
 }
 
+void X11Window::State::endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods) {
+    // The server reports with each pointer event the buttons held before it. A button the
+    // window still counts as down but the server does not was released where the window
+    // could not hear it (the window was unmapped, or its grab broken, meanwhile): without
+    // this the pressed frame would keep every later click and movement. Events another
+    // client sent may carry any state.
+    if (e.xany.send_event) return;
+    constexpr std::pair<unsigned int, MouseButton> kButtons[] = {{Button1Mask, kMouseButtonLeft},
+                                                                 {Button2Mask, kMouseButtonMiddle},
+                                                                 {Button3Mask, kMouseButtonRight}};
+    for (const auto& [mask, button] : kButtons) {
+        if ((win->pressedButtons() & button) != 0 && (state & mask) == 0) win->mouseUp(button, p, mods);
+    }
+}
+
 void X11Window::State::handle(XEvent& e) {
     switch (e.type) {
     case Expose:
@@ -737,6 +763,10 @@ void X11Window::State::handle(XEvent& e) {
         break;
     case ConfigureNotify: {
         if (e.xconfigure.window != xid) break;
+        // Sizes this window asked for reach the server in order, and each answer arrives in
+        // turn: an answer to an earlier request is not the size now, and taking it would
+        // shrink the frames back (a host would even be asked for that old size again).
+        if (static_cast<long>(e.xconfigure.serial - ownResizeSerial) < 0) break;
         const int w = std::clamp(e.xconfigure.width, 1, kMaxDeviceSide);
         const int h = std::clamp(e.xconfigure.height, 1, kMaxDeviceSide);
         if (w == deviceW && h == deviceH) break;
@@ -750,8 +780,7 @@ void X11Window::State::handle(XEvent& e) {
                                                      widthChanged, heightChanged);
             const int ww = static_cast<int>(std::lround(wanted.width * dpi));
             const int wh = static_cast<int>(std::lround(wanted.height * dpi));
-            if (std::abs(ww - w) > 1 || std::abs(wh - h) > 1)
-                XResizeWindow(display, xid, static_cast<unsigned>(ww), static_cast<unsigned>(wh));
+            if (std::abs(ww - w) > 1 || std::abs(wh - h) > 1) resizeSelf(ww, wh);
         }
         break;
     }
@@ -770,6 +799,7 @@ void X11Window::State::handle(XEvent& e) {
     case ButtonPress: {
         const Point p = logical(e.xbutton.x, e.xbutton.y);
         const int mods = modifiersOf(e.xbutton.state);
+        endPressesReleasedElsewhere(e, e.xbutton.state, p, mods);
         switch (e.xbutton.button) {
         case Button1:
         case Button2:
@@ -811,15 +841,27 @@ void X11Window::State::handle(XEvent& e) {
             if (next.type != MotionNotify || next.xmotion.window != xid) break;
             XNextEvent(display, &e);
         }
-        win->mouseMove(logical(e.xmotion.x, e.xmotion.y), modifiersOf(e.xmotion.state));
+        const Point p = logical(e.xmotion.x, e.xmotion.y);
+        const int mods = modifiersOf(e.xmotion.state);
+        endPressesReleasedElsewhere(e, e.xmotion.state, p, mods);
+        win->mouseMove(p, mods);
         break;
     }
+    // While another client grabs the pointer (a window manager's menu or keyboard resize),
+    // the window hears of no movement: that is a leave, and the grab's end an entry, or a
+    // frame would stay hovered (its tooltip showing) wherever the pointer was last seen.
     case EnterNotify:
-        if (e.xcrossing.mode == NotifyNormal)
-            win->mouseMove(logical(e.xcrossing.x, e.xcrossing.y), modifiersOf(e.xcrossing.state));
+        if (e.xcrossing.mode == NotifyNormal || e.xcrossing.mode == NotifyUngrab) {
+            const Point p = logical(e.xcrossing.x, e.xcrossing.y);
+            const int mods = modifiersOf(e.xcrossing.state);
+            endPressesReleasedElsewhere(e, e.xcrossing.state, p, mods);
+            win->mouseMove(p, mods);
+        }
         break;
     case LeaveNotify:
-        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) win->mouseLeave();
+        if ((e.xcrossing.mode == NotifyNormal || e.xcrossing.mode == NotifyGrab) &&
+            e.xcrossing.detail != NotifyInferior)
+            win->mouseLeave();
         break;
     case FocusIn:
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer) break;
@@ -916,7 +958,7 @@ void X11Window::setDeviceSize(int width, int height) {
     s->deviceH = height;
     if (s->usable() && !s->xidGone) {
         ErrorTrap trap(s->display);
-        XResizeWindow(s->display, s->xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        s->resizeSelf(width, height);
         XFlush(s->display);
     }
     s->win->setSize(static_cast<float>(width) / s->dpi, static_cast<float>(height) / s->dpi);
@@ -937,7 +979,7 @@ void X11Window::setDpiScale(float scale) {
     if (s->usable() && !s->xidGone) {
         ErrorTrap trap(s->display);
         if (!s->embedded) s->setSizeHints();
-        XResizeWindow(s->display, s->xid, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        s->resizeSelf(w, h);
         XFlush(s->display);
     }
 }
