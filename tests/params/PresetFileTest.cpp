@@ -162,7 +162,7 @@ TEST_F(PresetFileTest, SavingOverAPresetNeverTakesItPastTheCap) {
     ASSERT_EQ(before.size(), kMaxPresetBytes - 5);
     fillPatch(p.rig, p.loop);
     EXPECT_FALSE(writePresetFile(p.rig, file(), "Full", &p.loop));
-    EXPECT_EQ(slurp(file()), before);
+    EXPECT_TRUE(slurp(file()) == before) << "the file as it was";
 }
 
 TEST_F(PresetFileTest, PatchesThatDifferInOneFieldAreDifferent) {

@@ -306,7 +306,7 @@ TEST_F(PresetFileIo, RewritesPastTheSizeCapAreRefused) {
     meta.author = "a";
     meta.tags = {"t"};
     EXPECT_FALSE(writePresetMeta(file, meta, &why)) << "a shorter author does not make room for a tag row";
-    EXPECT_EQ(slurp(file), atCap);
+    EXPECT_TRUE(slurp(file) == atCap) << "the file as it was";
 }
 
 TEST_F(PresetFileIo, DetailsThatWouldNotReadBackAreRefused) {

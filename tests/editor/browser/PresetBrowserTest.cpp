@@ -422,7 +422,7 @@ TEST_F(PresetBrowserTest, StoresAndPastesThatWouldNotReadBackAreRefusedWithAStat
     showNewPreset("User/Lead/Full", full);
     browser->detailColumn().authorField().setText("A much longer author");
     browser->detailColumn().commit();
-    EXPECT_EQ(TempHome::slurp(preset("User/Lead/Full")), full);
+    EXPECT_TRUE(TempHome::slurp(preset("User/Lead/Full")) == full) << "the file as it was";
     EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
 
     // A paste that its stored name would take past the cap writes nothing:
