@@ -1,7 +1,8 @@
 // Preset text: metadata read, rewritten and read again gives the same
 // metadata; storing details in a file either leaves it as it was or leaves
 // one the reader takes, with its patch and every detail as given (also
-// where the store lands at the size cap); a patch read, applied, written
+// where the store lands at the size cap), which the same store again
+// leaves byte for byte; a patch read, applied, written
 // and read again gives the same patch body; and a loaded patch plays
 // finite sound.
 #include "fuzz/FuzzSupport.h"
@@ -44,6 +45,12 @@ void checkStore(const std::string& text, const kvclap::PresetMeta& meta) {
     kvclap::PresetMeta want = meta;
     if (want.name.empty()) want.name = tarnwick::presetMetaFromText(text).name;
     FUZZ_CHECK(tarnwick::readPresetMeta(file) == want);
+    // The same store again changes no byte (a Tags element holding more
+    // than its rows once grew at every store).
+    FUZZ_CHECK(tarnwick::writePresetMeta(file, meta));
+    std::string again;
+    FUZZ_CHECK(platform::readRegularFile(file, tarnwick::kMaxPresetBytes * 2, again));
+    FUZZ_CHECK(again == after);
 }
 
 }  // namespace
