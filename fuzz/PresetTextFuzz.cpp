@@ -40,7 +40,7 @@ void checkStore(const std::string& text, const kvclap::PresetMeta& meta) {
         return;
     }
     FUZZ_CHECK(tarnwick::readPresetText(file) == after);  // within the cap
-    FUZZ_CHECK(tarnwick::parsePresetPatch(after).has_value());
+    FUZZ_CHECK(tarnwick::probePresetText(after, nullptr));
     FUZZ_CHECK(tarnwick::samePresetPatch(after, text));
     kvclap::PresetMeta want = meta;
     if (want.name.empty()) want.name = tarnwick::presetMetaFromText(text).name;
