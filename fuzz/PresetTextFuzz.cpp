@@ -72,16 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tarnwick::probePresetText(text, &name)) FUZZ_CHECK(name == meta.name);
 
     // Stores: hostile details, a tag click, and (for one input in 32, as
-    // it costs a 4 MiB text) an author that lands the file within a few
-    // bytes of the cap, on either side.
+    // it costs a 4 MiB text) an author that lands the file within 64 bytes
+    // of the cap, on either side. A hash of the whole input picks both, as
+    // the bytes at either end of preset text hardly vary.
     checkStore(text, other);
     kvclap::PresetMeta clicked = meta;
     clicked.tags.push_back("new");
     checkStore(text, clicked);
-    if (size > 0 && data[size - 1] % 32 == 0) {
-        const std::size_t room = tarnwick::kMaxPresetBytes - std::min(size, tarnwick::kMaxPresetBytes);
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (hash % 32 == 0) {
+        const std::size_t room = tarnwick::kMaxPresetBytes - size + meta.author.size();
         kvclap::PresetMeta full = meta;
-        full.author = std::string(room > 64 ? room - 64 + data[0] % 128 : data[0] % 128, 'a');
+        full.author = std::string(room - std::min<std::size_t>(room, 64) + (hash >> 8) % 128, 'a');
         checkStore(text, full);
     }
 
