@@ -1,10 +1,9 @@
 // Pasting a preset through the editor: a real editor in an offscreen window
 // with its preset browser open on a preset takes the input as clipboard
 // text and Ctrl+V, as a user pastes. Either nothing is written and the
-// status line says why, or one new file lands in the highlighted folder: it
-// reads back with the clipboard's patch and, unless the status line says
-// otherwise, carries its file's name as its stored name (or none, when the
-// text has no place for one).
+// status line says why, or one new file lands in the highlighted folder: the
+// reader takes it (its size within the cap), with the clipboard's patch and
+// its file's name as its stored name.
 #include "fuzz/FuzzSupport.h"
 #include "editor/browser/PresetBrowser.h"
 #include "kvclap/kv_Paths.h"
@@ -78,12 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(file.extension() == ".kvpreset" && added.front().front() != '.');
     std::string written;
     FUZZ_CHECK(platform::readRegularFile(file, kvclap::kMaxPresetTextBytes * 2, written));
+    FUZZ_CHECK(tarnwick::readPresetText(file) == written);
     FUZZ_CHECK(tarnwick::parsePresetPatch(written).has_value());
     FUZZ_CHECK(tarnwick::samePresetPatch(written, text));
-    // A text without a readable root or name attribute has no place for the
-    // name: it shows under its file's name all the same.
-    const std::string stored = tarnwick::readPresetMeta(file).name;
-    if (browser.status().empty()) FUZZ_CHECK(stored == file.stem().string() || stored.empty());
+    FUZZ_CHECK(tarnwick::readPresetMeta(file).name == file.stem().string());
 
     fs::remove(file);
     browser.rescanKeepingPlace({}, {});

@@ -1,11 +1,59 @@
 // Preset text: metadata read, rewritten and read again gives the same
-// metadata; a patch read, applied, written and read again gives the same
-// patch body; and a loaded patch plays finite sound.
+// metadata; storing details in a file either leaves it as it was or leaves
+// one the reader takes, with its patch and every detail as given (also
+// where the store lands at the size cap), which the same store again
+// leaves byte for byte; a patch read, applied, written
+// and read again gives the same patch body; and a loaded patch plays
+// finite sound.
 #include "fuzz/FuzzSupport.h"
 #include "params/GestureLoop.h"
 #include "params/ParameterRig.h"
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
+#include "platform/FileIO.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Stores `meta` in a file holding `text` the way the browser stores details.
+void checkStore(const std::string& text, const kvclap::PresetMeta& meta) {
+    // In memory, as the atomic writer syncs every file it writes; gone at exit.
+    static char folder[] = "/dev/shm/tarnwick-fuzz-XXXXXX";
+    static const std::filesystem::path file = [] {
+        FUZZ_CHECK(::mkdtemp(folder));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return std::filesystem::path(folder) / "Fuzz.kvpreset";
+    }();
+    FUZZ_CHECK(platform::writeFileAtomic(file, text));
+    std::string why;
+    const bool stored = tarnwick::writePresetMeta(file, meta, &why);
+    std::string after;
+    FUZZ_CHECK(platform::readRegularFile(file, tarnwick::kMaxPresetBytes * 2, after));
+    if (!stored) {
+        FUZZ_CHECK(!why.empty());
+        FUZZ_CHECK(after == text);
+        return;
+    }
+    FUZZ_CHECK(tarnwick::readPresetText(file) == after);  // within the cap
+    FUZZ_CHECK(tarnwick::probePresetText(after, nullptr));
+    FUZZ_CHECK(tarnwick::samePresetPatch(after, text));
+    kvclap::PresetMeta want = meta;
+    if (want.name.empty()) want.name = tarnwick::presetMetaFromText(text).name;
+    FUZZ_CHECK(tarnwick::readPresetMeta(file) == want);
+    // The same store again changes no byte (a Tags element holding more
+    // than its rows once grew at every store).
+    FUZZ_CHECK(tarnwick::writePresetMeta(file, meta));
+    std::string again;
+    FUZZ_CHECK(platform::readRegularFile(file, tarnwick::kMaxPresetBytes * 2, again));
+    FUZZ_CHECK(again == after);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > tarnwick::kMaxPresetBytes) return 0;
@@ -22,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tarnwick::presetMetaFromText(tarnwick::withPresetMeta(edited, reread)) == reread);
     std::string name;
     if (tarnwick::probePresetText(text, &name)) FUZZ_CHECK(name == meta.name);
+
+    // Stores: hostile details, a tag click, and (for one input in 32, as
+    // it costs a 4 MiB text) an author that lands the file within 64 bytes
+    // of the cap, on either side. A hash of the whole input picks both, as
+    // the bytes at either end of preset text hardly vary.
+    checkStore(text, other);
+    kvclap::PresetMeta clicked = meta;
+    clicked.tags.push_back("new");
+    checkStore(text, clicked);
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (hash % 32 == 0) {
+        const std::size_t room = tarnwick::kMaxPresetBytes - size + meta.author.size();
+        kvclap::PresetMeta full = meta;
+        full.author = std::string(room - std::min<std::size_t>(room, 64) + (hash >> 8) % 128, 'a');
+        checkStore(text, full);
+    }
 
     // Patch: what a load leaves behind is written and read back unchanged.
     const auto patch = tarnwick::parsePresetPatch(text);

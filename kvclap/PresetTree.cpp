@@ -642,12 +642,28 @@ fs::path PresetTree::createFolder(const fs::path& parent, const std::string& nam
     return target;
 }
 
+// The file name of the i-th choice for a cleaned name: the name itself, then
+// the name with " 2" up to " 999". A name too long to take its number is
+// cut first, on a whole UTF-8 character and without blanks before the
+// number, so that every number fits.
+static std::string numberedLeaf(std::string base, int i, const std::string& extension) {
+    if (i == 1) return base + extension;
+    const std::string number = " " + std::to_string(i);
+    if (base.size() + number.size() + extension.size() > kMaxNameBytes) {
+        std::size_t cut = kMaxNameBytes - std::min(kMaxNameBytes, number.size() + extension.size());
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (base[cut - 1] == ' ' || base[cut - 1] == '\t')) --cut;
+        base.resize(cut);
+    }
+    return base + number + extension;
+}
+
 fs::path PresetTree::freePresetPath(const fs::path& folder, const std::string& name) const {
     const auto base = cleanEntryName(name, extension);
     if (base.empty()) return {};
     const auto dir = normalPath(folder);
     for (int i = 1; i <= kMaxNumberedName; ++i) {
-        const auto leaf = (i == 1 ? base : base + " " + std::to_string(i)) + extension;
+        const auto leaf = numberedLeaf(base, i, extension);
         if (leaf.size() > kMaxNameBytes) break;
         const auto candidate = childPath(dir, leaf, nullptr);
         if (candidate.empty()) break;
@@ -701,7 +717,7 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     // look and the write is skipped, never replaced.
     fs::path file;
     for (int i = 1; i <= kMaxNumberedName && file.empty(); ++i) {
-        const auto leaf = (i == 1 ? name : name + " " + std::to_string(i)) + extension;
+        const auto leaf = numberedLeaf(name, i, extension);
         if (leaf.size() > kMaxNameBytes) break;
         const auto candidate = childPath(dir, leaf, error);
         if (candidate.empty()) return {};
@@ -714,10 +730,18 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     }
     if (file.empty()) return failPath(error, "No free name left for \"" + name + "\"");
 
+    // The file as it will stay is the one with its name stored inside: when
+    // that store is refused (a file grown past what a read takes, a name
+    // with no place to go), the paste is refused and leaves nothing behind.
     if (reader && writer) {
         auto meta = reader(file);
         meta.name = file.stem().string();
-        if (!writer(file, meta, nullptr)) fail(error, "Pasted, but the preset's stored name could not be updated");
+        if (!writer(file, meta, &why)) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+            return failPath(error, "The clipboard's preset cannot be stored as " + quoted(file) +
+                                       (why.empty() ? std::string() : ": " + why));
+        }
     }
     return file;
 }

@@ -172,7 +172,8 @@ public:
     std::filesystem::path createFolder(const std::filesystem::path& parent, const std::string& name,
                                        std::string* error = nullptr) const;
     // The name with the extension in the folder, else the name followed by
-    // " 2" up to " 999"; empty when every one is taken or the name is refused.
+    // " 2" up to " 999" (a name too long for its number cut on a whole
+    // character); empty when every one is taken or the name is refused.
     std::filesystem::path freePresetPath(const std::filesystem::path& folder, const std::string& name) const;
     // A generated name for the save dialog that is free in the folder: up to
     // eight draws, then the last draw with the first free number.
@@ -181,9 +182,10 @@ public:
     bool copyPreset(const std::filesystem::path& path, std::string& text, std::string* error = nullptr) const;
     // Writes clipboard text that `check` accepts as a new preset in the
     // folder, named after the preset (else "Pasted Preset") with the first
-    // free number, created exclusively; then stores that name inside through
-    // the metadata hooks when both are set. Returns the new file; should
-    // only that last step fail, `error` says so beside the returned file.
+    // free number as freePresetPath numbers, created exclusively; then
+    // stores that name inside through the metadata hooks when both are set.
+    // Returns the new file; should that last step fail, the new file is
+    // removed and the paste fails with the writer's reason.
     std::filesystem::path pastePreset(const std::filesystem::path& folder, const std::string& text,
                                       const PresetCheck& check, const MetaReader& reader, const MetaWriter& writer,
                                       std::string* error = nullptr) const;

@@ -124,6 +124,9 @@ bool writePresetFile(const ParameterRig& rig, const std::filesystem::path& path,
     // An overwritten preset keeps its author, notes and tags.
     const auto kept = readPresetMeta(path);
     const std::string text = presetHeaderXml(name, kept) + presetPatchXml(rig, loop) + kPresetFooterXml;
+    // Kept details near the size cap could push the file past what a read
+    // takes: the old file stays whole instead.
+    if (text.size() > kMaxPresetBytes) return false;
     std::error_code ignored;  // a folder that cannot be made fails the write below
     std::filesystem::create_directories(path.parent_path(), ignored);
     return platform::writeFileAtomic(path, text);
@@ -267,11 +270,12 @@ bool checkPastedPreset(const std::string& text, std::string* name, std::string* 
         return false;
     }
     // The pasted file's name goes in as the stored one; any name the file
-    // can have is escaped alike, so one stands for all.
+    // can have is escaped alike, so one stands for all (but for its length,
+    // which the store of the real name checks once more).
     auto meta = presetMetaFromText(text);
     meta.name = "Pasted Preset";
-    if (!samePresetPatch(text, withPresetMeta(text, meta))) {
-        if (why) *why = "The clipboard's preset cannot be stored without changing its sound";
+    if (const auto refusal = presetRewriteRefusal(text, withPresetMeta(text, meta), meta); !refusal.empty()) {
+        if (why) *why = "The clipboard's preset cannot be stored: " + refusal;
         return false;
     }
     if (name) *name = std::move(stored);

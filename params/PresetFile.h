@@ -35,7 +35,8 @@ std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop);
 
 // Writes a whole preset through an atomic replace of the file, creating its
 // folders. The author, notes and tags of a preset it overwrites are kept;
-// the name is the given one. False, with any old file whole, on failure.
+// the name is the given one. False, with any old file whole, on failure,
+// also when the kept details would take the file past kMaxPresetBytes.
 bool writePresetFile(const ParameterRig& rig, const std::filesystem::path& path, const std::string& name,
                      const GestureLoop* loop);
 
@@ -72,10 +73,10 @@ std::optional<PresetPatch> parsePresetPatch(const std::string& text);
 // depths alike), or are both no preset.
 bool samePresetPatch(const std::string& a, const std::string& b);
 
-// The check of a pasted text (the preset tree's PresetCheck): a preset whose
-// stored name, once the pasted file is given its own, reads back with the
-// same patch. Fills `name` with the stored name, or `why` with the reason
-// for the refusal.
+// The check of a pasted text (the preset tree's PresetCheck): a preset that
+// takes a stored name, as the pasted file is given its own, with nothing
+// refused (presetRewriteRefusal). Fills `name` with the stored name, or
+// `why` with the reason for the refusal.
 bool checkPastedPreset(const std::string& text, std::string* name, std::string* why);
 
 // Replaces the rig's patch (and, when given, the loop) with a parsed one.

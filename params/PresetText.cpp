@@ -91,23 +91,26 @@ Header scanHeader(std::string_view text) {
 
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
-// The text between `from` and `to` without the tag rows in it; a row alone
-// on its line goes with the line.
-std::string withoutRows(std::string_view text, std::size_t from, std::size_t to, const std::vector<Header::Row>& rows) {
+// The tag rows between `from` and `to` taken out, each with the line break
+// and indent that lead up to it (as the rows a rewrite puts in have them);
+// every other byte stays. `firstRow` receives where the first row stood in
+// the result, or npos when there was none.
+std::string withoutRows(std::string_view text, std::size_t from, std::size_t to, const std::vector<Header::Row>& rows,
+                        std::size_t& firstRow) {
     std::string out;
+    firstRow = npos;
     std::size_t at = from;
     for (const auto& row : rows) {
         if (row.begin < at || row.end > to) continue;
-        std::size_t begin = row.begin, end = row.end;
-        std::size_t lineBegin = begin, lineEnd = end;
-        while (lineBegin > at && (text[lineBegin - 1] == ' ' || text[lineBegin - 1] == '\t')) --lineBegin;
-        while (lineEnd < to && (text[lineEnd] == ' ' || text[lineEnd] == '\t' || text[lineEnd] == '\r')) ++lineEnd;
-        if (lineBegin > 0 && text[lineBegin - 1] == '\n' && lineEnd < to && text[lineEnd] == '\n') {
-            begin = lineBegin;
-            end = lineEnd + 1;
-        }
+        std::size_t begin = row.begin;
+        while (begin > at && (text[begin - 1] == ' ' || text[begin - 1] == '\t')) --begin;
+        if (begin > at && text[begin - 1] == '\n')
+            --begin;
+        else
+            begin = row.begin;
         out.append(text.substr(at, begin - at));
-        at = end;
+        if (firstRow == npos) firstRow = out.size();
+        at = row.end;
     }
     out.append(text.substr(at, to - at));
     return out;
@@ -175,8 +178,12 @@ kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path) {
 
 std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
     // Each step finds its place in the text as the step before left it.
-    // Name: only a non-empty new name replaces the stored one.
-    if (!meta.name.empty()) replaceRootAttribute(text, "PresetName", meta.name);
+    // Name: only a non-empty new name replaces the stored one, or goes first
+    // in the root's start tag when there is none.
+    if (!meta.name.empty() && !replaceRootAttribute(text, "PresetName", meta.name)) {
+        if (const Header h = scanHeader(text); h.root)
+            text.insert(h.root->begin + 1 + kRootName.size(), " PresetName=\"" + kvclap::escapeXml(meta.name) + "\"");
+    }
 
     // Author: replaced when present (also by an empty one), else added at
     // the end of the root's start tag.
@@ -201,27 +208,49 @@ std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
     }
 
     // Tags: only the tag rows are replaced, and whatever else the element
-    // holds stays. An element that holds nothing else (or has no end tag)
+    // holds stays byte for byte, the new rows standing where the first old
+    // one stood. An element that holds nothing else (or has no end tag)
     // becomes the block a fresh file has; without one, the block goes after
     // the notes.
     const std::string block = tagsBlock(meta.tags);
+    std::size_t firstRow = npos;
     if (const Header h = scanHeader(text); h.tags && h.tags->kind == XmlTag::Kind::Empty) {
         text.replace(h.tags->begin, h.tags->end - h.tags->begin, block);
     } else if (h.tags && h.tagsClose == npos) {
-        text = text.substr(0, h.tags->begin) + block + withoutRows(text, h.tags->end, text.size(), h.rows);
+        text = text.substr(0, h.tags->begin) + block + withoutRows(text, h.tags->end, text.size(), h.rows, firstRow);
     } else if (h.tags) {
-        const std::string inside = withoutRows(text, h.tags->end, h.tagsClose, h.rows);
+        std::string inside = withoutRows(text, h.tags->end, h.tagsClose, h.rows, firstRow);
         if (isBlankText(inside)) {
             text = text.substr(0, h.tags->begin) + block + text.substr(h.tagsCloseEnd);
         } else {
             std::string rows;
             for (const auto& tag : meta.tags) rows += "\n    <Tag name=\"" + kvclap::escapeXml(tag) + "\"/>";
-            text = text.substr(0, h.tags->end) + rows + inside + text.substr(h.tagsClose);
+            inside.insert(firstRow == npos ? 0 : firstRow, rows);
+            text = text.substr(0, h.tags->end) + inside + text.substr(h.tagsClose);
         }
     } else if (h.notesCloseEnd != npos) {
         text.insert(h.notesCloseEnd, "\n  " + block);
     }
     return text;
+}
+
+std::string presetRewriteRefusal(const std::string& text, const std::string& rewritten,
+                                 const kvclap::PresetMeta& meta) {
+    if (rewritten.size() > kMaxPresetBytes) return "it would grow past the 4 MiB a preset file may hold";
+    // A text laid out unlike ours (its patch inside the metadata's elements
+    // or values) could lose its patch to the rewrite: it stays as it is.
+    if (!probePresetText(text, nullptr)) return "it is not a preset";
+    if (!samePresetPatch(text, rewritten)) return "its sound would not survive the change";
+    // Details the text has no readable place for (notes holding markup or
+    // never closed, a root the reader does not see) would be dropped.
+    const kvclap::PresetMeta before = presetMetaFromText(text);
+    const kvclap::PresetMeta after = presetMetaFromText(rewritten);
+    const char* lost = after.name != (meta.name.empty() ? before.name : meta.name) ? "name"
+                       : after.author != meta.author                               ? "author"
+                       : after.notes != meta.notes                                 ? "notes"
+                       : after.tags != meta.tags                                   ? "tags"
+                                                                                   : nullptr;
+    return lost ? std::string("its ") + lost + " would not read back as given" : std::string();
 }
 
 bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta, std::string* why) {
@@ -230,11 +259,9 @@ bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta
         if (why) *why = "cannot be read";
         return false;
     }
-    std::string rewritten = withPresetMeta(text, meta);
-    // A text laid out unlike ours (its patch inside the metadata's elements
-    // or values) could lose its patch to the rewrite: it stays as it is.
-    if (!samePresetPatch(text, rewritten)) {
-        if (why) *why = "its sound would not survive the change";
+    const std::string rewritten = withPresetMeta(text, meta);
+    if (std::string refusal = presetRewriteRefusal(text, rewritten, meta); !refusal.empty()) {
+        if (why) *why = std::move(refusal);
         return false;
     }
     std::string osError;

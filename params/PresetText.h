@@ -55,12 +55,17 @@ kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path);
 
 // The text with its name (only when meta.name is not empty), author, notes
 // and tag rows replaced or inserted, every other byte kept (whatever else
-// the Tags element holds included).
+// the Tags element holds included, byte for byte).
 std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta);
+// Why `rewritten` (withPresetMeta(text, meta)) must not replace `text`, or
+// empty when it may: it would pass kMaxPresetBytes, `text` is no preset or
+// the rewrite does not read back with the same patch, or a detail of `meta`
+// (the name only when not empty) does not read back as given.
+std::string presetRewriteRefusal(const std::string& text, const std::string& rewritten, const kvclap::PresetMeta& meta);
 // Rewrites a preset file's metadata in place, through an atomic replace of
 // the file. False, with the file untouched and the reason in `why`, when it
-// cannot be read, is empty, would not read back with the same patch, or
-// cannot be written.
+// cannot be read, is empty, the rewrite is refused (presetRewriteRefusal),
+// or it cannot be written.
 bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta, std::string* why = nullptr);
 
 // The first lines of a preset file, up to and including its tags block:

@@ -40,7 +40,9 @@ void PresetBrowser::writeStoredName(const fs::path& file, const std::string& nam
     if (!readMeta || !writeMeta) return;
     PresetMeta meta = readMeta(file);
     meta.name = name;
-    if (!writeMeta(file, meta, nullptr)) fail("Renamed, but the name stored inside could not be updated");
+    std::string why;
+    if (!writeMeta(file, meta, &why))
+        fail("Renamed, but the name stored inside could not be updated" + (why.empty() ? "" : ": " + why));
 }
 
 // ---- dialogs ----

@@ -787,6 +787,39 @@ TEST_F(PresetTreeTest, PasteCreatesNumberedFilesInsideTheFolder) {
     EXPECT_TRUE(tree.pastePreset(home, "PRESET A", check, reader, writer).empty());
 }
 
+TEST_F(PresetTreeTest, PasteCutsANameTooLongForItsNumber) {
+    // Stored names that fill a file name of 255 bytes (with ".kvpreset")
+    // or nearly: a second paste gets a number all the same, the name cut
+    // on a whole character and without blanks before the number.
+    folder("User");
+    scan();
+    const auto check = [](const std::string& text, std::string* name, std::string*) {
+        *name = text;
+        return true;
+    };
+    const std::string n243(243, 'n');
+    struct Case {
+        std::string name, numbered;
+    };
+    const Case cases[] = {
+        {std::string(245, 'n'), std::string(244, 'n')},
+        {std::string(246, 'n'), std::string(244, 'n')},
+        {n243 + "\xC3\xA9x", n243},  // the cut would split the e-acute
+        {n243 + " xy", n243},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(tree.pastePreset(root / "User", c.name, check, {}, {}, &error),
+                  root / "User" / (c.name + ".kvpreset"));
+        const auto second = tree.pastePreset(root / "User", c.name, check, {}, {}, &error);
+        EXPECT_EQ(second, root / "User" / (c.numbered + " 2.kvpreset")) << error;
+        EXPECT_EQ(tree.pastePreset(root / "User", c.name, check, {}, {}, &error),
+                  root / "User" / (c.numbered + " 3.kvpreset"));
+        EXPECT_EQ(tree.freePresetPath(root / "User", c.name), root / "User" / (c.numbered + " 4.kvpreset"));
+        for (const auto& e : fs::directory_iterator(root / "User")) fs::remove(e.path());
+    }
+}
+
 TEST_F(PresetTreeTest, PasteRacingANewFileTakesTheNextName) {
     folder("User");
     scan();

@@ -151,6 +151,70 @@ TEST_F(PresetFileTest, WriteFailuresLeaveTheOldFileWhole) {
     EXPECT_TRUE(std::filesystem::is_directory(home / "Folder.kvpreset"));
 }
 
+TEST_F(PresetFileTest, SavingOverAPresetNeverTakesItPastTheCap) {
+    // The kept notes fill the file to five bytes under the cap; a patch with
+    // more rows would push it over, and the old file stays whole.
+    Patch p;
+    ASSERT_TRUE(writePresetFile(p.rig, file(), "Full", &p.loop));
+    const std::size_t room = kMaxPresetBytes - 5 - slurp(file()).size();
+    ASSERT_TRUE(writePresetMeta(file(), {"", "", std::string(room, 'n'), {}}));
+    const std::string before = slurp(file());
+    ASSERT_EQ(before.size(), kMaxPresetBytes - 5);
+    fillPatch(p.rig, p.loop);
+    EXPECT_FALSE(writePresetFile(p.rig, file(), "Full", &p.loop));
+    EXPECT_TRUE(slurp(file()) == before) << "the file as it was";
+}
+
+TEST_F(PresetFileTest, PatchesThatDifferInOneFieldAreDifferent) {
+    // The comparison that refuses metadata rewrites and pastes which would
+    // change a sound: every field of the patch counts, one at a time.
+    const std::string base = presetHeaderXml("P", {}) +
+                             "  <Effects order=\"0 1 2 3 4 5\"/>\n"
+                             "  <Graph edges=\"3\" audible=\"8\"/>\n"
+                             "  <Modules open=\"7\"/>\n"
+                             "  <Modulation>\n    <Mod source=\"1\" target=\"1000\" depth=\"0.5\"/>\n  </Modulation>\n"
+                             "  <Names>\n    <Name id=\"1000\" text=\"Cut\"/>\n  </Names>\n"
+                             "  <Perform targets=\"1000 0 0 0\"/>\n"
+                             "  <Gesture measures=\"2\">\n    <Lane macro=\"0\" data=\"00007fffffff\"/>\n  </Gesture>\n"
+                             "  <Parameters>\n    <PARAM id=\"1000\" name=\"x\" value=\"0.25\"/>\n  </Parameters>\n" +
+                             kPresetFooterXml;
+    struct Case {
+        const char* field;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        {"effect order", "order=\"0 1 2 3 4 5\"", "order=\"1 0 2 3 4 5\""},
+        {"graph edges", "edges=\"3\"", "edges=\"5\""},
+        {"graph carriers", "audible=\"8\"", "audible=\"9\""},
+        {"open modules", "open=\"7\"", "open=\"6\""},
+        {"modulation source", "source=\"1\"", "source=\"2\""},
+        {"modulation target", "target=\"1000\"", "target=\"1001\""},
+        {"modulation depth", "depth=\"0.5\"", "depth=\"0.25\""},
+        {"modulation depth left out", " depth=\"0.5\"", ""},
+        {"named parameter", "<Name id=\"1000\"", "<Name id=\"1001\""},
+        {"parameter name", "text=\"Cut\"", "text=\"Cu\""},
+        {"perform target", "targets=\"1000 0 0 0\"", "targets=\"1000 0 0 1\""},
+        {"gesture loop length", "measures=\"2\"", "measures=\"3\""},
+        {"gesture lane", "macro=\"0\"", "macro=\"1\""},
+        {"gesture step", "data=\"00007fffffff\"", "data=\"00017fffffff\""},
+        {"empty gesture step", "data=\"00007fffffff\"", "data=\"00007fff0000\""},
+        {"gesture lane length", "data=\"00007fffffff\"", "data=\"00007fff\""},
+        {"parameter id", "<PARAM id=\"1000\"", "<PARAM id=\"1001\""},
+        {"parameter value", "value=\"0.25\"", "value=\"0.25000000000000006\""},
+    };
+    ASSERT_TRUE(samePresetPatch(base, base));
+    EXPECT_TRUE(samePresetPatch(base, withPresetMeta(base, {"Q", "A", "n", {"t"}}))) << "metadata is no patch";
+    for (const auto& c : cases) {
+        ASSERT_EQ(base.find(c.from), base.rfind(c.from)) << c.field;
+        ASSERT_NE(base.find(c.from), std::string::npos) << c.field;
+        std::string changed = base;
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        ASSERT_TRUE(parsePresetPatch(changed).has_value()) << c.field;
+        EXPECT_FALSE(samePresetPatch(base, changed)) << c.field;
+        EXPECT_FALSE(samePresetPatch(changed, base)) << c.field;
+    }
+}
+
 TEST_F(PresetFileTest, ReaderRules) {
     const ParameterRig defaults;
     const auto def = [&](std::uint32_t id) { return defaults.byId(id)->plain(); };

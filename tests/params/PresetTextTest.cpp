@@ -139,10 +139,12 @@ TEST(PresetText, MetadataRewriteKeepsEverythingElse) {
     const Case cases[] = {
         {"unclosed notes and author are left alone", "<UnitSettings Author=\"x><Notes>y <Tags/>",
          "<UnitSettings Author=\"x><Notes>y <Tags>\n    <Tag name=\"T\"/>\n  </Tags>"},
-        {"tags without a closing element replace up to their >", "<UnitSettings><Notes></Notes><Tags junk> rest",
-         "<UnitSettings Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags> rest"},
+        {"tags without a closing element replace up to their >; a missing name goes first",
+         "<UnitSettings><Notes></Notes><Tags junk> rest",
+         "<UnitSettings PresetName=\"N\" Author=\"A\"><Notes>B</Notes><Tags>\n    <Tag name=\"T\"/>\n  </Tags> rest"},
         {"an unclosed <Tags is no element: the block goes after the notes", "<UnitSettings><Notes></Notes><Tags",
-         "<UnitSettings Author=\"A\"><Notes>B</Notes>\n  <Tags>\n    <Tag name=\"T\"/>\n  </Tags><Tags"},
+         "<UnitSettings PresetName=\"N\" Author=\"A\"><Notes>B</Notes>\n  <Tags>\n    <Tag name=\"T\"/>\n  "
+         "</Tags><Tags"},
         {"no root: nothing inserted", "<Other>", "<Other>"},
     };
     for (const auto& c : cases) EXPECT_EQ(withPresetMeta(c.in, edit), c.want) << c.label;
@@ -210,6 +212,29 @@ TEST(PresetText, MetadataRewriteReplacesOnlyTheTagRows) {
     }
 }
 
+TEST(PresetText, TagRowsRewriteLeavesTheRestOfTheElementByteForByte) {
+    // Whatever else a Tags element holds, on its own line or not: storing
+    // tags puts rows in and takes them out, and the rest never moves a byte
+    // (it used to gain a line break and indent at every store).
+    for (const std::string inside : {"<Extra/>", "text", "\n    <Extra/>\n  ", "<!-- c --><Tag name=\"old\"/> x",
+                                     "<Group>\n  <Tag name=\"old\"/></Group>"}) {
+        const std::string text =
+            "<UnitSettings PresetName=\"P\" Author=\"\"><Notes></Notes><Tags>" + inside + "</Tags>";
+        const PresetMeta none{"P", "", "", {}};
+        const std::string bare = withPresetMeta(text, none);
+        const std::string one = withPresetMeta(bare, {"P", "", "", {"a"}});
+        std::string now = one;
+        for (int click = 0; click < 10; ++click) {
+            now = withPresetMeta(now, {"P", "", "", {"a", "b<"}});
+            EXPECT_EQ(presetMetaFromText(now).tags, (std::vector<std::string>{"a", "b<"})) << inside;
+            now = withPresetMeta(now, none);
+            EXPECT_EQ(now, bare) << inside;
+            now = withPresetMeta(now, {"P", "", "", {"a"}});
+            EXPECT_EQ(now, one) << inside;
+        }
+    }
+}
+
 using PresetFileIo = TempHome;
 
 TEST_F(PresetFileIo, WriteMetaRewritesInPlaceAndRefusesWhatIsNotAFile) {
@@ -257,6 +282,75 @@ TEST_F(PresetFileIo, WriteMetaRefusesTextsWhoseRewriteWouldChangeThePatch) {
     EXPECT_EQ(name, "untouched");
     EXPECT_TRUE(checkPastedPreset(presetFile("Good", {}), &name, &why));
     EXPECT_EQ(name, "Good");
+}
+
+TEST_F(PresetFileIo, RewritesPastTheSizeCapAreRefused) {
+    // Ten bytes under the largest file a read takes, the notes filling it.
+    const std::string small = presetFile("Big", {});
+    const PresetMeta big{"Big", "", std::string(kMaxPresetBytes - 10 - small.size(), 'n'), {}};
+    const auto file = home / "Big.kvpreset";
+    put(file, presetFile("Big", big));
+    ASSERT_EQ(slurp(file).size(), kMaxPresetBytes - 10);
+
+    PresetMeta meta = big;
+    meta.author = std::string(10, 'a');
+    ASSERT_TRUE(writePresetMeta(file, meta));
+    EXPECT_EQ(slurp(file).size(), kMaxPresetBytes);
+    EXPECT_EQ(readPresetMeta(file), meta) << "a file right at the cap still reads";
+
+    const std::string atCap = slurp(file);
+    std::string why;
+    meta.author += 'b';
+    EXPECT_FALSE(writePresetMeta(file, meta, &why));
+    EXPECT_NE(why.find("4 MiB"), std::string::npos) << why;
+    meta.author = "a";
+    meta.tags = {"t"};
+    EXPECT_FALSE(writePresetMeta(file, meta, &why)) << "a shorter author does not make room for a tag row";
+    EXPECT_TRUE(slurp(file) == atCap) << "the file as it was";
+}
+
+TEST_F(PresetFileIo, DetailsThatWouldNotReadBackAreRefused) {
+    struct Case {
+        const char* label;
+        std::string head;  // what stands before the tags, the root's start tag included
+        PresetMeta meta;   // what is stored
+        const char* lost;  // the detail the refusal names
+    };
+    const Case cases[] = {
+        {"notes holding markup",
+         "<UnitSettings PresetName=\"M\" Author=\"\">\n  <Notes>see <b>this</b></Notes>\n",
+         {"", "Me", "typed", {}},
+         "notes"},
+        {"notes never closed",
+         "<UnitSettings PresetName=\"U\" Author=\"\">\n  <Notes>see\n",
+         {"", "Me", "typed", {}},
+         "notes"},
+        {"a root the reader does not see",
+         "<UnitSettings PresetName=\"R\" Author=\"\"\n  <Notes></Notes>\n",
+         {"", "Me", "", {}},
+         "author"},
+        {"a new name for that root", "<UnitSettings PresetName=\"R\" <Notes></Notes>\n", {"Named", "", "", {}}, "name"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.head + "  <Tags/>\n" + kBody + kPresetFooterXml;
+        ASSERT_TRUE(parsePresetPatch(text).has_value()) << c.label;
+        const auto file = home / "Odd.kvpreset";
+        put(file, text);
+        std::string why;
+        EXPECT_FALSE(writePresetMeta(file, c.meta, &why)) << c.label;
+        EXPECT_NE(why.find(std::string("its ") + c.lost), std::string::npos) << c.label << ": " << why;
+        EXPECT_EQ(slurp(file), text) << c.label;
+    }
+
+    // What reads back is stored: the author beside notes holding markup, as
+    // long as the notes are stored as they were read.
+    const auto file = home / "Markup.kvpreset";
+    put(file, cases[0].head + "  <Tags/>\n" + kBody + kPresetFooterXml);
+    PresetMeta meta = readPresetMeta(file);
+    meta.author = "Me";
+    ASSERT_TRUE(writePresetMeta(file, meta));
+    EXPECT_EQ(readPresetMeta(file), meta);
+    EXPECT_NE(slurp(file).find("<Notes>see <b>this</b></Notes>"), std::string::npos);
 }
 
 TEST_F(PresetFileIo, HostileFilesReadAsNothing) {

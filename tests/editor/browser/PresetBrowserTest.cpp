@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using kvclap::FolderColumn;
 using kvclap::PresetBrowser;
 using kvclap::PresetMeta;
+using tarnwick::kMaxPresetBytes;
 using ui::KeyCode;
 using ui::offscreen::colorsClose;
 
@@ -80,6 +81,16 @@ protected:
     }
     PresetMeta meta(const std::string& rel) { return tarnwick::readPresetMeta(root / (rel + ".kvpreset")); }
     fs::path preset(const std::string& rel) const { return root / (rel + ".kvpreset"); }
+    std::ptrdiff_t countFiles() const {
+        return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
+    }
+    // Puts a preset file in place and shows it in the detail column.
+    void showNewPreset(const std::string& rel, const std::string& text) {
+        std::ofstream(preset(rel), std::ios::binary) << text;
+        browser->rescanKeepingPlace({}, {});
+        browser->showPreset(preset(rel));
+        ASSERT_EQ(browser->detailColumn().shownPath(), preset(rel));
+    }
     // The names of the folders in the columns, after the root.
     std::vector<std::string> chainNames() const {
         std::vector<std::string> out;
@@ -334,9 +345,6 @@ TEST_F(PresetBrowserTest, PastedCopiesTakeTheirStoredNameAndNeverOverwrite) {
     EXPECT_TRUE(fs::exists(preset("User/Lead/Pasted Preset 2")));
 
     // Text that is not a preset writes nothing and says so.
-    const auto countFiles = [this] {
-        return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
-    };
     const auto before = countFiles();
     window->backend().clipboard = "just some words";
     key(KeyCode::V, ui::kModifierRegCtrl);
@@ -360,9 +368,6 @@ TEST_F(PresetBrowserTest, PasteAndStoredDetailsNeverBreakAPatch) {
     const std::string hostile =
         "<UnitSettings PresetName=\"H\">\n  <Notes><Parameters</Notes>\n  <Tags/>\n"
         "  <PARAM id=\"2128\" name=\"Algorithm\" value=\"3\"/>\n</UnitSettings>\n";
-    const auto countFiles = [this] {
-        return std::distance(fs::recursive_directory_iterator(root), fs::recursive_directory_iterator());
-    };
     const auto before = countFiles();
     browser->showPreset(preset("User/Lead/Saw"));
     window->backend().clipboard = hostile;
@@ -370,10 +375,7 @@ TEST_F(PresetBrowserTest, PasteAndStoredDetailsNeverBreakAPatch) {
     EXPECT_EQ(countFiles(), before);
     EXPECT_NE(browser->status().find("sound"), std::string::npos) << browser->status();
 
-    std::ofstream(preset("User/Lead/Hostile"), std::ios::binary) << hostile;
-    browser->rescanKeepingPlace({}, {});
-    browser->showPreset(preset("User/Lead/Hostile"));
-    ASSERT_EQ(browser->detailColumn().shownPath(), preset("User/Lead/Hostile"));
+    showNewPreset("User/Lead/Hostile", hostile);
     browser->detailColumn().authorField().setText("Someone");
     browser->detailColumn().commit();
     EXPECT_EQ(TempHome::slurp(preset("User/Lead/Hostile")), hostile);
@@ -393,6 +395,55 @@ TEST_F(PresetBrowserTest, PasteAndStoredDetailsNeverBreakAPatch) {
     const auto pasted = TempHome::slurp(preset("User/Lead/Init"));
     EXPECT_TRUE(tarnwick::samePresetPatch(pasted, inside));
     EXPECT_EQ(meta("User/Lead/Init").name, "Init");
+}
+
+TEST_F(PresetBrowserTest, StoresAndPastesThatWouldNotReadBackAreRefusedWithAStatusLine) {
+    // Typed notes where the file keeps markup in its notes: refused, said,
+    // and the file as it was.
+    std::string markup = TempHome::slurp(preset("Init"));
+    markup.replace(markup.find("<Notes></Notes>"), 15, "<Notes>see <b>this</b></Notes>");
+    showNewPreset("User/Lead/Markup", markup);
+    browser->detailColumn().notesField().setText("typed");
+    browser->detailColumn().commit();
+    EXPECT_EQ(TempHome::slurp(preset("User/Lead/Markup")), markup);
+    EXPECT_NE(browser->status().find("Markup"), std::string::npos) << browser->status();
+    EXPECT_NE(browser->status().find("notes"), std::string::npos) << browser->status();
+
+    // Preset text of `size` bytes with the given stored name, its notes
+    // filling the rest.
+    const auto textOfSize = [this](const std::string& name, std::size_t size) {
+        std::string text = TempHome::slurp(preset("Init"));
+        text.replace(text.find("PresetName=\"Init\""), 17, "PresetName=\"" + name + "\"");
+        return tarnwick::withPresetMeta(text, {"", "", std::string(size - text.size(), 'n'), {}});
+    };
+    // A longer author on a preset right under the cap.
+    const std::string full = textOfSize("Full", kMaxPresetBytes - 10);
+    ASSERT_EQ(full.size(), kMaxPresetBytes - 10);
+    showNewPreset("User/Lead/Full", full);
+    browser->detailColumn().authorField().setText("A much longer author");
+    browser->detailColumn().commit();
+    EXPECT_TRUE(TempHome::slurp(preset("User/Lead/Full")) == full) << "the file as it was";
+    EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
+
+    // A paste that its stored name would take past the cap writes nothing:
+    // an unnamed text becomes "Pasted Preset", and a long name once taken
+    // comes back as "... 2".
+    const auto before = countFiles();
+    browser->showPreset(preset("User/Lead/Saw"));
+    window->backend().clipboard = textOfSize("", kMaxPresetBytes - 5);
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(countFiles(), before);
+    EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
+
+    const std::string longName(200, 'L');
+    window->backend().clipboard = textOfSize(longName, kMaxPresetBytes);
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(meta("User/Lead/" + longName).name, longName) << "at the cap, it still reads";
+    browser->showPreset(preset("User/Lead/Saw"));
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(countFiles(), before + 1);
+    EXPECT_FALSE(fs::exists(preset("User/Lead/" + longName + " 2")));
+    EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
 }
 
 TEST_F(PresetBrowserTest, AScanCutShortSaysSoInTheStatusLine) {
