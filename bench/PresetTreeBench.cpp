@@ -101,7 +101,7 @@ void collectTagsLinkedPreset(benchmark::State& state) {
     kvclap::PresetTree tree;
     tree.scan("Tarnwick", ".kvpreset");
     for (auto _ : state) {
-        tree.collectTags(tarnwick::readPresetMeta);
+        tree.collectTags(tarnwick::readPresetMetaWithin);
         benchmark::DoNotOptimize(tree.tags.size());
     }
     if (tree.tags.empty() || tree.tags.front().count != state.range(0) + 1) state.SkipWithError("tags not collected");
