@@ -111,6 +111,34 @@ BENCHMARK(collectTagsLinkedPreset)
     ->ArgNames({"links", "hard"})
     ->Unit(benchmark::kMillisecond);
 
+// The worst a collection may cost: distinct presets at the size cap whose
+// tags stand at their end, so each is read whole, until the collection's
+// byte budget is spent.
+struct TagsAtTheEnd : TempProduct {
+    explicit TagsAtTheEnd(int presets) {
+        std::string text = presetAtCap();
+        const auto tags = text.find("  <Tags>");
+        const auto tagsEnd = text.find("</Tags>\n") + 8;
+        const std::string block = text.substr(tags, tagsEnd - tags);
+        text.erase(tags, tagsEnd - tags);
+        text.insert(text.rfind("</UnitSettings>"), block);
+        for (int i = 0; i < presets; ++i)
+            std::ofstream(root / ("Big " + std::to_string(i) + ".kvpreset"), std::ios::binary) << text;
+    }
+};
+
+void collectTagsAtTheBudget(benchmark::State& state) {
+    const TagsAtTheEnd folder(static_cast<int>(state.range(0)));
+    kvclap::PresetTree tree;
+    tree.scan("Tarnwick", ".kvpreset");
+    for (auto _ : state) {
+        tree.collectTags(tarnwick::readPresetMetaWithin);
+        benchmark::DoNotOptimize(tree.tags.size());
+    }
+    state.counters["capped"] = tree.tagsCapped ? 1 : 0;
+}
+BENCHMARK(collectTagsAtTheBudget)->Arg(16)->Arg(64)->ArgName("presets")->Unit(benchmark::kMillisecond);
+
 // A product folder in a private temporary folder whose preset root holds
 // the link "Pack" to the first folder of a chain kept beside the root: each
 // folder of the chain holds a preset and two links, "a" and "b", to the

@@ -71,9 +71,10 @@ inline constexpr std::size_t kMaxFavoritesBytes = std::size_t{1} << 20;
 inline constexpr int kMaxScanDepth = 32;
 // Entries (files and folders, listed or not) one scan reads at most.
 inline constexpr std::size_t kMaxScanEntries = 100'000;
-// Bytes one collection of tags reads at most: the start of each of a
-// hundred thousand presets, and far more than a real library needs.
-inline constexpr std::size_t kMaxTagReadBytes = std::size_t{128} << 20;
+// Bytes one collection of tags reads at most: the first kilobyte of each of
+// sixty thousand presets (far more than a real library holds), while
+// presets that must be read whole stop at a fraction of a second.
+inline constexpr std::size_t kMaxTagReadBytes = std::size_t{64} << 20;
 // Longest file name the file systems take, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 
