@@ -1,11 +1,43 @@
 // Preset text: metadata read, rewritten and read again gives the same
-// metadata; a patch read, applied, written and read again gives the same
-// patch body; and a loaded patch plays finite sound.
+// metadata; a file read only as far as its metadata goes gives what the
+// whole text gives, within any budget that lets it finish; a patch read,
+// applied, written and read again gives the same patch body; and a loaded
+// patch plays finite sound.
 #include "fuzz/FuzzSupport.h"
 #include "params/GestureLoop.h"
 #include "params/ParameterRig.h"
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
+#include "platform/FileIO.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// The text as a file, read the way the tag collection reads it: with a
+// budget that covers the whole file, then with every budget that runs out
+// somewhere inside what the first read took.
+void readAsFile(const std::string& text, const kvclap::PresetMeta& meta) {
+    fuzz::useTemporaryHome();
+    static const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "p.kvpreset";
+    if (!platform::writeFileAtomic(file, text)) std::abort();
+    const std::size_t plenty = text.size() + 1;
+    std::size_t budget = plenty;
+    FUZZ_CHECK(tarnwick::readPresetMetaWithin(file, budget) == meta);
+    const std::size_t taken = plenty - budget;
+    FUZZ_CHECK(taken <= text.size());
+    FUZZ_CHECK(tarnwick::readPresetMeta(file) == meta);
+    // Short budgets: halves of what was taken, then each of the last few.
+    for (std::size_t less = taken; less > 0; less = less > 8 ? less / 2 : less - 1) {
+        budget = less - 1;
+        const auto got = tarnwick::readPresetMetaWithin(file, budget);
+        FUZZ_CHECK(!got || *got == meta);
+        FUZZ_CHECK(got || budget == 0);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > tarnwick::kMaxPresetBytes) return 0;
@@ -22,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tarnwick::presetMetaFromText(tarnwick::withPresetMeta(edited, reread)) == reread);
     std::string name;
     if (tarnwick::probePresetText(text, &name)) FUZZ_CHECK(name == meta.name);
+    readAsFile(text, meta);
 
     // Patch: what a load leaves behind is written and read back unchanged.
     const auto patch = tarnwick::parsePresetPatch(text);
