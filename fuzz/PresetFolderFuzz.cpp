@@ -226,31 +226,43 @@ void collect(const kvclap::FolderNode& node, std::vector<fs::path>& folders, std
 
 // The tags as reading each listed preset on its own gives them, against
 // the tree's collection; a collection cut short holds part of each list.
-void checkTags(kvclap::PresetTree& tree, std::size_t cap) {
+// Only files inside the world count: links may lead the scan out of it, to
+// files that other programs change meanwhile.
+void checkTags(kvclap::PresetTree& tree, const fs::path& base, std::size_t cap) {
+    std::error_code ec;
+    const fs::path realBase = fs::canonical(base, ec);
+    const auto inWorld = [&](const fs::path& p) {
+        std::error_code e;
+        const auto rel = fs::canonical(p, e).lexically_relative(realBase);
+        return !e && !rel.empty() && *rel.begin() != "..";
+    };
+    using Lists = std::map<std::string, std::vector<fs::path>>;
     std::vector<fs::path> folders, presets;
     collect(tree.root, folders, presets);
-    std::map<std::string, std::vector<fs::path>> want;
+    Lists want;
     for (const auto& p : presets)
-        for (const auto& tag : tarnwick::readPresetMeta(p).tags)
-            if (!tag.empty()) want[folded(tag)].push_back(p);
+        if (inWorld(p))
+            for (const auto& tag : tarnwick::readPresetMeta(p).tags)
+                if (!tag.empty()) want[folded(tag)].push_back(p);
     tree.tagReadCap = cap;
     tree.collectTags(tarnwick::readPresetMetaWithin);
-    FUZZ_CHECK(tree.tagsCapped || tree.tagPresets.size() == want.size());
-    for (const auto& [display, listed] : tree.tagPresets) {
-        const auto it = want.find(folded(display));
+    Lists got;
+    for (const auto& [display, listed] : tree.tagPresets)
+        for (const auto& entry : listed)
+            if (inWorld(entry.path)) got[folded(display)].push_back(entry.path);
+    if (!tree.tagsCapped) {
+        FUZZ_CHECK(got == want);
+        return;
+    }
+    // In walk order, with gaps where the budget left presets unread.
+    for (const auto& [tag, paths] : got) {
+        const auto it = want.find(tag);
         FUZZ_CHECK(it != want.end());
-        std::vector<fs::path> got;
-        for (const auto& entry : listed) got.push_back(entry.path);
-        if (tree.tagsCapped) {
-            // In walk order, with gaps where the budget left presets unread.
-            auto at = it->second.begin();
-            for (const auto& p : got) {
-                at = std::find(at, it->second.end(), p);
-                FUZZ_CHECK(at != it->second.end());
-                ++at;
-            }
-        } else {
-            FUZZ_CHECK(got == it->second);
+        auto at = it->second.begin();
+        for (const auto& p : paths) {
+            at = std::find(at, it->second.end(), p);
+            FUZZ_CHECK(at != it->second.end());
+            ++at;
         }
     }
 }
@@ -282,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvclap::PresetTree tree;
     tree.scan("Tarnwick", ".kvpreset");
     checkScan(tree);
-    checkTags(tree, kvclap::kMaxTagReadBytes);
+    checkTags(tree, base, kvclap::kMaxTagReadBytes);
 
     const auto reader = [](const fs::path& p) { return tarnwick::readPresetMeta(p); };
     const auto writer = [](const fs::path& p, const kvclap::PresetMeta& m, std::string* why) {
@@ -376,7 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         tree.rescan();
         checkScan(tree);
-        checkTags(tree, step % 2 ? kvclap::kMaxTagReadBytes : 300 * static_cast<std::size_t>(step));
+        checkTags(tree, base, step % 2 ? kvclap::kMaxTagReadBytes : 300 * static_cast<std::size_t>(step));
     }
     kvclap::setProductRootOverride({});
     return 0;

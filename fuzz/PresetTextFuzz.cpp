@@ -8,20 +8,24 @@
 #include "params/ParameterRig.h"
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
-#include "platform/FileIO.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 // The text as a file, read the way the tag collection reads it: with a
-// budget that covers the whole file, then with every budget that runs out
-// somewhere inside what the first read took.
+// budget that covers the whole file, then with budgets that run out
+// somewhere inside what the first read took. The file lives in memory, out
+// of reach of the other targets' folder scans.
 void readAsFile(const std::string& text, const kvclap::PresetMeta& meta) {
-    fuzz::useTemporaryHome();
-    static const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "p.kvpreset";
-    if (!platform::writeFileAtomic(file, text)) std::abort();
+    static const int fd = ::memfd_create("preset", MFD_CLOEXEC);
+    static const std::filesystem::path file = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        std::abort();
     const std::size_t plenty = text.size() + 1;
     std::size_t budget = plenty;
     FUZZ_CHECK(tarnwick::readPresetMetaWithin(file, budget) == meta);
