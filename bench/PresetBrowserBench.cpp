@@ -44,7 +44,7 @@ struct BrowserScene {
                                           "Two lines of notes\nabout the sound",
                                           {"Bass", "Dark", "Analog", "Mono", "Wide"}};
             },
-            nullptr);
+            nullptr, nullptr);
         browser.attach(&tree);
         browser.setPixelScale(scale);
         browser.showPreset("/bench/Tarnwick/Folder 1/Folder 2/Preset number 3.kvpreset");

@@ -335,7 +335,8 @@ void TarnwickEditor::buildOverlays() {
     browser->setMetaHooks([](const std::filesystem::path& p) { return readPresetMeta(p); },
                           [](const std::filesystem::path& p, const kvclap::PresetMeta& m, std::string* why) {
                               return writePresetMeta(p, m, why);
-                          });
+                          },
+                          readPresetMetaWithin);
     browser->attach(&tree);
     browser->onSelect = [this](const kvclap::PresetEntry& e) { loadPreset(e); };
     browser->onCommit = [this](const kvclap::PresetEntry& e) { loadPreset(e); };

@@ -11,7 +11,10 @@
 //   what a delete took away below the deleted entry and the stored details
 //   of one preset, whose patch stays;
 // - every returned path exists, inside the root;
-// - the favourites file holds no carriage return and no empty line.
+// - the favourites file holds no carriage return and no empty line;
+// - the tag lists hold what reading every listed preset on its own gives
+//   (links, symbolic or hard, lead many entries to one file, which the
+//   collection reads once), or a part of it when the budget ran out.
 #include "fuzz/FuzzSupport.h"
 #include "kvclap/PresetTree.h"
 #include "kvclap/kv_Paths.h"
@@ -111,9 +114,9 @@ bool includes(const std::multiset<std::string>& big, const std::multiset<std::st
 }
 
 std::string presetText(const std::string& name, int serial) {
-    return tarnwick::presetHeaderXml(name, {}) + "  <Parameters>\n    <PARAM id=\"2128\" name=\"Algorithm\" value=\"" +
-           std::to_string(serial % 8) + "\"/>\n  </Parameters>\n" + tarnwick::kPresetFooterXml + "<!-- " +
-           std::to_string(serial) + " -->\n";
+    return tarnwick::presetHeaderXml(name, {"", "", "", {"T", serial % 2 ? "odd" : name}}) +
+           "  <Parameters>\n    <PARAM id=\"2128\" name=\"Algorithm\" value=\"" + std::to_string(serial % 8) +
+           "\"/>\n  </Parameters>\n" + tarnwick::kPresetFooterXml + "<!-- " + std::to_string(serial) + " -->\n";
 }
 
 // Writes a file only where nothing is: the folder may hold a FIFO of that
@@ -159,10 +162,14 @@ struct World {
                 if (!ec) spelled.push_back(parent / name);
                 break;
             }
-            case 5:
-                fs::create_symlink(op & 8 ? "nowhere.kvpreset" : "../" + name + ".kvpreset",
-                                   parent / (name.size() + 9 <= 255 ? name + ".kvpreset" : name), ec);
+            case 5: {
+                const fs::path link = parent / (name.size() + 9 <= 255 ? name + ".kvpreset" : name);
+                if (op & 16)
+                    fs::create_hard_link(in.pick(folders) / (name + ".kvpreset"), link, ec);
+                else
+                    fs::create_symlink(op & 8 ? "nowhere.kvpreset" : "../" + name + ".kvpreset", link, ec);
                 break;
+            }
             case 6: ::mkfifo((parent / (name.size() + 9 <= 255 ? name + ".kvpreset" : name)).c_str(), 0644); break;
             default: {
                 std::string lines;
@@ -209,6 +216,57 @@ void checkReturned(const World& w, const fs::path& p) {
     FUZZ_CHECK(!realRel.empty() && *realRel.begin() != "..");
 }
 
+std::string folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+void collect(const kvclap::FolderNode& node, std::vector<fs::path>& folders, std::vector<fs::path>& presets);
+
+// The tags as reading each listed preset on its own gives them, against
+// the tree's collection; a collection cut short holds part of each list.
+// Only files inside the world count: links may lead the scan out of it, to
+// files that other programs change meanwhile.
+void checkTags(kvclap::PresetTree& tree, const fs::path& base, std::size_t cap) {
+    std::error_code ec;
+    const fs::path realBase = fs::canonical(base, ec);
+    const auto inWorld = [&](const fs::path& p) {
+        std::error_code e;
+        const auto rel = fs::canonical(p, e).lexically_relative(realBase);
+        return !e && !rel.empty() && *rel.begin() != "..";
+    };
+    using Lists = std::map<std::string, std::vector<fs::path>>;
+    std::vector<fs::path> folders, presets;
+    collect(tree.root, folders, presets);
+    Lists want;
+    for (const auto& p : presets)
+        if (inWorld(p))
+            for (const auto& tag : tarnwick::readPresetMeta(p).tags)
+                if (!tag.empty()) want[folded(tag)].push_back(p);
+    tree.tagReadCap = cap;
+    tree.collectTags(tarnwick::readPresetMetaWithin);
+    Lists got;
+    for (const auto& [display, listed] : tree.tagPresets)
+        for (const auto& entry : listed)
+            if (inWorld(entry.path)) got[folded(display)].push_back(entry.path);
+    if (!tree.tagsCapped) {
+        FUZZ_CHECK(got == want);
+        return;
+    }
+    // In walk order, with gaps where the budget left presets unread.
+    for (const auto& [tag, paths] : got) {
+        const auto it = want.find(tag);
+        FUZZ_CHECK(it != want.end());
+        auto at = it->second.begin();
+        for (const auto& p : paths) {
+            at = std::find(at, it->second.end(), p);
+            FUZZ_CHECK(at != it->second.end());
+            ++at;
+        }
+    }
+}
+
 void collect(const kvclap::FolderNode& node, std::vector<fs::path>& folders, std::vector<fs::path>& presets) {
     if (node.isVirtual) return;
     folders.push_back(node.path);
@@ -236,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvclap::PresetTree tree;
     tree.scan("Tarnwick", ".kvpreset");
     checkScan(tree);
+    checkTags(tree, base, kvclap::kMaxTagReadBytes);
 
     const auto reader = [](const fs::path& p) { return tarnwick::readPresetMeta(p); };
     const auto writer = [](const fs::path& p, const kvclap::PresetMeta& m, std::string* why) {
@@ -329,6 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         tree.rescan();
         checkScan(tree);
+        checkTags(tree, base, step % 2 ? kvclap::kMaxTagReadBytes : 300 * static_cast<std::size_t>(step));
     }
     kvclap::setProductRootOverride({});
     return 0;

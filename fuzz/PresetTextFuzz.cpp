@@ -1,10 +1,11 @@
 // Preset text: metadata read, rewritten and read again gives the same
-// metadata; storing details in a file either leaves it as it was or leaves
-// one the reader takes, with its patch and every detail as given (also
-// where the store lands at the size cap), which the same store again
-// leaves byte for byte; a patch read, applied, written
-// and read again gives the same patch body; and a loaded patch plays
-// finite sound.
+// metadata; a file read only as far as its metadata goes gives what the
+// whole text gives, within any budget that lets it finish; storing details
+// in a file either leaves it as it was or leaves one the reader takes, with
+// its patch and every detail as given (also where the store lands at the
+// size cap), which the same store again leaves byte for byte; a patch read,
+// applied, written and read again gives the same patch body; and a loaded
+// patch plays finite sound.
 #include "fuzz/FuzzSupport.h"
 #include "params/GestureLoop.h"
 #include "params/ParameterRig.h"
@@ -13,7 +14,10 @@
 #include "platform/FileIO.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +57,31 @@ void checkStore(const std::string& text, const kvclap::PresetMeta& meta) {
     FUZZ_CHECK(again == after);
 }
 
+// The text as a file, read the way the tag collection reads it: with a
+// budget that covers the whole file, then with budgets that run out
+// somewhere inside what the first read took. The file lives in memory, out
+// of reach of the other targets' folder scans.
+void readAsFile(const std::string& text, const kvclap::PresetMeta& meta) {
+    static const int fd = ::memfd_create("preset", MFD_CLOEXEC);
+    static const std::filesystem::path file = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        std::abort();
+    const std::size_t plenty = text.size() + 1;
+    std::size_t budget = plenty;
+    FUZZ_CHECK(tarnwick::readPresetMetaWithin(file, budget) == meta);
+    const std::size_t taken = plenty - budget;
+    FUZZ_CHECK(taken <= text.size());
+    FUZZ_CHECK(tarnwick::readPresetMeta(file) == meta);
+    // Short budgets: halves of what was taken, then each of the last few.
+    for (std::size_t less = taken; less > 0; less = less > 8 ? less / 2 : less - 1) {
+        budget = less - 1;
+        const auto got = tarnwick::readPresetMetaWithin(file, budget);
+        FUZZ_CHECK(!got || *got == meta);
+        FUZZ_CHECK(got || budget == 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tarnwick::presetMetaFromText(tarnwick::withPresetMeta(edited, reread)) == reread);
     std::string name;
     if (tarnwick::probePresetText(text, &name)) FUZZ_CHECK(name == meta.name);
+    readAsFile(text, meta);
 
     // Stores: hostile details, a tag click, and (for one input in 32, as
     // it costs a 4 MiB text) an author that lands the file within 64 bytes

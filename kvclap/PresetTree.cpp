@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kvclap {
@@ -352,6 +353,7 @@ void PresetTree::rescan() {
     favorites.clear();
     tags.clear();
     tagPresets.clear();
+    tagsCapped = false;
     root.path = presetRoot(product);
     root.name = product;
     if (root.path.empty()) return;
@@ -470,11 +472,12 @@ bool PresetTree::followMove(const fs::path& from, const fs::path& to, std::strin
 // ---------------------------------------------------------------------------
 // Tags and authors
 
-void PresetTree::collectTags(const MetaReader& reader) {
+void PresetTree::collectTags(const TagReader& reader) {
     tags.clear();
     tagPresets.clear();
     authors.clear();
     authorPresets.clear();
+    tagsCapped = false;
     if (!reader) return;
 
     using Index = std::map<std::string, TaggedPresets>;
@@ -485,8 +488,31 @@ void PresetTree::collectTags(const MetaReader& reader) {
         if (slot.first.empty()) slot.first = text;
         slot.second.push_back(preset);
     };
+    // Links (symbolic or hard) may lead many entries to one file: it is read
+    // once, and its tags and author serve every entry that leads to it.
+    struct Read {
+        std::vector<std::string> tags;
+        std::string author;
+    };
+    std::unordered_map<FileId, Read, FileIdHash> read;
+    std::size_t budget = tagReadCap;
     forEachPreset(root, [&](const PresetEntry& preset) {
-        const auto meta = reader(preset.path);
+        // An entry that cannot be looked at (a dangling link) has nothing
+        // to read.
+        struct stat st {};
+        if (::stat(preset.path.c_str(), &st) != 0) return;
+        const FileId id{st.st_dev, st.st_ino};
+        auto it = read.find(id);
+        if (it == read.end()) {
+            if (tagsCapped) return;
+            auto meta = reader(preset.path, budget);
+            if (!meta) {
+                tagsCapped = true;
+                return;
+            }
+            it = read.emplace(id, Read{std::move(meta->tags), std::move(meta->author)}).first;
+        }
+        const Read& meta = it->second;
         for (const auto& tag : meta.tags)
             if (!tag.empty()) add(tagIndex, tag, preset);
         if (!meta.author.empty()) add(authorIndex, meta.author, preset);

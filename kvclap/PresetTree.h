@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,10 @@ struct FolderNode {
 
 // Reads a preset's metadata (the editor installs the preset file reader).
 using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
+// Reads a preset's metadata for the tag collection from no more than
+// `budget` bytes of its file, and takes the bytes it read from `budget`;
+// nothing when they ran out before the metadata was complete.
+using TagReader = std::function<std::optional<PresetMeta>(const std::filesystem::path&, std::size_t& budget)>;
 // Stores a preset's metadata into its file; true when written, else false
 // with the reason in `why` when there is one.
 using MetaWriter = std::function<bool(const std::filesystem::path&, const PresetMeta&, std::string* why)>;
@@ -66,6 +71,10 @@ inline constexpr std::size_t kMaxFavoritesBytes = std::size_t{1} << 20;
 inline constexpr int kMaxScanDepth = 32;
 // Entries (files and folders, listed or not) one scan reads at most.
 inline constexpr std::size_t kMaxScanEntries = 100'000;
+// Bytes one collection of tags reads at most: the first kilobyte of each of
+// sixty thousand presets (far more than a real library holds), while
+// presets that must be read whole stop at a fraction of a second.
+inline constexpr std::size_t kMaxTagReadBytes = std::size_t{64} << 20;
 // Longest file name the file systems take, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 
@@ -126,6 +135,8 @@ public:
     std::string extension;                       // with its dot
     std::size_t scanEntryCap = kMaxScanEntries;  // tests lower it
     bool scanCapped = false;                     // the last scan stopped at the cap
+    std::size_t tagReadCap = kMaxTagReadBytes;   // tests lower it
+    bool tagsCapped = false;                     // the last collection stopped at the cap
 
     // Stores product and extension (".kvpreset"), then rescans.
     void scan(const std::string& productName, const std::string& presetExtension);
@@ -153,9 +164,11 @@ public:
     // Favourites at `from`, or inside the folder `from`, follow it to `to`.
     bool followMove(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error = nullptr);
 
-    // Rebuilds tags, tagPresets, authors and authorPresets, reading every
-    // preset once through `reader`.
-    void collectTags(const MetaReader& reader);
+    // Rebuilds tags, tagPresets, authors and authorPresets through `reader`,
+    // which reads each real file (device and inode) once however many
+    // entries lead to it, and all of them together no more than tagReadCap
+    // bytes: once that is spent, the presets not yet read carry no tags.
+    void collectTags(const TagReader& reader);
     std::vector<PresetEntry> presetsWithTag(const std::string& tag) const;
     std::vector<PresetEntry> presetsByAuthor(const std::string& author) const;
 

@@ -89,6 +89,19 @@ Header scanHeader(std::string_view text) {
     return h;
 }
 
+// Whether the metadata of a text that goes on after `text` is already
+// known from `text` alone: the tag reader meets the same tags in a start of
+// a text as in the whole, so once the root, the notes with the tag after
+// them and the end of the tags have been met, what follows changes nothing.
+bool metaSettled(std::string_view text) {
+    const Header h = scanHeader(text);
+    if (!h.root || !h.notes || !h.tags) return false;
+    if (h.tags->kind == XmlTag::Kind::Start && h.tagsClose == npos) return false;
+    XmlTag next;
+    return h.notes->kind == XmlTag::Kind::Empty || h.notesClose != npos ||
+           kvclap::XmlTagReader(text.substr(h.notes->end)).next(next);
+}
+
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // The tag rows between `from` and `to` taken out, each with the line break
@@ -173,7 +186,18 @@ kvclap::PresetMeta presetMetaFromText(std::string_view text) {
 }
 
 kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path) {
-    return presetMetaFromText(readPresetText(path));
+    std::size_t budget = kMaxPresetBytes;
+    return readPresetMetaWithin(path, budget).value_or(kvclap::PresetMeta{});
+}
+
+std::optional<kvclap::PresetMeta> readPresetMetaWithin(const std::filesystem::path& path, std::size_t& budget) {
+    std::string text;
+    switch (platform::readRegularFileHead(path, kMaxPresetBytes, budget, metaSettled, text)) {
+    case platform::HeadRead::done: return presetMetaFromText(text);
+    case platform::HeadRead::limited: return std::nullopt;
+    case platform::HeadRead::refused: break;
+    }
+    return kvclap::PresetMeta{};
 }
 
 std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {

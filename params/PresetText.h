@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,12 @@ bool probePresetText(const std::string& text, std::string* name);
 // missing, all empty for an unreadable file.
 kvclap::PresetMeta presetMetaFromText(std::string_view text);
 kvclap::PresetMeta readPresetMeta(const std::filesystem::path& path);
+// What readPresetMeta gives, reading the file only as far as the metadata
+// goes: from its start to the end of its tags, once the root and the notes
+// are known (a file laid out otherwise is read whole). Reads no more than
+// `budget` bytes and takes the bytes it read from it; nothing when it ran
+// out first.
+std::optional<kvclap::PresetMeta> readPresetMetaWithin(const std::filesystem::path& path, std::size_t& budget);
 
 // The text with its name (only when meta.name is not empty), author, notes
 // and tag rows replaced or inserted, every other byte kept (whatever else

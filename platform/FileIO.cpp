@@ -169,40 +169,68 @@ bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesy
 }  // namespace detail
 
 bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out, std::string* error) {
+    std::size_t budget = static_cast<std::size_t>(-1);
+    return readRegularFileHead(path, maxBytes, budget, nullptr, out, error) == HeadRead::done;
+}
+
+HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxBytes, std::size_t& budget,
+                             const std::function<bool(std::string_view)>& enough, std::string& out,
+                             std::string* error) {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat on
     // the open descriptor then decides, free of races with renames.
     Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) return fail(error, describe(path, "cannot open", errno));
+    const auto refuse = [&](std::string why) {
+        fail(error, std::move(why));
+        return HeadRead::refused;
+    };
+    if (file.fd < 0) return refuse(describe(path, "cannot open", errno));
 
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return fail(error, describe(path, "cannot inspect", errno));
-    if (!S_ISREG(st.st_mode)) return fail(error, "not a regular file: '" + path.string() + "'");
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        return fail(error, "file too large: '" + path.string() + "' (" + std::to_string(st.st_size) + " bytes, limit " +
-                               std::to_string(maxBytes) + ")");
+    if (::fstat(file.fd, &st) != 0) return refuse(describe(path, "cannot inspect", errno));
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file: '" + path.string() + "'");
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    if (size > maxBytes)
+        return refuse("file too large: '" + path.string() + "' (" + std::to_string(st.st_size) + " bytes, limit " +
+                      std::to_string(maxBytes) + ")");
 
-    // The file may grow after fstat: read at most one byte over the cap to
-    // notice that, and stop at end of file if it shrank.
-    std::string staging;
-    staging.resize(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t got = 0;
+    // A whole read asks for one byte over the size, to notice a file that
+    // grew after fstat (then it goes on, never past one byte over the cap);
+    // it stops at end of file should the file have shrunk.
+    std::string text;
+    std::size_t want = enough ? kFirstHeadRead : static_cast<std::size_t>(size) + 1;
     for (;;) {
-        if (got == staging.size()) {
-            if (staging.size() > maxBytes) return fail(error, "file too large: '" + path.string() + "'");
-            staging.resize(std::min(maxBytes + 1, staging.size() * 2));
+        const std::size_t had = text.size();
+        const std::size_t end = had + std::min(std::min(want, maxBytes + 1) - had, budget);
+        text.resize(end);
+        std::size_t got = had;
+        bool ended = false;
+        while (got < end) {
+            const ssize_t n = ::read(file.fd, text.data() + got, end - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                budget -= got - had;
+                return refuse(describe(path, "cannot read", errno));
+            }
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
         }
-        const ssize_t n = ::read(file.fd, staging.data() + got, staging.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(error, describe(path, "cannot read", errno));
+        budget -= got - had;
+        text.resize(got);
+        if (got > maxBytes) return refuse("file too large: '" + path.string() + "'");
+        // A budget that ends with the file as fstat saw it still read it whole.
+        if (ended || (budget == 0 && got == size) || (enough && enough(text))) {
+            out = std::move(text);
+            return HeadRead::done;
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        if (budget == 0) {
+            out = std::move(text);
+            return HeadRead::limited;
+        }
+        want = got * 2;
     }
-    if (got > maxBytes) return fail(error, "file too large: '" + path.string() + "'");
-    staging.resize(got);
-    out = std::move(staging);
-    return true;
 }
 
 }  // namespace platform

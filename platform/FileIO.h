@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,5 +61,26 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep));
 // device) and files over the cap. `out` is changed only on success.
 bool readRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::string& out,
                      std::string* error = nullptr);
+
+// How readRegularFileHead ended.
+enum class HeadRead {
+    done,     // `enough` was satisfied, or the whole file was read
+    limited,  // the budget ran out first
+    refused,  // as readRegularFile refuses, or a read failed
+};
+// The first read of readRegularFileHead; each further read takes as much as
+// all before it, so that a reader that looks at all it has after each read
+// looks at each byte a bounded number of times.
+inline constexpr std::size_t kFirstHeadRead = 1024;
+
+// Reads the start of a regular file of at most `maxBytes` bytes into `out`,
+// only as far as the caller needs: after each read `enough` sees the whole
+// text read so far and stops the reading by answering true. Reads no more
+// than `budget` bytes and takes every byte it read from `budget`. What
+// readRegularFile refuses is refused the same way, before anything is read
+// (`out` is then left alone). With a null `enough`, the whole file is read.
+HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxBytes, std::size_t& budget,
+                             const std::function<bool(std::string_view)>& enough, std::string& out,
+                             std::string* error = nullptr);
 
 }  // namespace platform

@@ -89,9 +89,11 @@ void PresetBrowser::setStyle(BrowserStyle style) {
     redraw();
 }
 
-void PresetBrowser::setMetaHooks(std::function<PresetMeta(const fs::path&)> reader, MetaWriter writer) {
+void PresetBrowser::setMetaHooks(std::function<PresetMeta(const fs::path&)> reader, MetaWriter writer,
+                                 TagReader tagReader) {
     readMeta = std::move(reader);
     writeMeta = std::move(writer);
+    readTags = std::move(tagReader);
     detail->readMeta = readMeta;
     if (writeMeta) {
         detail->writeMeta = [this](const fs::path& file, const PresetMeta& meta) {
@@ -113,7 +115,8 @@ void PresetBrowser::attach(PresetTree* presetTree) {
 }
 
 void PresetBrowser::collectTags() {
-    if (tree && readMeta) tree->collectTags(readMeta);
+    if (tree && readTags) tree->collectTags(readTags);
+    noteCaps();
 }
 
 void PresetBrowser::closePicker() {
@@ -132,7 +135,6 @@ void PresetBrowser::refresh() {
     dialogBox->close();
     closePicker();
     clearStatus();
-    noteScanCap();
     chain.clear();
     showInDetail(nullptr, nullptr);
     if (tree) {

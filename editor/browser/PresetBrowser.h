@@ -59,7 +59,9 @@ public:
     void setStyle(BrowserStyle style);
     const BrowserStyle& style() const { return look; }
     // The writer answers whether the file was written; a failure shows in the status line.
-    void setMetaHooks(std::function<PresetMeta(const std::filesystem::path&)> reader, MetaWriter writer);
+    // The tag reader serves the tag lists (PresetTree::collectTags).
+    void setMetaHooks(std::function<PresetMeta(const std::filesystem::path&)> reader, MetaWriter writer,
+                      TagReader tagReader);
     void attach(PresetTree* presetTree);
     void refresh();
     void showPreset(const std::filesystem::path& path);
@@ -157,9 +159,9 @@ private:
     void finishOperation();
     void fail(const std::string& why);
     void clearStatus();
-    // After a scan that stopped at its cap, says so in the status line
-    // (unless it already holds a failure).
-    void noteScanCap();
+    // After a scan or a tag collection that stopped at its cap, says so in
+    // the status line (unless it already holds a failure).
+    void noteCaps();
     void writeStoredName(const std::filesystem::path& file, const std::string& name);
     void saveConfirmed(const std::filesystem::path& folder, const std::string& name,
                        const std::filesystem::path& highlighted, bool agreed);
@@ -170,6 +172,7 @@ private:
     PresetTree* tree = nullptr;
     std::function<PresetMeta(const std::filesystem::path&)> readMeta;
     MetaWriter writeMeta;
+    TagReader readTags;
     Page currentPage = kBrowse;
     int hoveredTab = 0;
     bool tabHovered = false;

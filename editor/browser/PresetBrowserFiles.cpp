@@ -28,9 +28,14 @@ void PresetBrowser::clearStatus() {
     redraw();
 }
 
-void PresetBrowser::noteScanCap() {
-    if (!tree || !tree->scanCapped || !statusText.empty()) return;
-    statusText = "The preset folder holds too many entries: only part of it is shown";
+void PresetBrowser::noteCaps() {
+    if (!tree || !statusText.empty()) return;
+    if (tree->scanCapped)
+        statusText = "The preset folder holds too many entries: only part of it is shown";
+    else if (tree->tagsCapped)
+        statusText = "The preset folder holds too much to read: only part of its tags is shown";
+    else
+        return;
     redraw();
 }
 
@@ -234,7 +239,6 @@ void PresetBrowser::rescanKeepingPlace(const fs::path& from, const fs::path& to)
     // The rescan made new nodes, which may sit where old ones sat: a column
     // must not take one for the folder it showed and keep its old rows.
     for (std::size_t i = 1; i < columns.size(); ++i) columns[i]->setNode(nullptr);
-    noteScanCap();
     collectTags();
     tags->setTree(tree);
 

@@ -73,7 +73,7 @@ TEST_F(FactoryPresetsTest, InstalledPresetsLieUnderThePresetRootsFactoryFolderWi
     for (const auto& folder : factory->children) listed.insert(folder.name);
     for (const fs::path& rel : library()) written.insert(rel.begin()->string());
     EXPECT_EQ(listed, written);
-    tree.collectTags(tarnwick::readPresetMeta);
+    tree.collectTags(tarnwick::readPresetMetaWithin);
     std::set<std::string> tags;
     for (const auto& tag : tree.tags) tags.insert(tag.name);
     for (const fs::path& rel : library())

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -479,9 +480,9 @@ TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling) {
     };
     int reads = 0;
     scan();
-    tree.collectTags([&](const fs::path& p) {
+    tree.collectTags([&](const fs::path& p, std::size_t&) {
         ++reads;
-        return metas.at(p.stem().string());
+        return std::optional(metas.at(p.stem().string()));
     });
     EXPECT_EQ(reads, 6) << "the Favorites folder is not walked";
     using TC = PresetTree::TagCount;
@@ -499,6 +500,64 @@ TEST_F(PresetTreeTest, CollectTagsCountsFoldedTagsInTheirFirstSpelling) {
     tree.collectTags({});
     EXPECT_TRUE(tree.tags.empty());
     EXPECT_TRUE(tree.authorPresets.empty());
+}
+
+// Links, symbolic or hard, lead many entries to one file (a pack unpacked
+// with its links kept, a synced folder): each real file is read once, and
+// its tags list every entry that leads to it.
+TEST_F(PresetTreeTest, CollectTagsReadsEachRealFileOnce) {
+    preset("A/one.kvpreset");
+    fs::create_symlink("one.kvpreset", root / "A/alias.kvpreset");
+    fs::create_hard_link(root / "A/one.kvpreset", root / "A/hard.kvpreset");
+    fs::create_symlink("A/one.kvpreset", root / "B.kvpreset");
+    fs::create_symlink("nowhere.kvpreset", root / "gone.kvpreset");
+    preset("two.kvpreset");
+    scan();
+    std::vector<std::string> read;
+    tree.collectTags([&](const fs::path& p, std::size_t&) {
+        read.push_back(p.filename().string());
+        return std::optional(PresetMeta{"", "Ann", "", {p.stem() == "two" ? "Pad" : "Bass"}});
+    });
+    EXPECT_THAT(read, ElementsAre("B.kvpreset", "two.kvpreset"));
+    EXPECT_THAT(names(tree.presetsWithTag("Bass")), ElementsAre("B", "alias", "hard", "one"));
+    EXPECT_THAT(names(tree.presetsByAuthor("Ann")), ElementsAre("B", "two", "alias", "hard", "one"));
+    EXPECT_FALSE(tree.tagsCapped);
+}
+
+// The reader takes what it read from one budget per collection; once the
+// budget runs out, the presets not yet read carry no tags and the tree
+// says the collection was cut short, until a collection within the budget.
+TEST_F(PresetTreeTest, CollectTagsStopsWhenItsBudgetIsSpent) {
+    for (const char* name : {"a", "b", "c"}) preset(std::string(name) + ".kvpreset");
+    fs::create_symlink("a.kvpreset", root / "d.kvpreset");
+    scan();
+    std::vector<std::size_t> budgets;
+    const kvclap::TagReader reader = [&](const fs::path&, std::size_t& budget) -> std::optional<PresetMeta> {
+        budgets.push_back(budget);
+        if (budget < 10) {
+            budget = 0;
+            return std::nullopt;
+        }
+        budget -= 10;
+        return PresetMeta{"", "", "", {"t"}};
+    };
+    tree.tagReadCap = 25;
+    tree.collectTags(reader);
+    EXPECT_THAT(budgets, ElementsAre(25, 15, 5));
+    EXPECT_THAT(names(tree.presetsWithTag("t")), ElementsAre("a", "b", "d")) << "d is a, already read";
+    EXPECT_TRUE(tree.tagsCapped);
+
+    budgets.clear();
+    tree.tagReadCap = 30;
+    tree.collectTags(reader);
+    EXPECT_THAT(budgets, ElementsAre(30, 20, 10));
+    EXPECT_EQ(tree.presetsWithTag("t").size(), 4u);
+    EXPECT_FALSE(tree.tagsCapped);
+    tree.tagReadCap = 0;
+    tree.collectTags(reader);
+    EXPECT_TRUE(tree.tagsCapped);
+    scan();
+    EXPECT_FALSE(tree.tagsCapped) << "a rescan drops the tags and the note with them";
 }
 
 // ---------------------------------------------------------------------------

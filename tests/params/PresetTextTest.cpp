@@ -2,6 +2,7 @@
 
 #include "params/PresetFile.h"
 #include "kvclap/kv_Paths.h"
+#include "platform/FileIO.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -368,10 +369,83 @@ TEST_F(PresetFileIo, HostileFilesReadAsNothing) {
     for (const auto& p : {fifo, folder, huge, home / "missing.kvpreset"}) {
         EXPECT_EQ(readPresetText(p), "") << p;  // returns at once: a FIFO without a writer would block
         EXPECT_EQ(readPresetMeta(p), PresetMeta{}) << p;
+        std::size_t budget = 100;  // refused before a byte is read
+        EXPECT_EQ(readPresetMetaWithin(p, budget), PresetMeta{}) << p;
+        EXPECT_EQ(budget, 100u) << p;
         EXPECT_FALSE(writePresetMeta(p, {"X", "", "", {}})) << p;
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// The smallest power-of-two multiple of the first read that covers
+// `needed` bytes, but never past the end of the file: what a reader that
+// doubles its reads takes to see that much.
+std::size_t readsFor(std::size_t needed, std::size_t size) {
+    std::size_t n = platform::kFirstHeadRead;
+    while (n < needed) n *= 2;
+    return std::min(n, size);
+}
+
+// A header that ends its tags at `end` bytes exactly, the notes making up
+// the length.
+std::string headerEndingTagsAt(std::size_t end) {
+    const std::string bare = presetHeaderXml("P", {"", "Me", "", {"t"}});
+    return presetHeaderXml("P", {"", "Me", std::string(end + 1 - bare.size(), 'n'), {"t"}});
+}
+
+TEST_F(PresetFileIo, MetadataReadStopsAtTheEndOfTheTagsAndGivesWhatTheWholeFileGives) {
+    std::string body = "  <Parameters>\n";
+    while (body.size() < 64 * 1024) body += "    <PARAM id=\"2128\" name=\"Algorithm\" value=\"3\"/>\n";
+    body += "  </Parameters>\n";
+    const std::string ours = presetFile("Ours", {"", "Me", "n", {"a", "b"}});
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t needed;  // the bytes that settle the metadata; npos: all
+    };
+    const auto npos = std::string::npos;
+    const Case cases[] = {
+        {"as written, long body", ours + body, ours.find("</Tags>") + 7},
+        {"tags end at the first read's end", headerEndingTagsAt(1024) + body, 1024},
+        {"tags end one byte later", headerEndingTagsAt(1025) + body, 1025},
+        {"long notes", headerEndingTagsAt(5000) + body, 5000},
+        {"empty tags", "<UnitSettings PresetName='q'><Notes/><Tags/>" + body, 44},
+        {"notes after the tags", "<UnitSettings PresetName='q'><Tags/>" + body + "<Notes>late</Notes>", npos},
+        {"no notes", "<UnitSettings PresetName='q'><Tags><Tag name='a'/></Tags>" + body, npos},
+        {"root after the tags", "<Tags><Tag name='a'/></Tags><Notes/>" + body + "<UnitSettings PresetName='q'>", npos},
+        {"tags not closed", "<UnitSettings><Notes/><Tags><Tag name='a'/>" + body + "<Tag name='z'/>", npos},
+        {"long notes after the tags",
+         "<UnitSettings PresetName='q'><Tags/><Notes>" + std::string(2000, 'n') + "</Notes>" + body, 2051},
+        {"notes not closed", "<UnitSettings><Notes>n" + body + "</Notes><Tags/>", npos},
+        {"notes in a comment", "<UnitSettings><!-- <Notes/><Tags/> " + body + " --><Notes>x</Notes><Tags/>", npos},
+        {"a tag cut by the first read", "<UnitSettings A='" + std::string(1100, 'a') + "'><Notes/><Tags/>" + body,
+         1134},
+        {"small file", "<UnitSettings PresetName='q'>", npos},
+        {"empty file", "", npos},
+    };
+    const std::size_t plenty = std::size_t{1} << 30;
+    for (const auto& c : cases) {
+        const auto file = home / "p.kvpreset";
+        put(file, c.text);
+        std::size_t budget = plenty;
+        const auto meta = readPresetMetaWithin(file, budget);
+        ASSERT_TRUE(meta.has_value()) << c.label;
+        EXPECT_EQ(*meta, presetMetaFromText(c.text)) << c.label;
+        EXPECT_EQ(readPresetMeta(file), *meta) << c.label;
+        const std::size_t needed = c.needed == npos ? c.text.size() : c.needed;
+        EXPECT_EQ(plenty - budget, readsFor(needed, c.text.size())) << c.label;
+
+        // A budget of what settles the metadata gives the same; one byte
+        // less is spent whole and gives nothing.
+        budget = needed;
+        EXPECT_EQ(readPresetMetaWithin(file, budget), meta) << c.label;
+        EXPECT_EQ(budget, 0u) << c.label;
+        if (needed == 0) continue;
+        budget = needed - 1;
+        EXPECT_EQ(readPresetMetaWithin(file, budget), std::nullopt) << c.label;
+        EXPECT_EQ(budget, 0u) << c.label;
+    }
 }
 
 TEST_F(PresetFileIo, EntityFloodStaysLinear) {

@@ -412,6 +412,12 @@ const std::vector<Screen> kScreens = {
              "<UnitSettings PresetName=\"P\"><Notes><Parameters</Notes><PARAM id=\"2128\" value=\"3\"/>";
          w.keyDown(ui::KeyCode::V, ui::kModifierRegCtrl);
      }},
+    // A tag collection that spent its byte budget says so in the status line.
+    {"browser-tags-capped", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
+         e.presetTree().tagReadCap = 0;
+         e.showPresetBrowser();
+     }},
     {"browser-picker", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          e.showPresetBrowser();

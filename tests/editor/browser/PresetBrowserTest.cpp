@@ -49,7 +49,8 @@ protected:
                               [this](const fs::path& p, const PresetMeta& m, std::string* why) {
                                   ++metaWrites;
                                   return tarnwick::writePresetMeta(p, m, why);
-                              });
+                              },
+                              tarnwick::readPresetMetaWithin);
         browser->attach(&tree);
         browser->onSelect = [this](const kvclap::PresetEntry& e) { calls.push_back("select " + e.name); };
         browser->onCommit = [this](const kvclap::PresetEntry& e) { calls.push_back("commit " + e.name); };
@@ -446,15 +447,26 @@ TEST_F(PresetBrowserTest, StoresAndPastesThatWouldNotReadBackAreRefusedWithAStat
     EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
 }
 
-TEST_F(PresetBrowserTest, AScanCutShortSaysSoInTheStatusLine) {
+TEST_F(PresetBrowserTest, AScanOrATagCollectionCutShortSaysSoInTheStatusLine) {
     tree.scanEntryCap = 3;
     tree.rescan();
     browser->refresh();
-    EXPECT_FALSE(browser->status().empty());
+    EXPECT_NE(browser->status().find("too many entries"), std::string::npos) << browser->status();
     tree.scanEntryCap = kvclap::kMaxScanEntries;
     browser->rescanKeepingPlace({}, {});
     browser->refresh();
     EXPECT_TRUE(browser->status().empty());
+
+    // Deep alone carries tags; a budget that ends before it is read leaves
+    // it out of the tag list.
+    tree.tagReadCap = 100;
+    browser->refresh();
+    EXPECT_NE(browser->status().find("only part of its tags"), std::string::npos) << browser->status();
+    EXPECT_TRUE(tree.presetsWithTag("Dark").empty());
+    tree.tagReadCap = kvclap::kMaxTagReadBytes;
+    browser->refresh();
+    EXPECT_TRUE(browser->status().empty());
+    EXPECT_EQ(tree.presetsWithTag("Dark").size(), 1u);
 }
 
 TEST_F(PresetBrowserTest, SaveOverTheHighlightedPresetKeepsItsMetadata) {
