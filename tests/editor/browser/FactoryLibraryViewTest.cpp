@@ -40,7 +40,8 @@ protected:
         browser->setMetaHooks([](const fs::path& p) { return tarnwick::readPresetMeta(p); },
                               [](const fs::path& p, const kvclap::PresetMeta& m, std::string* why) {
                                   return tarnwick::writePresetMeta(p, m, why);
-                              });
+                              },
+                              tarnwick::readPresetMetaWithin);
         browser->attach(&tree);
         window->render();
     }
