@@ -185,10 +185,44 @@ struct World {
     }
 };
 
+bool within(const fs::path& p, const fs::path& folder) {
+    std::error_code ec;
+    const auto rel = fs::canonical(p, ec).lexically_relative(folder);
+    return !ec && !rel.empty() && *rel.begin() != "..";
+}
+
+// This process's own folder, in which the world lies nested deeper than any
+// link can climb (see `worldBase`).
+const fs::path& home() {
+    static const fs::path folder = [] {
+        fuzz::useTemporaryHome();
+        return fs::canonical(std::getenv("HOME"));
+    }();
+    return folder;
+}
+
+// A link keeps its target text when it moves, so a relative one made deep
+// in the tree and moved up leads higher than it did. The builder makes at
+// most 32 folders, below the root (two levels into the world) or outside
+// it, so a link it makes climbs at most 34 levels, and it can only move to
+// the root or below: it leads at most 32 levels above the world. The world
+// lies deeper than that inside this process's own folder, so whatever the
+// scan reaches lies there too, where nothing else writes (the fuzz targets
+// run side by side, changing files in their own folders in /tmp).
+const fs::path& worldBase() {
+    static const fs::path base = [] {
+        fs::path p = home();
+        for (int i = 0; i < 40; ++i) p /= "n";
+        return p / "world";
+    }();
+    return base;
+}
+
 void checkScan(const kvclap::PresetTree& tree) {
     std::set<std::pair<dev_t, ino_t>> seen;
     const std::function<void(const kvclap::FolderNode&)> visit = [&](const kvclap::FolderNode& node) {
         if (node.isVirtual) return;
+        FUZZ_CHECK(within(node.path, home()));
         struct stat st {};
         FUZZ_CHECK(::stat(node.path.c_str(), &st) == 0);
         FUZZ_CHECK(seen.insert({st.st_dev, st.st_ino}).second);
@@ -226,30 +260,19 @@ void collect(const kvclap::FolderNode& node, std::vector<fs::path>& folders, std
 
 // The tags as reading each listed preset on its own gives them, against
 // the tree's collection; a collection cut short holds part of each list.
-// Only files inside the world count: links may lead the scan out of it, to
-// files that other programs change meanwhile.
-void checkTags(kvclap::PresetTree& tree, const fs::path& base, std::size_t cap) {
-    std::error_code ec;
-    const fs::path realBase = fs::canonical(base, ec);
-    const auto inWorld = [&](const fs::path& p) {
-        std::error_code e;
-        const auto rel = fs::canonical(p, e).lexically_relative(realBase);
-        return !e && !rel.empty() && *rel.begin() != "..";
-    };
+void checkTags(kvclap::PresetTree& tree, std::size_t cap) {
     using Lists = std::map<std::string, std::vector<fs::path>>;
     std::vector<fs::path> folders, presets;
     collect(tree.root, folders, presets);
     Lists want;
     for (const auto& p : presets)
-        if (inWorld(p))
-            for (const auto& tag : tarnwick::readPresetMeta(p).tags)
-                if (!tag.empty()) want[folded(tag)].push_back(p);
+        for (const auto& tag : tarnwick::readPresetMeta(p).tags)
+            if (!tag.empty()) want[folded(tag)].push_back(p);
     tree.tagReadCap = cap;
     tree.collectTags(tarnwick::readPresetMetaWithin);
     Lists got;
     for (const auto& [display, listed] : tree.tagPresets)
-        for (const auto& entry : listed)
-            if (inWorld(entry.path)) got[folded(display)].push_back(entry.path);
+        for (const auto& entry : listed) got[folded(display)].push_back(entry.path);
     if (!tree.tagsCapped) {
         FUZZ_CHECK(got == want);
         return;
@@ -277,8 +300,7 @@ void collect(const kvclap::FolderNode& node, std::vector<fs::path>& folders, std
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::useTemporaryHome();
-    static const fs::path base = fs::path(std::getenv("HOME")) / "world";
+    const fs::path& base = worldBase();
     std::error_code ec;
     fs::remove_all(base, ec);
     kvclap::setProductRootOverride(base / "Product");
@@ -294,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kvclap::PresetTree tree;
     tree.scan("Tarnwick", ".kvpreset");
     checkScan(tree);
-    checkTags(tree, base, kvclap::kMaxTagReadBytes);
+    checkTags(tree, kvclap::kMaxTagReadBytes);
 
     const auto reader = [](const fs::path& p) { return tarnwick::readPresetMeta(p); };
     const auto writer = [](const fs::path& p, const kvclap::PresetMeta& m, std::string* why) {
@@ -388,7 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         tree.rescan();
         checkScan(tree);
-        checkTags(tree, base, step % 2 ? kvclap::kMaxTagReadBytes : 300 * static_cast<std::size_t>(step));
+        checkTags(tree, step % 2 ? kvclap::kMaxTagReadBytes : 300 * static_cast<std::size_t>(step));
     }
     kvclap::setProductRootOverride({});
     return 0;

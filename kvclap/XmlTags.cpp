@@ -17,14 +17,21 @@ const XmlAttribute* XmlTag::attribute(std::string_view attributeName) const {
 }
 
 bool XmlTagReader::next(XmlTag& tag) {
+    // A broken tag goes on up to the next "<" (never past one), so the tag
+    // met there broke it off unless a comment or the like stood between.
+    brokeOff = false;
     while (pos < text.size()) {
         const auto at = text.find('<', pos);
         if (at == std::string_view::npos) {
             pos = text.size();
             return false;
         }
-        if (skipSpecial(at)) continue;
+        if (skipSpecial(at)) {
+            brokeOff = false;
+            continue;
+        }
         if (readTag(at, tag)) return true;
+        brokeOff = true;
     }
     return false;
 }

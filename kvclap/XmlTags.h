@@ -47,6 +47,12 @@ public:
     // sections are passed over.
     bool next(XmlTag& tag);
 
+    // Whether the tag `next` gave last was met right where a tag that is not
+    // well formed broke off (its "<" is what ended the reading of that
+    // one). Taking such a tag out of the text would join the broken tag to
+    // whatever follows, which may then read as a tag of its own.
+    bool cutShort() const { return brokeOff; }
+
     // An attribute's raw (still escaped) value.
     std::string_view value(const XmlAttribute& attribute) const {
         return text.substr(attribute.valueBegin, attribute.valueEnd - attribute.valueBegin);
@@ -60,6 +66,7 @@ private:
 
     std::string_view text;
     std::size_t pos = 0;
+    bool brokeOff = false;
 };
 
 }  // namespace kvclap

@@ -37,7 +37,8 @@ struct Header {
     std::size_t tagsClose = npos, tagsCloseEnd = npos;    // the first </Tags> after it
     // Every Tag element with a name inside the Tags element (after its start
     // tag when it has no end tag), in order: the tag rows, which a rewrite
-    // replaces and nothing else. A Tag elsewhere is no row.
+    // replaces and nothing else. A Tag elsewhere is no row, nor one that
+    // breaks off a tag that is not well formed or follows an open <Notes>.
     struct Row {
         std::size_t begin, end;
         std::string_view name;
@@ -68,6 +69,7 @@ Header scanHeader(std::string_view text) {
     bool notesOpen = false;  // the tag after <Notes> decides whether it is closed
     for (kvclap::XmlTagReader reader(text); reader.next(tag);) {
         const bool opens = tag.kind != XmlTag::Kind::End;
+        bool followsOpenNotes = false;  // the tag right after <Notes>, not </Notes>
         if (notesOpen) {
             notesOpen = false;
             if (!opens && tag.name == "Notes") {
@@ -75,10 +77,18 @@ Header scanHeader(std::string_view text) {
                 h.notesCloseEnd = tag.end;
                 continue;
             }
+            followsOpenNotes = true;
         }
         if (opens && tag.name == "Tag" && tagsStart && tag.begin > h.tags->begin &&
             (h.tagsClose == npos || tag.begin < h.tagsClose)) {
-            if (tag.attribute("name")) h.rows.push_back({tag.begin, tag.end, valueOf(text, tag, "name")});
+            // A row is what a rewrite can take out without changing how the
+            // rest reads. So a Tag that broke off a tag that is not well
+            // formed is no row (taken out, the broken tag would run on into
+            // what follows and might read as a row), nor the tag after the
+            // notes' start tag (taken out, a </Notes> might come next and
+            // close notes that did not read as closed).
+            if (tag.attribute("name") && !reader.cutShort() && !followsOpenNotes)
+                h.rows.push_back({tag.begin, tag.end, valueOf(text, tag, "name")});
         } else if (opens && tag.name == kRootName && !h.root) {
             h.root = tag;
         } else if (opens && tag.name == "Notes" && !h.notes) {

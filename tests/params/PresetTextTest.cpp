@@ -107,6 +107,10 @@ TEST(PresetText, MetadataDecodingRules) {
         // Tags only inside the Tags element, which is what a rewrite replaces.
         {"<Tag name=\"a\"/><Tags><Tag name=\"b\"/><Tag name=\"c</Tags><Tag name=\"d\"/>", {"", "", "", {"b"}}},
         {"<Tags><Tag name=\"a\"/><Tag name=\"b\"/>", {"", "", "", {"a", "b"}}},
+        // Nor a Tag that breaks off a broken tag, or decides that the notes
+        // are not closed: a rewrite could not take those out cleanly.
+        {"<Tags><Tag name=\"a <Tag name=\"b\"/></Tags>", {}},
+        {"<Tags><Notes>n<Tag name=\"a\"/><Tag name=\"b\"/></Notes></Tags>", {"", "", "", {"b"}}},
         {"PresetName=\"open", {}},
         {"<Notes>never closed", {}},
     };
@@ -192,7 +196,11 @@ TEST(PresetText, ARewriteWithWhatWasReadReadsBackTheSame) {
     // only the tag rows, so whatever else stands inside Tags is read and kept.
     for (const std::string text :
          {"<Tags><Notes>n</Notes></Tags>", "<Tags><UnitSettings PresetName=\"x\"></Tags><Notes>n</Notes>",
-          "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">", "<UnitSettings Author='a'><Tags><Tag name='t'/>"}) {
+          "<Tags><Tag name=\"a\"/><UnitSettings Author=\"b\">", "<UnitSettings Author='a'><Tags><Tag name='t'/>",
+          // Rows that once stood where taking them out joined a broken tag
+          // to the text after it, or closed the notes.
+          "<Tags><Tag name=\"a\"/><Tag name=\"b <Tag name=\"c\"/> d=\"/></Tags>",
+          "<UnitSettings><Tags><Tag name=\"a\"/><Notes>n<Tag name=\"b\"/></Notes></Tags>"}) {
         const PresetMeta meta = presetMetaFromText(text);
         EXPECT_EQ(presetMetaFromText(withPresetMeta(text, meta)), meta) << text;
     }
