@@ -2,7 +2,8 @@
 // that the package target made holds every preset the build wrote under
 // Factory/, installing the presets puts each one, byte for byte, under the
 // preset root's Factory folder, and the preset browser's tree then lists
-// the instrument folders and gathers the presets' tags.
+// the instrument folders and gathers the presets' tags. The payload's
+// changelog says what the editor holds.
 #include "installer/InstallEngine.h"
 #include "kvclap/PresetTree.h"
 #include "kvclap/kv_Paths.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TempHome.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -85,3 +87,15 @@ TEST_F(FactoryPresetsTest, InstalledPresetsLieUnderThePresetRootsFactoryFolderWi
 }
 
 }  // namespace
+
+// The changelog the installer shows is written by hand: a page or the browser
+// left out of it goes unnoticed by everything else.
+TEST_F(FactoryPresetsTest, ThePayloadsChangelogNamesEveryEditorPageAndThePresetBrowser) {
+    std::string text = slurp(kPayload / "CHANGELOG.md");
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::size_t start = text.find("### editor\n");
+    ASSERT_NE(start, std::string::npos) << "no Editor section";
+    const std::string section = text.substr(start, text.find("\n### ", start + 1) - start);
+    for (const char* name : {"synthesis", "effects", "genetics", "settings", "info", "preset browser"})
+        EXPECT_NE(section.find(name), std::string::npos) << "the Editor section does not name " << name;
+}
