@@ -243,9 +243,11 @@ std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
 
     // Tags: only the tag rows are replaced, and whatever else the element
     // holds stays byte for byte, the new rows standing where the first old
-    // one stood. An element that holds nothing else (or has no end tag)
-    // becomes the block a fresh file has; without one, the block goes after
-    // the notes.
+    // one stood, or with none after what the element holds (so that a tag
+    // clicked off and on again comes back where it was after that content;
+    // first where rows would not read after it).
+    // An element that holds nothing else (or has no end tag) becomes the
+    // block a fresh file has; without one, the block goes after the notes.
     const std::string block = tagsBlock(meta.tags);
     std::size_t firstRow = npos;
     if (const Header h = scanHeader(text); h.tags && h.tags->kind == XmlTag::Kind::Empty) {
@@ -259,8 +261,18 @@ std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
         } else {
             std::string rows;
             for (const auto& tag : meta.tags) rows += "\n    <Tag name=\"" + kvclap::escapeXml(tag) + "\"/>";
-            inside.insert(firstRow == npos ? 0 : firstRow, rows);
-            text = text.substr(0, h.tags->end) + inside + text.substr(h.tagsClose);
+            const auto placed = [&](std::size_t at) {
+                return text.substr(0, h.tags->end) + inside.substr(0, at) + rows + inside.substr(at) +
+                       text.substr(h.tagsClose);
+            };
+            if (firstRow != npos) {
+                text = placed(firstRow);
+            } else {
+                // After a broken tag or an open first Notes, rows would not
+                // read as rows: there they go first, right after the start tag.
+                std::string last = placed(inside.find_last_not_of(" \t\r\n") + 1);
+                text = scanHeader(last).rows.size() == meta.tags.size() ? std::move(last) : placed(0);
+            }
         }
     } else if (h.notesCloseEnd != npos) {
         text.insert(h.notesCloseEnd, "\n  " + block);

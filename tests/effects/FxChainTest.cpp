@@ -336,10 +336,11 @@ TEST(FxChain, MetersFollowTheCompressorAndPhaserAndReadZeroWhenBypassed) {
 }
 
 // Every effect in each of its modes stays bounded at the odd and low rates
-// an instance accepts: a fixed corner above the Nyquist frequency (the
-// reverb's 12 kHz input low-pass at 22,050 Hz, the chorus's at 16,000 Hz,
-// the compressor's 2.5 kHz split at 2,748 Hz) would turn its filter
-// unstable and the output would run away to infinity.
+// an instance accepts, at its defaults and with the corners the user sets at
+// their ends: a corner above the Nyquist frequency (the reverb's 12 kHz input
+// low-pass at 22,050 Hz, the chorus's at 16,000 Hz, the compressor's 2.5 kHz
+// split at 2,748 Hz, the delay's Lo Cut at 1,500 Hz at 2,748 Hz) would turn
+// its filter unstable and the output would run away to infinity.
 TEST(FxChain, EveryEffectStaysBoundedAtLowAndOddRates) {
     probe::FlushToZero ftz;
     struct Modes {
@@ -349,28 +350,57 @@ TEST(FxChain, EveryEffectStaysBoundedAtLowAndOddRates) {
     };
     const Modes effects[] = {
         {0, 0, 1}, {1, 0, 1}, {2, id::kHalAlgorithm, 3}, {3, id::kLunMode, 4}, {4, id::kKesAlgorithm, 14}, {5, 0, 1}};
+    struct Setting {
+        std::uint32_t parameterId;
+        double value;
+    };
+    // The corners each effect lets the user set, all at one end at a time (the
+    // compressor has none of its own; its splits are fixed).
+    struct Corners {
+        int effect;  // -1: every effect
+        const char* label;
+        std::vector<Setting> settings;
+    };
+    const Corners corners[] = {
+        {-1, "defaults", {}},
+        {1, "Lo Cut and Hi Cut at their lowest", {{id::kEchLoCut, 100}, {id::kEchHiCut, 4000}}},
+        {1, "Lo Cut and Hi Cut at their highest", {{id::kEchLoCut, 1500}, {id::kEchHiCut, 8000}}},
+        {2, "rolloff and contours lowest", {{id::kHalRolloff, 0}, {id::kHalContourLow, 0}, {id::kHalContourHigh, 0}}},
+        {2, "rolloff and contours highest", {{id::kHalRolloff, 2}, {id::kHalContourLow, 2}, {id::kHalContourHigh, 2}}},
+        {3, "Vapor Lo Cut on", {{id::kLunVaporLoCut, 1}}},
+        {4,
+         "knobs at 100 (the noise band at its top)",
+         {{id::kKesKnob1, 100}, {id::kKesKnob2, 100}, {id::kKesKnob3, 100}}},
+        {5, "sweep depths lowest", {{id::kCvADepth, 1}, {id::kCvBDepth, 1}}},
+        {5, "sweep depths highest", {{id::kCvADepth, 10}, {id::kCvBDepth, 10}}},
+    };
     for (const double rate : {1000.0, 1234.5678, 2748.0, 7806.0, 12345.678, 16000.0, 22050.0, 45678.901})
         for (const Modes& m : effects)
-            for (int mode = 0; mode < m.count; ++mode) {
-                Rack rack(rate);
-                rack.switchOn(m.effect);
-                if (m.choice != 0) rack.set(m.choice, mode);
-                rack.activate();
-                rack.chain.reset();  // the other effects asleep at once, as after a patch swap
-                // A second of noise, then a second of its tail.
-                const auto frames = static_cast<std::size_t>(2.0 * rate);
-                Stereo s{std::vector<float>(frames, 0.f), std::vector<float>(frames, 0.f)};
-                std::uint32_t seed = 1;
-                for (std::size_t i = 0; i < frames / 2; ++i) {
-                    seed = seed * 1664525u + 1013904223u;
-                    s.left[i] = 0.5f * (static_cast<float>(seed >> 8) * 0x1p-23f - 1.f);
-                    s.right[i] = -s.left[i];
+            for (const Corners& c : corners) {
+                if (c.effect != -1 && c.effect != m.effect) continue;
+                for (int mode = 0; mode < m.count; ++mode) {
+                    Rack rack(rate);
+                    rack.switchOn(m.effect);
+                    if (m.choice != 0) rack.set(m.choice, mode);
+                    for (const Setting& setting : c.settings) rack.set(setting.parameterId, setting.value);
+                    rack.activate();
+                    rack.chain.reset();  // the other effects asleep at once, as after a patch swap
+                    // A second of noise, then a second of its tail.
+                    const auto frames = static_cast<std::size_t>(2.0 * rate);
+                    Stereo s{std::vector<float>(frames, 0.f), std::vector<float>(frames, 0.f)};
+                    std::uint32_t seed = 1;
+                    for (std::size_t i = 0; i < frames / 2; ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        s.left[i] = 0.5f * (static_cast<float>(seed >> 8) * 0x1p-23f - 1.f);
+                        s.right[i] = -s.left[i];
+                    }
+                    rack.run(s);
+                    float worst = 0.f;  // infinite once a sample is not finite
+                    for (const float x : s.left) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
+                    for (const float x : s.right) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
+                    EXPECT_LT(worst, 4.f)
+                        << "effect " << m.effect << ", mode " << mode << ", " << c.label << ", " << rate << " Hz";
                 }
-                rack.run(s);
-                float worst = 0.f;  // infinite once a sample is not finite
-                for (const float x : s.left) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
-                for (const float x : s.right) worst = std::isfinite(x) ? std::max(worst, std::fabs(x)) : INFINITY;
-                EXPECT_LT(worst, 4.f) << "effect " << m.effect << ", mode " << mode << ", " << rate << " Hz";
             }
 }
 

@@ -539,6 +539,48 @@ TEST(EngineMono, ReStrikeDuringTheReleaseHasNoStep) {
     }
 }
 
+// A legato switch to a note of another velocity keeps the output continuous:
+// the sounding voice glides to the new velocity gain, as at a re-strike,
+// whether a new key is struck or a release goes back to a held key. The
+// measure is the re-strike's: the largest second difference in the 3 ms after
+// the switch against the 3 ms before it. A gain set in one sample reads some
+// hundred times larger; the glide's own corner stays near the signal's (at C5,
+// where the plain voice's second differences are not too small to compare).
+TEST(EngineMono, LegatoSwitchAtAnotherVelocityHasNoStep) {
+    const ScopedFlushDenormals flush;
+    struct Case {
+        const char* label;
+        double held, struck;
+        bool measuresTheReturn;  // else the strike
+    };
+    const Case kCases[] = {
+        {"a key struck at 0.3 over one held at 1.0", 1.0, 0.3, false},
+        {"back to a key held at 0.3 from one at 1.0", 0.3, 1.0, true},
+    };
+    for (const Case& c : kCases) {
+        Rig rig;
+        rig.engine->config().voiceMode = 1;
+        rig.on(72, c.held);
+        rig.run(0.2);
+        const std::size_t strikeAt = rig.left.size();
+        rig.on(74, c.struck);
+        rig.run(0.1);
+        const std::size_t returnAt = rig.left.size();
+        rig.off(74);
+        rig.run(0.05);
+        const std::size_t at = c.measuresTheReturn ? returnAt : strikeAt;
+        const auto secondDifference = [&](std::size_t i) {
+            return std::fabs(double(rig.left[i]) - 2.0 * rig.left[i - 1] + rig.left[i - 2]);
+        };
+        const auto window = static_cast<std::size_t>(0.003 * kRate);
+        double before = 0.0, around = 0.0;
+        for (std::size_t i = at - window; i < at; ++i) before = std::max(before, secondDifference(i));
+        for (std::size_t i = at; i < at + window; ++i) around = std::max(around, secondDifference(i));
+        ASSERT_GT(before, 0.0) << c.label;
+        EXPECT_LT(around / before, 3.0) << c.label;
+    }
+}
+
 // Per-note expression as the note's sources read it: the first timbre and wheel
 // values land at once, later ones are glided to (read after settling), relative
 // kinds count MIDI steps from the note's first value (64 down, 63 up to full).

@@ -242,6 +242,43 @@ TEST(PresetText, TagRowsRewriteLeavesTheRestOfTheElementByteForByte) {
             EXPECT_EQ(now, one) << inside;
         }
     }
+
+    // New rows stand where the rows stood, after what stands before them;
+    // with none left, after what the element holds.
+    struct Case {
+        const char* label;
+        const char* inside;
+        std::vector<std::vector<std::string>> clicks;  // the tags stored, one store after another
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a click keeps what stands before the first row",
+         "<Extra/><Tag name=\"old\"/>",
+         {{"old", "new"}},
+         "<Extra/>\n    <Tag name=\"old\"/>\n    <Tag name=\"new\"/>"},
+        {"rows between other content stay between it",
+         "<A/><Tag name=\"old\"/><B/>",
+         {{"new"}},
+         "<A/>\n    <Tag name=\"new\"/><B/>"},
+        {"a tag clicked off and on again comes back after the rest",
+         "<Extra/><Tag name=\"old\"/>",
+         {{}, {"old"}},
+         "<Extra/>\n    <Tag name=\"old\"/>"},
+        {"on their own lines, off and on again gives back the text",
+         "\n    <Extra/>\n    <Tag name=\"old\"/>\n  ",
+         {{}, {"old"}},
+         "\n    <Extra/>\n    <Tag name=\"old\"/>\n  "},
+        {"after a broken tag a row would not read: rows go first",
+         "<Broken\n",
+         {{"a"}},
+         "\n    <Tag name=\"a\"/><Broken\n"},
+    };
+    const std::string head = "<UnitSettings PresetName=\"P\" Author=\"\"><Notes></Notes><Tags>";
+    for (const Case& c : cases) {
+        std::string now = head + c.inside + "</Tags>";
+        for (const auto& tags : c.clicks) now = withPresetMeta(now, {"P", "", "", tags});
+        EXPECT_EQ(now, head + c.want + "</Tags>") << c.label;
+    }
 }
 
 using PresetFileIo = TempHome;
@@ -324,6 +361,7 @@ TEST_F(PresetFileIo, DetailsThatWouldNotReadBackAreRefused) {
         std::string head;  // what stands before the tags, the root's start tag included
         PresetMeta meta;   // what is stored
         const char* lost;  // the detail the refusal names
+        const char* tags = "  <Tags/>\n";
     };
     const Case cases[] = {
         {"notes holding markup",
@@ -339,9 +377,14 @@ TEST_F(PresetFileIo, DetailsThatWouldNotReadBackAreRefused) {
          {"", "Me", "", {}},
          "author"},
         {"a new name for that root", "<UnitSettings PresetName=\"R\" <Notes></Notes>\n", {"Named", "", "", {}}, "name"},
+        {"tags with no place: notes never closed and no Tags element",
+         "<UnitSettings PresetName=\"T\" Author=\"\">\n  <Notes>see\n",
+         {"", "", "", {"t"}},
+         "tags",
+         ""},
     };
     for (const auto& c : cases) {
-        const std::string text = c.head + "  <Tags/>\n" + kBody + kPresetFooterXml;
+        const std::string text = c.head + c.tags + kBody + kPresetFooterXml;
         ASSERT_TRUE(parsePresetPatch(text).has_value()) << c.label;
         const auto file = home / "Odd.kvpreset";
         put(file, text);

@@ -225,6 +225,7 @@ TEST(FactoryBounds, VerdictsAtTheEdges) {
     inside.loudness = kLibrary + 3.9;
     inside.peakDb = {-1.05, -1.01, -1.05, -1.01};
     inside.dcDb = -50.1;
+    inside.onset = 7.9;
     struct Case {
         const char* label;
         void (*change)(Figures&);
@@ -243,6 +244,8 @@ TEST(FactoryBounds, VerdictsAtTheEdges) {
         {"one subnormal sample", [](Figures& f) { f.subnormal = 1; }, "subnormal samples"},
         {"one non-finite sample", [](Figures& f) { f.nonFinite = 1; }, "non-finite samples"},
         {"a release that rings on", [](Figures& f) { f.releaseEnds = false; }, "release does not end"},
+        {"onset right at its limit", [](Figures& f) { f.onset = 8.0; }, nullptr},
+        {"onset just over its limit", [](Figures& f) { f.onset = 8.1; }, "steps at a note-on"},
     };
     for (const Case& c : cases) {
         Figures f = inside;
@@ -324,22 +327,54 @@ TEST(FactoryAnalysis, SpectrumFigures) {
 }
 
 // A 200 Hz tone whose gain changes at a crest: smoothly over 5 ms it reads
-// a few at most, as a one-sample step of 15 % far more.
+// a few at most, as a one-sample step of 15 % far more, in either channel
+// alone as in both.
 TEST(FactoryAnalysis, OnsetJumpSeesAStepAtANoteOn) {
     const auto at = static_cast<std::size_t>(0.5 * kSampleRate) + 60;
     const std::size_t onsets[] = {at};
-    const auto withGain = [&](double ramp) {
+    struct Case {
+        const char* label;
+        double ramp;  // seconds, 0 for a step
+        bool left, right;
+        bool steps;
+    };
+    const Case cases[] = {
+        {"smooth in both channels", 0.005, true, true, false},
+        {"a step in both channels", 0.0, true, true, true},
+        {"a step in the left channel only", 0.0, true, false, true},
+        {"a step in the right channel only", 0.0, false, true, true},
+    };
+    for (const Case& c : cases) {
         Stereo s = sine(200.0, 0.5, 1.0);
         for (std::size_t i = at; i < s.frames(); ++i) {
             const double t = double(i - at) / kSampleRate;
-            const auto g = static_cast<float>(1.0 - 0.15 * (ramp > 0.0 ? std::min(1.0, t / ramp) : 1.0));
-            s.left[i] *= g;
-            s.right[i] *= g;
+            const auto g = static_cast<float>(1.0 - 0.15 * (c.ramp > 0.0 ? std::min(1.0, t / c.ramp) : 1.0));
+            if (c.left) s.left[i] *= g;
+            if (c.right) s.right[i] *= g;
         }
-        return s;
-    };
-    EXPECT_LT(onsetJump(withGain(0.005), onsets), 3.0);
-    EXPECT_GT(onsetJump(withGain(0.0), onsets), 100.0);
+        if (c.steps)
+            EXPECT_GT(onsetJump(s, onsets), 100.0) << c.label;
+        else
+            EXPECT_LT(onsetJump(s, onsets), 3.0) << c.label;
+    }
+}
+
+// The check's phrase strikes notes while the last one still rings out (at
+// most 50 ms after its note-off), each at another velocity than that one,
+// softer and louder: a velocity gain that steps at a re-strike shows only so.
+TEST(FactoryAnalysis, ThePhraseStrikesNotesWhileTheLastRingsAtOtherVelocities) {
+    int softer = 0, louder = 0;
+    for (const PhraseNote& n : kPhrase) {
+        const PhraseNote* last = nullptr;  // the latest struck before it
+        for (const PhraseNote& m : kPhrase)
+            if (m.start < n.start && (!last || m.start > last->start)) last = &m;
+        if (!last || n.start - (last->start + last->length) > 0.05) continue;
+        EXPECT_NE(n.velocity, last->velocity) << "the note at " << n.start << " s";
+        softer += n.velocity < last->velocity;
+        louder += n.velocity > last->velocity;
+    }
+    EXPECT_GT(softer, 0);
+    EXPECT_GT(louder, 0);
 }
 
 }  // namespace

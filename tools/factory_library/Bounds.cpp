@@ -14,6 +14,7 @@ std::vector<std::string> brokenBounds(const Figures& f, double libraryLoudness) 
     if (f.subnormal > 0) broken.emplace_back("subnormal samples");
     if (f.nonFinite > 0) broken.emplace_back("non-finite samples");
     if (!f.releaseEnds) broken.emplace_back("release does not end");
+    if (f.onset > kOnsetLimit) broken.emplace_back("steps at a note-on");
     return broken;
 }
 

@@ -36,6 +36,9 @@
 
 namespace {
 
+using factory::kPhrase;
+using factory::kPhraseSeconds;
+using factory::PhraseNote;
 using factory::PresetDescription;
 using factory::Stereo;
 
@@ -50,22 +53,6 @@ constexpr std::uint32_t kLimiterId = 1013;
 constexpr std::uint32_t kMacroId = 6000;
 // The chord: a major ninth voicing over two octaves from the register.
 constexpr int kChord[8] = {0, 4, 7, 11, 12, 14, 16, 19};
-// An onset that reads above this steps audibly where a note starts.
-constexpr double kOnsetLimit = 8.0;
-
-struct PhraseNote {
-    double start, length;  // seconds
-    int step;              // semitones from the register
-    double velocity;
-};
-// A short phrase at 120 beats per minute: a rising arpeggio of short notes,
-// each struck while the last one still rings out, a held chord, a low note
-// and a last one, at several velocities (as the render host plays).
-constexpr PhraseNote kPhrase[] = {
-    {0.0, 0.225, 0, 0.8}, {0.25, 0.225, 4, 0.7}, {0.5, 0.225, 7, 0.75}, {0.75, 0.225, 12, 0.85}, {1.0, 0.75, 0, 0.6},
-    {1.0, 0.75, 4, 0.6},  {1.0, 0.75, 7, 0.6},   {2.0, 0.5, -15, 0.9},  {2.5, 0.75, 9, 0.7},
-};
-constexpr double kPhraseSeconds = 3.25;
 
 struct Note {
     std::uint64_t on, off;  // frames
@@ -325,11 +312,6 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
         if (!takes[t].quiet || ring < 0.0) figures.releaseEnds = false;
         tail = std::max(tail, ring);
     }
-    for (const std::string& why : factory::brokenBounds(figures, loudness)) fail(why);
-    bool kept = true;
-    const std::string promised = promise(d, note, kept);
-    if (!kept) fail("folder promise");
-
     // The phrase: no step where a note starts, above all where one is struck
     // while the last still rings out.
     Take phrase;
@@ -342,14 +324,16 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
         if (n.start > 0.0) onsets.push_back(static_cast<std::size_t>(framesOf(n.start)));
     }
     Rendered played;
-    double onset = 0.0;
     if (!render(factory, pluginId, preset, phrase, played, error)) {
         fail(error);
     } else {
-        onset = factory::onsetJump(played.audio, onsets);
+        figures.onset = factory::onsetJump(played.audio, onsets);
         if (!wavs.empty()) writeWav(wavs / (d.folder + " - " + d.name + " - phrase.wav"), played.audio);
     }
-    if (onset > kOnsetLimit) fail("steps at a note-on");
+    for (const std::string& why : factory::brokenBounds(figures, loudness)) fail(why);
+    bool kept = true;
+    const std::string promised = promise(d, note, kept);
+    if (!kept) fail("folder promise");
 
     // Each macro turned to its far end against the preset as saved, over
     // the first second of the note.
@@ -378,7 +362,7 @@ Report check(const clap_plugin_factory_t* factory, const char* pluginId, const P
                   "sub %zu  nan %zu  tail %4.1f s  onset %4.1f  %s  macros%s dB%s%s",
                   report.ok ? "ok" : "FAIL", (d.folder + "/" + d.name).c_str(), d.registerKey, rms, lufs,
                   figures.peakDb[0], figures.peakDb[2], figures.peakDb[1], figures.peakDb[3], figures.dcDb,
-                  figures.subnormal, figures.nonFinite, tail, onset, promised.c_str(), macros.c_str(),
+                  figures.subnormal, figures.nonFinite, tail, figures.onset, promised.c_str(), macros.c_str(),
                   failures.empty() ? "" : "  -- ", failures.c_str());
     report.line = line;
     return report;
