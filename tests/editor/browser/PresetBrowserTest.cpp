@@ -462,7 +462,7 @@ TEST_F(PresetBrowserTest, AScanOrATagCollectionCutShortSaysSoInTheStatusLine) {
     // it out of the tag list.
     tree.tagReadCap = 100;
     browser->refresh();
-    EXPECT_NE(browser->status().find("only part of its tags"), std::string::npos) << browser->status();
+    EXPECT_EQ(browser->status(), "The preset folder holds too much to read: only some of its tags are shown");
     EXPECT_TRUE(tree.presetsWithTag("Dark").empty());
     tree.tagReadCap = kvclap::kMaxTagReadBytes;
     browser->refresh();
