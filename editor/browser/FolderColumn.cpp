@@ -32,6 +32,16 @@ std::uint32_t dimmed(std::uint32_t colour, std::uint32_t panel) {
     return out;
 }
 
+void columnScrollbar(ui::Canvas& canvas, const BrowserStyle& style, float scale, float width, float height,
+                     float content, float scroll, float minThumb) {
+    if (content <= height) return;
+    const float thumb = std::max(height * height / content, minThumb);
+    const float y = scroll / (content - height) * (height - thumb);
+    const float bar = style.columnScrollbarWidth * scale;
+    canvas.setColor(style.columnScrollbarColor);
+    canvas.roundedRectangle(width - bar, y, bar, thumb, style.columnScrollbarRadius * scale);
+}
+
 }  // namespace browser_draw
 
 FolderColumn::FolderColumn(const BrowserStyle& s) : ScaledFrame("folder_column"), style(&s) {}
@@ -282,14 +292,7 @@ void FolderColumn::draw(ui::Canvas& canvas) {
         canvas.roundedRectangleBorder(0.f, 0.f, w, height(), radius, border);
     }
 
-    const float content = contentHeight();
-    if (content > height()) {
-        const float thumb = std::max(height() * height() / content, h);
-        const float y = scroll / (content - height()) * (height() - thumb);
-        const float bar = px(st.columnScrollbarWidth);
-        canvas.setColor(st.columnScrollbarColor);
-        canvas.roundedRectangle(w - bar, y, bar, thumb, px(st.columnScrollbarRadius));
-    }
+    browser_draw::columnScrollbar(canvas, st, s, w, height(), contentHeight(), scroll, h);
 }
 
 DragGhost::DragGhost(const BrowserStyle& s) : ScaledFrame("drag_ghost"), style(&s) {

@@ -115,6 +115,10 @@ namespace browser_draw {
 void folderGlyph(ui::Canvas& canvas, const BrowserStyle& style, float scale, float x, float centreY);
 // Every channel, alpha included, 0.35 of the colour and 0.65 of the panel's.
 std::uint32_t dimmed(std::uint32_t colour, std::uint32_t panel);
+// The thin bar at the right edge of a view of `height` scrolled `scroll` into `content`,
+// its thumb at least `minThumb` long; nothing when the content fits.
+void columnScrollbar(ui::Canvas& canvas, const BrowserStyle& style, float scale, float width, float height,
+                     float content, float scroll, float minThumb);
 
 }  // namespace browser_draw
 

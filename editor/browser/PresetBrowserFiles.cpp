@@ -33,7 +33,7 @@ void PresetBrowser::noteCaps() {
     if (tree->scanCapped)
         statusText = "The preset folder holds too many entries: only part of it is shown";
     else if (tree->tagsCapped)
-        statusText = "The preset folder holds too much to read: only part of its tags is shown";
+        statusText = "The preset folder holds too much to read: only some of its tags are shown";
     else
         return;
     redraw();

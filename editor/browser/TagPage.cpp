@@ -5,6 +5,7 @@
 #include <numbers>
 #include <set>
 
+#include "editor/browser/FolderColumn.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
 #include "ui/Ellipsis.h"
@@ -62,6 +63,7 @@ void TagCloudPage::setMode(Mode m) {
     pageMode = m;
     listedPresets.clear();
     editor->setVisible(false);
+    pickerScroll = 0.f;
     hovered = -1;
     hoveredListRow = -1;
     refresh();
@@ -199,26 +201,28 @@ void TagCloudPage::layoutChips() {
     const ui::Font& chipFont = font(kRegular, z * pixelScale());
     const float w = width(), h = height();
     float x = 0.f, y = 0.f, rowHeight = 0.f;
+    // Every chip is laid out, however many rows that takes: what lies below the page is
+    // reached with the wheel.
     const auto place = [&](const std::string& name, bool newTag) {
         // A chip is at most as wide as the page; its name is cut inside it when drawn.
         const float textW = std::min(chipFont.stringWidth(std::string_view(name)), std::max(0.f, w - 2.f * p));
-        CloudTag chip{name, 0.f, 0.f, textW + 2.f * p, 1.4f * z * pixelScale() + p, z, newTag};
+        CloudTag chip{name, 0.f, 0.f, textW + 2.f * p, chipHeight(), z, newTag};
         if (x > 0.f && x + chip.width > w) {
             x = 0.f;
             y += rowHeight + m;
             rowHeight = 0.f;
         }
-        if (y + chip.height > h) return false;
         chip.x = x;
         chip.y = y;
         tags.push_back(chip);
         x += chip.width + m;
         rowHeight = std::max(rowHeight, chip.height);
-        return true;
     };
-    for (const auto& name : names)
-        if (!place(name, false)) break;
+    for (const auto& name : names) place(name, false);
     place(kNewTagLabel, true);
+    pickerContent = y + rowHeight;
+    pickerScroll = std::clamp(pickerScroll, 0.f, std::max(0.f, pickerContent - h));
+    for (CloudTag& chip : tags) chip.y -= pickerScroll;
 
     if (editor->isVisible()) {
         if (tags.empty()) {
@@ -664,6 +668,7 @@ void TagCloudPage::drawPicker(ui::Canvas& canvas) {
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const CloudTag& chip = tags[i];
         if (chip.newTag && editor->isVisible()) continue;
+        if (chip.y + chip.height <= 0.f || chip.y >= height()) continue;
         const bool on = !chip.newTag && isSelected(chip.name);
         canvas.setColor(on ? style->tagFillSelectedColor
                            : (static_cast<int>(i) == hovered ? style->tagFillColor : style->chipColor));
@@ -674,6 +679,8 @@ void TagCloudPage::drawPicker(ui::Canvas& canvas) {
         canvas.text(ui::ellipsize(chip.name, chipFont, std::max(0.f, chip.width - 2.f * inset)), chipFont,
                     ui::Font::kCenter, chip.x, chip.y, chip.width, chip.height);
     }
+    browser_draw::columnScrollbar(canvas, *style, pixelScale(), width(), height(), pickerContent, pickerScroll,
+                                  chipHeight());
 }
 
 // ---------------------------------------------------------------------------
@@ -699,6 +706,16 @@ void TagCloudPage::updateHover(ui::Point p, bool force) {
 }
 
 void TagCloudPage::mouseMove(const ui::MouseEvent& e) { updateHover(e.position); }
+
+bool TagCloudPage::mouseWheel(const ui::MouseEvent& e) {
+    if (pageMode != kPicker || std::abs(e.wheelDeltaX) > std::abs(e.wheelDeltaY) || pickerContent <= height())
+        return false;
+    // A notch moves the chips by one row.
+    pickerScroll -= e.wheelDeltaY * (chipHeight() + gapPx());
+    layoutChips();
+    updateHover(e.position);
+    return true;
+}
 
 void TagCloudPage::mouseExit(const ui::MouseEvent&) {
     outerHover = false;

@@ -8,8 +8,8 @@
 // search text narrows the rings; dragging turns the view, with inertia.
 //
 // Picker (while the detail column edits one preset's tags): every tag as a chip in
-// flowing rows, the preset's tags highlighted; a click toggles a tag, and the last chip
-// "+ new tag" opens a field for a new one.
+// flowing rows that the wheel scrolls, the preset's tags highlighted; a click toggles a
+// tag, and the last chip "+ new tag" opens a field for a new one.
 //
 // The page reads the tree's tag and author lists and never changes the tree. Sizes come
 // from the browser's style times the pixel scale s; coordinates are the page's pixels;
@@ -40,7 +40,7 @@ public:
         bool author = false;
         bool operator==(const Key&) const = default;
     };
-    // A chip of the picker.
+    // A chip of the picker, where it stands in the page as scrolled.
     struct CloudTag {
         std::string name;
         float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
@@ -144,6 +144,7 @@ public:
     void draw(ui::Canvas& canvas) override;
     void resized() override { refresh(); }
     void mouseMove(const ui::MouseEvent& e) override;
+    bool mouseWheel(const ui::MouseEvent& e) override;
     void mouseExit(const ui::MouseEvent& e) override;
     void mouseDown(const ui::MouseEvent& e) override;
     void mouseDrag(const ui::MouseEvent& e) override;
@@ -164,6 +165,7 @@ private:
 
     float listLeft() const;  // A: where the list starts
     float gapPx() const { return px(style->orbitMargin); }
+    float chipHeight() const { return 1.4f * px(style->chipFontSize) + px(style->chipInset); }
     const ui::Font& font(int weight, float size) const;
     // Sizes a label; `ringRadius` is the radius of the ring it goes on (0: the centre).
     void measure(Orbiter& o, float ringRadius = 0.f) const;
@@ -183,6 +185,8 @@ private:
     const PresetTree* tree = nullptr;
     Mode pageMode = kOrbit;
     std::vector<CloudTag> tags;
+    float pickerContent = 0.f;  // the height of every row of chips
+    float pickerScroll = 0.f;   // how far the chips are scrolled up
     std::vector<PresetEntry> listedPresets;
     std::vector<std::string> selected;
     std::unique_ptr<ui::TextEditor> editor;

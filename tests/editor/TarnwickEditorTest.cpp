@@ -522,6 +522,26 @@ TEST_F(EditorPresetTest, StepsWalkSubfoldersFirstAndWrap) {
     EXPECT_EQ(session.name, "s1");
 }
 
+// The browser the editor builds reads the tags of the preset files it shows.
+TEST_F(EditorPresetTest, ItsBrowserListsTheTagsOfThePresetFiles) {
+    writeTree();
+    const std::filesystem::path file = kvclap::presetRoot("Tarnwick") / "A/a1.kvpreset";
+    kvclap::PresetMeta meta = readPresetMeta(file);
+    meta.tags = {"Warm"};
+    ASSERT_TRUE(writePresetMeta(file, meta));
+    TarnwickEditor& e = openEditor();
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& browser = e.presetBrowser();
+    const ui::Bounds tab = browser.tabBounds(kvclap::PresetBrowser::kTags);
+    const ui::Point origin = browser.positionInWindow();
+    window->click(origin.x + tab.x + tab.width / 2.f, origin.y + tab.y + tab.height / 2.f);
+    ASSERT_EQ(browser.page(), kvclap::PresetBrowser::kTags);
+    std::vector<std::string> labels;
+    for (const auto& o : browser.tagPage().orbiters())
+        if (o.kind == 0) labels.push_back(o.name);
+    EXPECT_EQ(labels, std::vector<std::string>{"Warm"});
+}
+
 TEST_F(EditorPresetTest, BrowseThenCancelRestoresThePatchByteForByte) {
     writeTree();
     TarnwickEditor& e = openEditor();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -135,6 +136,49 @@ std::filesystem::path writeLongNamedPreset(EditorInstance& instance) {
 void removeLongNamedPreset() {
     std::error_code ignored;
     std::filesystem::remove_all(kvclap::presetRoot("Tarnwick") / longName(255), ignored);
+}
+
+// A library of 300 presets under 200 tags, three presets each, beside the sample tree;
+// removed again after the picture. Gives the preset that carries the last two tags.
+std::filesystem::path writeManyTagged() {
+    static const char* const kMoods[] = {"Airy",   "Bright", "Cold",       "Dark",     "Dusty",  "Glassy", "Gritty",
+                                         "Hollow", "Icy",    "Lush",       "Metallic", "Mellow", "Noisy",  "Plucky",
+                                         "Round",  "Sharp",  "Shimmering", "Soft",     "Warm",   "Wide"};
+    static const char* const kKinds[] = {"Bass", "Bell", "Brass", "Drone", "Keys",
+                                         "Lead", "Pad",  "Pluck", "Sweep", "Texture"};
+    const auto tag = [](int k) { return std::string(kMoods[k % 200 / 10]) + " " + kKinds[k % 10]; };
+    const std::filesystem::path folder = kvclap::presetRoot("Tarnwick") / "Many Tags";
+    std::filesystem::create_directories(folder);
+    const std::string text = readPresetText(kvclap::presetRoot("Tarnwick") / "Bass/Subway.kvpreset");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Sketch " + std::to_string(i + 1);
+        std::ofstream(folder / (name + ".kvpreset"), std::ios::binary)
+            << withPresetMeta(text, {name, "", "", {tag(2 * i), tag(2 * i + 1)}});
+    }
+    return folder / "Sketch 100.kvpreset";
+}
+
+void removeManyTagged() {
+    std::error_code ignored;
+    std::filesystem::remove_all(kvclap::presetRoot("Tarnwick") / "Many Tags", ignored);
+}
+
+// The tag picker of a preset of that library, at its top or wheeled to its end.
+Screen manyTagsPicker(const char* name, bool toEnd) {
+    return {name, kPanelSynthesizer,
+            [toEnd](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+                const std::filesystem::path file = writeManyTagged();
+                e.showPresetBrowser();
+                kvclap::PresetBrowser& b = e.presetBrowser();
+                b.showPreset(file);
+                b.setTagPickerOpen(true);
+                if (toEnd) {
+                    const ui::Point p = centreOf(b.tagPage());
+                    w.wheel(p.x, p.y, -100.f);
+                }
+                w.advance(100);
+            },
+            nullptr, removeManyTagged};
 }
 
 EditorInstance* longNameInstance = nullptr;  // the instance of the screen being written
@@ -424,6 +468,8 @@ const std::vector<Screen> kScreens = {
          e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Felt.kvpreset");
          e.presetBrowser().setTagPickerOpen(true);
      }},
+    manyTagsPicker("browser-picker-many", false),
+    manyTagsPicker("browser-picker-many-end", true),
     {"browser-tagpage", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
          e.showPresetBrowser();

@@ -4,6 +4,7 @@
 // dialogs, rescans and status line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -461,7 +462,7 @@ TEST_F(PresetBrowserTest, AScanOrATagCollectionCutShortSaysSoInTheStatusLine) {
     // it out of the tag list.
     tree.tagReadCap = 100;
     browser->refresh();
-    EXPECT_NE(browser->status().find("only part of its tags"), std::string::npos) << browser->status();
+    EXPECT_EQ(browser->status(), "The preset folder holds too much to read: only some of its tags are shown");
     EXPECT_TRUE(tree.presetsWithTag("Dark").empty());
     tree.tagReadCap = kvclap::kMaxTagReadBytes;
     browser->refresh();
@@ -655,6 +656,71 @@ TEST_F(PresetBrowserTest, PickerTogglesTagsIntoThePresetFile) {
     const ui::Point origin = browser->detailColumn().positionInWindow();
     window->click(origin.x + button.x + 5.f, origin.y + button.y + 5.f);
     EXPECT_FALSE(browser->tagPickerOpen());
+}
+
+// A library with far more tags than the picker shows at once, in an editor of 1037 x 720:
+// the wheel over the picker reaches the last tag and the new-tag chip, and both work there.
+TEST_F(PresetBrowserTest, PickerScrollsToTheLastTagAndTheNewTagChip) {
+    // 200 tags over 300 presets, three presets each: preset i carries tags 2i and 2i + 1
+    // (the fixture's own two tags are taken off).
+    const auto tagName = [](int k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Tag %03d", k % 200);
+        return std::string(name);
+    };
+    setMeta("User/Bass/Deep", {});
+    fs::create_directories(root / "User/Many");
+    const std::string saw = tarnwick::readPresetText(preset("User/Lead/Saw"));
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        std::ofstream(preset("User/Many/" + name), std::ios::binary)
+            << tarnwick::withPresetMeta(saw, {name, "", "", {tagName(2 * i), tagName(2 * i + 1)}});
+    }
+    window.reset();
+    window = std::make_unique<ui::offscreen::TestWindow>(*browser, 1037.f, 720.f);
+    browser->rescanKeepingPlace({}, {});
+    ASSERT_EQ(tree.tags.size(), 200u);
+    ASSERT_EQ(tree.tags.back().name, "Tag 199") << "equal counts: the last by name";
+    browser->showPreset(preset("User/Many/p99"));  // Tag 198 and Tag 199
+    const ui::Point detail = browser->detailColumn().positionInWindow();
+    const ui::Bounds plus = browser->detailColumn().tagButtonBounds();
+    window->click(detail.x + plus.x + plus.width / 2.f, detail.y + plus.y + plus.height / 2.f);
+    ASSERT_TRUE(browser->tagPickerOpen());
+    window->render();
+
+    kvclap::TagCloudPage& page = browser->tagPage();
+    const ui::Point origin = page.positionInWindow();
+    const auto inView = [&](bool newTag, const std::string& name) -> const kvclap::TagCloudPage::CloudTag* {
+        for (const auto& c : page.chips())
+            if (c.newTag == newTag && (newTag || c.name == name))
+                return c.y >= 0.f && c.y + c.height <= page.height() ? &c : nullptr;
+        return nullptr;
+    };
+    const auto scrollTo = [&](bool newTag, const std::string& name) {
+        for (int notch = 0; notch < 100 && !inView(newTag, name); ++notch)
+            window->wheel(origin.x + page.width() / 2.f, origin.y + page.height() / 2.f, -1.f);
+        return inView(newTag, name);
+    };
+    EXPECT_FALSE(inView(false, "Tag 199")) << "the fixture must hold more tags than fit";
+
+    const auto* last = scrollTo(false, "Tag 199");
+    ASSERT_TRUE(last) << "the wheel reaches the last tag";
+    EXPECT_TRUE(page.isSelected("Tag 199"));
+    const ui::Point at{origin.x + last->x + last->width / 2.f, origin.y + last->y + last->height / 2.f};
+    window->click(at.x, at.y);
+    EXPECT_EQ(meta("User/Many/p99").tags, std::vector<std::string>{"Tag 198"});
+    const int under = page.tagAt({at.x - origin.x, at.y - origin.y});
+    ASSERT_GE(under, 0) << "the picker keeps its place through the toggle";
+    EXPECT_EQ(page.chips()[static_cast<std::size_t>(under)].name, "Tag 199");
+    EXPECT_FALSE(page.isSelected("Tag 199"));
+
+    const auto* add = scrollTo(true, {});
+    ASSERT_TRUE(add) << "the wheel reaches the new-tag chip";
+    window->click(origin.x + add->x + 4.f, origin.y + add->y + 4.f);
+    ASSERT_TRUE(page.newTagEditor().hasKeyboardFocus());
+    window->type("Fresh");
+    window->keyDown(KeyCode::Return);
+    EXPECT_EQ(meta("User/Many/p99").tags, (std::vector<std::string>{"Tag 198", "Fresh"}));
 }
 
 TEST_F(PresetBrowserTest, FactoryPresetsSayTheyAreReplacedOnReinstall) {

@@ -329,11 +329,22 @@ TEST(TagPage, PickerChipsFlowInRowsWithTheNewTagChipLast) {
     }
     EXPECT_GT(rowTop, 0.f) << "200 units hold no five chips in one row";
 
-    // Too low for the last row: what does not fit is left out, the new-tag chip too.
-    PageRig low(&tree, 120.f, 30.f);
+    // Too low for its rows (one chip each): they go on below the page, the new-tag chip
+    // last; a notch of the wheel moves them up by a row, never past the last row's bottom.
+    PageRig low(&tree, 60.f, 30.f);
     low.page.setMode(Page::kPicker);
-    for (const auto& c : low.page.chips()) EXPECT_LE(c.y + c.height, 30.f);
-    EXPECT_TRUE(low.page.chips().empty() || !low.page.chips().back().newTag);
+    const auto& lowChips = low.page.chips();
+    ASSERT_EQ(lowChips.size(), 4u);
+    EXPECT_TRUE(lowChips.back().newTag);
+    EXPECT_FLOAT_EQ(lowChips.back().y, 3.f * 32.f);
+    low.window.wheel(30.f, 15.f, -1.f);
+    EXPECT_FLOAT_EQ(lowChips.front().y, -32.f);
+    low.window.wheel(30.f, 15.f, -9.f);
+    EXPECT_FLOAT_EQ(lowChips.back().y + lowChips.back().height, 30.f);
+    low.page.setSelectedTags({"Pad"});
+    EXPECT_FLOAT_EQ(lowChips.back().y + lowChips.back().height, 30.f) << "a new layout keeps the place";
+    low.window.wheel(30.f, 15.f, 9.f);
+    EXPECT_FLOAT_EQ(lowChips.front().y, 0.f);
 }
 
 TEST(TagPage, PickerClicksToggleTagsAndAddNewOnes) {
