@@ -1113,6 +1113,19 @@ TEST_F(PresetTreeTest, SavesThroughFolderLinksAreJudgedWhereTheyLead) {
         EXPECT_TRUE(written.empty()) << c.layout;
         EXPECT_EQ(everything(), before) << c.layout << ": nothing made, nothing left behind";
     }
+
+    // A save that fails once it made the folders it needed takes them away again.
+    fs::remove_all(root);
+    folder("Factory/Pads/Soft");
+    scan();
+    const auto before = everything();
+    const auto failing = [](const fs::path&, const std::string&, const fs::path&, std::string* why) {
+        *why = "the disk is full";
+        return false;
+    };
+    const auto result = tree.savePreset({root / "Factory/Pads/Soft", "Air", {}}, failing);
+    EXPECT_EQ(result.error, "Cannot save \"Air.kvpreset\": the disk is full");
+    EXPECT_EQ(everything(), before);
 }
 
 // Folders a save makes are made inside a folder already opened and judged, and opened
