@@ -196,8 +196,9 @@ void TarnwickEditor::toggleFavorite() {
     refreshPresetName();
 }
 
-bool TarnwickEditor::savePresetTo(const std::filesystem::path& file, const std::string& name) {
-    if (!writePresetFile(rig, file, name, &gestureLoop)) return false;
+bool TarnwickEditor::savePresetTo(const std::filesystem::path& file, const std::string& name,
+                                  const std::filesystem::path& detailsFrom, std::string* why) {
+    if (!writePresetFile(rig, file, name, &gestureLoop, why, detailsFrom)) return false;
     // The file now holds this patch: it becomes the current preset (named without the
     // edited mark, stepping goes on from it), and the browser's undo copy moves to it, so
     // that leaving the browser by cancel keeps what was just saved.

@@ -345,9 +345,9 @@ void TarnwickEditor::buildOverlays() {
     browser->onMoved = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
         followPresetMove(from, to);
     };
-    browser->onSaveToPath = [this](const std::filesystem::path& file, const std::string& name) {
-        return savePresetTo(file, name);
-    };
+    browser->onSaveToPath = [this](const std::filesystem::path& file, const std::string& name,
+                                   const std::filesystem::path& detailsFrom,
+                                   std::string* why) { return savePresetTo(file, name, detailsFrom, why); };
     browser->onSuggestName = [this] { return names.generate(nameHints(rig)); };
     browser->onCheckPaste = checkPastedPreset;
     addChild(browser.get(), false);

@@ -179,7 +179,9 @@ public:
     // The browser moved or renamed an entry: the current preset and the cancel copy follow it.
     void followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to);
     void toggleFavorite();
-    bool savePresetTo(const std::filesystem::path& file, const std::string& name);
+    // Writes the current sound to `file` with the details of the preset at `detailsFrom`.
+    bool savePresetTo(const std::filesystem::path& file, const std::string& name,
+                      const std::filesystem::path& detailsFrom, std::string* why);
     void openTuningDialog();
     void loadTuning(const std::filesystem::path& path);
     void clearTuning();

@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto writer = [](const fs::path& p, const kvclap::PresetMeta& m, std::string* why) {
         return tarnwick::writePresetMeta(p, m, why);
     };
-    const auto saver = [&w](const fs::path& file, const std::string& name) {
+    const auto saver = [&w](const fs::path& file, const std::string& name, const fs::path&, std::string*) {
         return platform::writeFileAtomic(file, presetText(name, w.serial++));
     };
 

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kPastedName[] = "Pasted Preset";
 constexpr int kMaxNumberedName = 999;
 constexpr int kSuggestTries = 8;
 
@@ -336,6 +338,11 @@ std::string cleanEntryName(std::string_view typed, std::string_view suffix, std:
     if (refused.empty()) return name;
     fail(error, std::move(refused));
     return {};
+}
+
+std::string pastedPresetName(std::string_view stored, std::string_view extension) {
+    auto name = cleanEntryName(stored, extension);
+    return name.empty() ? std::string("Pasted Preset") : name;
 }
 
 // ---------------------------------------------------------------------------
@@ -671,13 +678,17 @@ fs::path PresetTree::createFolder(const fs::path& parent, const std::string& nam
 // The file name of the i-th choice for a cleaned name: the name itself, then
 // the name with " 2" up to " 999". A name too long to take its number is
 // cut first, on a whole UTF-8 character and without blanks before the
-// number, so that every number fits.
+// number, so that every number fits. A character is at most four bytes:
+// bytes that are no UTF-8 are cut where they are, so something of the name
+// always stays.
 static std::string numberedLeaf(std::string base, int i, const std::string& extension) {
     if (i == 1) return base + extension;
     const std::string number = " " + std::to_string(i);
     if (base.size() + number.size() + extension.size() > kMaxNameBytes) {
-        std::size_t cut = kMaxNameBytes - std::min(kMaxNameBytes, number.size() + extension.size());
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        const std::size_t end = kMaxNameBytes - std::min(kMaxNameBytes, number.size() + extension.size());
+        std::size_t cut = end;
+        while (cut > 0 && end - cut < 3 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        if ((static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) cut = end;
         while (cut > 0 && (base[cut - 1] == ' ' || base[cut - 1] == '\t')) --cut;
         base.resize(cut);
     }
@@ -736,8 +747,7 @@ fs::path PresetTree::pastePreset(const fs::path& folder, const std::string& text
     if (check && !check(text, &stored, &why))
         return failPath(error, why.empty() ? "The clipboard holds no preset" : why);
     // The stored name is outside data like any typed name.
-    auto name = cleanEntryName(stored, extension);
-    if (name.empty()) name = kPastedName;
+    const auto name = pastedPresetName(stored, extension);
 
     // The file is created only where nothing is, so a name taken between the
     // look and the write is skipped, never replaced.
@@ -777,19 +787,147 @@ fs::path PresetTree::saveFolder(const fs::path& folder) const {
     if (root.path.empty()) return dir;
     const auto base = normalPath(root.path);
     const auto factory = base / kFactoryFolderName;
-    if (dir != factory && !below(dir, factory)) return dir;
-    return normalPath(base / kUserFolderName / dir.lexically_relative(factory));
+    // By its spelling or, through links, by where it really is.
+    fs::path inside;
+    if (dir == factory || below(dir, factory)) {
+        inside = dir.lexically_relative(factory);
+    } else {
+        std::error_code ec;
+        const auto realFactory = fs::canonical(factory, ec);
+        const auto real = ec ? fs::path() : fs::weakly_canonical(dir, ec);
+        if (ec || real.empty() || (real != realFactory && !below(real, realFactory))) return dir;
+        inside = real.lexically_relative(realFactory);
+    }
+    return normalPath(base / kUserFolderName / inside);
 }
 
-bool PresetTree::makeFolders(const fs::path& dir, std::string* error) const {
-    auto there = dir;
-    while (!isTaken(there) && there.has_relative_path() && there.parent_path() != there) there = there.parent_path();
-    if (!insideRoot(there, Reach::into, error)) return false;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return fail(error, "Cannot create " + quoted(dir) + ": " + ec.message());
-    return true;
+namespace {
+
+// An open file descriptor, closed when it goes.
+class OpenFd {
+public:
+    explicit OpenFd(int fd = -1) : fd(fd) {}
+    OpenFd(OpenFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    OpenFd& operator=(OpenFd&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~OpenFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+std::optional<FileId> fileIdOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return FileId{st.st_dev, st.st_ino};
 }
+
+enum class Place { inside, factory, outside };
+
+// Where an open folder really lies, found by walking up through ".." from
+// the folder itself: what its path spells by now does not matter.
+Place placeOf(int folder, const FileId& root, const std::optional<FileId>& factory) {
+    OpenFd at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    bool inFactory = false;
+    while (at) {
+        const auto id = fileIdOf(at.get());
+        if (!id) break;
+        if (factory && *id == *factory) inFactory = true;
+        if (*id == root) return inFactory ? Place::factory : Place::inside;
+        OpenFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!up || fileIdOf(up.get()) == id) break;  // the top of the file system
+        at = std::move(up);
+    }
+    return Place::outside;
+}
+
+// The folders on the way from the root to a save's folder, opened one after
+// the other, each judged by where it really lies as it is opened. Folders the
+// save needs are made inside the folder opened before them and opened
+// without following links, so that a link swapped in meanwhile is never
+// followed; links that were there before are followed and judged like any
+// folder. Unless kept, the folders made go again, last first.
+class SaveWay {
+public:
+    ~SaveWay() {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            ::unlinkat(folders[*it - 1].get(), names[*it - 1].c_str(), AT_REMOVEDIR);
+    }
+    void keep() { made.clear(); }
+    int folder() const { return folders.back().get(); }
+
+    // `dir` is the root or lexically below it; only with `mayMake` are
+    // missing folders made.
+    bool open(const fs::path& base, const fs::path& dir, bool mayMake, std::string* error) {
+        OpenFd rootFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto rootId = rootFd ? fileIdOf(rootFd.get()) : std::nullopt;
+        if (!rootId) return fail(error, std::string("Cannot open the preset folder: ") + std::strerror(errno));
+        std::optional<FileId> factoryId;
+        struct stat st {};
+        if (::fstatat(rootFd.get(), kFactoryFolderName, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            factoryId = FileId{st.st_dev, st.st_ino};
+        folders.push_back(std::move(rootFd));
+
+        constexpr int kNoLinks = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        std::string spelled;  // below the root, for the messages
+        for (const auto& part : dir.lexically_relative(base)) {
+            if (part == ".") continue;
+            const auto name = part.string();
+            spelled += (spelled.empty() ? "" : "/") + name;
+            const auto label = "\"" + spelled + "\"";
+            const int parent = folders.back().get();
+            OpenFd next(::openat(parent, name.c_str(), kNoLinks));
+            int err = next ? 0 : errno;
+            bool madeHere = false;
+            if (err == ENOENT && mayMake) {
+                if (::mkdirat(parent, name.c_str(), 0777) == 0) {
+                    madeHere = true;
+                    made.push_back(folders.size());
+                } else if (errno != EEXIST) {
+                    return fail(error, "Cannot create " + label + ": " + std::strerror(errno));
+                }
+                next = OpenFd(::openat(parent, name.c_str(), kNoLinks));
+                err = next ? 0 : errno;
+            }
+            // A link refuses to open without being followed (ELOOP, or ENOTDIR
+            // where the folder check comes first).
+            struct stat entry {};
+            if ((err == ELOOP || err == ENOTDIR) && !madeHere &&
+                ::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+                next = OpenFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                err = next ? 0 : errno;
+            }
+            names.push_back(name);
+            if (!next) {
+                if (madeHere) return fail(error, "Cannot save: " + label + " changed while saving");
+                if (err == ENOENT) return fail(error, "Cannot save: " + label + " is not there");
+                if (err == ENOTDIR) return fail(error, "Cannot save: " + label + " is not a folder");
+                if (err == ELOOP) return fail(error, "Cannot save: " + label + " leads round in a loop of links");
+                return fail(error, "Cannot open " + label + ": " + std::strerror(err));
+            }
+            const Place place = placeOf(next.get(), *rootId, factoryId);
+            if (place == Place::factory)
+                return fail(error, "Cannot save: " + label + " leads into the factory library");
+            if (place == Place::outside)
+                return fail(error, "Cannot save: " + label + " leads out of the preset folder");
+            folders.push_back(std::move(next));
+        }
+        return true;
+    }
+
+private:
+    std::vector<OpenFd> folders;     // the root, then each folder on the way
+    std::vector<std::string> names;  // names[i] is folders[i + 1] inside folders[i]
+    std::vector<std::size_t> made;   // indices into folders
+};
+
+}  // namespace
 
 PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const PresetSaver& saver) const {
     SaveResult result;
@@ -797,23 +935,36 @@ PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const 
         result.error = "Saving is not available";
         return result;
     }
-    const auto dir = saveFolder(request.folder);
+    const auto aimed = normalPath(request.folder);
+    const auto dir = saveFolder(aimed);
     const auto name = cleanEntryName(request.name, extension, &result.error);
     if (name.empty()) return result;
-    // A save out of the factory library makes its User folder; no other save makes one.
-    if (dir != normalPath(request.folder) && !isTaken(dir) && !makeFolders(dir, &result.error)) return result;
-    if (!insideRoot(dir, Reach::into, &result.error)) return result;
-    if (!isFolder(dir)) {
-        result.error = "Not a folder: " + quoted(dir);
+    const auto base = normalPath(root.path);
+    if (root.path.empty() || (dir != base && !below(dir, base))) {
+        result.error = "Not inside the preset folder";
         return result;
     }
-    result.file = childPath(dir, name + extension, &result.error);
+    const auto leaf = name + extension;
+    result.file = childPath(dir, leaf, &result.error);
     if (result.file.empty()) return result;
+    // The saver reaches the file by its path, which the system must take.
+    if (result.file.native().size() >= PATH_MAX) {
+        result.error = "Cannot save " + quoted(result.file) + ": its path is too long";
+        return result;
+    }
 
-    std::error_code ec;
-    const auto st = fs::symlink_status(result.file, ec);
-    if (st.type() != fs::file_type::not_found) {
-        if (st.type() != fs::file_type::regular) {
+    // A save out of the factory library makes its User folders; no other save makes one.
+    const bool redirected = dir != aimed;
+    SaveWay way;
+    if (!way.open(base, dir, redirected, &result.error)) return result;
+    struct stat st {};
+    const bool exists = ::fstatat(way.folder(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        result.error = "Cannot save " + quoted(result.file) + ": " + std::strerror(errno);
+        return result;
+    }
+    if (exists) {
+        if (!S_ISREG(st.st_mode)) {
             result.error = quoted(result.file) + " is not a preset file";
             return result;
         }
@@ -823,10 +974,15 @@ PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const 
             return result;
         }
     }
-    if (!saver(result.file, name)) {
-        result.error = "Cannot save " + quoted(result.file);
+    // A new file in place of a factory preset carries that preset's details,
+    // as a save over the factory file did.
+    const auto detailsFrom = redirected && !exists ? aimed / leaf : result.file;
+    std::string why;
+    if (!saver(result.file, name, detailsFrom, &why)) {
+        result.error = "Cannot save " + quoted(result.file) + (why.empty() ? std::string() : ": " + why);
         return result;
     }
+    way.keep();
     result.step = SaveStep::saved;
     return result;
 }

@@ -59,8 +59,12 @@ using MetaWriter = std::function<bool(const std::filesystem::path&, const Preset
 // Whether text is a preset that can be stored; fills the preset's stored
 // name when asked, or the reason for a refusal in `why` when there is one.
 using PresetCheck = std::function<bool(const std::string& text, std::string* name, std::string* why)>;
-// Writes the current sound as a preset file under a name; true when written.
-using PresetSaver = std::function<bool(const std::filesystem::path& file, const std::string& name)>;
+// Writes the current sound as a preset file under a name, with the author,
+// notes and tags of the preset at `detailsFrom` (none when nothing is
+// there); true when written, else false with the reason in `why` when
+// there is one.
+using PresetSaver = std::function<bool(const std::filesystem::path& file, const std::string& name,
+                                       const std::filesystem::path& detailsFrom, std::string* why)>;
 
 // Largest preset text copied, pasted or checked: real presets are a few tens
 // of kilobytes.
@@ -85,6 +89,9 @@ inline constexpr std::size_t kMaxNameBytes = 255;
 // kMaxNameBytes are refused. Returns the cleaned name, or empty with a short
 // reason in `error`.
 std::string cleanEntryName(std::string_view typed, std::string_view suffix = {}, std::string* error = nullptr);
+// The name a pasted preset carries before any number: its stored name as
+// cleanEntryName gives it with `extension`, else "Pasted Preset".
+std::string pastedPresetName(std::string_view stored, std::string_view extension);
 
 // The favourites file's lines as entries: a line ends at a line feed, one
 // carriage return before it goes, empty and repeated lines are skipped, and
@@ -204,13 +211,16 @@ public:
                                       std::string* error = nullptr) const;
     // The folder a save into `folder` writes to. Saves never go into the
     // factory library, which the next install replaces: a folder inside the
-    // root's Factory folder gives the same folder under User; any other
-    // folder is itself. Lexical only.
+    // root's Factory folder, as spelled or with links resolved, gives the
+    // same folder under User; any other folder is itself.
     std::filesystem::path saveFolder(const std::filesystem::path& folder) const;
     // Saves the current sound through `saver` under the typed name into the
-    // folder's `saveFolder`, creating that folder when a save out of the
-    // factory library needs it. Replacing a preset other than the
-    // highlighted one asks first.
+    // folder's `saveFolder`, creating the folders a save out of the factory
+    // library needs; a new file there keeps the details of the factory
+    // preset of its name. Every folder on the way must really lie inside the
+    // root and outside the factory library; a save that fails leaves no
+    // folder it made. Replacing a preset other than the highlighted one asks
+    // first.
     SaveResult savePreset(const SaveRequest& request, const PresetSaver& saver) const;
     // Writes metadata through `writer`, only into a preset file inside the
     // root whose text `check` accepts as a preset.
@@ -233,9 +243,6 @@ private:
     // Whether `path` (lexically normal) lies inside the root, both as spelled
     // and with links resolved as `reach` says.
     bool insideRoot(const std::filesystem::path& path, Reach reach, std::string* error) const;
-    // Creates `dir` with its missing parents, once the nearest folder that is
-    // there has been found inside the root.
-    bool makeFolders(const std::filesystem::path& dir, std::string* error) const;
     // The root with its links resolved, or empty.
     std::filesystem::path realRoot() const;
     bool isPresetName(const std::filesystem::path& fileName) const;

@@ -1,5 +1,6 @@
 #include "params/PresetFile.h"
 
+#include "kvclap/PresetTree.h"
 #include "kvclap/XmlTags.h"
 #include "kvclap/XmlText.h"
 #include "params/ParameterRig.h"
@@ -120,16 +121,19 @@ std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop) {
 }
 
 bool writePresetFile(const ParameterRig& rig, const std::filesystem::path& path, const std::string& name,
-                     const GestureLoop* loop) {
+                     const GestureLoop* loop, std::string* why, const std::filesystem::path& detailsFrom) {
     // An overwritten preset keeps its author, notes and tags.
-    const auto kept = readPresetMeta(path);
+    const auto kept = readPresetMeta(detailsFrom.empty() ? path : detailsFrom);
     const std::string text = presetHeaderXml(name, kept) + presetPatchXml(rig, loop) + kPresetFooterXml;
     // Kept details near the size cap could push the file past what a read
     // takes: the old file stays whole instead.
-    if (text.size() > kMaxPresetBytes) return false;
+    if (text.size() > kMaxPresetBytes) {
+        if (why) *why = kPresetTooBigReason;
+        return false;
+    }
     std::error_code ignored;  // a folder that cannot be made fails the write below
     std::filesystem::create_directories(path.parent_path(), ignored);
-    return platform::writeFileAtomic(path, text);
+    return platform::writeFileAtomic(path, text, why);
 }
 
 std::optional<PresetPatch> parsePresetPatch(const std::string& text) {
@@ -269,11 +273,10 @@ bool checkPastedPreset(const std::string& text, std::string* name, std::string* 
         if (why) *why = "The clipboard holds no preset";
         return false;
     }
-    // The pasted file's name goes in as the stored one; any name the file
-    // can have is escaped alike, so one stands for all (but for its length,
-    // which the store of the real name checks once more).
+    // The pasted file's name goes in as the stored one: the name it will
+    // carry (a number it may take is checked when the real name is stored).
     auto meta = presetMetaFromText(text);
-    meta.name = "Pasted Preset";
+    meta.name = kvclap::pastedPresetName(stored, kPresetExtension);
     if (const auto refusal = presetRewriteRefusal(text, withPresetMeta(text, meta), meta); !refusal.empty()) {
         if (why) *why = "The clipboard's preset cannot be stored: " + refusal;
         return false;

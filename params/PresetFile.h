@@ -34,11 +34,14 @@ class ParameterRig;
 std::string presetPatchXml(const ParameterRig& rig, const GestureLoop* loop);
 
 // Writes a whole preset through an atomic replace of the file, creating its
-// folders. The author, notes and tags of a preset it overwrites are kept;
-// the name is the given one. False, with any old file whole, on failure,
-// also when the kept details would take the file past kMaxPresetBytes.
+// folders. The author, notes and tags of the preset at `detailsFrom` (the
+// file itself when empty: a preset it overwrites) are kept; the name is the
+// given one. False, with any old file whole and the reason in `why`, on
+// failure, also when the kept details would take the file past
+// kMaxPresetBytes.
 bool writePresetFile(const ParameterRig& rig, const std::filesystem::path& path, const std::string& name,
-                     const GestureLoop* loop);
+                     const GestureLoop* loop, std::string* why = nullptr,
+                     const std::filesystem::path& detailsFrom = {});
 
 // A preset's patch as read from its text, before anything is applied.
 struct PresetPatch {

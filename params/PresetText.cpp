@@ -282,7 +282,7 @@ std::string withPresetMeta(std::string text, const kvclap::PresetMeta& meta) {
 
 std::string presetRewriteRefusal(const std::string& text, const std::string& rewritten,
                                  const kvclap::PresetMeta& meta) {
-    if (rewritten.size() > kMaxPresetBytes) return "it would grow past the 4 MiB a preset file may hold";
+    if (rewritten.size() > kMaxPresetBytes) return kPresetTooBigReason;
     // A text laid out unlike ours (its patch inside the metadata's elements
     // or values) could lose its patch to the rewrite: it stays as it is.
     if (!probePresetText(text, nullptr)) return "it is not a preset";

@@ -33,6 +33,8 @@ inline constexpr const char kPresetExtension[] = ".kvpreset";
 // Largest preset file read. A real one is a few tens of kilobytes; anything
 // far bigger is refused before it is read.
 inline constexpr std::size_t kMaxPresetBytes = std::size_t{4} << 20;
+// Why a change that would take a preset past kMaxPresetBytes is refused.
+inline constexpr const char kPresetTooBigReason[] = "it would grow past the 4 MiB a preset file may hold";
 
 // The whole file, or "" when it is missing, not a regular file (FIFO,
 // folder, device: refused without blocking), over kMaxPresetBytes or

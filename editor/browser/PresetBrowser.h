@@ -51,7 +51,7 @@ public:
     std::function<void()> onCancel;
     std::function<void()> onClose;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> onMoved;
-    std::function<bool(const std::filesystem::path& file, const std::string& name)> onSaveToPath;
+    PresetSaver onSaveToPath;
     std::function<void()> onFavoritesChanged;
     std::function<std::string()> onSuggestName;
     PresetCheck onCheckPaste;

@@ -683,7 +683,8 @@ TEST_F(EditorPresetTest, ChosenSavedThenCancelledKeepsTheSavedSoundAndName) {
 }
 
 // Saving a changed factory preset from the browser writes it into the same folder under
-// User: the factory file, which the next install replaces, stays as shipped.
+// User: the factory file, which the next install replaces, stays as shipped, and the
+// user's copy keeps the factory preset's author, notes and tags, as a save over it did.
 TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
     const std::filesystem::path root = kvclap::presetRoot("Tarnwick");
     const std::filesystem::path factory = root / "Factory/Pads/Dark Strings.kvpreset";
@@ -693,6 +694,8 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
     ASSERT_TRUE(writePresetFile(rig, factory, "Dark Strings", &loop));
     kvclap::PresetMeta meta = readPresetMeta(factory);
     meta.author = "Korvane Factory";
+    meta.notes = "Macro 1 opens the filter, 2 the width, 3 the air, 4 the tail.";
+    meta.tags = {"Pad", "Dark", "Wide"};
     ASSERT_TRUE(writePresetMeta(factory, meta));
     const std::string shipped = TempHome::slurp(factory);
     TarnwickEditor& e = openEditor();
@@ -712,6 +715,13 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
 
     const std::filesystem::path mine = root / "User/Pads/Dark Strings.kvpreset";
     EXPECT_TRUE(TempHome::slurp(factory) == shipped) << "the factory file changed";
+    EXPECT_EQ(readPresetMeta(mine), (kvclap::PresetMeta{"Dark Strings", meta.author, meta.notes, meta.tags}));
+    for (const char* tag : {"Pad", "Dark", "Wide"}) {
+        const auto tagged = e.presetTree().presetsWithTag(tag);
+        EXPECT_NE(std::find_if(tagged.begin(), tagged.end(), [&](const auto& p) { return p.path == mine; }),
+                  tagged.end())
+            << tag;
+    }
     EXPECT_EQ(session.path, mine);
     EXPECT_EQ(session.name, "Dark Strings");
     EXPECT_EQ(browser.detailColumn().shownPath(), mine);
@@ -726,6 +736,17 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
     e.stepPreset(1);
     EXPECT_EQ(session.path, mine);
     EXPECT_EQ(level(), 33.0);
+
+    // A save from the factory folder under a new name starts with empty details.
+    e.stepPreset(1);
+    ASSERT_EQ(session.path, factory);
+    e.showPresetBrowser();
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    browser.dialog().field().setText("Other Strings");
+    browser.dialog().confirm();
+    EXPECT_EQ(readPresetMeta(root / "User/Pads/Other Strings.kvpreset"),
+              (kvclap::PresetMeta{"Other Strings", "", "", {}}))
+        << browser.status();
     rig.flushToHost(nullptr);
 }
 
@@ -741,7 +762,7 @@ TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack
     kvclap::PresetBrowser& browser = e.presetBrowser();
     const std::filesystem::path file = kvclap::presetRoot("Tarnwick") / "Saved.kvpreset";
     rig.setFromUi(param_id::kMasterLevel, 33.0);
-    ASSERT_TRUE(browser.onSaveToPath(file, "Saved"));
+    ASSERT_TRUE(browser.onSaveToPath(file, "Saved", file, nullptr));
     std::string name;
     EXPECT_TRUE(browser.onCheckPaste(readPresetText(file), &name, nullptr));
     EXPECT_EQ(name, "Saved");

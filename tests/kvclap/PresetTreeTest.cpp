@@ -5,9 +5,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,6 +38,31 @@ extern "C" int renameat2(int oldDir, const char* oldPath, int newDir, const char
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "renameat2"));
     if (auto hook = std::exchange(beforeNextRename, nullptr)) hook(newPath);
     return real(oldDir, oldPath, newDir, newPath, flags);
+}
+
+namespace {
+
+// Runs once, right after the next folder is made, by path or inside an open
+// folder: the moment another program could swap a link in for it.
+std::function<void()> afterNextFolderMade;
+
+template <typename Real, typename... Args>
+int madeThen(const char* name, Args... args) {
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, name));
+    const int made = real(args...);
+    if (made == 0)
+        if (auto hook = std::exchange(afterNextFolderMade, nullptr)) hook();
+    return made;
+}
+
+}  // namespace
+
+// Stand in for the C library's mkdir and mkdirat in this test program.
+extern "C" int mkdir(const char* path, mode_t mode) noexcept {
+    return madeThen<int (*)(const char*, mode_t)>("mkdir", path, mode);
+}
+extern "C" int mkdirat(int dir, const char* path, mode_t mode) noexcept {
+    return madeThen<int (*)(int, const char*, mode_t)>("mkdirat", dir, path, mode);
 }
 
 namespace {
@@ -865,6 +893,7 @@ TEST_F(PresetTreeTest, PasteCutsANameTooLongForItsNumber) {
         {std::string(246, 'n'), std::string(244, 'n')},
         {n243 + "\xC3\xA9x", n243},  // the cut would split the e-acute
         {n243 + " xy", n243},
+        {std::string(246, '\x80'), std::string(244, '\x80')},  // no UTF-8: cut where it is, never to nothing
     };
     for (const auto& c : cases) {
         std::string error;
@@ -896,7 +925,7 @@ TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset) {
     folder("User/Box.kvpreset");
     scan();
     std::vector<std::string> writes;
-    const auto saver = [&](const fs::path& file, const std::string& name) {
+    const auto saver = [&](const fs::path& file, const std::string& name, const fs::path&, std::string*) {
         writes.push_back(file.filename().string() + "=" + name);
         return true;
     };
@@ -919,7 +948,9 @@ TEST_F(PresetTreeTest, SaveAsksBeforeReplacingAnotherPreset) {
         EXPECT_EQ(result.step, Step::failed) << r.name;
         EXPECT_FALSE(result.error.empty()) << r.name;
     }
-    EXPECT_EQ(tree.savePreset({user, "Fails", {}}, [](const fs::path&, const std::string&) { return false; }).step,
+    EXPECT_EQ(tree.savePreset({user, "Fails", {}},
+                              [](const fs::path&, const std::string&, const fs::path&, std::string*) { return false; })
+                  .step,
               Step::failed);
     EXPECT_THAT(writes,
                 ElementsAre("Deep.kvpreset=Deep", "Other.kvpreset=Other", "New.kvpreset=New", "a-b.kvpreset=a-b"));
@@ -934,7 +965,7 @@ TEST_F(PresetTreeTest, SavesIntoTheFactoryLibraryLandInTheUserFolder) {
     folder("Factory Extra/Pads");
     scan();
     std::vector<std::string> writes;
-    const auto saver = [&](const fs::path& file, const std::string& name) {
+    const auto saver = [&](const fs::path& file, const std::string& name, const fs::path&, std::string*) {
         writes.push_back(file.lexically_relative(root).string() + "=" + name);
         put(file, "mine");
         return true;
@@ -985,6 +1016,139 @@ TEST_F(PresetTreeTest, SavesIntoTheFactoryLibraryLandInTheUserFolder) {
     EXPECT_FALSE(outside.error.empty());
     EXPECT_TRUE(listing(root.parent_path() / "Elsewhere").empty());
     EXPECT_TRUE(writes.empty());
+}
+
+// Folder links are followed before a save is judged: a folder that really lies in the
+// factory library saves into the same folder under User, and a User folder that leads
+// into Factory or out of the root takes nothing. A refused save leaves no folder behind
+// and names the folder at fault.
+TEST_F(PresetTreeTest, SavesThroughFolderLinksAreJudgedWhereTheyLead) {
+    const auto elsewhere = home / "Elsewhere";
+    const auto factoryFile = root / "Factory/Pads/Dark Strings.kvpreset";
+    // Factory folders as deep as a path may be: the same folders under User
+    // are 3 bytes shorter, too short by far for the file name.
+    const auto deepFactory = [&] {
+        fs::path rel = "Factory";
+        const std::size_t want = PATH_MAX - 6;
+        std::size_t size = (root / rel).native().size();
+        while (size + 150 < want) {
+            rel /= std::string(100, 'd');
+            size += 101;
+        }
+        rel /= std::string(want - size - 1, 'e');
+        EXPECT_EQ((root / rel).native().size(), want);
+        return rel;
+    }();
+    const auto link = [&](const fs::path& to, const fs::path& at) { fs::create_directory_symlink(to, root / at); };
+    const struct {
+        const char* layout;
+        std::function<void()> make;
+        fs::path folder;     // aimed at, below the root
+        const char* name;    // "Dark Strings" asks to replace the factory file
+        const char* landed;  // below the root, or empty when refused
+        const char* said;    // in the refusal
+    } cases[] = {
+        {"User -> Factory", [&] { link("Factory", "User"); }, "Factory/Pads", "Dark Strings", "",
+         "\"User\" leads into the factory library"},
+        {"User -> Factory, a new name", [&] { link("Factory", "User"); }, "Factory/Pads", "Fresh", "",
+         "\"User\" leads into the factory library"},
+        {"User/Pads -> Factory/Pads",
+         [&] {
+             folder("User");
+             link("../Factory/Pads", "User/Pads");
+         },
+         "Factory/Pads", "Dark Strings", "", "\"User/Pads\" leads into the factory library"},
+        {"Mirror -> Factory", [&] { link("Factory", "Mirror"); }, "Mirror/Pads", "Dark Strings",
+         "User/Pads/Dark Strings.kvpreset", ""},
+        {"Mirror/Pads -> Factory/Pads",
+         [&] {
+             folder("Mirror");
+             link("../Factory/Pads", "Mirror/Pads");
+         },
+         "Mirror/Pads", "Fresh", "User/Pads/Fresh.kvpreset", ""},
+        {"User -> outside", [&] { link(elsewhere, "User"); }, "Factory/Pads", "Fresh", "",
+         "\"User\" leads out of the preset folder"},
+        {"User a file", [&] { put(root / "User", "x"); }, "Factory/Pads", "Fresh", "", "\"User\" is not a folder"},
+        {"a link loop",
+         [&] {
+             link("Loop", "User");
+             link("User", "Loop");
+         },
+         "Factory/Pads", "Fresh", "", "\"User\" leads round in a loop of links"},
+        {"a path over the limit", [&] { folder(deepFactory); }, deepFactory, "x", "", "its path is too long"},
+    };
+    // Every entry under the home folder, links not followed.
+    const auto everything = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(home)) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::vector<fs::path> written;
+    const auto saver = [&](const fs::path& file, const std::string&, const fs::path&, std::string*) {
+        written.push_back(file);
+        return static_cast<bool>(std::ofstream(file) << "mine");
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root);
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        preset("Factory/Pads/Dark Strings.kvpreset", "factory strings");
+        folder("Factory/Pads");
+        c.make();
+        scan();
+        const auto before = everything();
+        written.clear();
+        const auto result = tree.savePreset({root / c.folder, c.name, factoryFile, true}, saver);
+        EXPECT_EQ(slurp(factoryFile), "factory strings") << c.layout;
+        EXPECT_TRUE(fs::is_empty(elsewhere)) << c.layout;
+        if (*c.landed) {
+            EXPECT_EQ(result.step, PresetTree::SaveStep::saved) << c.layout << ": " << result.error;
+            EXPECT_EQ(result.file, root / c.landed) << c.layout;
+            EXPECT_EQ(slurp(root / c.landed), "mine") << c.layout;
+            continue;
+        }
+        EXPECT_EQ(result.step, PresetTree::SaveStep::failed) << c.layout;
+        EXPECT_NE(result.error.find(c.said), std::string::npos) << c.layout << ": " << result.error;
+        EXPECT_TRUE(written.empty()) << c.layout;
+        EXPECT_EQ(everything(), before) << c.layout << ": nothing made, nothing left behind";
+    }
+
+    // A save that fails once it made the folders it needed takes them away again.
+    fs::remove_all(root);
+    folder("Factory/Pads/Soft");
+    scan();
+    const auto before = everything();
+    const auto failing = [](const fs::path&, const std::string&, const fs::path&, std::string* why) {
+        *why = "the disk is full";
+        return false;
+    };
+    const auto result = tree.savePreset({root / "Factory/Pads/Soft", "Air", {}}, failing);
+    EXPECT_EQ(result.error, "Cannot save \"Air.kvpreset\": the disk is full");
+    EXPECT_EQ(everything(), before);
+}
+
+// Folders a save makes are made inside a folder already opened and judged, and opened
+// without following links: one swapped for a link to elsewhere right after it was made
+// is never followed, and the save makes nothing there.
+TEST_F(PresetTreeTest, AFolderSwappedForALinkWhileASaveMakesItIsNeverFollowed) {
+    const auto elsewhere = home / "Elsewhere";
+    fs::create_directories(elsewhere);
+    folder("Factory/Pads/Soft");
+    scan();
+    afterNextFolderMade = [&] {
+        fs::remove(root / "User");
+        fs::create_directory_symlink(elsewhere, root / "User");
+    };
+    int writes = 0;
+    const auto saver = [&](const fs::path&, const std::string&, const fs::path&, std::string*) { return ++writes; };
+    const auto result = tree.savePreset({root / "Factory/Pads/Soft", "Air", {}}, saver);
+    EXPECT_EQ(afterNextFolderMade, nullptr) << "the save made a folder";
+    EXPECT_EQ(result.step, PresetTree::SaveStep::failed);
+    EXPECT_NE(result.error.find("\"User\""), std::string::npos) << result.error;
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(root / "User")) << "the link that is not the save's stays";
 }
 
 TEST_F(PresetTreeTest, CopyAndMetadataWritesTouchOnlyPresetsInsideTheRoot) {

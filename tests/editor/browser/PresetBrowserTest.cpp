@@ -60,8 +60,9 @@ protected:
         browser->onMoved = [this](const fs::path& from, const fs::path& to) {
             calls.push_back("moved " + from.stem().string() + " " + to.stem().string());
         };
-        browser->onSaveToPath = [this](const fs::path& file, const std::string& name) {
-            return tarnwick::writePresetFile(instance.rig, file, name, &instance.loop);
+        browser->onSaveToPath = [this](const fs::path& file, const std::string& name, const fs::path& detailsFrom,
+                                       std::string* why) {
+            return tarnwick::writePresetFile(instance.rig, file, name, &instance.loop, why, detailsFrom);
         };
         browser->onSuggestName = [] { return std::string("Lucky Name"); };
         browser->onCheckPaste = tarnwick::checkPastedPreset;
@@ -446,6 +447,40 @@ TEST_F(PresetBrowserTest, StoresAndPastesThatWouldNotReadBackAreRefusedWithAStat
     EXPECT_EQ(countFiles(), before + 1);
     EXPECT_FALSE(fs::exists(preset("User/Lead/" + longName + " 2")));
     EXPECT_NE(browser->status().find("4 MiB"), std::string::npos) << browser->status();
+
+    // A name of its own shorter than "Pasted Preset" is the one the file will carry: it fits.
+    browser->showPreset(preset("User/Lead/Saw"));
+    window->backend().clipboard = textOfSize("Tiny", kMaxPresetBytes - 5);
+    key(KeyCode::V, ui::kModifierRegCtrl);
+    EXPECT_EQ(meta("User/Lead/Tiny").name, "Tiny") << browser->status();
+
+    // A save over a preset whose kept notes the new patch would take past the cap
+    // leaves it as it was and says why.
+    const std::string big = textOfSize("Big", kMaxPresetBytes - 10);
+    showNewPreset("User/Lead/Big", big);
+    instance.rig.rename(tarnwick::param_id::kMasterLevel, "Loud");
+    browser->pressFileButton(PresetBrowser::kSave);
+    ASSERT_EQ(browser->dialog().field().text(), "Big");
+    browser->dialog().confirm();
+    EXPECT_TRUE(TempHome::slurp(preset("User/Lead/Big")) == big) << "the file as it was";
+    EXPECT_EQ(browser->status(), "Cannot save \"Big.kvpreset\": it would grow past the 4 MiB a preset file may hold");
+}
+
+// The dice in the save dialog suggests a name that is free where the preset will go: a
+// save from the factory library goes under User, so the name is checked there.
+TEST_F(PresetBrowserTest, TheSaveSuggestionIsNumberedWhereThePresetWillGo) {
+    writePreset(preset("User/Pads/Lucky Name"));
+    tree.rescan();
+    browser->refresh();
+    browser->showPreset(preset("Factory/Pads/Air"));
+    browser->pressFileButton(PresetBrowser::kSave);
+    ASSERT_TRUE(browser->dialog().isOpen());
+    EXPECT_EQ(browser->dialog().spec().message, "Into User/Pads");
+    window->render();
+    const ui::Bounds dice = browser->dialog().diceBounds();
+    const ui::Point at = browser->dialog().positionInWindow();
+    window->click(at.x + dice.x + dice.width / 2.f, at.y + dice.y + dice.height / 2.f);
+    EXPECT_EQ(browser->dialog().field().text(), "Lucky Name 2");
 }
 
 TEST_F(PresetBrowserTest, AScanOrATagCollectionCutShortSaysSoInTheStatusLine) {
