@@ -215,9 +215,9 @@ int TextEditor::indexAt(Point p) const {
     const Font f = drawFont();
     const auto lines = layoutText(characters, f, justification, multiLine, textBox());
     if (lines.empty()) return 0;
-    const float lineHeight = f.lineHeight();
+    // Each line owns its whole height, so a press at the top of the first line shown stays on it.
     std::size_t row = 0;
-    while (row + 1 < lines.size() && p.y + scrollY > lines[row].baseline + lineHeight / 2.f) ++row;
+    while (row + 1 < lines.size() && p.y + scrollY >= lineTop(lines[row + 1], f)) ++row;
     const TextLine& line = lines[row];
     float x = line.x - scrollX;
     for (int i = line.start; i < line.end; ++i) {

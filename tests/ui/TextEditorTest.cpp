@@ -324,10 +324,10 @@ TEST(TextEditor, ALongNoteKeepsTheCaretInViewAndScrollsWithTheWheel) {
     for (int i = 0; i < 200; ++i) f.window->wheel(50, 20, -1.f);
     EXPECT_NEAR(f.editor.verticalScroll(), last, 0.01f);
     // A click in the scrolled field puts the caret on the line shown there.
-    f.window->click(11, 11);
     const auto lines = f.lines();
     std::size_t shown = 0;
     while (shown + 1 < lines.size() && f.top(lines[shown]) < f.editor.verticalScroll() - 0.01f) ++shown;
+    f.window->click(11, 11);
     EXPECT_EQ(f.editor.caret(), lines[shown].start);
     for (int i = 0; i < 200; ++i) f.window->wheel(50, 20, 1.f);
     EXPECT_EQ(f.editor.verticalScroll(), 0.f);
