@@ -1,6 +1,8 @@
 #include "ui/TextEditor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "ui/Canvas.h"
 #include "ui/Ellipsis.h"
@@ -12,8 +14,24 @@ namespace ui {
 
 namespace {
 constexpr std::size_t kMaxUndo = 100;
+// Lines a wheel notch scrolls text of several lines by.
+constexpr float kWheelLines = 3.f;
 
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7f; }
+
+// The caret sits on the last line that starts at or before it.
+std::size_t caretRow(const std::vector<TextLine>& lines, int caret) {
+    std::size_t row = 0;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        if (lines[r].start <= caret) row = r;
+    }
+    return row;
+}
+
+// The top of a laid-out line: its baseline less the part of the line height above it.
+float lineTop(const TextLine& line, const Font& f) {
+    return line.baseline - (f.lineHeight() + f.capitalHeight()) / 2.f;
+}
 }  // namespace
 
 TextEditor::TextEditor(std::string name) : Frame(std::move(name)) { setAcceptsKeystrokes(true); }
@@ -23,6 +41,7 @@ void TextEditor::setText(const std::string& utf8) {
     if (maxCharacters > 0 && static_cast<int>(characters.size()) > maxCharacters)
         characters.resize(static_cast<std::size_t>(maxCharacters));
     caretIndex = anchor = static_cast<int>(characters.size());
+    scrollTo(-std::numeric_limits<float>::infinity());
     redraw();
 }
 
@@ -35,18 +54,28 @@ void TextEditor::setDefaultText(const std::string& utf8) {
 
 void TextEditor::setFont(const Font& f) {
     font = f;
+    scrollTo(scrollY);
     redraw();
 }
 
 void TextEditor::setJustification(int j) {
     justification = j;
+    scrollTo(scrollY);
     redraw();
 }
 
 void TextEditor::setMultiLine(bool m) {
     multiLine = m;
+    scrollTo(scrollY);
     redraw();
 }
+
+void TextEditor::dpiChanged() {
+    scrollTo(scrollY);
+    redraw();
+}
+
+void TextEditor::resized() { scrollTo(scrollY); }
 
 void TextEditor::setMaxCharacters(int count) { maxCharacters = std::max(count, 0); }
 
@@ -74,6 +103,7 @@ void TextEditor::pushUndo() {
 }
 
 void TextEditor::changed() {
+    revealCaret();
     redraw();
     onTextChange.callback();
 }
@@ -115,6 +145,7 @@ void TextEditor::deleteForward() {
 void TextEditor::selectAll() {
     anchor = 0;
     caretIndex = static_cast<int>(characters.size());
+    revealCaret();
     redraw();
 }
 
@@ -126,6 +157,7 @@ void TextEditor::deselect() {
 void TextEditor::setCaret(int index, bool extendSelection) {
     caretIndex = std::clamp(index, 0, static_cast<int>(characters.size()));
     if (!extendSelection) anchor = caretIndex;
+    revealCaret();
     redraw();
 }
 
@@ -183,9 +215,9 @@ int TextEditor::indexAt(Point p) const {
     const Font f = drawFont();
     const auto lines = layoutText(characters, f, justification, multiLine, textBox());
     if (lines.empty()) return 0;
-    const float lineHeight = f.lineHeight();
+    // Each line owns its whole height, so a press at the top of the first line shown stays on it.
     std::size_t row = 0;
-    while (row + 1 < lines.size() && p.y > lines[row].baseline + lineHeight / 2.f) ++row;
+    while (row + 1 < lines.size() && p.y + scrollY >= lineTop(lines[row + 1], f)) ++row;
     const TextLine& line = lines[row];
     float x = line.x - scrollX;
     for (int i = line.start; i < line.end; ++i) {
@@ -232,9 +264,53 @@ void TextEditor::moveVertically(int direction, bool extend) {
         else if (target >= static_cast<long>(lines.size()))
             setCaret(static_cast<int>(characters.size()), extend);
         else
-            setCaret(indexAt({x, lines[static_cast<std::size_t>(target)].baseline}), extend);
+            setCaret(indexAt({x, lines[static_cast<std::size_t>(target)].baseline - scrollY}), extend);
         return;
     }
+}
+
+// Text of several lines scrolls from its first line's top at the box's top to its last
+// line's bottom at the box's bottom; less than a device pixel over the box does not scroll.
+std::pair<float, float> TextEditor::scrollRange(const Font& f, const std::vector<TextLine>& lines) const {
+    if (!multiLine || lines.empty() || !f.isValid()) return {0.f, 0.f};
+    const Bounds box = textBox();
+    const float d = dpiScale() > 0.f ? dpiScale() : 1.f;
+    const float above = box.y - lineTop(lines.front(), f);
+    const float below = lineTop(lines.back(), f) + f.lineHeight() - box.bottom();
+    return {-std::floor(std::max(0.f, above) * d) / d, std::floor(std::max(0.f, below) * d) / d};
+}
+
+void TextEditor::scrollTo(float y) {
+    const Font f = drawFont();
+    const auto [low, high] = scrollRange(f, layoutText(characters, f, justification, multiLine, textBox()));
+    const float d = dpiScale() > 0.f ? dpiScale() : 1.f;
+    const float next = std::clamp(std::round(y * d) / d, low, high);
+    if (next == scrollY) return;
+    scrollY = next;
+    redraw();
+}
+
+void TextEditor::revealCaret() {
+    if (!multiLine) return;
+    const Font f = drawFont();
+    const Bounds box = textBox();
+    const auto lines = layoutText(characters, f, justification, true, box);
+    if (lines.empty() || !f.isValid()) return;
+    const float top = lineTop(lines[caretRow(lines, caretIndex)], f);
+    if (top - scrollY < box.y)
+        scrollTo(top - box.y);
+    else if (top + f.lineHeight() - scrollY > box.bottom())
+        scrollTo(top + f.lineHeight() - box.bottom());
+}
+
+bool TextEditor::mouseWheel(const MouseEvent& e) {
+    if (!multiLine || e.preciseWheelDeltaY == 0.f) return false;
+    const Font f = drawFont();
+    const auto [low, high] = scrollRange(f, layoutText(characters, f, justification, true, textBox()));
+    // Text that fits leaves the wheel to the frames around it.
+    if (high <= low) return false;
+    scrollTo(scrollY - e.preciseWheelDeltaY * kWheelLines * f.lineHeight());
+    return true;
 }
 
 bool TextEditor::keyPress(const KeyEvent& e) {
@@ -247,6 +323,8 @@ bool TextEditor::keyPress(const KeyEvent& e) {
         case KeyCode::V: paste(); return true;
         case KeyCode::Z: shift ? redo() : undo(); return true;
         case KeyCode::Y: redo(); return true;
+        case KeyCode::Home: setCaret(0, shift); return true;
+        case KeyCode::End: setCaret(static_cast<int>(characters.size()), shift); return true;
         default: return false;
         }
     }
@@ -336,7 +414,7 @@ void TextEditor::draw(Canvas& canvas) {
     const float ascent = (lineHeight + f.capitalHeight()) / 2.f;
     canvas.save();
     canvas.setClip(0, 0, width(), height());
-    canvas.translate(-scrollX, 0.f);
+    canvas.translate(-scrollX, -scrollY);
     for (const auto& line : lines) {
         const float top = line.baseline - ascent;
         if (!cutIdleLine && selEnd > selStart && selStart < line.end && selEnd > line.start) {
@@ -347,11 +425,7 @@ void TextEditor::draw(Canvas& canvas) {
         }
     }
     if (focused && !lines.empty()) {
-        // The caret sits on the last line that starts at or before it.
-        std::size_t row = 0;
-        for (std::size_t r = 0; r < lines.size(); ++r) {
-            if (lines[r].start <= caretIndex) row = r;
-        }
+        const std::size_t row = caretRow(lines, caretIndex);
         canvas.setColor(paletteColor(Palette::kTextEditorCaret));
         canvas.fill(caretX(lines[row], caretIndex), lines[row].baseline - ascent, 1.f, lineHeight);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // A text field: single or multi-line, with a caret, a selection, a placeholder, a
 // character limit, undo, clipboard keys and a justification. Typed text arrives as
-// UTF-8 text-input events; keys edit and move. Enter (single-line only), Escape and
+// UTF-8 text-input events; keys edit and move. Text of several lines that is taller than
+// the field scrolls: with the wheel, and to keep the caret in view after every edit and
+// caret move. Enter (single-line only), Escape and
 // text changes are callback lists; none of them moves the focus, and a loss of focus
 // is reported only through focusChanged. Colours and margins come from the palette.
 // Main thread only; the owner owns it.
@@ -12,6 +14,7 @@
 #include "ui/CallbackList.h"
 #include "ui/Font.h"
 #include "ui/Frame.h"
+#include "ui/Text.h"
 
 namespace ui {
 
@@ -19,7 +22,8 @@ class TextEditor : public Frame {
 public:
     explicit TextEditor(std::string name = {});
 
-    // Replaces the text without running onTextChange; the caret goes to the end.
+    // Replaces the text without running onTextChange; the caret goes to the end and the
+    // view to the text's start.
     void setText(const std::string& utf8);
     std::string text() const;
     const std::u32string& text32() const { return characters; }
@@ -43,6 +47,8 @@ public:
     int caret() const { return caretIndex; }
     std::pair<int, int> selection() const;  // [start, end), empty when nothing is selected
     std::string selectedText() const;
+    // How far text of several lines is scrolled up, logical pixels (0 shows its first line).
+    float verticalScroll() const { return scrollY; }
     void copy();
     void cut();
     void paste();
@@ -54,12 +60,14 @@ public:
     CallbackList<void()> onTextChange;
 
     void draw(Canvas& canvas) override;
-    void dpiChanged() override { redraw(); }
+    void dpiChanged() override;
+    void resized() override;
     void focusChanged(bool isFocused, bool wasClicked) override;
     void mouseDown(const MouseEvent& e) override;
     void mouseDrag(const MouseEvent& e) override;
     void mouseEnter(const MouseEvent&) override { setCursorStyle(CursorStyle::IBeam); }
     void mouseExit(const MouseEvent&) override { setCursorStyle(CursorStyle::Arrow); }
+    bool mouseWheel(const MouseEvent& e) override;
     bool keyPress(const KeyEvent& e) override;
     bool textInput(const std::string& utf8) override;
 
@@ -75,6 +83,9 @@ private:
     void pushUndo();
     void changed();
     void moveVertically(int lines, bool extend);
+    std::pair<float, float> scrollRange(const Font& f, const std::vector<TextLine>& lines) const;
+    void scrollTo(float y);
+    void revealCaret();
 
     std::u32string characters;
     std::u32string placeholder;
@@ -86,6 +97,7 @@ private:
     int caretIndex = 0;
     int anchor = 0;
     float scrollX = 0.f;
+    float scrollY = 0.f;
     bool focusHeld = false;
     bool keepSelectionOnPress = false;
     std::vector<Snapshot> undoStack;

@@ -1,8 +1,13 @@
 // Editing behaviour of the text field, driven through the offscreen window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "resources/Fonts.h"
 #include "ui/Ellipsis.h"
+#include "ui/Palette.h"
+#include "ui/Text.h"
 #include "ui/TextEditor.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -226,6 +231,115 @@ TEST(TextEditor, PlaceholderShowsWhileEmpty) {
         w.render();
         EXPECT_LT(placeholderInk(), 20);
     }
+}
+
+// A notes field as the preset browser has one: several lines from the top left, no
+// margins, three lines high, under a parent that counts the wheel events left to it.
+struct NotesField {
+    struct Parent : Frame {
+        int wheels = 0;
+        bool mouseWheel(const MouseEvent&) override {
+            ++wheels;
+            return true;
+        }
+    } root;
+    Palette palette;
+    TextEditor editor{"notes"};
+    Font font{14.f, resources::fonts::Rounded_Regular_otf};
+    std::unique_ptr<TestWindow> window;
+
+    NotesField() {
+        palette.setValue(Palette::kTextEditorMarginX, 0.f);
+        palette.setValue(Palette::kTextEditorMarginY, 0.f);
+        root.addChild(&editor);
+        root.setPalette(&palette);
+        editor.setMultiLine(true);
+        editor.setJustification(Font::kTopLeft);
+        editor.setFont(font);
+        editor.setBounds(10, 10, 200, 3.f * font.lineHeight());
+        window = std::make_unique<TestWindow>(root, 220, 80);
+        window->click(20, 20);
+    }
+    std::vector<TextLine> lines() const {
+        return layoutText(editor.text32(), font, Font::kTopLeft, true, {0.f, 0.f, editor.width(), editor.height()});
+    }
+    float top(const TextLine& line) const { return line.baseline - (font.lineHeight() + font.capitalHeight()) / 2.f; }
+    // Where the caret's line lies in the field as it is scrolled.
+    std::pair<float, float> caretLine() const {
+        const auto all = lines();
+        std::size_t row = 0;
+        for (std::size_t r = 0; r < all.size(); ++r)
+            if (all[r].start <= editor.caret()) row = r;
+        const float y = top(all[row]) - editor.verticalScroll();
+        return {y, y + font.lineHeight()};
+    }
+    bool caretInView() const {
+        const auto [y0, y1] = caretLine();
+        return y0 >= -0.01f && y1 <= editor.height() + 0.01f;
+    }
+    std::vector<std::uint32_t> pixels() {
+        window->render();
+        std::vector<std::uint32_t> out;
+        for (float y = 10.5f; y < 10.f + editor.height(); y += 1.f)
+            for (float x = 10.5f; x < 210.f; x += 1.f) out.push_back(window->pixel(x, y));
+        return out;
+    }
+};
+
+// A note far longer than the field, typed word by word as a user would: the caret's
+// line stays in view while typing and after Ctrl+Home and Ctrl+End, and the wheel moves
+// the text up to its last line and back to its first, no further either way.
+TEST(TextEditor, ALongNoteKeepsTheCaretInViewAndScrollsWithTheWheel) {
+    NotesField f;
+    const std::string words[] = {"Hold ", "low ",    "chords ", "and ",      "let ",    "the ",   "tail ", "ring; ",
+                                 "Bow ",  "raises ", "the ",    "indexes, ", "Cutoff ", "opens ", "the ",  "ladder. "};
+    int typed = 0, outOfView = 0;
+    while (f.editor.text32().size() < 1500) {
+        for (const std::string& word : words) {
+            f.window->type(word);
+            outOfView += !f.caretInView();
+        }
+        if (++typed % 4 == 0) f.window->keyDown(KeyCode::Return);
+    }
+    EXPECT_EQ(outOfView, 0) << "typing leaves the caret's line out of view";
+    ASSERT_GT(f.lines().size(), 40u);
+    const float last = f.top(f.lines().back()) + f.font.lineHeight() - f.editor.height();
+
+    f.window->keyDown(KeyCode::Home, kModifierRegCtrl);
+    EXPECT_EQ(f.editor.caret(), 0);
+    EXPECT_EQ(f.editor.verticalScroll(), 0.f);
+    const auto first = f.pixels();
+    f.window->keyDown(KeyCode::End, kModifierRegCtrl);
+    EXPECT_EQ(f.editor.caret(), static_cast<int>(f.editor.text32().size()));
+    EXPECT_TRUE(f.caretInView()) << "Ctrl+End: the caret's line at " << f.caretLine().first;
+    EXPECT_NEAR(f.editor.verticalScroll(), last, 0.01f) << "the end of the text at the field's lower edge";
+    f.editor.setText(f.editor.text());
+    EXPECT_EQ(f.editor.verticalScroll(), 0.f) << "a text set anew shows from its start";
+
+    // The wheel: a notch down moves the text, enough notches reach the end and stop there.
+    f.window->keyDown(KeyCode::Home, kModifierRegCtrl);
+    f.window->wheel(50, 20, -1.f);
+    EXPECT_GT(f.editor.verticalScroll(), 0.f);
+    EXPECT_NE(f.pixels(), first) << "the text moves with the wheel";
+    for (int i = 0; i < 200; ++i) f.window->wheel(50, 20, -1.f);
+    EXPECT_NEAR(f.editor.verticalScroll(), last, 0.01f);
+    // A click in the scrolled field puts the caret on the line shown there.
+    const auto lines = f.lines();
+    std::size_t shown = 0;
+    while (shown + 1 < lines.size() && f.top(lines[shown]) < f.editor.verticalScroll() - 0.01f) ++shown;
+    f.window->click(11, 11);
+    EXPECT_EQ(f.editor.caret(), lines[shown].start);
+    for (int i = 0; i < 200; ++i) f.window->wheel(50, 20, 1.f);
+    EXPECT_EQ(f.editor.verticalScroll(), 0.f);
+    f.window->keyDown(KeyCode::Home, kModifierRegCtrl);  // the caret back where it was drawn
+    EXPECT_EQ(f.pixels(), first) << "back at the first line";
+    EXPECT_EQ(f.root.wheels, 0) << "a field that can scroll keeps the wheel";
+
+    // A note that fits leaves the wheel to the frames around it.
+    f.editor.setText("Play gently.");
+    f.window->wheel(50, 20, -1.f);
+    EXPECT_EQ(f.editor.verticalScroll(), 0.f);
+    EXPECT_EQ(f.root.wheels, 1);
 }
 
 }  // namespace

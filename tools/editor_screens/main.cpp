@@ -1,6 +1,6 @@
 // Builds the editor over a fresh instance's objects in an offscreen window and writes
-// one PNG per screen, at pixel scales 1 and 2, so that a person can look at every page
-// without a host:
+// one PNG per screen, at pixel scales 1 and 2 (a screen of a fixed size at DPI 1 and 2),
+// so that a person can look at every page without a host:
 //   tarnwick-editor-screens OUTDIR
 // Each page adds its screens to kScreens below. Nothing is written outside OUTDIR: the
 // editor gets no settings store, so it reads only defaults.
@@ -53,6 +53,10 @@ struct Screen {
     const DeviceSettings* devices = nullptr;
     // Runs after the picture, while the editor and the instance still live.
     std::function<void()> tearDown = {};
+    // A window of this logical size instead of the design size times the scale; the
+    // scale is then the window's DPI.
+    float width = 0.f;
+    float height = 0.f;
 };
 
 // The device rows a stand-alone host with one sound card and two MIDI inputs shows.
@@ -237,6 +241,42 @@ Screen factoryBrowser(const char* name, FactoryView view, const char* centre = n
                 }
             },
             nullptr, [] { setenv("HOME", savedHome.c_str(), 1); }};
+}
+
+// A factory preset's note in the browser in a window of a size the stand-alone takes,
+// where the notes' font steps to a pixel size that wraps a long note onto a fourth line.
+Screen factoryNote(const char* name, const char* preset, float width, float height) {
+    return {name,
+            kPanelSynthesizer,
+            [preset](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+                useFactoryHome();
+                e.showPresetBrowser();
+                e.presetBrowser().showPreset(kvclap::presetRoot("Tarnwick") / "Factory" /
+                                             (std::string(preset) + ".kvpreset"));
+                w.advance(400);
+            },
+            nullptr,
+            [] { setenv("HOME", savedHome.c_str(), 1); },
+            width,
+            height};
+}
+
+// A note of 1,500 characters typed into the notes field, the caret at its end.
+void typeLongNote(TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+    useFactoryHome();
+    e.showPresetBrowser();
+    kvclap::PresetBrowser& b = e.presetBrowser();
+    b.showPreset(kvclap::presetRoot("Tarnwick") / "Factory/Keys/Felt Upright.kvpreset");
+    w.advance(100);
+    ui::TextEditor& notes = b.detailColumn().notesField();
+    const ui::Point field = centreOf(notes);
+    w.click(field.x, field.y);
+    w.keyDown(ui::KeyCode::End, ui::kModifierRegCtrl);
+    const char* words[] = {" Hold",   " low",     " chords", " and",  " let",   " the", " felt",     " ring;",
+                           " Hammer", " hardens", " it,",    " Room", " opens", " the", " ambience."};
+    while (notes.text32().size() < 1500)
+        for (const char* word : words) w.type(word);
+    w.advance(100);
 }
 
 const std::vector<Screen> kScreens = {
@@ -507,6 +547,11 @@ const std::vector<Screen> kScreens = {
     factoryBrowser("browser-factory-orbit", FactoryView::tags),
     factoryBrowser("browser-factory-tags", FactoryView::tags, "Keys"),
     factoryBrowser("browser-factory-save", FactoryView::save),
+    factoryNote("browser-note-wire-slap-1296x900", "Bass/Wire Slap", 1296.f, 900.f),
+    factoryNote("browser-note-wire-slap-1037x720", "Bass/Wire Slap", 1037.f, 720.f),
+    factoryNote("browser-note-harp-gate-1296x900", "Plucks/Harp Gate", 1296.f, 900.f),
+    factoryNote("browser-note-harp-gate-1037x720", "Plucks/Harp Gate", 1037.f, 720.f),
+    {"browser-long-note", kPanelSynthesizer, typeLongNote, nullptr, [] { setenv("HOME", savedHome.c_str(), 1); }},
     // A Factory preset with its note, and Init Sweep dragged over the Keys folder.
     {"browser-drag", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
@@ -671,7 +716,9 @@ bool writeScreen(const Screen& screen, float scale, const std::filesystem::path&
         // The storm renders in the draw itself from a fixed seed, so each shot depends only on the clock.
         editor->stormView().setSynchronous(true);
         editor->stormView().setSeed(7);
-        ui::offscreen::TestWindow window(*editor, 1080.f * scale, 750.f * scale);
+        const bool sized = screen.width > 0.f;
+        ui::offscreen::TestWindow window(*editor, sized ? screen.width : 1080.f * scale,
+                                         sized ? screen.height : 750.f * scale, sized ? scale : 1.f);
         editor->startTimer(TarnwickEditor::kRefreshMs);
         window.advance(100);
         if (screen.setUp) screen.setUp(*editor, window);
