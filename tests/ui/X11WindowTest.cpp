@@ -451,7 +451,7 @@ TEST_F(X11WindowTest, KeyboardLostMakesTheNextPressOfAHeldKeyANewPress) {
     const ::Window screenRoot = DefaultRootWindow(d);
     struct Case {
         const char* label;
-        bool focusHere;  // else the keys come through the pointer over the window
+        bool focusHere;  // else the keys come through the pointer over the window, the focus on the root
         std::function<void(::Window)> lose, regain;
         bool focusLeaves;
     };
@@ -465,6 +465,7 @@ TEST_F(X11WindowTest, KeyboardLostMakesTheNextPressOfAHeldKeyANewPress) {
          [&](::Window xid) { XMapWindow(d, xid); }, false},
     };
     const std::string a = "key " + std::to_string(static_cast<int>(ui::KeyCode::A));
+    const std::string release = "release " + std::to_string(static_cast<int>(ui::KeyCode::A));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Recorder root;
@@ -489,9 +490,7 @@ TEST_F(X11WindowTest, KeyboardLostMakesTheNextPressOfAHeldKeyANewPress) {
         EXPECT_TRUE(root.logged(a)) << "a new press";
         EXPECT_FALSE(root.logged(a + " repeat"));
         key(XK_a, false);
-        EXPECT_TRUE(pumpUntil(root, [&] {
-            return root.logged("release " + std::to_string(static_cast<int>(ui::KeyCode::A)));
-        }));
+        EXPECT_TRUE(pumpUntil(root, [&] { return root.logged(release); }));
     }
 }
 
