@@ -291,7 +291,8 @@ TEST_F(StandaloneHostTest, TheWindowsFocusPassesToTheEditorsWindow) {
     std::string why;
     ASSERT_TRUE(host.start(kModule, &why)) << why;
     const auto top = static_cast<::Window>(host.window());
-    ASSERT_TRUE(runPasses(host, [&] { return editorChild(top) != 0; }, 100));
+    ASSERT_TRUE(runPasses(
+        host, [&] { return editorChild(top) != 0; }, 100));
     const ::Window editor = editorChild(top);
     const auto focus = [&] {
         ::Window f = 0;
@@ -304,7 +305,9 @@ TEST_F(StandaloneHostTest, TheWindowsFocusPassesToTheEditorsWindow) {
         XSync(d, False);
         XSetInputFocus(d, top, RevertToParent, CurrentTime);  // as a window manager does
         XSync(d, False);
-        EXPECT_TRUE(runPasses(host, [&] { return focus() == editor; }, 100)) << (from == editor ? "back" : "in");
+        EXPECT_TRUE(runPasses(
+            host, [&] { return focus() == editor; }, 100))
+            << (from == editor ? "back" : "in");
     }
     host.shutdown();
 }
