@@ -43,9 +43,17 @@ ui::Bounds algorithmPopupFrame(float s) {
             (kAlgorithmPopupWidth + 2.f * kPopupMargin) * s, (kAlgorithmPopupHeight + 2.f * kPopupMargin) * s};
 }
 
-Size gripSize(float wantedWidth) {
+Size gripSize(float wantedWidth, float screenWidth, float screenHeight) {
     if (!std::isfinite(wantedWidth)) return {};
-    const float w = std::clamp(wantedWidth, kMinWidth, kMaxWidth);
+    float w = wantedWidth;
+    if (screenWidth > 0.f && screenHeight > 0.f) {
+        // Both sides limit together: a wide pull would otherwise carry the lower edge, and
+        // the grip with it, past the screen. 1080 / 750 exactly, so 1200 gives 1728.
+        const double fits = std::min(static_cast<double>(screenWidth),
+                                     static_cast<double>(screenHeight) * kDesignWidth / kDesignHeight);
+        w = std::min(w, static_cast<float>(std::floor(fits)));
+    }
+    w = std::clamp(w, kMinWidth, kMaxWidth);
     // In double precision: 1440 / 1.44f in single precision truncates to 999.
     return {w, static_cast<float>(std::trunc(static_cast<double>(w) / 1.44))};
 }

@@ -305,4 +305,10 @@ void TarnwickEditor::focusChanged(bool isFocused, bool) {
     if (!isFocused && !destroying) keys.releaseAll();
 }
 
+void TarnwickEditor::keyboardLost() {
+    // The held keys' releases go elsewhere now (a key that bubbled up from a focused
+    // child included): their notes end here.
+    if (!destroying) keys.releaseAll();
+}
+
 }  // namespace tarnwick

@@ -544,7 +544,8 @@ void TarnwickEditor::showPanel(PanelId id) {
 }
 
 void TarnwickEditor::resizeFromGrip(float wantedWidth) {
-    const layout::Size size = layout::gripSize(wantedWidth);
+    const ui::Bounds screen = screenSize();
+    const layout::Size size = layout::gripSize(wantedWidth, screen.width, screen.height);
     if (size.width > 0.f) resizeWindow(size.width, size.height);
 }
 

@@ -131,7 +131,8 @@ public:
     ui::Bounds visibleContentBounds() const { return contentBounds(); }
 
     // ---- window size ----
-    // The resize grip's wish: width clamped to 500..2000, height = width / 1.44 truncated.
+    // The resize grip's wish: width clamped to 500..2000 and to what fits the screen at the
+    // ratio, height = width / 1.44 truncated.
     // Attached to a host's window, the host is asked first (ApplicationWindow::resizeWindow).
     void resizeFromGrip(float wantedWidth);
 
@@ -198,6 +199,7 @@ public:
     bool drawingIsCurrent() const override;
     void resized() override;
     void focusChanged(bool isFocused, bool wasClicked) override;
+    void keyboardLost() override;
     bool keyPress(const ui::KeyEvent& e) override;
     bool keyRelease(const ui::KeyEvent& e) override;
 

@@ -35,6 +35,7 @@ struct FrameEventHandler {
     std::function<bool(bool)> setMouseRelativeMode;  // answers whether the mode is now as asked
     std::function<std::string()> readClipboardText;
     std::function<void(const std::string&)> setClipboardText;
+    std::function<Bounds()> screenSize;  // logical pixels at the window's scale; empty when unknown
 };
 
 class Frame {
@@ -114,6 +115,9 @@ public:
     bool setMouseRelativeMode(bool relative);
     std::string readClipboardText();
     void setClipboardText(const std::string& text);
+    // The size of the screen the window is on, in logical pixels at its scale; empty
+    // outside a window or when the platform cannot tell.
+    Bounds screenSize() const;
 
     // Virtual handlers.
     virtual void draw(Canvas&) {}
@@ -126,6 +130,10 @@ public:
     virtual void dpiChanged() {}
     virtual void visibilityChanged() {}
     virtual void focusChanged(bool /*isFocused*/, bool /*wasClicked*/) {}
+    // The window lost the keyboard (its focus left, another client took the keyboard, it
+    // was hidden): keys held now send their releases elsewhere. The focused frame and the
+    // ancestors keys reach through it hear of it.
+    virtual void keyboardLost() {}
     virtual void mouseEnter(const MouseEvent&) {}
     virtual void mouseExit(const MouseEvent&) {}
     virtual void mouseDown(const MouseEvent&) {}

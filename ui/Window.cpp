@@ -39,6 +39,10 @@ Window::Window(Frame& root, WindowBackend& b, float width, float height, float d
     handler.setMouseRelativeMode = [this](bool r) { return setRelativeMode(r); };
     handler.readClipboardText = [this] { return backend.readClipboardText(); };
     handler.setClipboardText = [this](const std::string& t) { backend.setClipboardText(t); };
+    handler.screenSize = [this] {
+        const DeviceRect s = backend.screenSize();
+        return Bounds{0.f, 0.f, static_cast<float>(s.width) / dpi, static_cast<float>(s.height) / dpi};
+    };
     resizeSurface();
     root.setDpiScale(dpi);
     root.setBounds(0.f, 0.f, width, height);
@@ -495,6 +499,7 @@ void Window::requestFocus(Frame* f) {
 }
 
 void Window::focusLost() {
+    keyboardLost();
     if (relativeMode) setRelativeMode(false);
     MouseEvent e = makeEvent(lastPosition, 0);
     if (buttonState != 0) {
@@ -507,6 +512,12 @@ void Window::focusLost() {
     }
     setHovered(nullptr, e);
     if (focused) focused->focusChanged(false, false);
+}
+
+void Window::keyboardLost() {
+    for (Frame* f = focused; f; f = f->parent()) {
+        if (f == focused || f->acceptsKeystrokes()) f->keyboardLost();
+    }
 }
 
 void Window::focusGained() {

@@ -45,8 +45,12 @@ public:
     bool keyDown(KeyCode key, int modifiers = 0, bool isRepeat = false);
     bool keyUp(KeyCode key, int modifiers = 0);
     bool textInput(const std::string& utf8);
+    // The window's focus left: presses end, nothing stays hovered, and the keyboard is lost.
     void focusLost();
     void focusGained();
+    // The window lost the keyboard but keeps its focus (another client took the keyboard
+    // for a while, or the window was hidden): the frames keys reach hear of it.
+    void keyboardLost();
 
     // One display frame: due timers, then due draws, then composite and present.
     void displayFrame();

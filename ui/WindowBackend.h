@@ -33,6 +33,8 @@ public:
     virtual void warpPointer(Point) {}
     virtual std::string readClipboardText() { return {}; }
     virtual void setClipboardText(const std::string&) {}
+    // The size of the screen the window is on, in device pixels; empty when unknown.
+    virtual DeviceRect screenSize() { return {}; }
 };
 
 }  // namespace ui

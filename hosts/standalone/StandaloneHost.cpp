@@ -197,7 +197,7 @@ void StandaloneHost::openWindow() {
     Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
     deleteAtom = del;
     XSetWMProtocols(d, topWindow, &del, 1);
-    XSelectInput(d, topWindow, StructureNotifyMask);
+    XSelectInput(d, topWindow, StructureNotifyMask | FocusChangeMask);
 
     // Size hints from the editor's own rules.
     XSizeHints* hints = XAllocSizeHints();
@@ -530,6 +530,19 @@ void StandaloneHost::handleXEvents() {
                     windowHeight = h;
                 }
             }
+        } else if (e.type == FocusIn && e.xfocus.window == static_cast<::Window>(topWindow) &&
+                   e.xfocus.mode != NotifyGrab &&
+                   (e.xfocus.detail == NotifyAncestor || e.xfocus.detail == NotifyNonlinear ||
+                    e.xfocus.detail == NotifyInferior)) {
+            // This window itself took the focus (from the window manager, or back from the
+            // editor's window): the editor's window takes it on, so that the keys reach it
+            // wherever the pointer is and it hears when a grab or a focus change takes them
+            // away (keys held then would otherwise sound on).
+            ::Window root, parent, *children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(d, static_cast<::Window>(topWindow), &root, &parent, &children, &count) && count > 0)
+                XSetInputFocus(d, children[0], RevertToParent, CurrentTime);
+            if (children) XFree(children);
         }
     }
 }

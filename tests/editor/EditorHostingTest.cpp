@@ -348,6 +348,49 @@ TEST_F(EditorHostingTest, HostSizesInQuickSuccessionAreNotAskedBack) {
     gui->destroy(plugin());
 }
 
+TEST_F(EditorHostingTest, HostSizeThenScaleAsksTheHostOnlyForTheFinalSize) {
+    // The host sets a size and at once a new scale, before the editor reads its events: the
+    // server's answer to the first size, read at the new scale, is no size to ask the host for.
+    struct Case {
+        uint32_t width, height;
+        double scale;
+        std::pair<uint32_t, uint32_t> final;
+    };
+    for (const Case& c :
+         {Case{1000, 694, 2.0, {2000, 1388}}, Case{1296, 900, 1.5, {1944, 1350}}, Case{1296, 900, 0.5, {648, 450}}}) {
+        SCOPED_TRACE(c.scale);
+        const auto* gui = attachAtDefaultSize();
+        ASSERT_NE(gui, nullptr);
+        host.clearRecords();
+        XResizeWindow(d, parent, c.width, c.height);
+        ASSERT_TRUE(gui->set_size(plugin(), c.width, c.height));
+        ASSERT_TRUE(gui->set_scale(plugin(), c.scale));
+        XResizeWindow(d, parent, c.final.first, c.final.second);
+        XSync(d, False);
+        ASSERT_TRUE(runHost([&] {
+            return childSize() == std::pair{static_cast<int>(c.final.first), static_cast<int>(c.final.second)};
+        }));
+        // The server queued its answers to both sizes before the child took the last one:
+        // run until the editor's connection has nothing left to read, then once more for
+        // what Xlib read ahead.
+        const int fd = host.fds().begin()->first;
+        ASSERT_TRUE(runHost([&] {
+            pollfd p{fd, POLLIN, 0};
+            return poll(&p, 1, 0) == 0;
+        }));
+        instance->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT)
+            ->on_timer(plugin(), host.timers().begin()->first);
+        EXPECT_EQ(host.resizeRequests(), (std::vector<std::pair<uint32_t, uint32_t>>{c.final}));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
+        EXPECT_EQ((std::pair{w, h}), c.final);
+        gui->destroy(plugin());
+        instance.reset();
+        XDestroyWindow(d, parent);
+        parent = 0;
+    }
+}
+
 TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainThreadCallback) {
     host.withdraw(CLAP_EXT_THREAD_CHECK);
     const auto* gui = attachAtDefaultSize();

@@ -41,6 +41,7 @@ TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio) {
         const char* label;
         float wanted;
         Size want;
+        float screenW = 0.f, screenH = 0.f;
     };
     const Case cases[] = {
         {"too narrow", 450.f, {500.f, 347.f}},
@@ -49,8 +50,14 @@ TEST(EditorLayout, GripAndStartSizesAreClampedAndKeepTheRatio) {
         {"truncated", 1000.f, {1000.f, 694.f}},
         {"not a number", std::numeric_limits<float>::quiet_NaN(), {}},
         {"infinite", std::numeric_limits<float>::infinity(), {}},
+        {"the screen's height limits", 1868.f, {1728.f, 1200.f}, 1920.f, 1200.f},
+        {"the screen's width limits", 1868.f, {1280.f, 888.f}, 1280.f, 1024.f},
+        {"a screen in part pixels gives whole ones", 1868.f, {1535.f, 1065.f}, 2560.f / 1.5f, 1600.f / 1.5f},
+        {"within the screen", 1000.f, {1000.f, 694.f}, 1920.f, 1200.f},
+        {"a screen under the minimum keeps the minimum", 1000.f, {500.f, 347.f}, 400.f, 300.f},
+        {"one side unknown is no screen", 2600.f, {2000.f, 1388.f}, 1920.f, 0.f},
     };
-    for (const Case& c : cases) EXPECT_EQ(gripSize(c.wanted), c.want) << c.label;
+    for (const Case& c : cases) EXPECT_EQ(gripSize(c.wanted, c.screenW, c.screenH), c.want) << c.label;
 
     struct Start {
         const char* label;

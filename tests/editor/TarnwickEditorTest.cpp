@@ -847,6 +847,50 @@ TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose) {
     EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 67));
 }
 
+TEST_F(EditorTest, ComputerKeyboardNotesEndWhenTheWindowLosesTheKeyboard) {
+    // The releases of the held keys go elsewhere: another client took the keyboard, or
+    // the focus left while a frame inside the editor held it and the notes' keys reached
+    // the editor through it.
+    struct Case {
+        const char* label;
+        bool browserOpen;
+        bool focusLeaves;
+    };
+    const Case cases[] = {
+        {"another client takes the keyboard", false, false},
+        {"another client takes it while the preset browser has the focus", true, false},
+        {"the focus leaves while the preset browser has it", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);
+        ticks(1);
+        if (c.browserOpen) {
+            e.showPresetBrowser();
+            ASSERT_NE(window->window().focusedFrame(), &e);
+        }
+        ASSERT_TRUE(window->keyDown(ui::KeyCode::A));
+        ASSERT_TRUE(window->keyDown(ui::KeyCode::W));
+        drainNotes();
+        if (c.focusLeaves)
+            window->window().focusLost();
+        else
+            window->window().keyboardLost();
+        auto played = drainNotes();
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 60));
+        EXPECT_EQ(played[1].word, UiNoteQueue::pack(UiNoteQueue::kNoteOff, 61));
+        EXPECT_FALSE(e.keyboardModule()->isComputerKeyHeld(60));
+
+        // Pressed again, the key sounds again.
+        if (c.focusLeaves) window->window().focusGained();
+        EXPECT_TRUE(window->keyDown(ui::KeyCode::A));
+        played = drainNotes();
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].word, UiNoteQueue::pack(UiNoteQueue::kNoteOn, 60));
+    }
+}
+
 TEST_F(EditorTest, ComputerKeyboardStaysOffInOtherHosts) {
     TarnwickEditor& e = openEditor();
     EXPECT_EQ(e.topBar().keyboardToggle(), nullptr);
@@ -1087,6 +1131,35 @@ TEST_F(EditorTest, GripResizesWithinTheLimits) {
     }
     EXPECT_NEAR(e.topBar().height(), 74.667f, 0.01f);
     EXPECT_NEAR(e.macroPanel().y(), 858.667f, 0.01f);
+}
+
+TEST_F(EditorTest, GripKeepsTheWindowOnTheScreen) {
+    // Pulled from 864 x 600 towards the lower-right corner of the screen, mostly sideways:
+    // the ratio would carry the lower edge, and the grip with it, past the screen.
+    struct Case {
+        const char* label;
+        float dpi;
+        int screenWidth, screenHeight;  // device pixels; 0 x 0 when the platform cannot tell
+        float width, height;
+    };
+    const Case cases[] = {
+        {"1920 x 1200: the height limits", 1.f, 1920, 1200, 1728.f, 1200.f},
+        {"the same screen at scale 2", 2.f, 3840, 2400, 1728.f, 1200.f},
+        {"1280 x 1024: the width limits", 1.f, 1280, 1024, 1280.f, 888.f},
+        {"no screen known", 1.f, 0, 0, 1868.f, 1297.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TarnwickEditor& e = openEditor(864.f, 600.f, c.dpi);
+        window->backend().screen = {0, 0, c.screenWidth, c.screenHeight};
+        const ui::Point grip = e.resizeGrip().positionInWindow();
+        const float x = grip.x + e.resizeGrip().width() / 2.f, y = grip.y + e.resizeGrip().height() / 2.f;
+        window->press(x, y);
+        window->move(x + 1004.f, y + 500.f);
+        window->release(x + 1004.f, y + 500.f);
+        EXPECT_EQ(e.width(), c.width);
+        EXPECT_EQ(e.height(), c.height);
+    }
 }
 
 }  // namespace

@@ -284,6 +284,34 @@ TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
     }
 }
 
+TEST_F(StandaloneHostTest, TheWindowsFocusPassesToTheEditorsWindow) {
+    // The editor's window must hold the focus itself: it hears of a grab or of the focus
+    // leaving only then, and keys held meanwhile would otherwise sound on.
+    standalone::StandaloneHost host;
+    std::string why;
+    ASSERT_TRUE(host.start(kModule, &why)) << why;
+    const auto top = static_cast<::Window>(host.window());
+    ASSERT_TRUE(runPasses(
+        host, [&] { return editorChild(top) != 0; }, 100));
+    const ::Window editor = editorChild(top);
+    const auto focus = [&] {
+        ::Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    for (const ::Window from : {DefaultRootWindow(d), editor}) {  // from elsewhere, and back from the editor's
+        XSetInputFocus(d, from, RevertToParent, CurrentTime);
+        XSync(d, False);
+        XSetInputFocus(d, top, RevertToParent, CurrentTime);  // as a window manager does
+        XSync(d, False);
+        EXPECT_TRUE(runPasses(
+            host, [&] { return focus() == editor; }, 100))
+            << (from == editor ? "back" : "in");
+    }
+    host.shutdown();
+}
+
 TEST_F(StandaloneHostTest, BadSettingsFilesAreRefusedWhole) {
     standalone::DeviceChoice c;
     c.driver = "alsa";

@@ -68,6 +68,7 @@ public:
         return true;
     }
     void focusChanged(bool focused, bool) override { log.push_back(focused ? "focus in" : "focus out"); }
+    void keyboardLost() override { log.push_back("keyboard lost"); }
 
     static std::string point(ui::Point p) {
         return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
@@ -345,32 +346,195 @@ TEST_F(X11WindowTest, RelativeModeHoldsThePointerAtThePress) {
 TEST_F(X11WindowTest, PressWhoseReleaseNeverArrivesEndsAtTheNextPointerEvent) {
     // The window is unmapped while a button is down (a window manager hides it), so the
     // server hands the release to nobody; it keeps no keyboard focus that could end the press.
-    Recorder root;
-    root.setAcceptsKeystrokes(false);
-    ASSERT_TRUE(showRecorder(root));
-    const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
-    movePointer(root, 100, 100);
-    button(Button1, true);
-    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("down b1 n1 at 100,100"); }));
-    XUnmapWindow(d, xid);
-    XSync(d, False);
-    button(Button1, false);
-    XMapWindow(d, xid);
-    XSync(d, False);
-    ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
+    struct Case {
+        unsigned xButton;
+        const char* down;
+        const char* up;
+    };
+    for (const Case& c :
+         {Case{Button1, "down b1 n1 at 100,100", "up b1"}, Case{Button2, "down b2 n1 at 100,100", "up b2"},
+          Case{Button3, "down b4 n1 at 100,100", "up b4"}}) {
+        SCOPED_TRACE(c.down);
+        Recorder root;
+        root.setAcceptsKeystrokes(false);
+        ASSERT_TRUE(showRecorder(root));
+        const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
+        movePointer(root, 100, 100);
+        button(c.xButton, true);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged(c.down); }));
+        XUnmapWindow(d, xid);
+        XSync(d, False);
+        button(c.xButton, false);
+        XMapWindow(d, xid);
+        XSync(d, False);
+        ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
 
-    // The server says no button is down: the press is over, and the pointer moves and
-    // presses as usual again.
-    movePointer(root, 150, 120);
-    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b1"); }));
-    EXPECT_EQ(root.nativeWindow()->window().capturedFrame(), nullptr);
-    EXPECT_TRUE(root.drags.empty()) << "a movement without a button is no drag";
-    EXPECT_EQ(root.nativeWindow()->window().hoveredFrame(), &root);
-    root.log.clear();
-    button(Button3, true);
-    button(Button3, false);
-    ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b4"); }));
-    EXPECT_TRUE(root.logged("down b4 n1 at 150,120"));
+        // The server says no button is down: the press is over, and the pointer moves and
+        // presses as usual again.
+        movePointer(root, 150, 120);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged(c.up); }));
+        EXPECT_EQ(root.nativeWindow()->window().capturedFrame(), nullptr);
+        EXPECT_TRUE(root.drags.empty()) << "a movement without a button is no drag";
+        EXPECT_EQ(root.nativeWindow()->window().hoveredFrame(), &root);
+        root.log.clear();
+        button(Button1, true);
+        button(Button1, false);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("up b1"); }));
+        EXPECT_TRUE(root.logged("down b1 n1 at 150,120"));
+    }
+}
+
+TEST_F(X11WindowTest, PointerEventsAnotherClientSendsDuringADragLeaveThePressAlone) {
+    // Another client may send pointer events with any state (an input tool, a remote
+    // desktop): their state 0 says nothing about the buttons the server knows to be held.
+    struct Case {
+        const char* label;
+        int type;
+        long mask;
+    };
+    const Case cases[] = {{"a movement", MotionNotify, PointerMotionMask},
+                          {"a wheel notch", ButtonPress, ButtonPressMask},
+                          {"an entry", EnterNotify, EnterWindowMask}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Recorder root;
+        ASSERT_TRUE(showRecorder(root));
+        const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
+        movePointer(root, 100, 100);
+        button(Button1, true);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("down b1 n1 at 100,100"); }));
+
+        XEvent sent{};
+        sent.type = c.type;
+        sent.xany.window = xid;
+        if (c.type == MotionNotify) {
+            sent.xmotion.x = 120;
+            sent.xmotion.y = 110;
+            sent.xmotion.same_screen = True;
+        } else if (c.type == ButtonPress) {
+            sent.xbutton.button = Button4;
+            sent.xbutton.x = 120;
+            sent.xbutton.y = 110;
+            sent.xbutton.same_screen = True;
+        } else {
+            sent.xcrossing.mode = NotifyNormal;
+            sent.xcrossing.detail = NotifyAncestor;
+            sent.xcrossing.x = 120;
+            sent.xcrossing.y = 110;
+            sent.xcrossing.same_screen = True;
+        }
+        XSendEvent(d, xid, False, c.mask, &sent);
+        movePointer(root, 130, 110);
+        const auto draggedOn = [&] { return !root.drags.empty() && Recorder::point(root.drags.back()) == "130,110"; };
+        ASSERT_TRUE(pumpUntil(root, [&] { return draggedOn() || root.logged("up b1"); }));
+        EXPECT_FALSE(root.logged("up b1")) << "the press goes on";
+        EXPECT_TRUE(draggedOn());
+        button(Button1, false);
+        EXPECT_TRUE(pumpUntil(root, [&] { return root.logged("up b1"); }));
+    }
+}
+
+TEST_F(X11WindowTest, KeyboardLostMakesTheNextPressOfAHeldKeyANewPress) {
+    // A key held when the window loses the keyboard sends its release elsewhere: the frames
+    // hear that the keyboard is gone, and the key's next press is a new press, not a repeat.
+    XKeyboardState before{};
+    XGetKeyboardControl(d, &before);
+    XAutoRepeatOff(d);  // only the presses the test makes
+    struct RestoreRepeat {
+        Display* d;
+        bool on;
+        ~RestoreRepeat() {
+            if (on) XAutoRepeatOn(d);
+        }
+    } restore{d, before.global_auto_repeat == AutoRepeatModeOn};
+
+    const ::Window screenRoot = DefaultRootWindow(d);
+    struct Case {
+        const char* label;
+        bool focusHere;  // else the keys come through the pointer over the window, the focus on the root
+        std::function<void(::Window)> lose, regain;
+        bool focusLeaves;
+    };
+    const Case cases[] = {
+        {"another client grabs the keyboard", true,
+         [&](::Window) { XGrabKeyboard(d, screenRoot, False, GrabModeAsync, GrabModeAsync, CurrentTime); },
+         [&](::Window) { XUngrabKeyboard(d, CurrentTime); }, false},
+        {"the focus leaves", true, [&](::Window) { XSetInputFocus(d, screenRoot, RevertToNone, CurrentTime); },
+         [&](::Window xid) { XSetInputFocus(d, xid, RevertToParent, CurrentTime); }, true},
+        {"the window is hidden", false, [&](::Window xid) { XUnmapWindow(d, xid); },
+         [&](::Window xid) { XMapWindow(d, xid); }, false},
+    };
+    const std::string a = "key " + std::to_string(static_cast<int>(ui::KeyCode::A));
+    const std::string release = "release " + std::to_string(static_cast<int>(ui::KeyCode::A));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Recorder root;
+        ASSERT_TRUE(showRecorder(root));
+        root.requestKeyboardFocus();
+        const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
+        movePointer(root, c.focusHere ? 400 : 150, c.focusHere ? 400 : 100);
+        XSetInputFocus(d, c.focusHere ? xid : screenRoot, RevertToParent, CurrentTime);
+        XSync(d, False);
+        key(XK_a, true);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged(a); }));
+
+        c.lose(xid);
+        XSync(d, False);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged("keyboard lost"); }));
+        EXPECT_EQ(root.logged("focus out"), c.focusLeaves);
+        root.log.clear();
+        key(XK_a, false);  // heard elsewhere
+        c.regain(xid);
+        key(XK_a, true);
+        ASSERT_TRUE(pumpUntil(root, [&] { return root.logged(a) || root.logged(a + " repeat"); }));
+        EXPECT_TRUE(root.logged(a)) << "a new press";
+        EXPECT_FALSE(root.logged(a + " repeat"));
+        key(XK_a, false);
+        EXPECT_TRUE(pumpUntil(root, [&] { return root.logged(release); }));
+    }
+}
+
+TEST_F(X11WindowTest, WindowManagerSizeOffTheAspectLeavesTheFramesAtTheCorrectedSize) {
+    // No window manager runs here: the test sizes the window as one that ignores the size
+    // hints would. The window asks once more for a size at its ratio, and its frames end
+    // there with it.
+    struct Case {
+        const char* label;
+        unsigned width, height;
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {"wider: the height follows", 576, 300, 576, 400},
+        {"taller: the width follows", 432, 375, 540, 375},
+        {"both, the width leads", 720, 350, 720, 500},
+        {"both, the height leads", 500, 400, 576, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Recorder root;
+        root.setWindowDimensions(432.f, 300.f);
+        root.setFixedAspectRatio(true);
+        root.setPreferredDpiScale(1.f);
+        ASSERT_TRUE(root.show());
+        ASSERT_TRUE(waitForPixel(root, 150, 100, 0x204080));
+        const ::Window xid = static_cast<::Window>(root.nativeWindow()->handle());
+        XResizeWindow(d, xid, c.width, c.height);
+        XSync(d, False);
+        const auto serverSize = [&] {
+            XWindowAttributes at{};
+            XGetWindowAttributes(d, xid, &at);
+            return std::pair{at.width, at.height};
+        };
+        EXPECT_TRUE(pumpUntil(root,
+                              [&] {
+                                  return root.width() == static_cast<float>(c.wantWidth) &&
+                                         root.height() == static_cast<float>(c.wantHeight);
+                              }))
+            << root.width() << " x " << root.height();
+        EXPECT_EQ(serverSize(), (std::pair{c.wantWidth, c.wantHeight}));
+        EXPECT_EQ(root.nativeWindow()->deviceWidth(), c.wantWidth);
+        EXPECT_EQ(root.nativeWindow()->deviceHeight(), c.wantHeight);
+    }
 }
 
 TEST_F(X11WindowTest, PointerTakenByAnotherClientLeavesTheWindowUntilItComesBack) {

@@ -21,12 +21,14 @@ public:
     void warpPointer(Point p) override { warps.push_back(p); }
     std::string readClipboardText() override { return clipboard; }
     void setClipboardText(const std::string& t) override { clipboard = t; }
+    DeviceRect screenSize() override { return screen; }
 
     CursorStyle cursorStyle = CursorStyle::Arrow;
     bool cursorVisible = true;
     bool relativeMode = false;
     bool relativeModeAvailable = true;  // tests clear it to refuse relative mode
     std::string clipboard;
+    DeviceRect screen;  // device pixels; tests set it to stand for a screen (empty: unknown)
     std::vector<Point> warps;
     int presentCount = 0;
     std::vector<DeviceRect> lastPresented;

@@ -294,6 +294,7 @@ struct X11Window::State final : public WindowBackend {
     void warpPointer(Point p) override;
     std::string readClipboardText() override;
     void setClipboardText(const std::string& text) override;
+    DeviceRect screenSize() override;
 
     bool create(std::uintptr_t parent, std::string* error);
     void setSizeHints();
@@ -301,6 +302,7 @@ struct X11Window::State final : public WindowBackend {
     void buildKeyTable();
     void handle(XEvent& e);
     void handleKey(XKeyEvent& e, bool press);
+    void keyboardLost();
     void endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods);
     void answerSelectionRequest(const XSelectionRequestEvent& r);
     void putRects(cairo_surface_t* pixels, const std::vector<DeviceRect>& rects);
@@ -617,6 +619,14 @@ void X11Window::State::warpPointer(Point p) {
     XFlush(display);
 }
 
+// ---- screen ----
+
+DeviceRect X11Window::State::screenSize() {
+    if (!usable()) return {};
+    const int screen = DefaultScreen(display);
+    return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
 // ---- clipboard ----
 
 void X11Window::State::setClipboardText(const std::string& t) {
@@ -736,6 +746,11 @@ void X11Window::State::handleKey(XKeyEvent& e, bool press) {
         win->textInput(toUtf8(std::u32string(1, c)));
 }
 
+void X11Window::State::keyboardLost() {
+    held.fill(false);  // the next press of a key held now is a new press, not a repeat
+    win->keyboardLost();
+}
+
 void X11Window::State::endPressesReleasedElsewhere(const XEvent& e, unsigned int state, Point p, int mods) {
     // The server reports with each pointer event the buttons held before it. A button the
     // window still counts as down but the server does not was released where the window
@@ -788,7 +803,9 @@ void X11Window::State::handle(XEvent& e) {
         if (e.xmap.window == xid) mapped = true;
         break;
     case UnmapNotify:
-        if (e.xunmap.window == xid) mapped = false;
+        if (e.xunmap.window != xid) break;
+        mapped = false;
+        keyboardLost();  // keys over a hidden window go to whatever lies under it
         break;
     case DestroyNotify:
         if (e.xdestroywindow.window == xid) {
@@ -868,9 +885,14 @@ void X11Window::State::handle(XEvent& e) {
         win->focusGained();
         break;
     case FocusOut:
-        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer ||
-            e.xfocus.detail == NotifyInferior)
+        if (e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior)
             break;
+        if (e.xfocus.mode == NotifyGrab) {
+            // Another client (a window manager's menu) takes the keyboard for a while: the
+            // releases of keys held now go to it, and the focus comes back when it lets go.
+            keyboardLost();
+            break;
+        }
         held.fill(false);
         win->focusLost();
         break;
