@@ -1,5 +1,7 @@
 // Redraw cost of the GUI library on a 1080 x 750 window: every frame drawn again
-// (a few hundred mixed primitives and text), and one small dirty frame.
+// (a few hundred mixed primitives and text), and one small dirty frame; and a key typed
+// at the end of a 1,500-character note in a field of three lines, which wraps the text
+// again and scrolls to the caret.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,8 @@
 #include "resources/Fonts.h"
 #include "ui/Canvas.h"
 #include "ui/Frame.h"
+#include "ui/Palette.h"
+#include "ui/TextEditor.h"
 #include "ui/offscreen/TestWindow.h"
 
 namespace {
@@ -107,5 +111,35 @@ void smallDirtyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(smallDirtyFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void noteKeystroke(benchmark::State& state) {
+    const float scale = static_cast<float>(state.range(0));
+    Frame root("root");
+    Palette palette;
+    palette.setValue(Palette::kTextEditorMarginX, 0.f);
+    palette.setValue(Palette::kTextEditorMarginY, 0.f);
+    root.setPalette(&palette);
+    const Font font(14.f, resources::fonts::Rounded_Regular_otf);
+    TextEditor notes("notes");
+    notes.setMultiLine(true);
+    notes.setJustification(Font::kTopLeft);
+    notes.setFont(font);
+    root.addChild(&notes);
+    notes.setBounds(10, 10, 250, 3.f * font.lineHeight());
+    offscreen::TestWindow window(root, 270, 80, scale);
+    window.click(20, 20);
+    std::string text;
+    while (text.size() < 1500) text += "Hold low chords and let the tail ring; Bow raises the indexes. ";
+    window.type(text);
+    window.render();
+    for (auto _ : state) {
+        window.type("a");
+        window.render();
+        window.keyDown(KeyCode::Backspace);
+        window.render();
+    }
+}
+// Argument: the DPI scale. Each round is two edits, a key typed and taken back.
+BENCHMARK(noteKeystroke)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
