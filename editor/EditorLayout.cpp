@@ -43,14 +43,14 @@ ui::Bounds algorithmPopupFrame(float s) {
             (kAlgorithmPopupWidth + 2.f * kPopupMargin) * s, (kAlgorithmPopupHeight + 2.f * kPopupMargin) * s};
 }
 
-Size gripSize(float wantedWidth, float screenWidth, float screenHeight) {
+Size gripSize(float wantedWidth, float roomWidth, float roomHeight) {
     if (!std::isfinite(wantedWidth)) return {};
     float w = wantedWidth;
-    if (screenWidth > 0.f && screenHeight > 0.f) {
+    if (roomWidth > 0.f && roomHeight > 0.f) {
         // Both sides limit together: a wide pull would otherwise carry the lower edge, and
         // the grip with it, past the screen. 1080 / 750 exactly, so 1200 gives 1728.
-        const double fits = std::min(static_cast<double>(screenWidth),
-                                     static_cast<double>(screenHeight) * kDesignWidth / kDesignHeight);
+        const double fits =
+            std::min(static_cast<double>(roomWidth), static_cast<double>(roomHeight) * kDesignWidth / kDesignHeight);
         w = std::min(w, static_cast<float>(std::floor(fits)));
     }
     w = std::clamp(w, kMinWidth, kMaxWidth);

@@ -65,10 +65,10 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 // The window for a width the grip asks for: 500..2000 wide, height = width / 1.44
-// truncated. A screen size above 0 in both sides lowers the widest to what fits the
-// screen at that ratio, in whole pixels. A wish that is not a number gives an empty size
-// (change nothing).
-Size gripSize(float wantedWidth, float screenWidth = 0.f, float screenHeight = 0.f);
+// truncated. A room above 0 in both sides (the screen, or what of it lies right of and
+// below the window's corner) lowers the widest to what fits it at that ratio, in whole
+// pixels. A wish that is not a number gives an empty size (change nothing).
+Size gripSize(float wantedWidth, float roomWidth = 0.f, float roomHeight = 0.f);
 // The window the editor opens with: the stored size when there is one (uiWidth and
 // uiHeight both above 0), otherwise 86.4 % x 60 % of the display's shorter side (a
 // 1000-pixel side when no display is known); clamped like a grip size either way.

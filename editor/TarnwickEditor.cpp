@@ -544,8 +544,15 @@ void TarnwickEditor::showPanel(PanelId id) {
 }
 
 void TarnwickEditor::resizeFromGrip(float wantedWidth) {
-    const ui::Bounds screen = screenSize();
-    const layout::Size size = layout::gripSize(wantedWidth, screen.width, screen.height);
+    // The room from the window's top-left corner to the screen's lower-right one: the
+    // grip, at the lower-right of the window, stays on the screen.
+    const ui::Bounds screen = screenBounds();
+    float roomWidth = 0.f, roomHeight = 0.f;
+    if (screen.width > 0.f && screen.height > 0.f) {
+        roomWidth = std::max(1.f, screen.x + screen.width);
+        roomHeight = std::max(1.f, screen.y + screen.height);
+    }
+    const layout::Size size = layout::gripSize(wantedWidth, roomWidth, roomHeight);
     if (size.width > 0.f) resizeWindow(size.width, size.height);
 }
 

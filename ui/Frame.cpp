@@ -223,6 +223,6 @@ void Frame::setClipboardText(const std::string& text) {
     if (handler && handler->setClipboardText) handler->setClipboardText(text);
 }
 
-Bounds Frame::screenSize() const { return handler && handler->screenSize ? handler->screenSize() : Bounds{}; }
+Bounds Frame::screenBounds() const { return handler && handler->screenBounds ? handler->screenBounds() : Bounds{}; }
 
 }  // namespace ui

@@ -35,7 +35,7 @@ struct FrameEventHandler {
     std::function<bool(bool)> setMouseRelativeMode;  // answers whether the mode is now as asked
     std::function<std::string()> readClipboardText;
     std::function<void(const std::string&)> setClipboardText;
-    std::function<Bounds()> screenSize;  // logical pixels at the window's scale; empty when unknown
+    std::function<Bounds()> screenBounds;  // logical pixels at the window's scale; empty when unknown
 };
 
 class Frame {
@@ -115,9 +115,10 @@ public:
     bool setMouseRelativeMode(bool relative);
     std::string readClipboardText();
     void setClipboardText(const std::string& text);
-    // The size of the screen the window is on, in logical pixels at its scale; empty
-    // outside a window or when the platform cannot tell.
-    Bounds screenSize() const;
+    // The screen the window is on, in the window's logical pixels at its scale (its
+    // origin is the screen's top-left corner as seen from the window's); empty outside a
+    // window or when the platform cannot tell.
+    Bounds screenBounds() const;
 
     // Virtual handlers.
     virtual void draw(Canvas&) {}

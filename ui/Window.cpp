@@ -39,9 +39,10 @@ Window::Window(Frame& root, WindowBackend& b, float width, float height, float d
     handler.setMouseRelativeMode = [this](bool r) { return setRelativeMode(r); };
     handler.readClipboardText = [this] { return backend.readClipboardText(); };
     handler.setClipboardText = [this](const std::string& t) { backend.setClipboardText(t); };
-    handler.screenSize = [this] {
-        const DeviceRect s = backend.screenSize();
-        return Bounds{0.f, 0.f, static_cast<float>(s.width) / dpi, static_cast<float>(s.height) / dpi};
+    handler.screenBounds = [this] {
+        const DeviceRect s = backend.screenBounds();
+        return Bounds{static_cast<float>(s.x) / dpi, static_cast<float>(s.y) / dpi, static_cast<float>(s.width) / dpi,
+                      static_cast<float>(s.height) / dpi};
     };
     resizeSurface();
     root.setDpiScale(dpi);

@@ -33,8 +33,10 @@ public:
     virtual void warpPointer(Point) {}
     virtual std::string readClipboardText() { return {}; }
     virtual void setClipboardText(const std::string&) {}
-    // The size of the screen the window is on, in device pixels; empty when unknown.
-    virtual DeviceRect screenSize() { return {}; }
+    // The screen the window is on, in device pixels from the window's top-left corner (a
+    // window at 300, 200 on the screen answers -300, -200 and the screen's size); empty
+    // when unknown.
+    virtual DeviceRect screenBounds() { return {}; }
 };
 
 }  // namespace ui

@@ -1136,22 +1136,27 @@ TEST_F(EditorTest, GripResizesWithinTheLimits) {
 TEST_F(EditorTest, GripKeepsTheWindowOnTheScreen) {
     // Pulled from 864 x 600 towards the lower-right corner of the screen, mostly sideways:
     // the ratio would carry the lower edge, and the grip with it, past the screen.
+    // The screen as the window sees it: its top-left corner from the window's, and its size.
     struct Case {
         const char* label;
         float dpi;
-        int screenWidth, screenHeight;  // device pixels; 0 x 0 when the platform cannot tell
+        int screenX, screenY, screenWidth, screenHeight;  // device pixels; 0 x 0 when the platform cannot tell
         float width, height;
     };
     const Case cases[] = {
-        {"1920 x 1200: the height limits", 1.f, 1920, 1200, 1728.f, 1200.f},
-        {"the same screen at scale 2", 2.f, 3840, 2400, 1728.f, 1200.f},
-        {"1280 x 1024: the width limits", 1.f, 1280, 1024, 1280.f, 888.f},
-        {"no screen known", 1.f, 0, 0, 1868.f, 1297.f},
+        {"1920 x 1200: the height limits", 1.f, 0, 0, 1920, 1200, 1728.f, 1200.f},
+        {"the same screen at scale 2", 2.f, 0, 0, 3840, 2400, 1728.f, 1200.f},
+        {"1280 x 1024: the width limits", 1.f, 0, 0, 1280, 1024, 1280.f, 888.f},
+        {"a window at 300, 200: the room below it limits", 1.f, -300, -200, 1920, 1200, 1440.f, 1000.f},
+        {"the same at scale 2", 2.f, -600, -400, 3840, 2400, 1440.f, 1000.f},
+        {"a window at 1000, 100: the room beside it limits", 1.f, -1000, -100, 1920, 1200, 920.f, 638.f},
+        {"too little room keeps the smallest size", 1.f, -100, -1150, 1920, 1200, 500.f, 347.f},
+        {"no screen known", 1.f, 0, 0, 0, 0, 1868.f, 1297.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TarnwickEditor& e = openEditor(864.f, 600.f, c.dpi);
-        window->backend().screen = {0, 0, c.screenWidth, c.screenHeight};
+        window->backend().screen = {c.screenX, c.screenY, c.screenWidth, c.screenHeight};
         const ui::Point grip = e.resizeGrip().positionInWindow();
         const float x = grip.x + e.resizeGrip().width() / 2.f, y = grip.y + e.resizeGrip().height() / 2.f;
         window->press(x, y);

@@ -649,6 +649,27 @@ TEST_F(X11WindowTest, ClipboardTravelsBetweenClients) {
     XDestroyWindow(d, requestor);
 }
 
+// The screen as the window sees it, from its own top-left corner: what the editor's grip
+// may still take lies right of and below that corner, not the whole screen.
+TEST_F(X11WindowTest, ScreenBoundsAreSeenFromTheWindowsCorner) {
+    const ::Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 250, 150, 400, 300, 0, 0, 0);
+    XMapWindow(d, parent);
+    XSync(d, False);
+    Recorder root;
+    root.setWindowDimensions(100.f, 80.f);
+    root.setPreferredDpiScale(2.f);
+    ASSERT_TRUE(root.show(parent));
+    const float w = static_cast<float>(DisplayWidth(d, DefaultScreen(d))) / 2.f;
+    const float h = static_cast<float>(DisplayHeight(d, DefaultScreen(d))) / 2.f;
+    const ui::Bounds screen = root.screenBounds();
+    EXPECT_EQ(screen.x, -125.f);
+    EXPECT_EQ(screen.y, -75.f);
+    EXPECT_EQ(screen.width, w);
+    EXPECT_EQ(screen.height, h);
+    root.close();
+    XDestroyWindow(d, parent);
+}
+
 TEST_F(X11WindowTest, EmbeddedWindowMapsUnmapsAndSurvivesItsParent) {
     const ::Window parent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 400, 300, 0, 0, 0);
     XMapWindow(d, parent);

@@ -21,7 +21,7 @@ public:
     void warpPointer(Point p) override { warps.push_back(p); }
     std::string readClipboardText() override { return clipboard; }
     void setClipboardText(const std::string& t) override { clipboard = t; }
-    DeviceRect screenSize() override { return screen; }
+    DeviceRect screenBounds() override { return screen; }
 
     CursorStyle cursorStyle = CursorStyle::Arrow;
     bool cursorVisible = true;

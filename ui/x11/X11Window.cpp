@@ -294,7 +294,7 @@ struct X11Window::State final : public WindowBackend {
     void warpPointer(Point p) override;
     std::string readClipboardText() override;
     void setClipboardText(const std::string& text) override;
-    DeviceRect screenSize() override;
+    DeviceRect screenBounds() override;
 
     bool create(std::uintptr_t parent, std::string* error);
     void setSizeHints();
@@ -621,10 +621,16 @@ void X11Window::State::warpPointer(Point p) {
 
 // ---- screen ----
 
-DeviceRect X11Window::State::screenSize() {
-    if (!usable()) return {};
+DeviceRect X11Window::State::screenBounds() {
+    if (!usable() || xidGone) return {};
+    ErrorTrap trap(display);
     const int screen = DefaultScreen(display);
-    return {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, xid, RootWindow(display, screen), 0, 0, &x, &y, &child) ||
+        trap.failedAfterSync())
+        return {};
+    return {-x, -y, DisplayWidth(display, screen), DisplayHeight(display, screen)};
 }
 
 // ---- clipboard ----
