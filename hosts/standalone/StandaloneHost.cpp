@@ -538,10 +538,18 @@ void StandaloneHost::handleXEvents() {
             // editor's window): the editor's window takes it on, so that the keys reach it
             // wherever the pointer is and it hears when a grab or a focus change takes them
             // away (keys held then would otherwise sound on).
+            // A hidden editor window cannot take it (the focus comes back here when it is
+            // hidden), and it may go between the look and the request: the error that
+            // answers such a request must not end the program.
             ::Window root, parent, *children = nullptr;
             unsigned count = 0;
-            if (XQueryTree(d, static_cast<::Window>(topWindow), &root, &parent, &children, &count) && count > 0)
+            const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+            XWindowAttributes child{};
+            if (XQueryTree(d, static_cast<::Window>(topWindow), &root, &parent, &children, &count) && count > 0 &&
+                XGetWindowAttributes(d, children[0], &child) && child.map_state == IsViewable)
                 XSetInputFocus(d, children[0], RevertToParent, CurrentTime);
+            XSync(d, False);
+            XSetErrorHandler(previous);
             if (children) XFree(children);
         }
     }

@@ -309,6 +309,21 @@ TEST_F(StandaloneHostTest, TheWindowsFocusPassesToTheEditorsWindow) {
             host, [&] { return focus() == editor; }, 100))
             << (from == editor ? "back" : "in");
     }
+    // The editor's window hidden while it holds the focus: the focus falls back to the
+    // program's window, which must not hand it to a window that cannot take it (an X error
+    // there would end the program).
+    XUnmapWindow(d, editor);
+    XSync(d, False);
+    EXPECT_TRUE(runPasses(
+        host, [&] { return focus() == top; }, 100));
+    XMapWindow(d, editor);
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
+    XSync(d, False);
+    XSetInputFocus(d, top, RevertToParent, CurrentTime);
+    XSync(d, False);
+    EXPECT_TRUE(runPasses(
+        host, [&] { return focus() == editor; }, 100))
+        << "shown again";
     host.shutdown();
 }
 
