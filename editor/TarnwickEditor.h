@@ -131,8 +131,9 @@ public:
     ui::Bounds visibleContentBounds() const { return contentBounds(); }
 
     // ---- window size ----
-    // The resize grip's wish: width clamped to 500..2000 and to what fits the screen at the
-    // ratio, height = width / 1.44 truncated.
+    // The resize grip's wish: width clamped to 500..2000 and to what fits, at the ratio,
+    // between the window's top-left corner and the screen's lower-right one, height =
+    // width / 1.44 truncated.
     // Attached to a host's window, the host is asked first (ApplicationWindow::resizeWindow).
     void resizeFromGrip(float wantedWidth);
 

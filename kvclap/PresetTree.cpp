@@ -2,6 +2,7 @@
 
 #include "kvclap/kv_Paths.h"
 #include "platform/FileIO.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -803,24 +804,7 @@ fs::path PresetTree::saveFolder(const fs::path& folder) const {
 
 namespace {
 
-// An open file descriptor, closed when it goes.
-class OpenFd {
-public:
-    explicit OpenFd(int fd = -1) : fd(fd) {}
-    OpenFd(OpenFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    OpenFd& operator=(OpenFd&& other) noexcept {
-        std::swap(fd, other.fd);
-        return *this;
-    }
-    ~OpenFd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int get() const { return fd; }
-    explicit operator bool() const { return fd >= 0; }
-
-private:
-    int fd;
-};
+using platform::UniqueFd;
 
 std::optional<FileId> fileIdOf(int fd) {
     struct stat st {};
@@ -833,14 +817,14 @@ enum class Place { inside, factory, outside };
 // Where an open folder really lies, found by walking up through ".." from
 // the folder itself: what its path spells by now does not matter.
 Place placeOf(int folder, const FileId& root, const std::optional<FileId>& factory) {
-    OpenFd at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd at(::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     bool inFactory = false;
     while (at) {
         const auto id = fileIdOf(at.get());
         if (!id) break;
         if (factory && *id == *factory) inFactory = true;
         if (*id == root) return inFactory ? Place::factory : Place::inside;
-        OpenFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!up || fileIdOf(up.get()) == id) break;  // the top of the file system
         at = std::move(up);
     }
@@ -865,7 +849,7 @@ public:
     // `dir` is the root or lexically below it; only with `mayMake` are
     // missing folders made.
     bool open(const fs::path& base, const fs::path& dir, bool mayMake, std::string* error) {
-        OpenFd rootFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd rootFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const auto rootId = rootFd ? fileIdOf(rootFd.get()) : std::nullopt;
         if (!rootId) return fail(error, std::string("Cannot open the preset folder: ") + std::strerror(errno));
         std::optional<FileId> factoryId;
@@ -882,7 +866,7 @@ public:
             spelled += (spelled.empty() ? "" : "/") + name;
             const auto label = "\"" + spelled + "\"";
             const int parent = folders.back().get();
-            OpenFd next(::openat(parent, name.c_str(), kNoLinks));
+            UniqueFd next(::openat(parent, name.c_str(), kNoLinks));
             int err = next ? 0 : errno;
             bool madeHere = false;
             if (err == ENOENT && mayMake) {
@@ -892,7 +876,7 @@ public:
                 } else if (errno != EEXIST) {
                     return fail(error, "Cannot create " + label + ": " + std::strerror(errno));
                 }
-                next = OpenFd(::openat(parent, name.c_str(), kNoLinks));
+                next = UniqueFd(::openat(parent, name.c_str(), kNoLinks));
                 err = next ? 0 : errno;
             }
             // A link refuses to open without being followed (ELOOP, or ENOTDIR
@@ -900,7 +884,7 @@ public:
             struct stat entry {};
             if ((err == ELOOP || err == ENOTDIR) && !madeHere &&
                 ::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
-                next = OpenFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                next = UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                 err = next ? 0 : errno;
             }
             names.push_back(name);
@@ -922,7 +906,7 @@ public:
     }
 
 private:
-    std::vector<OpenFd> folders;     // the root, then each folder on the way
+    std::vector<UniqueFd> folders;   // the root, then each folder on the way
     std::vector<std::string> names;  // names[i] is folders[i + 1] inside folders[i]
     std::vector<std::size_t> made;   // indices into folders
 };

@@ -1,4 +1,5 @@
 #include "platform/FileIO.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,19 +28,6 @@ bool failWith(std::string* error, const std::filesystem::path& path, const char*
     errno = err;
     return false;
 }
-
-// Closes a descriptor on every path out of a function.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() {
-        const int r = ::close(fd);
-        fd = -1;
-        return r;
-    }
-};
 
 // A temporary file beside the target, created exclusively. Its name is
 // short and fixed in form whatever the target is called, so that a target
@@ -100,20 +88,20 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
         return fail(error, "cannot write '" + target.string() + "': not a regular file");
 
     std::filesystem::path temp;
-    Fd file{createTemporaryBeside(target, temp)};
-    if (file.fd < 0) return fail(error, describe(temp, "cannot create", errno));
+    UniqueFd file{createTemporaryBeside(target, temp)};
+    if (!file) return fail(error, describe(temp, "cannot create", errno));
 
     auto abandon = [&](const char* what) {
         const int err = errno;
-        if (file.fd >= 0) file.release();
+        if (file) file.close();
         ::unlink(temp.c_str());
         return fail(error, describe(target, what, err));
     };
 
     noteStep(detail::AtomicWriteStep::write);
-    if (!writeAll(file.fd, bytes)) return abandon("cannot write");
-    if (flushToDisk(file.fd, detail::AtomicWriteStep::flush) != 0) return abandon("cannot flush");
-    if (file.release() != 0) return abandon("cannot close");
+    if (!writeAll(file.get(), bytes)) return abandon("cannot write");
+    if (flushToDisk(file.get(), detail::AtomicWriteStep::flush) != 0) return abandon("cannot flush");
+    if (file.close() != 0) return abandon("cannot close");
     noteStep(detail::AtomicWriteStep::rename);
     if (whenExisting == Existing::replace) {
         if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace");
@@ -123,8 +111,8 @@ bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes
 
     // Make the rename itself durable; a failure here no longer risks the data.
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    Fd folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd >= 0) flushToDisk(folder.fd, detail::AtomicWriteStep::syncFolder);
+    UniqueFd folder{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.get() >= 0) flushToDisk(folder.get(), detail::AtomicWriteStep::syncFolder);
     return true;
 }
 
@@ -178,15 +166,15 @@ HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxB
                              std::string* error) {
     // O_NONBLOCK keeps open() from waiting for a writer on a FIFO; fstat on
     // the open descriptor then decides, free of races with renames.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    UniqueFd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     const auto refuse = [&](std::string why) {
         fail(error, std::move(why));
         return HeadRead::refused;
     };
-    if (file.fd < 0) return refuse(describe(path, "cannot open", errno));
+    if (file.get() < 0) return refuse(describe(path, "cannot open", errno));
 
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return refuse(describe(path, "cannot inspect", errno));
+    if (::fstat(file.get(), &st) != 0) return refuse(describe(path, "cannot inspect", errno));
     if (!S_ISREG(st.st_mode)) return refuse("not a regular file: '" + path.string() + "'");
     const auto size = static_cast<unsigned long long>(st.st_size);
     if (size > maxBytes)
@@ -205,7 +193,7 @@ HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxB
         std::size_t got = had;
         bool ended = false;
         while (got < end) {
-            const ssize_t n = ::read(file.fd, text.data() + got, end - got);
+            const ssize_t n = ::read(file.get(), text.data() + got, end - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 budget -= got - had;

@@ -1,4 +1,5 @@
 #include "platform/ZipArchive.h"
+#include "platform/UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -77,23 +78,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // that placing one entry never lands on another's temporary file.
 constexpr std::string_view kTemporaryPrefix = ".tw-unpack-";
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            if (fd >= 0) ::close(fd);
-            fd = o.fd;
-            o.fd = -1;
-        }
-        return *this;
-    }
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 std::string folderOf(const std::string& relative) {
     const std::size_t slash = relative.rfind('/');
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
@@ -125,23 +109,23 @@ struct Undo {
 
 // Opens the folder `relative` under `root` one component at a time, never
 // through a link, making missing components when `make` is set.
-Fd openFolder(int root, const std::string& relative, bool make, Undo* undo) {
-    Fd at(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+UniqueFd openFolder(int root, const std::string& relative, bool make, Undo* undo) {
+    UniqueFd at(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     std::string sofar;
     std::size_t from = 0;
-    while (at.fd >= 0 && from < relative.size()) {
+    while (at.get() >= 0 && from < relative.size()) {
         std::size_t slash = relative.find('/', from);
         if (slash == std::string::npos) slash = relative.size();
         const std::string part = relative.substr(from, slash - from);
         from = slash + 1;
         sofar += (sofar.empty() ? "" : "/") + part;
-        int next = ::openat(at.fd, part.c_str(), kFolderFlags);
+        int next = ::openat(at.get(), part.c_str(), kFolderFlags);
         if (next < 0 && errno == ENOENT && make) {
-            if (::mkdirat(at.fd, part.c_str(), 0755) != 0) return Fd();
+            if (::mkdirat(at.get(), part.c_str(), 0755) != 0) return UniqueFd();
             if (undo) undo->folders.push_back(sofar);
-            next = ::openat(at.fd, part.c_str(), kFolderFlags);
+            next = ::openat(at.get(), part.c_str(), kFolderFlags);
         }
-        at = Fd(next);
+        at = UniqueFd(next);
     }
     return at;
 }
@@ -149,8 +133,8 @@ Fd openFolder(int root, const std::string& relative, bool make, Undo* undo) {
 Undo::~Undo() {
     if (keep) return;
     for (const auto& [folder, name] : temporaries) {
-        const Fd dir = openFolder(root, folder, false, nullptr);
-        if (dir.fd >= 0) ::unlinkat(dir.fd, name.c_str(), 0);
+        const UniqueFd dir = openFolder(root, folder, false, nullptr);
+        if (dir.get() >= 0) ::unlinkat(dir.get(), name.c_str(), 0);
     }
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) ::unlinkat(root, it->c_str(), AT_REMOVEDIR);
 }
@@ -267,11 +251,11 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     // What already stands in the destination is checked as a whole before
     // anything is written: a link, a FIFO or a device where an entry goes
     // would otherwise stop the unpack halfway, or lead it out of the folder.
-    const Fd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.fd < 0) return fail("cannot open " + destination.string() + ": " + std::strerror(errno));
+    const UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0) return fail("cannot open " + destination.string() + ": " + std::strerror(errno));
     for (const auto& folder : folders) {
         bool exists = false;
-        if (!lookAt(root.fd, folder, exists, st))
+        if (!lookAt(root.get(), folder, exists, st))
             return fail("cannot look at '" + folder + "': " + std::strerror(errno));
         if (!exists || S_ISDIR(st.st_mode)) continue;
         if (S_ISLNK(st.st_mode)) return fail("'" + folder + "' in the folder is a link, which is not followed");
@@ -279,7 +263,8 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     }
     for (const auto& file : files) {
         bool exists = false;
-        if (!lookAt(root.fd, file, exists, st)) return fail("cannot look at '" + file + "': " + std::strerror(errno));
+        if (!lookAt(root.get(), file, exists, st))
+            return fail("cannot look at '" + file + "': " + std::strerror(errno));
         if (!exists || S_ISREG(st.st_mode)) continue;
         if (S_ISLNK(st.st_mode)) return fail("'" + file + "' in the folder is a link, which is not replaced");
         return fail("'" + file + "' in the folder is not a regular file");
@@ -289,22 +274,22 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     // are written are they renamed into place, so a damaged entry found on
     // the way leaves the folder as it was.
     Undo undo;
-    undo.root = root.fd;
+    undo.root = root.get();
     static std::atomic<unsigned> counter{0};
     std::vector<char> chunk(std::size_t{1} << 16);
     std::string openName;
-    Fd openDir;
+    UniqueFd openDir;
     auto folderFd = [&](const std::string& folder, bool make) {
-        if (openDir.fd < 0 || folder != openName) {
-            openDir = openFolder(root.fd, folder, make, make ? &undo : nullptr);
+        if (openDir.get() < 0 || folder != openName) {
+            openDir = openFolder(root.get(), folder, make, make ? &undo : nullptr);
             openName = folder;
         }
-        return openDir.fd;
+        return openDir.get();
     };
     std::vector<std::pair<const Entry*, std::string>> written;  // entry, its temporary name
     for (const auto& entry : entries) {
         if (entry.folder) {
-            if (Fd made = openFolder(root.fd, entry.relative, true, &undo); made.fd < 0)
+            if (UniqueFd made = openFolder(root.get(), entry.relative, true, &undo); made.get() < 0)
                 return fail("cannot create folder '" + entry.relative + "': " + std::strerror(errno));
             continue;
         }
@@ -312,14 +297,15 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
         const int dir = folderFd(folder, true);
         if (dir < 0) return fail("cannot create folder for '" + entry.relative + "': " + std::strerror(errno));
         std::string temporary;
-        Fd out;
-        for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
+        UniqueFd out;
+        for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
             temporary = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
                         std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-            out = Fd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (out.fd < 0 && errno != EEXIST) break;
+            out =
+                UniqueFd(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (out.get() < 0 && errno != EEXIST) break;
         }
-        if (out.fd < 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        if (out.get() < 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
         undo.temporaries.emplace_back(folder, temporary);
 
         EntryFile file;
@@ -332,16 +318,14 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
             if (n == 0) break;
             got += static_cast<std::uint64_t>(n);
             if (got > entry.size) return fail("entry '" + entry.relative + "' holds more than its stated size");
-            if (!writeAll(out.fd, chunk.data(), static_cast<std::size_t>(n)))
+            if (!writeAll(out.get(), chunk.data(), static_cast<std::size_t>(n)))
                 return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
         }
         if (got != entry.size) return fail("entry '" + entry.relative + "' is truncated");
-        if (entry.executable && ::fchmod(out.fd, 0755) != 0)
+        if (entry.executable && ::fchmod(out.get(), 0755) != 0)
             return fail("cannot make '" + entry.relative + "' executable: " + std::strerror(errno));
-        if (::fsync(out.fd) != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
-        const int closing = out.fd;
-        out.fd = -1;
-        if (::close(closing) != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        if (::fsync(out.get()) != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
+        if (out.close() != 0) return fail("cannot write '" + entry.relative + "': " + std::strerror(errno));
         written.emplace_back(&entry, temporary);
     }
 
@@ -356,7 +340,7 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
     undo.keep = true;
     // Make the renames durable; a failure here no longer risks the data.
     for (const auto& folder : touched)
-        if (const Fd dir = openFolder(root.fd, folder, false, nullptr); dir.fd >= 0) ::fsync(dir.fd);
+        if (const UniqueFd dir = openFolder(root.get(), folder, false, nullptr); dir.get() >= 0) ::fsync(dir.get());
     return true;
 }
 

@@ -10,7 +10,8 @@
 // 7, keys by physical position (XKB key names, so AC01 is the A key on any layout),
 // auto-repeat told apart from real presses, focus (and the keyboard lost to another
 // client's grab or with the window hidden), enter and leave, cursors, pointer warping
-// for relative mouse mode, the screen's size, and the CLIPBOARD selection.
+// for relative mouse mode, where the screen lies from the window, and the CLIPBOARD
+// selection.
 //
 // X errors caused by this window's requests (for example a host that destroyed its
 // window before the plug-in's) are caught and ignored; a lost connection marks the
