@@ -37,6 +37,11 @@ float lineTop(const TextLine& line, const Font& f) {
 TextEditor::TextEditor(std::string name) : Frame(std::move(name)) { setAcceptsKeystrokes(true); }
 
 void TextEditor::setText(const std::string& utf8) {
+    // The history belongs to the text being replaced: a field shows one text after
+    // another (a preset's notes, then the next preset's), and undo must never bring back
+    // the last one, nor redo an edit made to it.
+    undoStack.clear();
+    redoStack.clear();
     characters = toUtf32(utf8);
     if (maxCharacters > 0 && static_cast<int>(characters.size()) > maxCharacters)
         characters.resize(static_cast<std::size_t>(maxCharacters));

@@ -22,8 +22,8 @@ class TextEditor : public Frame {
 public:
     explicit TextEditor(std::string name = {});
 
-    // Replaces the text without running onTextChange; the caret goes to the end and the
-    // view to the text's start.
+    // Replaces the text without running onTextChange; the caret goes to the end, the view
+    // to the text's start, and undo and redo start empty.
     void setText(const std::string& utf8);
     std::string text() const;
     const std::u32string& text32() const { return characters; }

@@ -62,6 +62,8 @@ void TagCloudPage::setMode(Mode m) {
     if (m == pageMode) return;
     pageMode = m;
     listedPresets.clear();
+    // A tag half typed goes with the picker: it was meant for the preset shown then.
+    editor->setText({});
     editor->setVisible(false);
     pickerScroll = 0.f;
     hovered = -1;

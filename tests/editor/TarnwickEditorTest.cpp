@@ -737,6 +737,36 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
     EXPECT_EQ(session.path, mine);
     EXPECT_EQ(level(), 33.0);
 
+    // The user edits the copy's details; a second save of the changed factory preset,
+    // replacing the copy as the user agrees to, keeps them: only a new file takes the
+    // factory preset's.
+    kvclap::PresetMeta edited = readPresetMeta(mine);
+    edited.notes = "My own notes on it.";
+    edited.tags = {"Mine"};
+    ASSERT_TRUE(writePresetMeta(mine, edited));
+    e.stepPreset(1);
+    ASSERT_EQ(session.path, factory);
+    rig.setFromUi(param_id::kMasterLevel, 44.0);
+    e.showPresetBrowser();
+    browser.pressFileButton(kvclap::PresetBrowser::kSave);
+    ASSERT_EQ(browser.dialog().field().text(), "Dark Strings");
+    browser.dialog().confirm();
+    ASSERT_TRUE(browser.dialog().isOpen());
+    EXPECT_EQ(browser.dialog().spec().title, "REPLACE PRESET");
+    browser.dialog().confirm();
+    EXPECT_TRUE(browser.status().empty()) << browser.status();
+    const kvclap::PresetMeta kept = readPresetMeta(mine);
+    EXPECT_EQ(kept.author, edited.author);
+    EXPECT_EQ(kept.notes, edited.notes);
+    EXPECT_EQ(kept.tags, edited.tags);
+    EXPECT_TRUE(TempHome::slurp(factory) == shipped) << "the factory file changed";
+    EXPECT_EQ(session.path, mine);
+    browser.onClose();
+    e.stepPreset(1);
+    e.stepPreset(1);
+    ASSERT_EQ(session.path, mine);
+    EXPECT_EQ(level(), 44.0) << "the copy holds the second change";
+
     // A save from the factory folder under a new name starts with empty details.
     e.stepPreset(1);
     ASSERT_EQ(session.path, factory);

@@ -142,6 +142,59 @@ TEST(TextEditor, CallbacksAndSetText) {
     EXPECT_EQ(f.enters, 1);
 }
 
+// One field shows one text after another (a preset's notes, then the next preset's). Its
+// history belongs to the text it was given: once the program replaces that text, undo
+// and redo have nothing to bring back, whatever the new text is.
+TEST(TextEditor, HistoryStartsAnewWhenTheTextIsReplacedFromOutside) {
+    const auto undo = [](Field& f) { f.window->keyDown(KeyCode::Z, kModifierRegCtrl); };
+    const auto redo = [](Field& f) { f.window->keyDown(KeyCode::Y, kModifierRegCtrl); };
+    const auto redoShifted = [](Field& f) { f.window->keyDown(KeyCode::Z, kModifierRegCtrl | kModifierShift); };
+    struct Case {
+        const char* label;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {"another text", "second own note"},
+        {"the same text", "first own note "},
+        {"cleared", ""},
+    };
+    for (const Case& c : cases) {
+        Field f;
+        f.editor.setMultiLine(true);
+        f.editor.setText("first own note");
+        f.window->keyDown(KeyCode::End, kModifierRegCtrl);
+        f.window->type(" ");
+        f.window->type("X");
+        undo(f);
+        EXPECT_EQ(f.editor.text(), "first own note ") << c.label;
+        undo(f);
+        EXPECT_EQ(f.editor.text(), "first own note") << c.label;
+        redo(f);
+        redoShifted(f);
+        EXPECT_EQ(f.editor.text(), "first own note X") << c.label << ": redo within one text";
+        undo(f);
+        ASSERT_EQ(f.editor.text(), "first own note ") << c.label << ": something to undo and to redo";
+
+        f.editor.setText(c.replacement);
+        const int changes = f.changes;
+        using Key = void (*)(Field&);
+        for (const Key key : {Key{undo}, Key{redo}, Key{redoShifted}, Key{undo}}) {
+            key(f);
+            EXPECT_EQ(f.editor.text(), c.replacement) << c.label;
+        }
+        EXPECT_EQ(f.changes, changes) << c.label << ": nothing changed, so nothing is told";
+
+        // Typing into the new text has its own history, which stops at the replacement.
+        f.window->type("!");
+        undo(f);
+        undo(f);
+        EXPECT_EQ(f.editor.text(), c.replacement) << c.label;
+        redo(f);
+        redo(f);
+        EXPECT_EQ(f.editor.text(), std::string(c.replacement) + "!") << c.label;
+    }
+}
+
 TEST(TextEditor, KeysItClaimsAndClipboard) {
     Field f;
     f.editor.setText("copy me");

@@ -758,6 +758,81 @@ TEST_F(PresetBrowserTest, PickerScrollsToTheLastTagAndTheNewTagChip) {
     EXPECT_EQ(meta("User/Many/p99").tags, (std::vector<std::string>{"Tag 198", "Fresh"}));
 }
 
+// The detail column shows one preset's author and notes after another in the same two
+// fields: undo there never reaches back into the preset shown before, and so never
+// stores that preset's text in this one.
+TEST_F(PresetBrowserTest, UndoInTheDetailsNeverBringsBackAnotherPresetsText) {
+    const std::string first = "User/Sketches/Sketch 010", second = "User/Sketches/Sketch 011";
+    writePreset(preset(first));
+    writePreset(preset(second));
+    setMeta(first, {"Sketch 010", "Mara", "Sketch 010 own note", {}});
+    setMeta(second, {"Sketch 011", "Jon", "Sketch 011 own note", {}});
+    browser->rescanKeepingPlace({}, {});
+    browser->showPreset(preset(first));
+    kvclap::DetailColumn& detail = browser->detailColumn();
+    const FolderColumn& sketches = browser->column(2);
+    // Each press comes a second after the last, so that none makes a double click.
+    const auto select = [&](int row) {
+        window->advance(1000);
+        const ui::Bounds b = sketches.rowBoundsInWindow(row);
+        window->click(b.x + 10.f, b.y + b.height / 2.f);
+        return detail.shownPath();
+    };
+    const auto clickInto = [&](ui::TextEditor& field) {
+        window->advance(1000);
+        const ui::Point at = field.positionInWindow();
+        window->click(at.x + 4.f, at.y + 4.f);
+        return field.hasKeyboardFocus();
+    };
+    const auto ctrl = [&](KeyCode k) { key(k, ui::kModifierRegCtrl); };
+
+    // Notes: " X" typed into the first preset; Ctrl+Z and Ctrl+Y in the second.
+    ASSERT_EQ(select(0), preset(first));
+    ASSERT_TRUE(clickInto(detail.notesField()));
+    ctrl(KeyCode::End);
+    window->type(" ");
+    window->type("X");
+    ASSERT_EQ(select(1), preset(second));
+    ASSERT_TRUE(clickInto(detail.notesField()));
+    ctrl(KeyCode::Z);
+    EXPECT_EQ(detail.notesField().text(), "Sketch 011 own note");
+    ctrl(KeyCode::Y);
+    EXPECT_EQ(detail.notesField().text(), "Sketch 011 own note");
+    ASSERT_EQ(select(0), preset(first));
+    EXPECT_EQ(meta(second).notes, "Sketch 011 own note");
+    EXPECT_EQ(meta(first).notes, "Sketch 010 own note X");
+
+    // Author: " Smith" typed into the first preset and stored with Return; Ctrl+Z and
+    // Return in the second.
+    ASSERT_TRUE(clickInto(detail.authorField()));
+    key(KeyCode::End);
+    for (const char* c : {" ", "S", "m", "i", "t", "h"}) window->type(c);
+    key(KeyCode::Return);
+    EXPECT_EQ(meta(first).author, "Mara Smith");
+    ASSERT_EQ(select(1), preset(second));
+    ASSERT_TRUE(clickInto(detail.authorField()));
+    ctrl(KeyCode::Z);
+    EXPECT_EQ(detail.authorField().text(), "Jon");
+    key(KeyCode::Return);
+    ASSERT_EQ(select(0), preset(first));
+    EXPECT_EQ(meta(second).author, "Jon");
+    EXPECT_EQ(meta(second).notes, "Sketch 011 own note");
+    EXPECT_EQ(meta(first).author, "Mara Smith");
+    EXPECT_EQ(meta(first).notes, "Sketch 010 own note X");
+
+    // Within one preset, undo and redo still take back and bring back what was typed.
+    ASSERT_TRUE(clickInto(detail.notesField()));
+    ctrl(KeyCode::End);
+    window->type("Y");
+    ctrl(KeyCode::Z);
+    EXPECT_EQ(detail.notesField().text(), "Sketch 010 own note X");
+    ctrl(KeyCode::Y);
+    ASSERT_EQ(select(1), preset(second));
+    EXPECT_EQ(meta(first).notes, "Sketch 010 own note XY");
+    EXPECT_EQ(meta(second).notes, "Sketch 011 own note");
+    for (const std::string& call : calls) EXPECT_EQ(call.rfind("commit", 0), std::string::npos) << call;
+}
+
 TEST_F(PresetBrowserTest, FactoryPresetsSayTheyAreReplacedOnReinstall) {
     browser->showPreset(preset("Factory/Pads/Air"));
     EXPECT_TRUE(browser->detailColumn().showsFactoryNote());

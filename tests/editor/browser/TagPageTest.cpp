@@ -385,9 +385,23 @@ TEST(TagPage, PickerClicksToggleTagsAndAddNewOnes) {
     EXPECT_EQ(rig.toggled.size(), 2u) << "an empty new tag closes the field and calls nothing";
     EXPECT_FALSE(editor.isVisible());
 
+    // A tag half typed when the picker closes goes with it: the picker opened again, for
+    // this preset or the next, starts with an empty field that has nothing to undo.
+    rig.window.click(add.x + 4.f, add.y + 4.f);
+    rig.window.type("Half");
     rig.page.setMode(Page::kOrbit);
     EXPECT_FALSE(editor.isVisible());
     EXPECT_FLOAT_EQ(rig.page.listBounds().width, 400.f * 0.3333f);
+    rig.page.setMode(Page::kPicker);
+    rig.window.render();
+    const auto again = chip("+ new tag");
+    rig.window.click(again.x + 4.f, again.y + 4.f);
+    ASSERT_TRUE(editor.hasKeyboardFocus());
+    EXPECT_EQ(editor.text(), "");
+    rig.window.keyDown(ui::KeyCode::Z, ui::kModifierRegCtrl);
+    EXPECT_EQ(editor.text(), "");
+    rig.window.keyDown(ui::KeyCode::Return);
+    EXPECT_EQ(rig.toggled.size(), 2u);
 }
 
 // A user's long author and long tag are cut on the rings, as names are in every other
