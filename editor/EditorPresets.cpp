@@ -170,6 +170,10 @@ void TarnwickEditor::cancelPresetBrowser() {
 
 void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
 
+void TarnwickEditor::storeBrowserDetails() {
+    if (browser && browser->isVisible()) browser->detailColumn().commit();
+}
+
 void TarnwickEditor::followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to) {
     // Without this the current preset would point at a file that is gone: stepping would
     // restart from the ends and the top bar's star would mark a missing file.

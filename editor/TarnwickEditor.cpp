@@ -360,6 +360,11 @@ void TarnwickEditor::buildOverlays() {
 }
 
 TarnwickEditor::~TarnwickEditor() {
+    // A host closing the window, a plug-in destroyed or a program quitting takes the
+    // browser down without any of its exits: what was typed into its details is written
+    // first, while the editor is still whole (a refused write only shows in its status).
+    storeBrowserDetails();
+
     // Notes this editor started must not sound on after it: the computer keyboard's
     // held keys and the on-screen keyboard's notes are released while their callbacks
     // still reach the note queue.

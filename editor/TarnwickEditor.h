@@ -178,6 +178,10 @@ public:
     void showPresetBrowser();
     void cancelPresetBrowser();
     void closePresetBrowser();
+    // Writes the author and notes typed into the open browser and not yet stored. The
+    // browser's own exits write them; this is for the editor going away or out of sight
+    // with the browser still open.
+    void storeBrowserDetails();
     // The browser moved or renamed an entry: the current preset and the cancel copy follow it.
     void followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to);
     void toggleFavorite();

@@ -287,6 +287,8 @@ bool TarnwickPlugin::guiShow() {
 
 bool TarnwickPlugin::guiHide() {
     if (!editor || !editor->isOpen()) return false;
+    // A host may hide the window for good and destroy it much later, or never.
+    editor->storeBrowserDetails();
     editor->nativeWindow()->setVisible(false);
     return true;
 }

@@ -46,6 +46,8 @@ void BrowserDialog::open(const Spec& spec) {
     if (current.hasField) {
         editor->setDefaultText(current.placeholder);
         editor->setText(current.text);
+        // Typing replaces the offered name; Return at once keeps it.
+        editor->selectAll();
     }
     editor->setVisible(current.hasField);
     setVisible(true);

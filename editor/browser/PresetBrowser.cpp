@@ -31,6 +31,12 @@ PresetBrowser::PresetBrowser() : ScaledFrame("preset_browser") {
     addChild(detail.get());
 
     tags = std::make_unique<TagCloudPage>(look);
+    // The new-tag field keeps Escape to itself: it closes the picker as it would anywhere
+    // else in it, and the half-typed tag goes with it.
+    tags->newTagEditor().onEscape.add([this] {
+        setTagPickerOpen(false);
+        requestKeyboardFocus();
+    });
 
     search = std::make_unique<ui::TextEditor>("search");
     search->setMultiLine(false);

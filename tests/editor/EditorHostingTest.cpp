@@ -2,6 +2,7 @@
 // loads it, the host makes an X11 window, and the plug-in's GUI lives in it, driven
 // only by the host's timer and fd callbacks. Input travels through the X server
 // (XTest); what the test checks is what the server shows.
+#include "tests/support/BrowserProbe.h"
 #include "tests/support/PluginInstance.h"
 #include "tests/support/PluginModule.h"
 #include "kvclap/Globals.h"
@@ -431,6 +432,46 @@ TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels) {
     ASSERT_TRUE(waitForPixel(2 * x, 2 * y, kAccentRgb)) << "the top bar at 2 device pixels per logical one";
     EXPECT_EQ(pixelAt(1000, 600), 0x0d0d07u) << "the page's background";
     gui->destroy(plugin());
+}
+
+// The host takes the editor away while its preset browser is open, with a user preset's
+// notes and author typed and not stored (no Return, no other preset chosen): by hiding
+// the window, by destroying the editor, or by destroying the instance with its editor.
+// Each writes what was typed, as the browser's own exits do.
+TEST_F(EditorHostingTest, TypedDetailsAreStoredWhenTheHostTakesTheEditorAway) {
+    namespace probe = testhost::probe;
+    const std::filesystem::path file = probe::presetFile(home);
+    for (const char* away : {"hide", "destroy the editor", "destroy the instance"}) {
+        put(file, probe::kPresetText);
+        const auto* gui = attachAtDefaultSize();
+        ASSERT_NE(gui, nullptr) << away;
+        const auto* presets = instance->extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+        ASSERT_TRUE(presets->from_location(plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+        ASSERT_EQ(children().size(), 1u);
+        testhost::XInput input(d, children().front());
+        std::string failed;
+        ASSERT_TRUE(probe::typeIntoDetails(
+            input, 0.8, [&](const std::function<bool()>& done) { return runHost(done); }, &failed))
+            << away << ": " << failed;
+        ASSERT_EQ(slurp(file), probe::kPresetText) << away << ": nothing is written before";
+
+        if (std::string(away) == "hide") {
+            ASSERT_TRUE(gui->hide(plugin()));
+        } else if (std::string(away) == "destroy the editor") {
+            gui->destroy(plugin());
+        } else {
+            instance.reset();
+        }
+        const std::string text = slurp(file);
+        EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << away << ":\n" << text;
+        EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << away << ":\n" << text;
+        EXPECT_NE(text.find("<PARAM id=\"1000\" name=\"Master\" value=\"42\"/>"), std::string::npos) << away;
+
+        if (instance) gui->destroy(plugin());
+        instance.reset();
+        XDestroyWindow(d, parent);
+        parent = 0;
+    }
 }
 
 TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor) {

@@ -780,6 +780,69 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
     rig.flushToHost(nullptr);
 }
 
+// Author and notes typed into the open browser, with no Return and no other preset
+// chosen, are written when the editor goes away with the browser (a host closing the
+// window, the instance destroyed, the program quitting): the same rewrite as the
+// browser's own exits. A preset removed meanwhile is left alone, and so is the rest.
+TEST_F(EditorPresetTest, DetailsTypedInTheOpenBrowserAreStoredWhenTheEditorGoesAway) {
+    using Files = std::map<std::filesystem::path, std::string>;
+    const auto everyFile = [] {
+        Files files;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(kvclap::presetRoot("Tarnwick")))
+            if (f.is_regular_file()) files[f.path()] = TempHome::slurp(f.path());
+        return files;
+    };
+    const std::filesystem::path probe = kvclap::presetRoot("Tarnwick") / "User/Probe Note.kvpreset";
+    for (const bool removed : {false, true}) {
+        writeTree();
+        std::filesystem::create_directories(probe.parent_path());
+        ASSERT_TRUE(writePresetFile(rig, probe, "Probe Note", &loop));
+        ASSERT_TRUE(writePresetMeta(probe, {"Probe Note", "Mara", "Own note", {"Keys"}}));
+        const std::string stored = TempHome::slurp(probe);
+
+        TarnwickEditor& e = openEditor();
+        e.showPresetBrowser();
+        kvclap::PresetBrowser& browser = e.presetBrowser();
+        audition(browser, "User/Probe Note");
+        kvclap::DetailColumn& detail = browser.detailColumn();
+        ASSERT_EQ(detail.shownPath(), probe);
+        const auto typeInto = [&](ui::TextEditor& field, int modifiers) {
+            const ui::Point at = field.positionInWindow();
+            window->click(at.x + 4.f, at.y + 4.f);
+            ASSERT_TRUE(field.hasKeyboardFocus());
+            window->keyDown(ui::KeyCode::End, modifiers);
+            window->type(" ");
+            window->type("Alpha");
+        };
+        typeInto(detail.notesField(), ui::kModifierRegCtrl);
+        window->advance(1000);  // no double click
+        typeInto(detail.authorField(), 0);
+        ASSERT_TRUE(browser.isVisible());
+        ASSERT_EQ(TempHome::slurp(probe), stored) << "nothing is written before the editor goes";
+
+        if (removed) std::filesystem::remove(probe);
+        const Files before = everyFile();
+        closeEditor();
+        const Files after = everyFile();
+        if (removed) {
+            EXPECT_EQ(after, before) << "no file written, nothing else changed";
+            continue;
+        }
+        const kvclap::PresetMeta written = readPresetMeta(probe);
+        EXPECT_EQ(written.author, "Mara Alpha");
+        EXPECT_EQ(written.notes, "Own note Alpha");
+        EXPECT_EQ(TempHome::slurp(probe),
+                  withPresetMeta(stored, {"Probe Note", "Mara Alpha", "Own note Alpha", {"Keys"}}))
+            << "only the details are rewritten";
+        Files others = after;
+        others.erase(probe);
+        Files othersBefore = before;
+        othersBefore.erase(probe);
+        EXPECT_EQ(others, othersBefore);
+    }
+    rig.flushToHost(nullptr);
+}
+
 TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack) {
     writeTree();
     TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);

@@ -6,6 +6,7 @@
 #include "hosts/standalone/StandaloneHost.h"
 #include "tests/hosts/DeviceCalls.h"
 #include "platform/FileIO.h"
+#include "tests/support/BrowserProbe.h"
 #include "tests/support/PluginInstance.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XServer.h"
@@ -92,6 +93,25 @@ protected:
                                     }};
         EXPECT_TRUE(instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->save(instance.get(), &stream));
         return bytes;
+    }
+    // Asks the running program to quit, by SIGTERM or as a window manager does for the
+    // window's close button; true when the loop heard it within the passes that follow.
+    bool askToQuit(standalone::StandaloneHost& host, bool bySignal) {
+        if (bySignal) {
+            if (::raise(SIGTERM) != 0) return false;  // blocked here, so it waits for the loop
+            host.runOnce(0);
+            return host.quitRequested();
+        }
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = static_cast<::Window>(host.window());
+        close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        XSendEvent(d, static_cast<::Window>(host.window()), False, NoEventMask, &close);
+        XSync(d, False);
+        return runPasses(
+            host, [&] { return host.quitRequested(); }, 100);
     }
     ::Window editorChild(::Window top) {
         ::Window r, p, *list = nullptr;
@@ -262,25 +282,48 @@ TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
         ASSERT_TRUE(host.start(kModule, &why)) << why;
         host.runOnce(0);
         ASSERT_FALSE(host.quitRequested());
-        if (bySignal) {
-            ASSERT_EQ(::raise(SIGTERM), 0);  // blocked here, so it waits for the loop
-            host.runOnce(0);
-            EXPECT_TRUE(host.quitRequested());
-        } else {
-            XEvent close{};
-            close.xclient.type = ClientMessage;
-            close.xclient.window = static_cast<::Window>(host.window());
-            close.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-            close.xclient.format = 32;
-            close.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-            XSendEvent(d, static_cast<::Window>(host.window()), False, NoEventMask, &close);
-            XSync(d, False);
-            EXPECT_TRUE(runPasses(
-                host, [&] { return host.quitRequested(); }, 100));
-        }
+        EXPECT_TRUE(askToQuit(host, bySignal)) << bySignal;
         std::filesystem::remove(standalone::statePath());
         host.shutdown();
         EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << bySignal;
+    }
+}
+
+// Quitting by a signal or by the window's close while the preset browser is open, with a
+// user preset's notes and author typed and not stored (no Return, no other preset
+// chosen): both are written before the program ends.
+TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetails) {
+    namespace probe = testhost::probe;
+    const std::filesystem::path file = probe::presetFile(home);
+    for (const bool bySignal : {true, false}) {
+        const char* quit = bySignal ? "SIGTERM" : "the window's close";
+        put(file, probe::kPresetText);
+        standalone::StandaloneHost host;
+        std::string why;
+        ASSERT_TRUE(host.quitOnSignals(&why)) << why;
+        ASSERT_TRUE(host.start(kModule, &why)) << why;
+        const auto* presets = static_cast<const clap_plugin_preset_load_t*>(
+            host.plugin()->get_extension(host.plugin(), CLAP_EXT_PRESET_LOAD));
+        ASSERT_TRUE(presets->from_location(host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
+        const auto top = static_cast<::Window>(host.window());
+        XWindowAttributes at{};
+        ASSERT_TRUE(runPasses(host, [&] {
+            const ::Window child = editorChild(top);
+            return child && XGetWindowAttributes(d, child, &at) && at.map_state == IsViewable;
+        }));
+        testhost::XInput input(d, editorChild(top));
+        std::string failed;
+        ASSERT_TRUE(probe::typeIntoDetails(
+            input, at.width / 1080.0, [&](const std::function<bool()>& done) { return runPasses(host, done); },
+            &failed))
+            << quit << ": " << failed;
+        ASSERT_EQ(slurp(file), probe::kPresetText) << quit << ": nothing is written before";
+
+        ASSERT_TRUE(askToQuit(host, bySignal)) << quit;
+        host.shutdown();
+        const std::string text = slurp(file);
+        EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << quit << ":\n" << text;
+        EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << quit << ":\n" << text;
     }
 }
 

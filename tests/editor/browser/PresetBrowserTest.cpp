@@ -101,6 +101,14 @@ protected:
         return out;
     }
     bool key(KeyCode k, int modifiers = 0) { return window->keyDown(k, modifiers); }
+    // Clicks the detail column's "+" beside its tags; true when the picker opened.
+    bool clickTagButton() {
+        const ui::Point detail = browser->detailColumn().positionInWindow();
+        const ui::Bounds plus = browser->detailColumn().tagButtonBounds();
+        window->click(detail.x + plus.x + plus.width / 2.f, detail.y + plus.y + plus.height / 2.f);
+        window->render();
+        return browser->tagPickerOpen();
+    }
     void typeInDialog(const std::string& text) {
         browser->dialog().field().setText(text);
         browser->dialog().confirm();
@@ -539,6 +547,44 @@ TEST_F(PresetBrowserTest, SaveOverTheHighlightedPresetKeepsItsMetadata) {
     EXPECT_EQ(browser->detailColumn().shownName(), "Bass-Lead");
 }
 
+// The save and rename dialogs offer the highlighted preset's name selected: a name typed
+// over it replaces it, and Return at once keeps it (saving over that preset).
+TEST_F(PresetBrowserTest, ANameTypedOverTheOfferedOneReplacesIt) {
+    const struct {
+        PresetBrowser::FileButton button;
+        const char* typed;
+        const char* made;
+    } cases[] = {
+        {PresetBrowser::kSave, "Sketch 011", "User/Bass/Sketch 011"},
+        {PresetBrowser::kRename, "Deeper", "User/Bass/Deeper"},
+    };
+    for (const auto& c : cases) {
+        browser->rescanKeepingPlace({}, {});
+        browser->showPreset(preset("User/Bass/Deep"));
+        browser->pressFileButton(c.button);
+        ASSERT_TRUE(browser->dialog().field().hasKeyboardFocus()) << c.typed;
+        EXPECT_EQ(browser->dialog().field().selectedText(), "Deep") << c.typed;
+        window->type(c.typed);
+        key(KeyCode::Return);
+        EXPECT_FALSE(browser->dialog().isOpen()) << c.typed;
+        EXPECT_TRUE(fs::is_regular_file(preset(c.made))) << c.typed;
+        EXPECT_FALSE(fs::exists(preset(std::string("User/Bass/Deep") + c.typed))) << c.typed;
+    }
+    EXPECT_EQ(meta("User/Bass/Sketch 011").name, "Sketch 011");
+
+    // Return at once saves over the highlighted preset, without asking.
+    browser->showPreset(preset("User/Bass/Wide"));
+    const std::string wide = TempHome::slurp(preset("User/Bass/Wide"));
+    instance.rig.setFromUi(tarnwick::param_id::kMasterLevel, 21.0);
+    const std::ptrdiff_t files = countFiles();
+    browser->pressFileButton(PresetBrowser::kSave);
+    key(KeyCode::Return);
+    EXPECT_FALSE(browser->dialog().isOpen());
+    EXPECT_NE(TempHome::slurp(preset("User/Bass/Wide")), wide);
+    EXPECT_EQ(countFiles(), files);
+    EXPECT_TRUE(browser->status().empty()) << browser->status();
+}
+
 TEST_F(PresetBrowserTest, RenameUpdatesTheStoredNameAndTheFavourite) {
     ASSERT_TRUE(tree.toggleFavorite(preset("User/Bass/Deep")));
     browser->refresh();
@@ -693,6 +739,37 @@ TEST_F(PresetBrowserTest, PickerTogglesTagsIntoThePresetFile) {
     EXPECT_FALSE(browser->tagPickerOpen());
 }
 
+// Escape in the new-tag field closes the picker, as it does anywhere else in it: the tag
+// half typed is dropped, and the browser stays open with the keys.
+TEST_F(PresetBrowserTest, EscapeInTheNewTagFieldClosesThePickerAndAddsNothing) {
+    browser->showPreset(preset("User/Bass/Deep"));
+    ASSERT_TRUE(clickTagButton());
+    kvclap::TagCloudPage& page = browser->tagPage();
+    const ui::Point origin = page.positionInWindow();
+    const kvclap::TagCloudPage::CloudTag* add = nullptr;
+    for (const auto& c : page.chips())
+        if (c.newTag) add = &c;
+    ASSERT_NE(add, nullptr);
+    window->click(origin.x + add->x + 4.f, origin.y + add->y + 4.f);
+    ASSERT_TRUE(page.newTagEditor().hasKeyboardFocus());
+    window->type("Half");
+    const int writes = metaWrites;
+
+    EXPECT_TRUE(key(KeyCode::Escape));
+    EXPECT_FALSE(browser->tagPickerOpen());
+    EXPECT_FALSE(page.newTagEditor().isVisible());
+    EXPECT_EQ(page.newTagEditor().text(), "");
+    EXPECT_EQ(metaWrites, writes);
+    EXPECT_EQ(meta("User/Bass/Deep").tags, (std::vector<std::string>{"Dark", "Sub"}));
+    EXPECT_TRUE(calls.empty()) << calls.front();
+    EXPECT_TRUE(browser->hasKeyboardFocus());
+
+    // The next Escape is the browser's own again: it cancels.
+    EXPECT_TRUE(key(KeyCode::Escape));
+    EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(meta("User/Bass/Deep").tags, (std::vector<std::string>{"Dark", "Sub"}));
+}
+
 // A library with far more tags than the picker shows at once, in an editor of 1037 x 720:
 // the wheel over the picker reaches the last tag and the new-tag chip, and both work there.
 TEST_F(PresetBrowserTest, PickerScrollsToTheLastTagAndTheNewTagChip) {
@@ -717,11 +794,7 @@ TEST_F(PresetBrowserTest, PickerScrollsToTheLastTagAndTheNewTagChip) {
     ASSERT_EQ(tree.tags.size(), 200u);
     ASSERT_EQ(tree.tags.back().name, "Tag 199") << "equal counts: the last by name";
     browser->showPreset(preset("User/Many/p99"));  // Tag 198 and Tag 199
-    const ui::Point detail = browser->detailColumn().positionInWindow();
-    const ui::Bounds plus = browser->detailColumn().tagButtonBounds();
-    window->click(detail.x + plus.x + plus.width / 2.f, detail.y + plus.y + plus.height / 2.f);
-    ASSERT_TRUE(browser->tagPickerOpen());
-    window->render();
+    ASSERT_TRUE(clickTagButton());
 
     kvclap::TagCloudPage& page = browser->tagPage();
     const ui::Point origin = page.positionInWindow();

@@ -1,0 +1,28 @@
+#pragma once
+// A user's preset, notes and author typed into the editor's preset browser through the
+// X server, with no Return and no other preset chosen: what the hosting and stand-alone
+// tests leave pending before they take the editor away. Places are in the editor's
+// design units (its 1080 x 750 grid), times the window's width / 1080 for its pixels.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/XInput.h"
+
+namespace testhost::probe {
+
+// "Probe Note", author "Mara", notes "Own note": a preset of the user's own.
+extern const char* const kPresetText;
+std::filesystem::path presetFile(const std::filesystem::path& home);
+
+// Runs the host's loop until `done` answers true, or gives up and answers false.
+using Pump = std::function<bool(const std::function<bool()>& done)>;
+
+// With the probe preset loaded as the current one: opens the browser by a click on the
+// preset name (it shows the current preset), clicks into Notes, presses Ctrl+End and
+// types " Alpha", clicks into Author, presses End and types " Alpha". Each step waits
+// until the editor shows its effect. False, with the step that showed nothing, on failure.
+bool typeIntoDetails(XInput& input, double scale, const Pump& pump, std::string* failed);
+
+}  // namespace testhost::probe

@@ -1,0 +1,70 @@
+#include "tests/support/XInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cctype>
+
+namespace testhost {
+
+namespace {
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+}  // namespace
+
+void XInput::focus() {
+    XSetInputFocus(dpy(display), window, RevertToParent, CurrentTime);
+    XSync(dpy(display), False);
+}
+
+void XInput::click(int x, int y) {
+    Display* d = dpy(display);
+    int rx = 0, ry = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+    XSync(d, False);
+}
+
+void XInput::key(unsigned long keysym, bool down) {
+    Display* d = dpy(display);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);
+}
+
+void XInput::press(unsigned long keysym, bool control) {
+    if (control) key(XK_Control_L, true);
+    key(keysym, true);
+    key(keysym, false);
+    if (control) key(XK_Control_L, false);
+    XSync(dpy(display), False);
+}
+
+void XInput::type(const std::string& text) {
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool shifted = std::isupper(u) != 0;
+        const std::string name(1, static_cast<char>(std::tolower(u)));
+        const KeySym sym = c == ' ' ? XK_space : XStringToKeysym(name.c_str());
+        if (shifted) key(XK_Shift_L, true);
+        key(sym, true);
+        key(sym, false);
+        if (shifted) key(XK_Shift_L, false);
+    }
+    XSync(dpy(display), False);
+}
+
+std::string XInput::pixels(int x, int y, int width, int height) const {
+    Display* d = dpy(display);
+    XSync(d, False);
+    XImage* image =
+        XGetImage(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+    XDestroyImage(image);
+    return bytes;
+}
+
+}  // namespace testhost
