@@ -171,7 +171,7 @@ void TarnwickEditor::cancelPresetBrowser() {
 void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
 
 void TarnwickEditor::storeBrowserDetails() {
-    if (browser && browser->isVisible()) browser->detailColumn().commit();
+    if (browser->isVisible()) browser->detailColumn().commit();
 }
 
 void TarnwickEditor::followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to) {
