@@ -27,8 +27,8 @@
 //     build/bench/tarnwick-bench --benchmark_filter=ClapPlain --benchmark_min_time=0.01
 
 #include "bench/SubBlockPath.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,13 +73,13 @@ private:
 // One instance of the module, set up from a rig's state and processing.
 class Session {
 public:
-    Session(const testhost::PluginModule& module, const ParameterRig& patch) {
+    Session(const claphost::PluginModule& module, const ParameterRig& patch) {
         const clap_plugin_factory_t* factory = module.pluginFactory();
         instance =
-            std::make_unique<testhost::PluginInstance>(factory, host, factory->get_plugin_descriptor(factory, 0)->id);
+            std::make_unique<claphost::PluginInstance>(factory, host, factory->get_plugin_descriptor(factory, 0)->id);
         ok = *instance && instance->init();
         const auto* stateExt = ok ? instance->extension<clap_plugin_state_t>(CLAP_EXT_STATE) : nullptr;
-        testhost::StateStream stream;
+        claphost::StateStream stream;
         const std::vector<std::uint8_t> bytes = patch.saveToBuffer();
         stream.bytes.assign(bytes.begin(), bytes.end());
         ok = ok && stateExt && stateExt->load(instance->get(), &stream.in) && instance->activate(kRate, 1, kBlock);
@@ -93,23 +93,23 @@ public:
         if (ok) instance->stopProcessingHere();
     }
 
-    void process(const testhost::InputEvents& events) {
+    void process(const claphost::InputEvents& events) {
         out.clear();
         instance->processHere(kBlock, events, out);
     }
-    void notes(std::uint16_t type, std::uint32_t time, testhost::InputEvents& events) const {
+    void notes(std::uint16_t type, std::uint32_t time, claphost::InputEvents& events) const {
         for (int k = 0; k < dsp::kNumVoices; ++k)
-            events.add(testhost::noteEvent(type, time, static_cast<std::int16_t>(48 + 5 * k), 0.9, k).header);
+            events.add(claphost::noteEvent(type, time, static_cast<std::int16_t>(48 + 5 * k), 0.9, k).header);
     }
     const std::vector<float>& left() const { return instance->left(); }
 
     bool ok = false;
-    testhost::InputEvents none;
+    claphost::InputEvents none;
 
 private:
-    testhost::TestHost host{"Tarnwick Bench", "1.0"};
-    std::unique_ptr<testhost::PluginInstance> instance;
-    testhost::OutputEvents out;
+    claphost::Host host{"Tarnwick Bench", "1.0"};
+    std::unique_ptr<claphost::PluginInstance> instance;
+    claphost::OutputEvents out;
 };
 
 [[gnu::noinline]] void timedBlock(Session& session) {
@@ -117,7 +117,7 @@ private:
     benchmark::DoNotOptimize(session.left().data());
 }
 
-[[gnu::noinline]] void timedRender(Session& session, const testhost::InputEvents& on, const testhost::InputEvents& off,
+[[gnu::noinline]] void timedRender(Session& session, const claphost::InputEvents& on, const claphost::InputEvents& off,
                                    std::uint64_t total, std::uint64_t release) {
     for (std::uint64_t at = 0; at < total; at += kBlock) {
         const bool releases = at <= release && release < at + kBlock;
@@ -126,9 +126,9 @@ private:
     benchmark::DoNotOptimize(session.left().data());
 }
 
-std::unique_ptr<testhost::PluginModule> loadModule(benchmark::State& state) {
+std::unique_ptr<claphost::PluginModule> loadModule(benchmark::State& state) {
     std::string error;
-    auto module = testhost::PluginModule::load(pluginPath(), &error);
+    auto module = claphost::PluginModule::load(pluginPath(), &error);
     if (!module) state.SkipWithError(("cannot load " + pluginPath().string() + ": " + error).c_str());
     return module;
 }
@@ -146,7 +146,7 @@ void BM_ClapHeavy(benchmark::State& state) {
         state.SkipWithError("the plug-in did not start");
         return;
     }
-    testhost::InputEvents on;
+    claphost::InputEvents on;
     session.notes(CLAP_EVENT_NOTE_ON, 0, on);
     session.process(on);
     for (int i = 0; i < 188; ++i) session.process(session.none);  // a second: past the attacks, tails filled
@@ -175,7 +175,7 @@ void BM_ClapPlain(benchmark::State& state) {
                 state.SkipWithError("the plug-in did not start");
                 return;
             }
-            testhost::InputEvents on, off;
+            claphost::InputEvents on, off;
             session.notes(CLAP_EVENT_NOTE_ON, 0, on);
             session.notes(CLAP_EVENT_NOTE_OFF, static_cast<std::uint32_t>(release % kBlock), off);
             state.ResumeTiming();

@@ -3,7 +3,7 @@
 
 #include "plugin/Descriptor.h"
 #include "plugin/Factory.h"
-#include "tests/support/PluginInstance.h"
+#include "hosts/claphost/PluginInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +11,16 @@ namespace {
 
 void instanceBlock(benchmark::State& state) {
     const auto frames = static_cast<uint32_t>(state.range(0));
-    testhost::TestHost host;
-    testhost::PluginInstance plugin(&tarnwick::kFactory, host, tarnwick::kPluginId);
+    claphost::Host host{"Tarnwick Bench", "1.0"};
+    claphost::PluginInstance plugin(&tarnwick::kFactory, host, tarnwick::kPluginId);
     plugin.init();
     plugin.activate(48000.0, 1, frames);
     host.becomeAudioThread();
     plugin.startProcessingHere();
-    testhost::InputEvents notes, none;
+    claphost::InputEvents notes, none;
     for (int16_t k = 0; k < 8; ++k)
-        notes.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 0, static_cast<int16_t>(48 + 3 * k), 0.8, k).header);
-    testhost::OutputEvents out;
+        notes.add(claphost::noteEvent(CLAP_EVENT_NOTE_ON, 0, static_cast<int16_t>(48 + 3 * k), 0.8, k).header);
+    claphost::OutputEvents out;
     out.reserve(64);
     plugin.processHere(frames, notes, out);
     for (auto _ : state) {

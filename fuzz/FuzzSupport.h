@@ -7,8 +7,8 @@
 #include "clap/Clap.h"
 #include "plugin/Descriptor.h"
 #include "plugin/Factory.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/Host.h"
 
 #include <cmath>
 #include <cstdint>
@@ -59,7 +59,7 @@ inline bool allFinite(std::span<const float> samples) {
 // only further blocks would bring.
 class Instance {
 public:
-    explicit Instance(testhost::TestHost& host) : host(host), plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
+    explicit Instance(claphost::Host& host) : host(host), plugin(&tarnwick::kFactory, host, tarnwick::kPluginId) {
         FUZZ_CHECK(plugin);
         FUZZ_CHECK(plugin.init());
         FUZZ_CHECK(plugin.activate(48000.0, 1, 256));
@@ -80,13 +80,13 @@ public:
     }
 
     std::vector<uint8_t> save() const {
-        testhost::StateStream s;
+        claphost::StateStream s;
         const auto* state = plugin.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
         FUZZ_CHECK(state && state->save(plugin.get(), &s.out));
         return s.bytes;
     }
     bool load(std::span<const uint8_t> bytes) const {
-        testhost::StateStream s;
+        claphost::StateStream s;
         s.bytes.assign(bytes.begin(), bytes.end());
         return plugin.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->load(plugin.get(), &s.in);
     }
@@ -96,23 +96,23 @@ public:
     // The same on the calling thread, which must be the host's audio thread.
     void playAndCheckHere(int blocks) {
         for (int b = 0; b < blocks; ++b) {
-            testhost::InputEvents in;
+            claphost::InputEvents in;
             if (b == 0)
                 for (const int16_t key : {48, 60, 67})
-                    in.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 0, key, 0.9).header);
-            testhost::OutputEvents out;
+                    in.add(claphost::noteEvent(CLAP_EVENT_NOTE_ON, 0, key, 0.9).header);
+            claphost::OutputEvents out;
             FUZZ_CHECK(plugin.processHere(256, in, out) != CLAP_PROCESS_ERROR);
             FUZZ_CHECK(allFinite(plugin.left()) && allFinite(plugin.right()));
         }
     }
 
-    testhost::TestHost& host;
-    testhost::PluginInstance plugin;
+    claphost::Host& host;
+    claphost::PluginInstance plugin;
 };
 
 // The host of every instance: its main thread is the fuzzer's thread.
-inline testhost::TestHost& host() {
-    static testhost::TestHost h("Tarnwick Fuzz", "1.0");
+inline claphost::Host& host() {
+    static claphost::Host h("Tarnwick Fuzz", "1.0");
     return h;
 }
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto t = render::transportAt(score, frame, 48000.0);
         FUZZ_CHECK(std::isfinite(t.tempo));
     }
-    testhost::InputEvents events;
+    claphost::InputEvents events;
     size_t next = 0;
     render::addBlockEvents(score, 48000.0, next, 0, 4096, events);
     FUZZ_CHECK(next <= score.events.size());

@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             RawEvents events;
             const int count = in.take<uint8_t>() % 24;
             for (int i = 0; i < count; ++i) addEvent(in, events);
-            testhost::OutputEvents out;
+            claphost::OutputEvents out;
             // Exactly the block's length: AddressSanitizer sees a write past it.
             std::vector<float> left(frames), right(frames);
             float* channels[2] = {left.data(), right.data()};

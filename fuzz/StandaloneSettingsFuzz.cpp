@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t rate = audio.sampleRate(), frames = audio.bufferSize();
     audio.close();
 
-    testhost::PluginInstance plugin(&tarnwick::kFactory, fuzz::host(), tarnwick::kPluginId);
+    claphost::PluginInstance plugin(&tarnwick::kFactory, fuzz::host(), tarnwick::kPluginId);
     FUZZ_CHECK(plugin && plugin.init());
     FUZZ_CHECK(plugin.activate(rate, 1, frames));
     FUZZ_CHECK(plugin.startProcessing());
-    testhost::InputEvents in;
-    in.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 0.9).header);
-    testhost::OutputEvents out;
+    claphost::InputEvents in;
+    in.add(claphost::noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 0.9).header);
+    claphost::OutputEvents out;
     FUZZ_CHECK(plugin.process(frames, in, out) != CLAP_PROCESS_ERROR);
     FUZZ_CHECK(fuzz::allFinite(plugin.left()) && fuzz::allFinite(plugin.right()));
     return 0;

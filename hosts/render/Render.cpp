@@ -1,8 +1,8 @@
 #include "hosts/render/Render.h"
 
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "platform/FileIO.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
 
 #include <sndfile.h>
 
@@ -90,23 +90,41 @@ private:
     clap_ostream_t stream{};
 };
 
-bool loadPreset(const testhost::PluginInstance& instance, const testhost::TestHost& host,
-                const std::filesystem::path& path, std::string& error) {
+// The host the plug-in sees: prints its warnings and errors on stderr and
+// keeps the message of a preset it could not load. Main thread only, but
+// for the log.
+class RenderHost final : public claphost::Host {
+public:
+    RenderHost() : Host("Tarnwick Render", "1.0") {}
+    std::optional<std::string> takePresetError() { return std::exchange(presetError, std::nullopt); }
+
+protected:
+    void log(clap_log_severity severity, std::string_view message) override {
+        if (severity >= CLAP_LOG_WARNING) claphost::printLogLine("tarnwick-render", severity, message);
+    }
+    void presetLoadReported(const claphost::PresetLoadReport& report) override {
+        if (report.isError) presetError = report.message;
+    }
+
+private:
+    std::optional<std::string> presetError;
+};
+
+bool loadPreset(const claphost::PluginInstance& instance, RenderHost& host, const std::filesystem::path& path,
+                std::string& error) {
     auto* presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
     if (!presetLoad) presetLoad = instance.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
     if (!presetLoad || !presetLoad->from_location) {
         error = "the plug-in cannot load preset files (it offers no clap.preset-load)";
         return false;
     }
-    const size_t reportsBefore = host.presetLoadReports().size();
+    host.takePresetError();
     const bool loaded =
         presetLoad->from_location(instance.get(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(), nullptr);
-    const auto reports = host.presetLoadReports();
-    for (size_t i = reportsBefore; i < reports.size(); ++i)
-        if (reports[i].isError) {
-            error = "the plug-in could not load the preset " + path.string() + ": " + reports[i].message;
-            return false;
-        }
+    if (const auto report = host.takePresetError()) {
+        error = "the plug-in could not load the preset " + path.string() + ": " + *report;
+        return false;
+    }
     if (!loaded) {
         error = "the plug-in could not load the preset " + path.string();
         return false;
@@ -114,7 +132,7 @@ bool loadPreset(const testhost::PluginInstance& instance, const testhost::TestHo
     return true;
 }
 
-const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instance, std::string& error) {
+const clap_plugin_state_t* stateExtension(const claphost::PluginInstance& instance, std::string& error) {
     const auto* state = instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     if (!state || !state->load || !state->save) {
         error = "the plug-in has no state to load or save (it offers no clap.state)";
@@ -123,7 +141,7 @@ const clap_plugin_state_t* stateExtension(const testhost::PluginInstance& instan
     return state;
 }
 
-bool loadState(const testhost::PluginInstance& instance, std::string_view bytes, const std::filesystem::path& path,
+bool loadState(const claphost::PluginInstance& instance, std::string_view bytes, const std::filesystem::path& path,
                std::string& error) {
     const auto* state = stateExtension(instance, error);
     if (!state) return false;
@@ -135,7 +153,7 @@ bool loadState(const testhost::PluginInstance& instance, std::string_view bytes,
     return true;
 }
 
-bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std::string& error) {
+bool saveState(const claphost::PluginInstance& instance, std::string& bytes, std::string& error) {
     const auto* state = stateExtension(instance, error);
     if (!state) return false;
     WriteStream stream;
@@ -149,7 +167,7 @@ bool saveState(const testhost::PluginInstance& instance, std::string& bytes, std
 
 // How long a MIDI file plays on after its end: the plug-in's tail within
 // the release bounds.
-double releaseSeconds(const testhost::PluginInstance& instance, double sampleRate) {
+double releaseSeconds(const claphost::PluginInstance& instance, double sampleRate) {
     double seconds = kMinReleaseSeconds;
     if (const auto* tail = instance.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL); tail && tail->get)
         seconds = std::max(seconds, double(tail->get(instance.get())) / sampleRate);
@@ -279,7 +297,7 @@ bool readInputs(const Options& options, Inputs& inputs, std::string& error) {
 }
 
 bool render(const Options& options, const Inputs& inputs, Result& result, std::string& error) {
-    auto module = testhost::PluginModule::load(inputs.plugin, &error);
+    auto module = claphost::PluginModule::load(inputs.plugin, &error);
     if (!module) return false;
     const auto* factory = module->pluginFactory();
     if (!factory || factory->get_plugin_count(factory) < 1) {
@@ -292,9 +310,9 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
         return false;
     }
 
-    testhost::TestHost host("Tarnwick Render", "1.0");
+    RenderHost host;
     {
-        testhost::PluginInstance instance(factory, host, descriptor->id);
+        claphost::PluginInstance instance(factory, host, descriptor->id);
         if (!instance || !instance.init()) {
             error = "the plug-in could not be created or initialised";
             return false;
@@ -331,8 +349,8 @@ bool render(const Options& options, const Inputs& inputs, Result& result, std::s
         std::thread audio([&] {
             host.becomeAudioThread();
             processed = instance.startProcessingHere();
-            testhost::InputEvents events;
-            testhost::OutputEvents outEvents;
+            claphost::InputEvents events;
+            claphost::OutputEvents outEvents;
             size_t next = 0;
             for (uint64_t at = 0; processed && at < total; at += options.blockFrames) {
                 const auto frames = static_cast<uint32_t>(std::min<uint64_t>(options.blockFrames, total - at));

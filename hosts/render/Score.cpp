@@ -73,7 +73,7 @@ Score midiScore(const MidiFile& file) {
 int64_t frameAt(double seconds, double sampleRate) { return static_cast<int64_t>(std::llround(seconds * sampleRate)); }
 
 void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t first, uint32_t frames,
-                    testhost::InputEvents& events) {
+                    claphost::InputEvents& events) {
     const int64_t end = first + frames;
     // Compared before rounding, so that events far past the render never
     // become frame numbers.
@@ -88,7 +88,7 @@ void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t
             events.add(m.header);
         } else {
             const auto type = e.kind == HostEvent::Kind::NoteOn ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF;
-            auto note = testhost::noteEvent(type, time, e.key, e.velocity, e.noteId, e.channel);
+            auto note = claphost::noteEvent(type, time, e.key, e.velocity, e.noteId, e.channel);
             events.add(note.header);
         }
     }

@@ -5,7 +5,7 @@
 // the plug-in as MIDI events on note port 0.
 
 #include "hosts/render/MidiFile.h"
-#include "tests/support/Events.h"
+#include "hosts/claphost/Events.h"
 
 #include <cstdint>
 #include <vector>
@@ -44,7 +44,7 @@ int64_t frameAt(double seconds, double sampleRate);
 // Adds the score's events that fall in the frames [first, first + frames),
 // starting at `next` and moving it past them. Blocks come in order.
 void addBlockEvents(const Score& score, double sampleRate, size_t& next, int64_t first, uint32_t frames,
-                    testhost::InputEvents& events);
+                    claphost::InputEvents& events);
 
 // A playing transport at `frame`, from the score's tempo map and metre.
 clap_event_transport_t transportAt(const Score& score, int64_t frame, double sampleRate);

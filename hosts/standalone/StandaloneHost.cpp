@@ -108,7 +108,7 @@ struct StandaloneHost::MidiPort {
     MidiRing ring;
 };
 
-StandaloneHost::StandaloneHost() : host(kHostName, "") {
+StandaloneHost::StandaloneHost() {
     active = this;
     host.offer(CLAP_EXT_STANDALONE_FEATURES, &kFeatures);
     // The extensions this host does not offer.
@@ -145,7 +145,7 @@ bool StandaloneHost::quitOnSignals(std::string* why) {
 }
 
 bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string* why) {
-    module = testhost::PluginModule::load(modulePath, why);
+    module = claphost::PluginModule::load(modulePath, why);
     if (!module) return false;
     const clap_plugin_factory_t* factory = module->pluginFactory();
     instance = factory ? factory->create_plugin(factory, host.clapHost(), kPluginId) : nullptr;
@@ -556,10 +556,9 @@ void StandaloneHost::handleXEvents() {
 }
 
 void StandaloneHost::applyResizeRequests() {
-    const auto requests = host.resizeRequests();
-    if (requests.size() == resizesSeen || !display || !topWindow) return;
-    resizesSeen = requests.size();
-    auto [w, h] = requests.back();
+    const auto request = host.takeResizeRequest();
+    if (!request || !display || !topWindow) return;
+    auto [w, h] = *request;
     XResizeWindow(static_cast<Display*>(display), topWindow, w, h);
     windowWidth = w;
     windowHeight = h;

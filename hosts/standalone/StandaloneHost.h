@@ -15,8 +15,8 @@
 #include "clap/ClapStandaloneFeatures.h"
 #include "hosts/standalone/AudioOutput.h"
 #include "hosts/standalone/HostSettings.h"
-#include "tests/support/PluginModule.h"
-#include "tests/support/TestHost.h"
+#include "hosts/claphost/Host.h"
+#include "hosts/claphost/PluginModule.h"
 
 #include <array>
 #include <atomic>
@@ -44,6 +44,18 @@ struct MidiRing {
     std::atomic<uint32_t> head{0}, tail{0};
     bool push(const uint8_t* bytes, size_t n);
     bool pop(std::array<uint8_t, 3>& out);
+};
+
+// The host the plug-in sees: prints each of its log lines on stderr and
+// keeps nothing of them.
+class ProgramHost final : public claphost::Host {
+public:
+    ProgramHost() : Host(kHostName, "") {}
+
+protected:
+    void log(clap_log_severity severity, std::string_view message) override {
+        claphost::printLogLine("tarnwick", severity, message);
+    }
 };
 
 class StandaloneHost {
@@ -113,8 +125,8 @@ private:
     bool loadState(std::string* why);
     void refreshLists();
 
-    testhost::TestHost host;
-    std::unique_ptr<testhost::PluginModule> module;
+    ProgramHost host;
+    std::unique_ptr<claphost::PluginModule> module;
     const clap_plugin_t* instance = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
     const clap_plugin_timer_support_t* timers = nullptr;
@@ -129,7 +141,6 @@ private:
     void* display = nullptr;  // Display*
     unsigned long topWindow = 0, deleteAtom = 0;
     uint32_t windowWidth = 0, windowHeight = 0;
-    size_t resizesSeen = 0;
     std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;
     std::string shownTitle;
 

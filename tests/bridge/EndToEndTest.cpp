@@ -4,9 +4,10 @@
 // operator 4 also heard, at ratio 1), every effect bypassed.
 
 #include "params/ParameterRig.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+using namespace claphost;
 using namespace testhost;
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;

@@ -1,6 +1,6 @@
 #include "ProbePlugin.h"
 
-#include "tests/support/Events.h"
+#include "hosts/claphost/Events.h"
 #include "tests/support/TestHost.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ struct Bench {
     TestHost host;
     ProbePlugin* probe = nullptr;
     const clap_plugin_t* plugin = ProbePlugin::create(host.clapHost(), MisbehaviourPolicy::LogAndIgnore, &probe);
-    testhost::InputEvents in;
-    testhost::OutputEvents out;
+    claphost::InputEvents in;
+    claphost::OutputEvents out;
     float left[1024] = {}, right[1024] = {};
     float* channels[2] = {left, right};
     clap_audio_buffer_t buffer{channels, nullptr, 2, 0, 0};

@@ -3,8 +3,9 @@
 // only by the host's timer and fd callbacks. Input travels through the X server
 // (XTest); what the test checks is what the server shows.
 #include "tests/support/BrowserProbe.h"
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "kvclap/Globals.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XServer.h"
@@ -55,7 +56,7 @@ protected:
         ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
         d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
-        module = testhost::PluginModule::load(kModulePath, &why);
+        module = claphost::PluginModule::load(kModulePath, &why);
         ASSERT_TRUE(module) << why;
     }
     void TearDown() override {
@@ -68,7 +69,7 @@ protected:
 
     const clap_plugin_gui_t* start() {
         storeUiSize(864, 600);
-        instance = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
+        instance = std::make_unique<claphost::PluginInstance>(module->pluginFactory(), host, kPluginId);
         if (!*instance || !instance->init()) return nullptr;
         return instance->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
     }
@@ -178,8 +179,8 @@ protected:
     ::Window parent = 0;
     bool serviceCallbacks = true;
     testhost::TestHost host;
-    std::unique_ptr<testhost::PluginModule> module;
-    std::unique_ptr<testhost::PluginInstance> instance;
+    std::unique_ptr<claphost::PluginModule> module;
+    std::unique_ptr<claphost::PluginInstance> instance;
 };
 
 TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
@@ -491,7 +492,7 @@ TEST_F(EditorHostingTest, HostWithoutTimerOrFdSupportGetsNoEditor) {
         testhost::TestHost bareHost;
         for (const char* id : c.withdrawn) bareHost.withdraw(id);
         for (const char* id : c.incomplete) bareHost.offerIncomplete(id);
-        testhost::PluginInstance bare(module->pluginFactory(), bareHost, kPluginId);
+        claphost::PluginInstance bare(module->pluginFactory(), bareHost, kPluginId);
         ASSERT_TRUE(bare.init());
         const auto* gui = bare.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
         ASSERT_NE(gui, nullptr);

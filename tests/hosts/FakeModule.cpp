@@ -3,6 +3,7 @@
 //   bare    offers no extension at all
 //   refuse  offers state and preset-load, and answers false to every call
 //   nan     writes not-a-number into its output
+//   log     logs one line of each severity through the host at init
 
 #include "clap/Clap.h"
 
@@ -32,10 +33,23 @@ const clap_plugin_preset_load_t kRefusingPresetLoad{
     [](const clap_plugin_t*, uint32_t, const char*, const char*) { return false; },
 };
 
-clap_plugin_t makePlugin() {
+void logEverySeverity(const clap_host_t* host) {
+    const auto* log = static_cast<const clap_host_log_t*>(host->get_extension(host, CLAP_EXT_LOG));
+    if (!log || !log->log) return;
+    const char* const names[] = {
+        "debug", "info", "warning", "error", "fatal", "host misbehaving", "plug-in misbehaving"};
+    for (clap_log_severity s = CLAP_LOG_DEBUG; s <= CLAP_LOG_PLUGIN_MISBEHAVING; ++s)
+        log->log(host, s, (std::string("fake ") + names[s] + "\nsecond line").c_str());
+}
+
+clap_plugin_t makePlugin(const clap_host_t* host) {
     clap_plugin_t p{};
     p.desc = &kDescriptor;
-    p.init = [](const clap_plugin_t*) { return true; };
+    p.plugin_data = const_cast<clap_host_t*>(host);
+    p.init = [](const clap_plugin_t* self) {
+        if (mode() == "log") logEverySeverity(static_cast<const clap_host_t*>(self->plugin_data));
+        return true;
+    };
     p.destroy = [](const clap_plugin_t* self) { delete self; };
     p.activate = [](const clap_plugin_t*, double, uint32_t, uint32_t) { return true; };
     p.deactivate = [](const clap_plugin_t*) {};
@@ -61,8 +75,8 @@ clap_plugin_t makePlugin() {
 const clap_plugin_factory_t kFactory{
     [](const clap_plugin_factory_t*) -> uint32_t { return 1; },
     [](const clap_plugin_factory_t*, uint32_t index) { return index == 0 ? &kDescriptor : nullptr; },
-    [](const clap_plugin_factory_t*, const clap_host_t*, const char* id) -> const clap_plugin_t* {
-        return std::strcmp(id, kDescriptor.id) == 0 ? new clap_plugin_t(makePlugin()) : nullptr;
+    [](const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t* {
+        return std::strcmp(id, kDescriptor.id) == 0 ? new clap_plugin_t(makePlugin(host)) : nullptr;
     },
 };
 

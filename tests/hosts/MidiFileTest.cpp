@@ -196,7 +196,7 @@ TEST(ScoreTest, MidiMessagesBecomeNoteAndMidiEventsOnTheirFrames) {
     std::vector<Seen> seen;
     size_t next = 0;
     for (int64_t first = 0; first < 16000; first += 1000) {
-        testhost::InputEvents events;
+        claphost::InputEvents events;
         render::addBlockEvents(score, kRate, next, first, 1000, events);
         for (uint32_t i = 0; i < events.size(); ++i) {
             const auto* h = events.list()->get(events.list(), i);
@@ -241,7 +241,7 @@ TEST(ScoreTest, EventsFarPastTheRenderStayUnplayed) {
     ASSERT_TRUE(readMidiFile(smf(0, 1, {far}), file, error)) << error;
     const auto score = render::midiScore(file);
     EXPECT_GT(score.lengthSeconds, 4e9);
-    testhost::InputEvents events;
+    claphost::InputEvents events;
     size_t next = 0;
     render::addBlockEvents(score, 48000.0, next, 0, 512, events);
     EXPECT_EQ(events.size(), 1u);

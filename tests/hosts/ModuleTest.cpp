@@ -1,8 +1,9 @@
 // The built Tarnwick.clap, loaded through dlopen and clap_entry as a host
 // loads it.
 
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         TempHome::SetUp();
         std::string error;
-        module = testhost::PluginModule::load(kModulePath, &error);
+        module = claphost::PluginModule::load(kModulePath, &error);
         ASSERT_TRUE(module) << error;
     }
     void TearDown() override {
@@ -35,7 +36,7 @@ protected:
         return n;
     }
 
-    std::unique_ptr<testhost::PluginModule> module;
+    std::unique_ptr<claphost::PluginModule> module;
 };
 
 TEST_F(ModuleTest, ExportsOnlyTheEntryRecord) {
@@ -84,7 +85,7 @@ TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements) {
         {"clap.unknown", false},
     };
     testhost::TestHost host;
-    testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
+    claphost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     ASSERT_TRUE(plugin);
     ASSERT_TRUE(plugin.init());
     for (const auto& c : cases)
@@ -94,7 +95,7 @@ TEST_F(ModuleTest, InstanceOffersExactlyTheExtensionsItImplements) {
 
 TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput) {
     testhost::TestHost host;
-    testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
+    claphost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     ASSERT_TRUE(plugin.init());
     const auto* audio = plugin.extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
     const auto* notes = plugin.extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS);
@@ -126,16 +127,16 @@ TEST_F(ModuleTest, PortsAreOneStereoOutputAndOneNoteInput) {
 
 TEST_F(ModuleTest, FullLifecycleRendersANoteAndComesToRest) {
     testhost::TestHost host;
-    testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
+    claphost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     ASSERT_TRUE(plugin.init());
     for (double rate : {44100.0, 96000.0})  // a second activation with a new rate
     {
         ASSERT_TRUE(plugin.activate(rate, 1, 128));
         ASSERT_TRUE(plugin.startProcessing());
-        testhost::InputEvents in;
-        in.add(testhost::noteEvent(CLAP_EVENT_NOTE_ON, 3, 60, 0.8, 1).header);
-        in.add(testhost::noteEvent(CLAP_EVENT_NOTE_OFF, 100, 60, 0.0, 1).header);
-        testhost::OutputEvents out;
+        claphost::InputEvents in;
+        in.add(claphost::noteEvent(CLAP_EVENT_NOTE_ON, 3, 60, 0.8, 1).header);
+        in.add(claphost::noteEvent(CLAP_EVENT_NOTE_OFF, 100, 60, 0.0, 1).header);
+        claphost::OutputEvents out;
         float peak = 0.f;
         for (uint32_t frames : {128u, 1u, 0u, 77u}) {
             EXPECT_NE(plugin.process(frames, in, out), CLAP_PROCESS_ERROR);
@@ -168,14 +169,14 @@ public:
 TEST_F(ModuleTest, OutOfOrderCallsAreCaughtByTheBase) {
     ScopedPolicy policy("log");
     testhost::TestHost host;
-    testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
+    claphost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
     EXPECT_FALSE(plugin.get()->activate(plugin.get(), 48000.0, 1, 256)) << "activate before init";
     ASSERT_TRUE(plugin.init());
     EXPECT_FALSE(plugin.startProcessing());
     EXPECT_TRUE(host.logged(CLAP_LOG_HOST_MISBEHAVING, "start_processing() called while not active"));
     ASSERT_TRUE(plugin.activate(48000.0, 1, 256));
-    testhost::InputEvents in;
-    testhost::OutputEvents out;
+    claphost::InputEvents in;
+    claphost::OutputEvents out;
     EXPECT_EQ(plugin.process(64, in, out), CLAP_PROCESS_ERROR);
     EXPECT_TRUE(host.logged(CLAP_LOG_HOST_MISBEHAVING, "process() called while not processing"));
 }
@@ -188,7 +189,7 @@ TEST_F(ModuleDeathTest, StrictPolicyEndsTheProcessOnASlip) {
         {
             ScopedPolicy policy("terminate");
             testhost::TestHost host;
-            testhost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
+            claphost::PluginInstance plugin(module->pluginFactory(), host, kPluginId);
             plugin.init();
             plugin.get()->deactivate(plugin.get());
         },

@@ -214,6 +214,21 @@ TEST_F(RenderTest, APlugInLackingOrRefusingAnExtensionIsReportedClearly) {
     EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
+TEST_F(RenderTest, ThePlugInsWarningsAndErrorsArePrintedOneLineEach) {
+    const RenderRun run = runRender(std::string("--plugin '") + TARNWICK_FAKE_CLAP_PATH + "' --seconds 0.1 --out " +
+                                        quoted(home / "o.wav"),
+                                    "TW_FAKE_MODE=log");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* line :
+         {"tarnwick-render: warning: fake warning second line\n", "tarnwick-render: error: fake error second line\n",
+          "tarnwick-render: fatal: fake fatal second line\n",
+          "tarnwick-render: host misbehaving: fake host misbehaving second line\n",
+          "tarnwick-render: plug-in misbehaving: fake plug-in misbehaving second line\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    EXPECT_EQ(run.output.find("fake debug"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("fake info"), std::string::npos) << run.output;
+}
+
 TEST_F(RenderTest, AMidiFilePlaysToItsEndAndThenItsRelease) {
     // One second at 120 bpm and 480 ticks a quarter: A4 for a beat, then rest.
     const auto midi =

@@ -7,7 +7,8 @@
 #include "tests/hosts/DeviceCalls.h"
 #include "platform/FileIO.h"
 #include "tests/support/BrowserProbe.h"
-#include "tests/support/PluginInstance.h"
+#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XServer.h"
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 
@@ -71,20 +73,20 @@ protected:
     // A state with the bend range at 7, made by an instance in an ordinary host.
     static std::string stateWithBendRange7() {
         std::string why;
-        auto module = testhost::PluginModule::load(kModule, &why);
+        auto module = claphost::PluginModule::load(kModule, &why);
         EXPECT_TRUE(module) << why;
         testhost::TestHost other;
-        testhost::PluginInstance instance(module->pluginFactory(), other, standalone::kPluginId);
+        claphost::PluginInstance instance(module->pluginFactory(), other, standalone::kPluginId);
         EXPECT_TRUE(instance.init());
         const auto* params = instance.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-        testhost::InputEvents in;
+        claphost::InputEvents in;
         clap_event_param_value_t e{};
         e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
         e.param_id = kBendRange;
         e.note_id = e.port_index = e.channel = e.key = -1;
         e.value = 7.0;
         in.add(e.header);
-        testhost::OutputEvents out;
+        claphost::OutputEvents out;
         params->flush(instance.get(), in.list(), out.list());
         std::string bytes;
         const clap_ostream_t stream{&bytes, [](const clap_ostream_t* s, const void* b, uint64_t n) -> int64_t {
@@ -270,6 +272,36 @@ TEST_F(StandaloneHostTest, TheNullDeviceAsksNoSoundSystemAnything) {
     standalone::AudioOutput().outputs("");
     ::setenv("TARNWICK_AUDIO", "null", 1);
     EXPECT_GT(devicecalls::count(), before);
+}
+
+// Every line the plug-in logs reaches stderr at once, one line each with its
+// severity, in the form of the program's own lines.
+TEST_F(StandaloneHostTest, ThePlugInsLogLinesArePrintedOnStderr) {
+    standalone::ProgramHost host;
+    const clap_host_t* clap = host.clapHost();
+    const auto* log = static_cast<const clap_host_log_t*>(clap->get_extension(clap, CLAP_EXT_LOG));
+    ASSERT_TRUE(log && log->log);
+
+    const auto captured = home / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    log->log(clap, CLAP_LOG_DEBUG, "opened the editor");
+    log->log(clap, CLAP_LOG_WARNING, "Cannot store the details of \"Probe Note.kvpreset\":\nno such file");
+    log->log(clap, CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    std::string text;
+    ASSERT_TRUE(platform::readRegularFile(captured, 1 << 16, text));
+    EXPECT_EQ(text,
+              "tarnwick: debug: opened the editor\n"
+              "tarnwick: warning: Cannot store the details of \"Probe Note.kvpreset\": no such file\n"
+              "tarnwick: host misbehaving: process() called with more frames than activate() allowed\n");
 }
 
 // A quit signal and the window's close each end the loop's wait in the pass

@@ -4,7 +4,7 @@
 // rights prompt, the installed module loads through clap_entry, and Ctrl-Q
 // ends the program. Screenshots of the window land in this build folder.
 
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XServer.h"
 
@@ -169,7 +169,7 @@ TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
     EXPECT_TRUE(testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-success.png"));
 
     std::string why;
-    auto module = testhost::PluginModule::load(clap, &why);
+    auto module = claphost::PluginModule::load(clap, &why);
     ASSERT_TRUE(module) << why;
     const auto* factory = module->pluginFactory();
     ASSERT_NE(factory, nullptr);

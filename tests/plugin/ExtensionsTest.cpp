@@ -10,10 +10,10 @@
 namespace instancetest {
 namespace {
 
+using claphost::InputEvents;
+using claphost::noteEvent;
+using claphost::OutputEvents;
 using testhost::Call;
-using testhost::InputEvents;
-using testhost::noteEvent;
-using testhost::OutputEvents;
 
 using ExtensionsTest = InstanceTest;
 
@@ -106,7 +106,7 @@ TEST_F(ExtensionsTest, AFailedStateLoadChangesNothing) {
     };
     testhost::TestHost referenceHost;
     auto reference = running(referenceHost);
-    auto note = [](testhost::PluginInstance& p) {
+    auto note = [](claphost::PluginInstance& p) {
         InputEvents in;
         in.add(noteEvent(CLAP_EVENT_NOTE_ON, 0, 60, 1.0, 1).header);
         OutputEvents out;
@@ -188,7 +188,7 @@ constexpr const char* kPresetText = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // Writes `text` to `file` and loads it through the preset-load extension.
-bool loadPresetText(const testhost::PluginInstance& plugin, const std::filesystem::path& file,
+bool loadPresetText(const claphost::PluginInstance& plugin, const std::filesystem::path& file,
                     const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
     const auto* presets = plugin.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);

@@ -3,8 +3,9 @@
 // through clap_entry, driven by the recording test host, each test with a
 // private HOME.
 
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,14 @@ inline clap_event_midi_t midi(uint32_t time, uint8_t status, uint8_t d1, uint8_t
 }
 
 // A state stream in memory, for both directions.
-using Stream = testhost::StateStream;
+using Stream = claphost::StateStream;
 
 class InstanceTest : public TempHome {
 protected:
     void SetUp() override {
         TempHome::SetUp();
         std::string error;
-        module = testhost::PluginModule::load(TARNWICK_CLAP_PATH, &error);
+        module = claphost::PluginModule::load(TARNWICK_CLAP_PATH, &error);
         ASSERT_TRUE(module) << error;
     }
     void TearDown() override {
@@ -65,13 +66,13 @@ protected:
     }
 
     // An initialised instance on `host`.
-    std::unique_ptr<testhost::PluginInstance> make(testhost::TestHost& host) {
-        auto plugin = std::make_unique<testhost::PluginInstance>(module->pluginFactory(), host, kPluginId);
+    std::unique_ptr<claphost::PluginInstance> make(testhost::TestHost& host) {
+        auto plugin = std::make_unique<claphost::PluginInstance>(module->pluginFactory(), host, kPluginId);
         EXPECT_TRUE(*plugin && plugin->init());
         return plugin;
     }
     // Initialised, activated and processing.
-    std::unique_ptr<testhost::PluginInstance> running(testhost::TestHost& host, double rate = 48000.0,
+    std::unique_ptr<claphost::PluginInstance> running(testhost::TestHost& host, double rate = 48000.0,
                                                       uint32_t maxFrames = 1024) {
         auto plugin = make(host);
         EXPECT_TRUE(plugin->activate(rate, 1, maxFrames));
@@ -80,29 +81,29 @@ protected:
     }
 
     template <typename Table>
-    static const Table& ext(const testhost::PluginInstance& plugin, const char* id) {
+    static const Table& ext(const claphost::PluginInstance& plugin, const char* id) {
         const Table* table = plugin.extension<Table>(id);
         EXPECT_NE(table, nullptr) << id;
         return *table;
     }
 
-    static std::vector<uint8_t> save(const testhost::PluginInstance& plugin) {
+    static std::vector<uint8_t> save(const claphost::PluginInstance& plugin) {
         Stream s;
         EXPECT_TRUE(ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).save(plugin.get(), &s.out));
         return s.bytes;
     }
-    static bool load(const testhost::PluginInstance& plugin, std::vector<uint8_t> bytes) {
+    static bool load(const claphost::PluginInstance& plugin, std::vector<uint8_t> bytes) {
         Stream s;
         s.bytes = std::move(bytes);
         return ext<clap_plugin_state_t>(plugin, CLAP_EXT_STATE).load(plugin.get(), &s.in);
     }
-    static double value(const testhost::PluginInstance& plugin, clap_id id) {
+    static double value(const claphost::PluginInstance& plugin, clap_id id) {
         double v = -12345.0;
         EXPECT_TRUE(ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).get_value(plugin.get(), id, &v)) << id;
         return v;
     }
     // The name the host is given for a parameter ("" for an unknown id).
-    static std::string paramName(const testhost::PluginInstance& plugin, clap_id id) {
+    static std::string paramName(const claphost::PluginInstance& plugin, clap_id id) {
         const auto& params = ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS);
         clap_param_info_t info{};
         for (uint32_t i = 0; params.get_info(plugin.get(), i, &info); ++i)
@@ -110,14 +111,14 @@ protected:
         return {};
     }
     // Sets parameters through the host's flush (not processing).
-    static void flush(const testhost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values) {
-        testhost::InputEvents in;
+    static void flush(const claphost::PluginInstance& plugin, const std::vector<std::pair<clap_id, double>>& values) {
+        claphost::InputEvents in;
         for (const auto& [id, v] : values) in.add(paramValue(0, id, v).header);
-        testhost::OutputEvents out;
+        claphost::OutputEvents out;
         ext<clap_plugin_params_t>(plugin, CLAP_EXT_PARAMS).flush(plugin.get(), in.list(), out.list());
     }
 
-    std::unique_ptr<testhost::PluginModule> module;
+    std::unique_ptr<claphost::PluginModule> module;
 };
 
 }  // namespace instancetest

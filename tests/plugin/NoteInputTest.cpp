@@ -6,7 +6,8 @@
 #include "plugin/Factory.h"
 #include "plugin/TarnwickPlugin.h"
 
-#include "tests/support/PluginInstance.h"
+#include "tests/support/TestHost.h"
+#include "hosts/claphost/PluginInstance.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@
 
 namespace {
 
+using claphost::InputEvents;
+using claphost::noteEvent;
+using claphost::OutputEvents;
 using tarnwick::MidiActivity;
-using testhost::InputEvents;
-using testhost::noteEvent;
-using testhost::OutputEvents;
 
 clap_event_midi_t midi(uint8_t status, uint8_t d1, uint8_t d2) {
     clap_event_midi_t e{};
@@ -63,7 +64,7 @@ protected:
     // A new instance, processing.
     void fresh() {
         plugin.reset();
-        plugin = std::make_unique<testhost::PluginInstance>(&tarnwick::kFactory, host, tarnwick::kPluginId);
+        plugin = std::make_unique<claphost::PluginInstance>(&tarnwick::kFactory, host, tarnwick::kPluginId);
         ASSERT_TRUE(plugin->init());
         ASSERT_TRUE(plugin->activate(48000.0, 1, 256));
         ASSERT_TRUE(plugin->startProcessing());
@@ -94,7 +95,7 @@ protected:
     }
 
     testhost::TestHost host;
-    std::unique_ptr<testhost::PluginInstance> plugin;
+    std::unique_ptr<claphost::PluginInstance> plugin;
     tarnwick::TarnwickPlugin* instance = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // The preset-discovery factory, reached the way a host reaches it: the
 // built Tarnwick.clap loaded through dlopen and clap_entry.
 
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ protected:
         TempHome::SetUp();
         root = home / "Music/Korvane/Tarnwick/Presets";
         std::string error;
-        module = testhost::PluginModule::load(kModulePath, &error);
+        module = claphost::PluginModule::load(kModulePath, &error);
         ASSERT_TRUE(module) << error;
         factory =
             static_cast<const clap_preset_discovery_factory_t*>(module->factory("clap.preset-discovery-factory/2"));
@@ -126,7 +126,7 @@ protected:
     }
 
     fs::path root;
-    std::unique_ptr<testhost::PluginModule> module;
+    std::unique_ptr<claphost::PluginModule> module;
     const clap_preset_discovery_factory_t* factory = nullptr;
 };
 

@@ -20,9 +20,9 @@
 namespace instancetest {
 namespace {
 
-using testhost::InputEvents;
-using testhost::noteEvent;
-using testhost::OutputEvents;
+using claphost::InputEvents;
+using claphost::noteEvent;
+using claphost::OutputEvents;
 
 std::vector<clap_event_note_t> noteEnds(const OutputEvents& out) {
     std::vector<clap_event_note_t> ends;
@@ -159,7 +159,7 @@ TEST_F(ProcessTest, KeysOutsideTheMidiRangeAreAnsweredAtOnce) {
 // Renders `blocks` blocks of 64 frames with a note held from the first. The
 // note is quiet: at full velocity the default patch reaches the output
 // limiter, whose gain would bend the fade curves these tests measure.
-std::vector<float> heldNote(testhost::PluginInstance& plugin, int blocks) {
+std::vector<float> heldNote(claphost::PluginInstance& plugin, int blocks) {
     std::vector<float> all;
     for (int b = 0; b < blocks; ++b) {
         InputEvents in;

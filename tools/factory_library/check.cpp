@@ -13,8 +13,8 @@
 // silent (RMS under -40 dBFS), leaves its loudness window (the library's
 // loudness +-4 dB), carries DC or bad samples, rings on, steps at a note-on,
 // breaks its folder's promise or has a macro that changes nothing audible.
-#include "tests/support/PluginInstance.h"
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginInstance.h"
+#include "hosts/claphost/PluginModule.h"
 #include "tools/factory_library/Analysis.h"
 #include "tools/factory_library/Bounds.h"
 #include "tools/factory_library/Description.h"
@@ -97,17 +97,17 @@ clap_event_param_value_t paramEvent(std::uint32_t id, double value) {
     return e;
 }
 
-bool flushParams(testhost::PluginInstance& instance, const std::vector<clap_event_param_value_t>& values) {
+bool flushParams(claphost::PluginInstance& instance, const std::vector<clap_event_param_value_t>& values) {
     const auto* params = instance.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     if (!params || !params->flush) return false;
-    testhost::InputEvents in;
-    testhost::OutputEvents out;
+    claphost::InputEvents in;
+    claphost::OutputEvents out;
     for (const auto& v : values) in.add(v.header);
     params->flush(instance.get(), in.list(), out.list());
     return true;
 }
 
-double paramValue(testhost::PluginInstance& instance, std::uint32_t id) {
+double paramValue(claphost::PluginInstance& instance, std::uint32_t id) {
     const auto* params = instance.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
     double v = 0.0;
     return params && params->get_value && params->get_value(instance.get(), id, &v) ? v : 0.0;
@@ -117,8 +117,8 @@ double paramValue(testhost::PluginInstance& instance, std::uint32_t id) {
 // main thread, a second thread its audio thread.
 bool render(const clap_plugin_factory_t* factory, const char* pluginId, const std::filesystem::path& preset,
             const Take& take, Rendered& out, std::string& error) {
-    testhost::TestHost host("Tarnwick Factory Check", "1.0");
-    testhost::PluginInstance instance(factory, host, pluginId);
+    claphost::Host host("Tarnwick Factory Check", "1.0");
+    claphost::PluginInstance instance(factory, host, pluginId);
     if (!instance || !instance.init()) {
         error = "the plug-in could not be created";
         return false;
@@ -152,8 +152,8 @@ bool render(const clap_plugin_factory_t* factory, const char* pluginId, const st
     std::thread audio([&] {
         host.becomeAudioThread();
         processed = instance.startProcessingHere();
-        testhost::InputEvents events;
-        testhost::OutputEvents outEvents;
+        claphost::InputEvents events;
+        claphost::OutputEvents outEvents;
         std::uint64_t quietFrames = 0;
         for (std::uint64_t at = 0; processed && at < maxFrames; at += kBlock) {
             const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(kBlock, maxFrames - at));
@@ -165,7 +165,7 @@ bool render(const clap_plugin_factory_t* factory, const char* pluginId, const st
                     const Note& n = take.notes[k];
                     const std::uint64_t when = on ? n.on : n.off;
                     if (when < at || when >= at + frames) continue;
-                    events.add(testhost::noteEvent(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
+                    events.add(claphost::noteEvent(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
                                                    static_cast<std::uint32_t>(when - at),
                                                    static_cast<std::int16_t>(n.key), on ? n.velocity : 0.0, int32_t(k))
                                    .header);
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     }
     if (!only.empty())
         std::erase_if(library, [&](const PresetDescription& d) { return d.folder + "/" + d.name != only; });
-    auto module = testhost::PluginModule::load(std::filesystem::absolute(plugin), &error);
+    auto module = claphost::PluginModule::load(std::filesystem::absolute(plugin), &error);
     if (!module) {
         std::fprintf(stderr, "tarnwick-factory-check: %s\n", error.c_str());
         return 1;

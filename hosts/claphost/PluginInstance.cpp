@@ -1,9 +1,8 @@
-#include "tests/support/PluginInstance.h"
+#include "hosts/claphost/PluginInstance.h"
 
-namespace testhost {
+namespace claphost {
 
-PluginInstance::PluginInstance(const clap_plugin_factory_t* factory, TestHost& host, const char* pluginId)
-    : host(host) {
+PluginInstance::PluginInstance(const clap_plugin_factory_t* factory, Host& host, const char* pluginId) : host(host) {
     if (factory) plugin = factory->create_plugin(factory, host.clapHost(), pluginId);
 }
 
@@ -59,7 +58,7 @@ void PluginInstance::stopProcessingHere() {
 
 clap_process_status PluginInstance::process(uint32_t frames, const InputEvents& in, OutputEvents& out,
                                             const clap_event_transport_t* transport) {
-    // A test may send more frames than it activated for (a misbehaving host);
+    // A caller may send more frames than it activated for (a misbehaving host);
     // the buffers grow here, off the audio thread, so that only the plug-in is
     // on trial.
     if (frames > leftChannel.size()) {
@@ -93,4 +92,4 @@ clap_process_status PluginInstance::processHere(uint32_t frames, const InputEven
     return status;
 }
 
-}  // namespace testhost
+}  // namespace claphost

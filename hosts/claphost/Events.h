@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace testhost {
+namespace claphost {
 
 class InputEvents {
 public:
@@ -80,4 +80,4 @@ struct StateStream {
 clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double velocity, int32_t noteId = -1,
                             int16_t channel = 0, int16_t port = 0);
 
-}  // namespace testhost
+}  // namespace claphost

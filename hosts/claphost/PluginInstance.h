@@ -4,17 +4,17 @@
 // audio thread with a stereo output, and cleaned up in the right order
 // (stop, deactivate, destroy) whatever stage a test left it in.
 
-#include "tests/support/Events.h"
-#include "tests/support/TestHost.h"
+#include "hosts/claphost/Events.h"
+#include "hosts/claphost/Host.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace testhost {
+namespace claphost {
 
 class PluginInstance {
 public:
-    PluginInstance(const clap_plugin_factory_t* factory, TestHost& host, const char* pluginId);
+    PluginInstance(const clap_plugin_factory_t* factory, Host& host, const char* pluginId);
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
@@ -46,7 +46,7 @@ public:
     uint64_t constantMask() const { return output.constant_mask; }
 
 private:
-    TestHost& host;
+    Host& host;
     const clap_plugin_t* plugin = nullptr;
     bool initialised = false, active = false, processing = false;
     int64_t steadyTime = 0;
@@ -55,4 +55,4 @@ private:
     clap_audio_buffer_t output{};
 };
 
-}  // namespace testhost
+}  // namespace claphost

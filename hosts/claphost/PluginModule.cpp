@@ -1,8 +1,8 @@
-#include "tests/support/PluginModule.h"
+#include "hosts/claphost/PluginModule.h"
 
 #include <dlfcn.h>
 
-namespace testhost {
+namespace claphost {
 
 std::unique_ptr<PluginModule> PluginModule::load(const std::filesystem::path& path, std::string* error) {
     auto fail = [&](std::string why) {
@@ -36,4 +36,4 @@ const clap_plugin_factory_t* PluginModule::pluginFactory() const {
     return static_cast<const clap_plugin_factory_t*>(factory(CLAP_PLUGIN_FACTORY_ID));
 }
 
-}  // namespace testhost
+}  // namespace claphost

@@ -1,8 +1,8 @@
-#include "tests/support/Events.h"
+#include "hosts/claphost/Events.h"
 
 #include <algorithm>
 
-namespace testhost {
+namespace claphost {
 
 InputEvents::InputEvents() {
     record.ctx = this;
@@ -53,4 +53,4 @@ clap_event_note_t noteEvent(uint16_t type, uint32_t time, int16_t key, double ve
     return e;
 }
 
-}  // namespace testhost
+}  // namespace claphost

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace testhost {
+namespace claphost {
 
 class PluginModule {
 public:
@@ -29,4 +29,4 @@ private:
     const clap_plugin_entry_t* entryRecord;
 };
 
-}  // namespace testhost
+}  // namespace claphost
