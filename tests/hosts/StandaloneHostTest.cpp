@@ -96,11 +96,19 @@ protected:
         EXPECT_TRUE(instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->save(instance.get(), &stream));
         return bytes;
     }
-    // Asks the running program to quit, by SIGTERM or as a window manager does for the
-    // window's close button; true when the loop heard it within the passes that follow.
-    bool askToQuit(standalone::StandaloneHost& host, bool bySignal) {
-        if (bySignal) {
-            if (::raise(SIGTERM) != 0) return false;  // blocked here, so it waits for the loop
+    // The ways a session asks the program to quit: a signal (SIGTERM, or SIGHUP from the
+    // terminal that started it closing), or 0 for the window manager's close button.
+    static constexpr struct {
+        int signal;
+        const char* name;
+    } kQuits[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {0, "the window's close"}};
+
+    // Asks the running program to quit by `signal`, or as a window manager does for the
+    // window's close button when it is 0; true when the loop heard it within the passes
+    // that follow.
+    bool askToQuit(standalone::StandaloneHost& host, int signal) {
+        if (signal != 0) {
+            if (::raise(signal) != 0) return false;  // blocked here, so it waits for the loop
             host.runOnce(0);
             return host.quitRequested();
         }
@@ -307,28 +315,31 @@ TEST_F(StandaloneHostTest, ThePlugInsLogLinesArePrintedOnStderr) {
 // A quit signal and the window's close each end the loop's wait in the pass
 // they arrive in (no timer has to run out first), and the files are saved.
 TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
-    for (const bool bySignal : {true, false}) {
+    for (const auto& quit : kQuits) {
         standalone::StandaloneHost host;
         std::string why;
         ASSERT_TRUE(host.quitOnSignals(&why)) << why;
         ASSERT_TRUE(host.start(kModule, &why)) << why;
         host.runOnce(0);
         ASSERT_FALSE(host.quitRequested());
-        EXPECT_TRUE(askToQuit(host, bySignal)) << bySignal;
+        EXPECT_TRUE(askToQuit(host, quit.signal)) << quit.name;
         std::filesystem::remove(standalone::statePath());
+        std::filesystem::remove(standalone::settingsPath());
         host.shutdown();
-        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << bySignal;
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << quit.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::settingsPath())) << quit.name;
     }
 }
 
 // Quitting by a signal or by the window's close while the preset browser is open, with a
 // user preset's notes and author typed and not stored (no Return, no other preset
-// chosen): both are written before the program ends.
+// chosen): both are written before the program ends, and so is its state.
 TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetails) {
     namespace probe = testhost::probe;
     const std::filesystem::path file = probe::presetFile(home);
-    for (const bool bySignal : {true, false}) {
-        const char* quit = bySignal ? "SIGTERM" : "the window's close";
+    for (const auto& way : kQuits) {
+        const char* quit = way.name;
+        std::filesystem::remove(standalone::statePath());
         put(file, probe::kPresetText);
         standalone::StandaloneHost host;
         std::string why;
@@ -351,8 +362,9 @@ TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetails) {
             << quit << ": " << failed;
         ASSERT_EQ(slurp(file), probe::kPresetText) << quit << ": nothing is written before";
 
-        ASSERT_TRUE(askToQuit(host, bySignal)) << quit;
+        ASSERT_TRUE(askToQuit(host, way.signal)) << quit;
         host.shutdown();
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << quit;
         const std::string text = slurp(file);
         EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << quit << ":\n" << text;
         EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << quit << ":\n" << text;
