@@ -171,7 +171,15 @@ void TarnwickEditor::cancelPresetBrowser() {
 void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
 
 void TarnwickEditor::storeBrowserDetails() {
-    if (browser->isVisible()) browser->detailColumn().commit();
+    if (!browser->isVisible()) return;
+    const kvclap::PresetBrowser::DetailsRefusal refused = browser->storeDetails();
+    if (refused.file.empty() || !onDetailsNotStored) return;
+    // The whole path: a log is read without the browser's tree beside it.
+    std::string line = "The details typed for the preset \"" + refused.file.string() + "\" were not stored" +
+                       (refused.reason.empty() ? "" : ": " + refused.reason);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    onDetailsNotStored(line);
 }
 
 void TarnwickEditor::followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -362,7 +362,7 @@ void TarnwickEditor::buildOverlays() {
 TarnwickEditor::~TarnwickEditor() {
     // A host closing the window, a plug-in destroyed or a program quitting takes the
     // browser down without any of its exits: what was typed into its details is written
-    // first, while the editor is still whole (a refused write only shows in its status).
+    // first, while the editor is still whole (a refused write goes to onDetailsNotStored).
     storeBrowserDetails();
 
     // Notes this editor started must not sound on after it: the computer keyboard's

@@ -180,8 +180,12 @@ public:
     void closePresetBrowser();
     // Writes the author and notes typed into the open browser and not yet stored. The
     // browser's own exits write them; this is for the editor going away or out of sight
-    // with the browser still open.
+    // with the browser still open. A refused write shows in the browser's status line,
+    // which nobody may see again: it is also told to onDetailsNotStored.
     void storeBrowserDetails();
+    // Hears, as one line naming the preset file and the reason, of details that
+    // storeBrowserDetails could not write. The plug-in passes it to the host's log.
+    std::function<void(const std::string& line)> onDetailsNotStored;
     // The browser moved or renamed an entry: the current preset and the cancel copy follow it.
     void followPresetMove(const std::filesystem::path& from, const std::filesystem::path& to);
     void toggleFavorite();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -624,7 +623,8 @@ fs::path PresetTree::moveEntry(const fs::path& from, const fs::path& toFolder, s
     const auto landed = normalPath(root.path / realDst.lexically_relative(realBase) / src.filename());
     std::string osError;
     if (!platform::renameNoReplace(src, target, &osError))
-        return failPath(error, isTaken(target) ? quoted(target) + " is already there" : "Cannot move: " + osError);
+        return failPath(error, isTaken(target) ? quoted(target) + " is already there"
+                                               : "Cannot move " + quoted(src) + ": " + osError);
     if (isTaken(landed)) return landed;
     if (isTaken(target)) return target;
     return failPath(error, "Moved, but " + quoted(target) + " cannot be found");
@@ -644,7 +644,8 @@ fs::path PresetTree::renameEntry(const fs::path& path, const std::string& newNam
     if (target == src) return failPath(error, "The name is unchanged");
     std::string osError;
     if (!platform::renameNoReplace(src, target, &osError))
-        return failPath(error, isTaken(target) ? quoted(target) + " is already there" : "Cannot rename: " + osError);
+        return failPath(error, isTaken(target) ? quoted(target) + " is already there"
+                                               : "Cannot rename " + quoted(src) + ": " + osError);
     return target;
 }
 
@@ -656,7 +657,7 @@ bool PresetTree::deleteEntry(const fs::path& path, std::string* error) const {
     // remove_all takes a link away without following it.
     std::error_code ec;
     fs::remove_all(p, ec);
-    if (ec) return fail(error, "Cannot delete " + quoted(p) + ": " + ec.message());
+    if (ec) return fail(error, "Cannot delete " + quoted(p) + ": " + platform::osReason(ec.value()));
     return true;
 }
 
@@ -671,7 +672,7 @@ fs::path PresetTree::createFolder(const fs::path& parent, const std::string& nam
     if (target.empty()) return {};
     if (::mkdir(target.c_str(), 0777) != 0) {
         if (errno == EEXIST) return failPath(error, quoted(target) + " is already there");
-        return failPath(error, "Cannot create " + quoted(target) + ": " + std::strerror(errno));
+        return failPath(error, "Cannot create " + quoted(target) + ": " + platform::osReason(errno));
     }
     return target;
 }
@@ -851,7 +852,7 @@ public:
     bool open(const fs::path& base, const fs::path& dir, bool mayMake, std::string* error) {
         UniqueFd rootFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const auto rootId = rootFd ? fileIdOf(rootFd.get()) : std::nullopt;
-        if (!rootId) return fail(error, std::string("Cannot open the preset folder: ") + std::strerror(errno));
+        if (!rootId) return fail(error, "Cannot open the preset folder: " + platform::osReason(errno));
         std::optional<FileId> factoryId;
         struct stat st {};
         if (::fstatat(rootFd.get(), kFactoryFolderName, &st, 0) == 0 && S_ISDIR(st.st_mode))
@@ -864,7 +865,11 @@ public:
             if (part == ".") continue;
             const auto name = part.string();
             spelled += (spelled.empty() ? "" : "/") + name;
-            const auto label = "\"" + spelled + "\"";
+            // The reason first, the folder last: the status line may cut a deep one short.
+            const auto refuse = [&](const std::string& reason, const char* doing = nullptr) {
+                return fail(error, "Cannot save: " + reason + " (" + (doing ? std::string(doing) + " " : "") + "\"" +
+                                       spelled + "\")");
+            };
             const int parent = folders.back().get();
             UniqueFd next(::openat(parent, name.c_str(), kNoLinks));
             int err = next ? 0 : errno;
@@ -874,7 +879,7 @@ public:
                     madeHere = true;
                     made.push_back(folders.size());
                 } else if (errno != EEXIST) {
-                    return fail(error, "Cannot create " + label + ": " + std::strerror(errno));
+                    return refuse(platform::osReason(errno), "creating");
                 }
                 next = UniqueFd(::openat(parent, name.c_str(), kNoLinks));
                 err = next ? 0 : errno;
@@ -889,17 +894,15 @@ public:
             }
             names.push_back(name);
             if (!next) {
-                if (madeHere) return fail(error, "Cannot save: " + label + " changed while saving");
-                if (err == ENOENT) return fail(error, "Cannot save: " + label + " is not there");
-                if (err == ENOTDIR) return fail(error, "Cannot save: " + label + " is not a folder");
-                if (err == ELOOP) return fail(error, "Cannot save: " + label + " leads round in a loop of links");
-                return fail(error, "Cannot open " + label + ": " + std::strerror(err));
+                if (madeHere) return refuse("the folder changed while saving");
+                if (err == ENOENT) return refuse("the folder is not there");
+                if (err == ENOTDIR) return refuse("not a folder");
+                if (err == ELOOP) return refuse("the folder leads round in a loop of links");
+                return refuse(platform::osReason(err), "opening");
             }
             const Place place = placeOf(next.get(), *rootId, factoryId);
-            if (place == Place::factory)
-                return fail(error, "Cannot save: " + label + " leads into the factory library");
-            if (place == Place::outside)
-                return fail(error, "Cannot save: " + label + " leads out of the preset folder");
+            if (place == Place::factory) return refuse("the folder leads into the factory library");
+            if (place == Place::outside) return refuse("the folder leads out of the preset folder");
             folders.push_back(std::move(next));
         }
         return true;
@@ -944,7 +947,7 @@ PresetTree::SaveResult PresetTree::savePreset(const SaveRequest& request, const 
     struct stat st {};
     const bool exists = ::fstatat(way.folder(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) {
-        result.error = "Cannot save " + quoted(result.file) + ": " + std::strerror(errno);
+        result.error = "Cannot save " + quoted(result.file) + ": " + platform::osReason(errno);
         return result;
     }
     if (exists) {

@@ -300,9 +300,11 @@ std::string presetRewriteRefusal(const std::string& text, const std::string& rew
 }
 
 bool writePresetMeta(const std::filesystem::path& path, const kvclap::PresetMeta& meta, std::string* why) {
-    const std::string text = readPresetText(path);
-    if (text.empty()) {
-        if (why) *why = "cannot be read";
+    std::string text;
+    std::string readError;
+    if (!platform::readRegularFile(path, kMaxPresetBytes, text, &readError) || text.empty()) {
+        // The system's reason says whether the file went away, became a folder or was refused.
+        if (why) *why = readError.empty() ? "it is empty" : readError;
         return false;
     }
     const std::string rewritten = withPresetMeta(text, meta);

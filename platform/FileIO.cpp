@@ -18,13 +18,18 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
-std::string describe(const std::filesystem::path& path, const char* what, int err) {
-    return std::string(what) + " '" + path.string() + "': " + std::strerror(err);
+// `reason (doing "path")`.
+std::string describe(const std::filesystem::path& path, const char* doing, const std::string& reason) {
+    return reason + " (" + doing + " \"" + path.string() + "\")";
+}
+
+std::string describe(const std::filesystem::path& path, const char* doing, int err) {
+    return describe(path, doing, osReason(err));
 }
 
 // Reports an OS failure and leaves its errno in place for the caller.
-bool failWith(std::string* error, const std::filesystem::path& path, const char* what, int err) {
-    fail(error, describe(path, what, err));
+bool failWith(std::string* error, const std::filesystem::path& path, const char* doing, int err) {
+    fail(error, describe(path, doing, err));
     errno = err;
     return false;
 }
@@ -76,37 +81,45 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string osReason(int err) {
+    std::string text = std::strerror(err);
+    // Only an initial capital followed by a small letter: "RFS specific error" stays.
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 bool writeFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error,
                      Existing whenExisting) {
-    if (target.empty() || !target.has_filename()) return fail(error, "cannot write: no file name given");
+    if (target.empty() || !target.has_filename()) return fail(error, "no file name given");
 
     // Renaming over a device node, a FIFO or a socket would swap a plain file
     // in for it and report success: only a regular file (or a link to one)
     // is replaced.
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        return fail(error, "cannot write '" + target.string() + "': not a regular file");
+        return fail(error, describe(target, "writing", "not a regular file"));
 
     std::filesystem::path temp;
     UniqueFd file{createTemporaryBeside(target, temp)};
-    if (!file) return fail(error, describe(temp, "cannot create", errno));
+    if (!file) return fail(error, describe(temp, "creating", errno));
 
-    auto abandon = [&](const char* what) {
+    auto abandon = [&](const char* doing) {
         const int err = errno;
         if (file) file.close();
         ::unlink(temp.c_str());
-        return fail(error, describe(target, what, err));
+        return fail(error, describe(target, doing, err));
     };
 
     noteStep(detail::AtomicWriteStep::write);
-    if (!writeAll(file.get(), bytes)) return abandon("cannot write");
-    if (flushToDisk(file.get(), detail::AtomicWriteStep::flush) != 0) return abandon("cannot flush");
-    if (file.close() != 0) return abandon("cannot close");
+    if (!writeAll(file.get(), bytes)) return abandon("writing");
+    if (flushToDisk(file.get(), detail::AtomicWriteStep::flush) != 0) return abandon("flushing");
+    if (file.close() != 0) return abandon("closing");
     noteStep(detail::AtomicWriteStep::rename);
     if (whenExisting == Existing::replace) {
-        if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("cannot replace");
+        if (::rename(temp.c_str(), target.c_str()) != 0) return abandon("replacing");
     } else if (!renameNoReplace(temp, target)) {
-        return abandon("cannot create");
+        return abandon("creating");
     }
 
     // Make the rename itself durable; a failure here no longer risks the data.
@@ -121,7 +134,7 @@ bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     // EINVAL also means "a folder into itself"; the stand-in fails on that
     // too, so trying it costs nothing.
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return detail::renameNoReplaceByClaim(from, to, error);
-    return failWith(error, to, "cannot rename to", errno);
+    return failWith(error, to, "renaming to", errno);
 }
 
 namespace detail {
@@ -132,24 +145,24 @@ void setAtomicWriteObserver(void (*observer)(AtomicWriteStep)) {
 
 bool renameNoReplaceByClaim(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return failWith(error, from, "cannot rename", errno);
+    if (::lstat(from.c_str(), &st) != 0) return failWith(error, from, "renaming", errno);
     if (!S_ISDIR(st.st_mode)) {
         // link() never replaces; a link is linked as itself, not followed.
-        if (::link(from.c_str(), to.c_str()) != 0) return failWith(error, to, "cannot rename to", errno);
+        if (::link(from.c_str(), to.c_str()) != 0) return failWith(error, to, "renaming to", errno);
         if (::unlink(from.c_str()) != 0) {
             const int err = errno;
             ::unlink(to.c_str());
-            return failWith(error, from, "cannot rename", err);
+            return failWith(error, from, "renaming", err);
         }
         return true;
     }
     // rename() replaces a folder only when it is empty: whatever another
     // process puts into the claimed folder makes it fail instead.
-    if (::mkdir(to.c_str(), 0700) != 0) return failWith(error, to, "cannot rename to", errno);
+    if (::mkdir(to.c_str(), 0700) != 0) return failWith(error, to, "renaming to", errno);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         ::rmdir(to.c_str());
-        return failWith(error, to, "cannot rename to", err);
+        return failWith(error, to, "renaming to", err);
     }
     return true;
 }
@@ -171,15 +184,16 @@ HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxB
         fail(error, std::move(why));
         return HeadRead::refused;
     };
-    if (file.get() < 0) return refuse(describe(path, "cannot open", errno));
+    if (file.get() < 0) return refuse(describe(path, "opening", errno));
 
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return refuse(describe(path, "cannot inspect", errno));
-    if (!S_ISREG(st.st_mode)) return refuse("not a regular file: '" + path.string() + "'");
+    if (::fstat(file.get(), &st) != 0) return refuse(describe(path, "inspecting", errno));
+    if (!S_ISREG(st.st_mode)) return refuse(describe(path, "reading", "not a regular file"));
     const auto size = static_cast<unsigned long long>(st.st_size);
     if (size > maxBytes)
-        return refuse("file too large: '" + path.string() + "' (" + std::to_string(st.st_size) + " bytes, limit " +
-                      std::to_string(maxBytes) + ")");
+        return refuse(
+            describe(path, "reading",
+                     "file too large: " + std::to_string(st.st_size) + " bytes, limit " + std::to_string(maxBytes)));
 
     // A whole read asks for one byte over the size, to notice a file that
     // grew after fstat (then it goes on, never past one byte over the cap);
@@ -197,7 +211,7 @@ HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxB
             if (n < 0) {
                 if (errno == EINTR) continue;
                 budget -= got - had;
-                return refuse(describe(path, "cannot read", errno));
+                return refuse(describe(path, "reading", errno));
             }
             if (n == 0) {
                 ended = true;
@@ -207,7 +221,7 @@ HeadRead readRegularFileHead(const std::filesystem::path& path, std::size_t maxB
         }
         budget -= got - had;
         text.resize(got);
-        if (got > maxBytes) return refuse("file too large: '" + path.string() + "'");
+        if (got > maxBytes) return refuse(describe(path, "reading", "file too large"));
         // A budget that ends with the file as fstat saw it still read it whole.
         if (ended || (budget == 0 && got == size) || (enough && enough(text))) {
             out = std::move(text);

@@ -15,6 +15,13 @@
 
 namespace platform {
 
+// The reasons these functions give put the system's reason first and the path last, as in
+// `permission denied (creating "/home/me/Presets/.tmp-41-0")`, so that a line cut short
+// where it is shown still says why. The callers that show them may shorten the paths.
+
+// The system's text for an errno value, to follow a colon: "permission denied".
+std::string osReason(int err);
+
 // What writeFileAtomic does when something is already at the target.
 enum class Existing {
     replace,  // the new content takes its place in one step

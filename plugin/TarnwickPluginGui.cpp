@@ -199,6 +199,9 @@ bool TarnwickPlugin::guiCreate(const char* api, bool isFloating) {
 
     editor->onContentsResized += [this] { editorContentsResized(); };
     editor->onResizeRequest = [this](float width, float height) { editorAsksForSize(width, height); };
+    // Details typed into the browser that cannot be written as the window goes away or out
+    // of sight: the host's log is the one place left to say so.
+    editor->onDetailsNotStored = [this](const std::string& line) { host.log(CLAP_LOG_WARNING, line.c_str()); };
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "editor/widgets/NamedIcons.h"
 #include "editor/browser/PresetBrowserPaths.h"
@@ -104,9 +105,10 @@ void PresetBrowser::setMetaHooks(std::function<PresetMeta(const fs::path&)> read
     if (writeMeta) {
         detail->writeMeta = [this](const fs::path& file, const PresetMeta& meta) {
             std::string why;
-            if (!writeMeta(file, meta, &why))
-                fail("Cannot store the details of \"" + file.filename().string() + "\"" +
-                     (why.empty() ? "" : ": " + why));
+            if (writeMeta(file, meta, &why)) return;
+            why = withPathsBelowRoot(std::move(why));
+            fail("Cannot store the details of \"" + file.filename().string() + "\"" + (why.empty() ? "" : ": " + why));
+            detailsRefusal = {file, std::move(why)};
         };
     } else {
         detail->writeMeta = nullptr;
@@ -407,6 +409,12 @@ void PresetBrowser::commitRow(int c, int r) {
     if (onClose) onClose();
 }
 
+PresetBrowser::DetailsRefusal PresetBrowser::storeDetails() {
+    detailsRefusal = {};
+    detail->commit();
+    return std::exchange(detailsRefusal, {});
+}
+
 void PresetBrowser::close() {
     detail->commit();
     if (onClose) onClose();
@@ -529,6 +537,14 @@ std::string PresetBrowser::folderLabel(const fs::path& folder) const {
         label += part.string();
     }
     return label;
+}
+
+ui::Font PresetBrowser::statusFont() const {
+    return look.fontFor(FontWeight::Regular, px(look.labelFontSize + 2.f), dpiScale());
+}
+
+std::string PresetBrowser::shownStatus() const {
+    return statusText.empty() ? std::string() : ui::ellipsize(statusText, statusFont(), statusBounds().width);
 }
 
 // ---- favourites and scrolling ----
@@ -813,8 +829,7 @@ void PresetBrowser::draw(ui::Canvas& canvas) {
         canvas.save();
         canvas.setClip(s.x, s.y, s.width, s.height);
         canvas.setColor(st.labelColor);
-        const ui::Font font = st.fontFor(FontWeight::Regular, px(st.labelFontSize + 2.f), dpiScale());
-        canvas.text(ui::ellipsize(statusText, font, s.width), font, ui::Font::kLeft, s.x, s.y, s.width, s.height);
+        canvas.text(shownStatus(), statusFont(), ui::Font::kLeft, s.x, s.y, s.width, s.height);
         canvas.restore();
     }
 

@@ -106,8 +106,20 @@ public:
     void cancelDrag();
     bool isDragging() const { return dragging; }
 
+    // A write of the detail column's author, notes or tags that the metadata writer refused.
+    struct DetailsRefusal {
+        std::filesystem::path file;  // empty when nothing was refused
+        std::string reason;          // as the status line gives it; may be empty
+    };
+    // Writes what was typed into the detail column and not yet stored, as the browser's
+    // exits do (for an owner going away with the browser open). The refusal, if any, shows
+    // in the status line as any other and is answered too, for the owner to pass on.
+    DetailsRefusal storeDetails();
+
     // The last failure of a file operation, shown under the header; empty when none.
     const std::string& status() const { return statusText; }
+    // The status line as drawn: what of it fits its width at the current scale.
+    std::string shownStatus() const;
 
     // Layout queries, in the browser's coordinates.
     ui::Bounds panelBounds() const;
@@ -157,7 +169,11 @@ private:
     void selectAlongChain(const std::vector<int>& rows);
     void showInDetail(const PresetEntry* entry, const FolderNode* folder);
     void finishOperation();
+    // The message with its quoted paths below the tree's root written from there.
+    std::string withPathsBelowRoot(std::string message) const;
+    // Shows a failure in the status line, its paths below the tree's root shortened.
     void fail(const std::string& why);
+    ui::Font statusFont() const;
     void clearStatus();
     // After a scan or a tag collection that stopped at its cap, says so in
     // the status line (unless it already holds a failure).
@@ -213,6 +229,7 @@ private:
     int dropRow = -2;
 
     std::string statusText;
+    DetailsRefusal detailsRefusal;
 };
 
 }  // namespace kvclap

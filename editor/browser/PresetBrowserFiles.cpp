@@ -15,8 +15,12 @@ using browser_paths::findPreset;
 using browser_paths::followMove;
 using browser_paths::isWithin;
 
+std::string PresetBrowser::withPathsBelowRoot(std::string message) const {
+    return tree ? browser_paths::withPathsBelow(tree->root.path, std::move(message)) : message;
+}
+
 void PresetBrowser::fail(const std::string& why) {
-    std::string line = why.empty() ? std::string("The operation failed") : why;
+    std::string line = withPathsBelowRoot(why.empty() ? std::string("The operation failed") : why);
     std::replace(line.begin(), line.end(), '\n', ' ');
     statusText = std::move(line);
     redraw();

@@ -61,4 +61,14 @@ std::vector<const FolderNode*> folderChain(const FolderNode& root, const fs::pat
     return chain;
 }
 
+std::string withPathsBelow(const fs::path& root, std::string message) {
+    std::string base = root.lexically_normal().string();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base.empty() || base == "/") return message;
+    const std::string quotedBase = "\"" + base + "/";
+    for (std::size_t at = message.find(quotedBase); at != std::string::npos; at = message.find(quotedBase, at + 1))
+        message.erase(at + 1, quotedBase.size() - 1);
+    return message;
+}
+
 }  // namespace kvclap::browser_paths

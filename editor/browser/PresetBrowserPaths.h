@@ -1,7 +1,9 @@
 #pragma once
-// Path questions the preset browser asks of its tree: containment, following a move, and
-// finding a preset or a folder's chain of ancestors. Lexical only; nothing touches disk.
+// Path questions the preset browser asks of its tree: containment, following a move,
+// finding a preset or a folder's chain of ancestors, and paths in messages. Lexical only;
+// nothing touches disk.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kvclap/PresetTree.h"
@@ -29,5 +31,10 @@ Found findPreset(const FolderNode& root, const std::filesystem::path& path);
 // root, then each folder down to the one at `path` (virtual ones included); empty when
 // the path is not reachable.
 std::vector<const FolderNode*> folderChain(const FolderNode& root, const std::filesystem::path& path);
+
+// A message with every quoted path below `root` ("<root>/User/a.kvpreset") quoted from
+// below the root ("User/a.kvpreset"): the writers below the browser name whole paths,
+// which would fill its status line before the part that tells the user anything.
+std::string withPathsBelow(const std::filesystem::path& root, std::string message);
 
 }  // namespace kvclap::browser_paths

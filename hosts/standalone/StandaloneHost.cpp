@@ -129,6 +129,7 @@ bool StandaloneHost::quitOnSignals(std::string* why) {
     sigemptyset(&quitSignals);
     sigaddset(&quitSignals, SIGINT);
     sigaddset(&quitSignals, SIGTERM);
+    sigaddset(&quitSignals, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &quitSignals, &previousMask) != 0) {
         if (why) *why = "cannot block the quit signals";
         return false;
@@ -181,6 +182,15 @@ bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string*
 void StandaloneHost::openWindow() {
     Display* d = XOpenDisplay(nullptr);
     display = d;
+    if (d) {
+        // A lost connection must not end the process from inside Xlib: the
+        // loop quits through shutdown, which saves the sound and the editor's
+        // pending text. Xlib's own report of it is replaced by the loop's one
+        // line, for this connection and the editor's alike.
+        XSetIOErrorExitHandler(
+            d, [](Display*, void* host) { static_cast<StandaloneHost*>(host)->displayBroken = true; }, this);
+        previousIOErrorHandler = reinterpret_cast<void*>(XSetIOErrorHandler([](Display*) { return 0; }));
+    }
     if (!d || !gui || !gui->create(instance, CLAP_WINDOW_API_X11, false)) {
         std::fprintf(stderr, "tarnwick: no X display or no editor; running without a window\n");
         return;
@@ -516,7 +526,7 @@ std::string StandaloneHost::statusText() const {
 void StandaloneHost::handleXEvents() {
     auto* d = static_cast<Display*>(display);
     if (!d) return;
-    while (XPending(d)) {
+    while (!displayBroken && XPending(d)) {
         XEvent e;
         XNextEvent(d, &e);
         if (e.type == ClientMessage && static_cast<unsigned long>(e.xclient.data.l[0]) == deleteAtom)
@@ -557,7 +567,7 @@ void StandaloneHost::handleXEvents() {
 
 void StandaloneHost::applyResizeRequests() {
     const auto request = host.takeResizeRequest();
-    if (!request || !display || !topWindow) return;
+    if (!request || !display || displayBroken || !topWindow) return;
     auto [w, h] = *request;
     XResizeWindow(static_cast<Display*>(display), topWindow, w, h);
     windowWidth = w;
@@ -566,7 +576,7 @@ void StandaloneHost::applyResizeRequests() {
 }
 
 void StandaloneHost::updateTitle() {
-    if (!display || !topWindow) return;
+    if (!display || displayBroken || !topWindow) return;
     const std::string status = statusText();
     const std::string title = status.empty() ? "Tarnwick" : "Tarnwick - " + status;
     if (title != shownTitle) {
@@ -607,6 +617,11 @@ void StandaloneHost::runOnce(int waitMs) {
     }
     if (quitting) return;
     handleXEvents();
+    if (displayBroken) {
+        std::fprintf(stderr, "tarnwick: the X connection was lost; saving and quitting\n");
+        quitting = true;
+        return;
+    }
     const auto after = std::chrono::steady_clock::now();
     for (const auto& [id, period] : periods) {
         auto& due = timerDue[id];
@@ -634,8 +649,12 @@ void StandaloneHost::shutdown() {
     instance = nullptr;
     if (display) {
         auto* d = static_cast<Display*>(display);
-        if (topWindow) XDestroyWindow(d, topWindow);
-        XCloseDisplay(d);
+        // A lost connection is left as it is: Xlib can do nothing more with it.
+        if (!displayBroken) {
+            if (topWindow) XDestroyWindow(d, topWindow);
+            XCloseDisplay(d);
+        }
+        XSetIOErrorHandler(reinterpret_cast<XIOErrorHandler>(previousIOErrorHandler));
         display = nullptr;
         topWindow = 0;
     }

@@ -70,17 +70,22 @@ public:
     // reason) when the module or the instance cannot be had; a missing audio
     // or MIDI device is no failure.
     bool start(const std::filesystem::path& module, std::string* why);
-    // Quits on SIGINT and SIGTERM: both are blocked in the calling thread,
-    // and so in every thread started after it, and arrive through a
-    // descriptor the main loop waits on, so a signal ends the wait at once.
-    // Call before start; the signal mask is restored when the host goes.
+    // Quits on SIGINT, SIGTERM and SIGHUP (the terminal that started it
+    // closing): all are blocked in the calling thread, and so in every
+    // thread started after it, and arrive through a descriptor the main loop
+    // waits on, so a signal ends the wait at once. Call before start; the
+    // signal mask is restored when the host goes.
     bool quitOnSignals(std::string* why = nullptr);
     // One pass of the main loop, waiting at most `waitMs` for something to
-    // do; a signal (see quitOnSignals) or the window's close ends the wait.
+    // do; a signal (see quitOnSignals), the window's close or the loss of
+    // the X connection (the server gone, the desktop session ended) ends the
+    // wait and asks to quit.
     void runOnce(int waitMs);
     bool quitRequested() const { return quitting; }
     void requestQuit() { quitting = true; }
-    // Saves the state and devices, stops the audio and closes everything.
+    bool displayLost() const { return displayBroken; }
+    // Saves the state and devices, stops the audio and closes everything;
+    // with the X connection lost it touches the connection no more.
     void shutdown();
 
     // ---- what tests and the window title look at ----
@@ -139,6 +144,10 @@ private:
     sigset_t previousMask{};
 
     void* display = nullptr;  // Display*
+    // Set by Xlib's exit handler for this connection in place of ending the
+    // process, so that the loop can quit through shutdown.
+    bool displayBroken = false;
+    void* previousIOErrorHandler = nullptr;  // XIOErrorHandler, put back at shutdown
     unsigned long topWindow = 0, deleteAtom = 0;
     uint32_t windowWidth = 0, windowHeight = 0;
     std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;

@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
     }
     while (!host.quitRequested()) host.runOnce(1000);
     host.shutdown();
-    return 0;
+    // Everything is saved either way; the status tells that the session ended under it.
+    return host.displayLost() ? 1 : 0;
 }

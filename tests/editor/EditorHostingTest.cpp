@@ -438,14 +438,35 @@ TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels) {
 // The host takes the editor away while its preset browser is open, with a user preset's
 // notes and author typed and not stored (no Return, no other preset chosen): by hiding
 // the window, by destroying the editor, or by destroying the instance with its editor.
-// Each writes what was typed, as the browser's own exits do.
-TEST_F(EditorHostingTest, TypedDetailsAreStoredWhenTheHostTakesTheEditorAway) {
+// Each writes what was typed, as the browser's own exits do. When the preset went away
+// meanwhile (faults that bind root too), the host's log holds one warning that names the
+// preset and says why, however the editor went and whatever followed.
+TEST_F(EditorHostingTest, TypedDetailsAreStoredOrToldInTheLogWhenTheHostTakesTheEditorAway) {
     namespace probe = testhost::probe;
     const std::filesystem::path file = probe::presetFile(home);
-    for (const char* away : {"hide", "destroy the editor", "destroy the instance"}) {
+    const struct {
+        const char* away;
+        std::function<void()> fault;  // after the typing; none when empty
+        const char* reason;
+    } cases[] = {
+        {"hide", {}, ""},
+        {"destroy the editor", {}, ""},
+        {"destroy the instance", {}, ""},
+        {"hide", [&] { std::filesystem::remove(file); }, "no such file or directory"},
+        {"destroy the editor",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         "not a regular file"},
+        {"destroy the instance", [&] { std::filesystem::remove_all(file.parent_path()); }, "no such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string row = std::string(c.away) + (c.fault ? ", refused: " + std::string(c.reason) : "");
+        std::filesystem::remove_all(file);
         put(file, probe::kPresetText);
         const auto* gui = attachAtDefaultSize();
-        ASSERT_NE(gui, nullptr) << away;
+        ASSERT_NE(gui, nullptr) << row;
         const auto* presets = instance->extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
         ASSERT_TRUE(presets->from_location(plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
         ASSERT_EQ(children().size(), 1u);
@@ -453,25 +474,39 @@ TEST_F(EditorHostingTest, TypedDetailsAreStoredWhenTheHostTakesTheEditorAway) {
         std::string failed;
         ASSERT_TRUE(probe::typeIntoDetails(
             input, 0.8, [&](const std::function<bool()>& done) { return runHost(done); }, &failed))
-            << away << ": " << failed;
-        ASSERT_EQ(slurp(file), probe::kPresetText) << away << ": nothing is written before";
+            << row << ": " << failed;
+        ASSERT_EQ(slurp(file), probe::kPresetText) << row << ": nothing is written before";
 
-        if (std::string(away) == "hide") {
+        if (c.fault) c.fault();
+        host.clearRecords();
+        if (std::string(c.away) == "hide") {
             ASSERT_TRUE(gui->hide(plugin()));
-        } else if (std::string(away) == "destroy the editor") {
+        } else if (std::string(c.away) == "destroy the editor") {
             gui->destroy(plugin());
         } else {
             instance.reset();
         }
-        const std::string text = slurp(file);
-        EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << away << ":\n" << text;
-        EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << away << ":\n" << text;
-        EXPECT_NE(text.find("<PARAM id=\"1000\" name=\"Master\" value=\"42\"/>"), std::string::npos) << away;
+        if (!c.fault) {
+            const std::string text = slurp(file);
+            EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << row << ":\n" << text;
+            EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << row << ":\n" << text;
+            EXPECT_NE(text.find("<PARAM id=\"1000\" name=\"Master\" value=\"42\"/>"), std::string::npos) << row;
+        }
 
         if (instance) gui->destroy(plugin());
         instance.reset();
         XDestroyWindow(d, parent);
         parent = 0;
+        std::vector<testhost::LogEntry> told;
+        for (const auto& entry : host.logs())
+            if (entry.message.find(file.string()) != std::string::npos) told.push_back(entry);
+        if (!c.fault) {
+            EXPECT_TRUE(told.empty()) << row << ": " << told.front().message;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << row;
+        EXPECT_EQ(told[0].severity, CLAP_LOG_WARNING) << row;
+        EXPECT_NE(told[0].message.find(c.reason), std::string::npos) << row << ": " << told[0].message;
     }
 }
 

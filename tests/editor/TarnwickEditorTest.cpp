@@ -37,6 +37,7 @@
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -783,7 +784,9 @@ TEST_F(EditorPresetTest, AChangedFactoryPresetIsSavedIntoTheUserFolder) {
 // Author and notes typed into the open browser, with no Return and no other preset
 // chosen, are written when the editor goes away with the browser (a host closing the
 // window, the instance destroyed, the program quitting): the same rewrite as the
-// browser's own exits. A preset removed meanwhile is left alone, and so is the rest.
+// browser's own exits. A write refused meanwhile changes no file and is told once, in one
+// line that names the preset file and the reason; faults that bind root too stand in for
+// an unwritable folder.
 TEST_F(EditorPresetTest, DetailsTypedInTheOpenBrowserAreStoredWhenTheEditorGoesAway) {
     using Files = std::map<std::filesystem::path, std::string>;
     const auto everyFile = [] {
@@ -793,7 +796,26 @@ TEST_F(EditorPresetTest, DetailsTypedInTheOpenBrowserAreStoredWhenTheEditorGoesA
         return files;
     };
     const std::filesystem::path probe = kvclap::presetRoot("Tarnwick") / "User/Probe Note.kvpreset";
-    for (const bool removed : {false, true}) {
+    const struct {
+        const char* fault;
+        std::function<void()> make;  // after the typing
+        rlim_t sizeLimit;            // while the editor goes; 0 for none
+        const char* reason;          // empty: the details are stored
+    } cases[] = {
+        {"none", [] {}, 0, ""},
+        {"the file removed", [&] { std::filesystem::remove(probe); }, 0, "no such file or directory"},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::remove(probe);
+             std::filesystem::create_directory(probe);
+         },
+         0, "not a regular file"},
+        {"its folder removed", [&] { std::filesystem::remove_all(probe.parent_path()); }, 0,
+         "no such file or directory"},
+        {"a write past the file size limit", [] {}, 1024, "file too large"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(probe);
         writeTree();
         std::filesystem::create_directories(probe.parent_path());
         ASSERT_TRUE(writePresetFile(rig, probe, "Probe Note", &loop));
@@ -801,6 +823,8 @@ TEST_F(EditorPresetTest, DetailsTypedInTheOpenBrowserAreStoredWhenTheEditorGoesA
         const std::string stored = TempHome::slurp(probe);
 
         TarnwickEditor& e = openEditor();
+        std::vector<std::string> told;
+        e.onDetailsNotStored = [&](const std::string& line) { told.push_back(line); };
         e.showPresetBrowser();
         kvclap::PresetBrowser& browser = e.presetBrowser();
         audition(browser, "User/Probe Note");
@@ -820,14 +844,22 @@ TEST_F(EditorPresetTest, DetailsTypedInTheOpenBrowserAreStoredWhenTheEditorGoesA
         ASSERT_TRUE(browser.isVisible());
         ASSERT_EQ(TempHome::slurp(probe), stored) << "nothing is written before the editor goes";
 
-        if (removed) std::filesystem::remove(probe);
+        c.make();
         const Files before = everyFile();
-        closeEditor();
+        {
+            const auto limit = c.sizeLimit ? std::make_unique<FileSizeLimit>(c.sizeLimit) : nullptr;
+            closeEditor();
+        }
         const Files after = everyFile();
-        if (removed) {
-            EXPECT_EQ(after, before) << "no file written, nothing else changed";
+        if (*c.reason) {
+            EXPECT_EQ(after, before) << c.fault << ": no file written, nothing else changed";
+            ASSERT_EQ(told.size(), 1u) << c.fault;
+            EXPECT_EQ(told[0].find('\n'), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find("\"" + probe.string() + "\""), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find(c.reason), std::string::npos) << c.fault << ": " << told[0];
             continue;
         }
+        EXPECT_TRUE(told.empty()) << told.front();
         const kvclap::PresetMeta written = readPresetMeta(probe);
         EXPECT_EQ(written.author, "Mara Alpha");
         EXPECT_EQ(written.notes, "Own note Alpha");

@@ -25,11 +25,43 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kModule = TARNWICK_CLAP_PATH;
 constexpr clap_id kBendRange = 1009;
+
+// What this process writes on stderr while the object lives, kept in a file.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::filesystem::path& file) : file(file) {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+    }
+    ~StderrCapture() { text(); }
+    // Ends the capture and answers what was written.
+    std::string text() {
+        if (saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            saved = -1;
+        }
+        std::string out;
+        platform::readRegularFile(file, 1 << 20, out);
+        return out;
+    }
+
+private:
+    std::filesystem::path file;
+    int saved = -1;
+};
 
 class StandaloneHostTest : public TempHome {
 protected:
@@ -96,11 +128,19 @@ protected:
         EXPECT_TRUE(instance.extension<clap_plugin_state_t>(CLAP_EXT_STATE)->save(instance.get(), &stream));
         return bytes;
     }
-    // Asks the running program to quit, by SIGTERM or as a window manager does for the
-    // window's close button; true when the loop heard it within the passes that follow.
-    bool askToQuit(standalone::StandaloneHost& host, bool bySignal) {
-        if (bySignal) {
-            if (::raise(SIGTERM) != 0) return false;  // blocked here, so it waits for the loop
+    // The ways a session asks the program to quit: a signal (SIGTERM, or SIGHUP from the
+    // terminal that started it closing), or 0 for the window manager's close button.
+    static constexpr struct {
+        int signal;
+        const char* name;
+    } kQuits[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {0, "the window's close"}};
+
+    // Asks the running program to quit by `signal`, or as a window manager does for the
+    // window's close button when it is 0; true when the loop heard it within the passes
+    // that follow.
+    bool askToQuit(standalone::StandaloneHost& host, int signal) {
+        if (signal != 0) {
+            if (::raise(signal) != 0) return false;  // blocked here, so it waits for the loop
             host.runOnce(0);
             return host.quitRequested();
         }
@@ -282,23 +322,11 @@ TEST_F(StandaloneHostTest, ThePlugInsLogLinesArePrintedOnStderr) {
     const auto* log = static_cast<const clap_host_log_t*>(clap->get_extension(clap, CLAP_EXT_LOG));
     ASSERT_TRUE(log && log->log);
 
-    const auto captured = home / "stderr.txt";
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(file, 0);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
+    StderrCapture captured(home / "stderr.txt");
     log->log(clap, CLAP_LOG_DEBUG, "opened the editor");
     log->log(clap, CLAP_LOG_WARNING, "Cannot store the details of \"Probe Note.kvpreset\":\nno such file");
     log->log(clap, CLAP_LOG_HOST_MISBEHAVING, "process() called with more frames than activate() allowed");
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-
-    std::string text;
-    ASSERT_TRUE(platform::readRegularFile(captured, 1 << 16, text));
-    EXPECT_EQ(text,
+    EXPECT_EQ(captured.text(),
               "tarnwick: debug: opened the editor\n"
               "tarnwick: warning: Cannot store the details of \"Probe Note.kvpreset\": no such file\n"
               "tarnwick: host misbehaving: process() called with more frames than activate() allowed\n");
@@ -307,28 +335,40 @@ TEST_F(StandaloneHostTest, ThePlugInsLogLinesArePrintedOnStderr) {
 // A quit signal and the window's close each end the loop's wait in the pass
 // they arrive in (no timer has to run out first), and the files are saved.
 TEST_F(StandaloneHostTest, ASignalOrTheWindowsCloseQuitsInTheNextPass) {
-    for (const bool bySignal : {true, false}) {
+    for (const auto& quit : kQuits) {
         standalone::StandaloneHost host;
         std::string why;
         ASSERT_TRUE(host.quitOnSignals(&why)) << why;
         ASSERT_TRUE(host.start(kModule, &why)) << why;
         host.runOnce(0);
         ASSERT_FALSE(host.quitRequested());
-        EXPECT_TRUE(askToQuit(host, bySignal)) << bySignal;
+        EXPECT_TRUE(askToQuit(host, quit.signal)) << quit.name;
         std::filesystem::remove(standalone::statePath());
+        std::filesystem::remove(standalone::settingsPath());
         host.shutdown();
-        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << bySignal;
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << quit.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::settingsPath())) << quit.name;
     }
 }
 
 // Quitting by a signal or by the window's close while the preset browser is open, with a
 // user preset's notes and author typed and not stored (no Return, no other preset
-// chosen): both are written before the program ends.
-TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetails) {
+// chosen): both are written before the program ends, and so is its state. When the
+// preset has gone meanwhile, the plug-in's one line saying so reaches stderr.
+TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetailsOrSaysWhyNot) {
     namespace probe = testhost::probe;
     const std::filesystem::path file = probe::presetFile(home);
-    for (const bool bySignal : {true, false}) {
-        const char* quit = bySignal ? "SIGTERM" : "the window's close";
+    struct Row {
+        int signal;
+        const char* quit;
+        bool presetRemoved;
+    };
+    std::vector<Row> rows;
+    for (const auto& way : kQuits) rows.push_back({way.signal, way.name, false});
+    rows.push_back({SIGHUP, "SIGHUP with the preset removed", true});
+    for (const auto& row : rows) {
+        const char* quit = row.quit;
+        std::filesystem::remove(standalone::statePath());
         put(file, probe::kPresetText);
         standalone::StandaloneHost host;
         std::string why;
@@ -350,9 +390,26 @@ TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetails) {
             &failed))
             << quit << ": " << failed;
         ASSERT_EQ(slurp(file), probe::kPresetText) << quit << ": nothing is written before";
+        if (row.presetRemoved) std::filesystem::remove(file);
 
-        ASSERT_TRUE(askToQuit(host, bySignal)) << quit;
+        StderrCapture captured(home / "stderr.txt");
+        ASSERT_TRUE(askToQuit(host, row.signal)) << quit;
         host.shutdown();
+        const std::string said = captured.text();
+        EXPECT_TRUE(std::filesystem::is_regular_file(standalone::statePath())) << quit;
+        const std::string told = "tarnwick: warning: The details typed for the preset \"" + file.string() +
+                                 "\" were not stored: no such file or directory";
+        if (row.presetRemoved) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << quit;
+            // One warning, on a line of its own, and it is this one.
+            const size_t at = said.find(told);
+            ASSERT_NE(at, std::string::npos) << quit << ":\n" << said;
+            EXPECT_EQ(at, said.find("tarnwick: warning:")) << quit << ":\n" << said;
+            EXPECT_EQ(at, said.rfind("tarnwick: warning:")) << quit << ":\n" << said;
+            EXPECT_TRUE(at == 0 || said[at - 1] == '\n') << quit << ":\n" << said;
+            continue;
+        }
+        EXPECT_EQ(said.find("not stored"), std::string::npos) << quit << ":\n" << said;
         const std::string text = slurp(file);
         EXPECT_NE(text.find("Author=\"Mara Alpha\""), std::string::npos) << quit << ":\n" << text;
         EXPECT_NE(text.find("<Notes>Own note Alpha</Notes>"), std::string::npos) << quit << ":\n" << text;

@@ -1049,15 +1049,15 @@ TEST_F(PresetTreeTest, SavesThroughFolderLinksAreJudgedWhereTheyLead) {
         const char* said;    // in the refusal
     } cases[] = {
         {"User -> Factory", [&] { link("Factory", "User"); }, "Factory/Pads", "Dark Strings", "",
-         "\"User\" leads into the factory library"},
+         "the folder leads into the factory library (\"User\")"},
         {"User -> Factory, a new name", [&] { link("Factory", "User"); }, "Factory/Pads", "Fresh", "",
-         "\"User\" leads into the factory library"},
+         "the folder leads into the factory library (\"User\")"},
         {"User/Pads -> Factory/Pads",
          [&] {
              folder("User");
              link("../Factory/Pads", "User/Pads");
          },
-         "Factory/Pads", "Dark Strings", "", "\"User/Pads\" leads into the factory library"},
+         "Factory/Pads", "Dark Strings", "", "the folder leads into the factory library (\"User/Pads\")"},
         {"Mirror -> Factory", [&] { link("Factory", "Mirror"); }, "Mirror/Pads", "Dark Strings",
          "User/Pads/Dark Strings.kvpreset", ""},
         {"Mirror/Pads -> Factory/Pads",
@@ -1067,14 +1067,14 @@ TEST_F(PresetTreeTest, SavesThroughFolderLinksAreJudgedWhereTheyLead) {
          },
          "Mirror/Pads", "Fresh", "User/Pads/Fresh.kvpreset", ""},
         {"User -> outside", [&] { link(elsewhere, "User"); }, "Factory/Pads", "Fresh", "",
-         "\"User\" leads out of the preset folder"},
-        {"User a file", [&] { put(root / "User", "x"); }, "Factory/Pads", "Fresh", "", "\"User\" is not a folder"},
+         "the folder leads out of the preset folder (\"User\")"},
+        {"User a file", [&] { put(root / "User", "x"); }, "Factory/Pads", "Fresh", "", "not a folder (\"User\")"},
         {"a link loop",
          [&] {
              link("Loop", "User");
              link("User", "Loop");
          },
-         "Factory/Pads", "Fresh", "", "\"User\" leads round in a loop of links"},
+         "Factory/Pads", "Fresh", "", "the folder leads round in a loop of links (\"User\")"},
         {"a path over the limit", [&] { folder(deepFactory); }, deepFactory, "x", "", "its path is too long"},
     };
     // Every entry under the home folder, links not followed.

@@ -27,37 +27,43 @@ namespace {
 constexpr int kStartTimeoutMs = 120000;
 constexpr int kStopTimeoutMs = 2000;
 
-pid_t serverPid = -1;
+PrivateXServer* shared = nullptr;  // the one ensureXServer started, if any
 
-bool displayAnswers() {
-    const char* name = std::getenv("DISPLAY");
+bool displayAnswers(const char* name) {
     if (!name || !*name) return false;
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = XOpenDisplay(name);
     if (!d) return false;
     XCloseDisplay(d);
     return true;
 }
 
-void stopServer() {
-    if (serverPid <= 0) return;
-    kill(serverPid, SIGTERM);
+void stopShared() {
+    if (shared) shared->end();
+}
+
+}  // namespace
+
+void PrivateXServer::end() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopTimeoutMs);
-    while (waitpid(serverPid, nullptr, WNOHANG) == 0) {
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(serverPid, SIGKILL);
-            waitpid(serverPid, nullptr, 0);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    serverPid = -1;
+    pid = -1;
 }
 
-bool startServer(std::string* error) {
+bool PrivateXServer::start(std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
     };
+    end();
     int fds[2];
     if (pipe(fds) != 0) return fail("no pipe for Xvfb");
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -68,16 +74,15 @@ bool startServer(std::string* error) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
         return fail("cannot start Xvfb (install the xvfb package)");
     }
-    serverPid = pid;
-    std::atexit(stopServer);
+    pid = child;
 
     // The server writes its display number once it accepts connections.
     std::string number;
@@ -93,23 +98,25 @@ bool startServer(std::string* error) {
     }
     close(fds[0]);
     if (number.size() < 2 || number.back() != '\n') {
-        stopServer();
+        end();
         return fail("Xvfb did not report a display in time");
     }
     number.pop_back();
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return displayAnswers() || fail("Xvfb started but does not answer");
+    displayName = ":" + number;
+    return displayAnswers(displayName.c_str()) || fail("Xvfb started but does not answer");
 }
 
-}  // namespace
-
 bool ensureXServer(std::string* error) {
-    if (displayAnswers()) return true;
-    if (serverPid > 0) {
+    if (displayAnswers(std::getenv("DISPLAY"))) return true;
+    if (shared) {
         if (error) *error = "the private Xvfb stopped answering";
         return false;
     }
-    return startServer(error);
+    shared = new PrivateXServer;  // ended at exit, and kept for the whole run
+    std::atexit(stopShared);
+    if (!shared->start(error)) return false;
+    setenv("DISPLAY", shared->name().c_str(), 1);
+    return true;
 }
 
 bool writeWindowPng(void* display, unsigned long window, const std::string& path) {

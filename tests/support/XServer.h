@@ -10,6 +10,27 @@ namespace testhost {
 // Makes DISPLAY name a working X server; false with the reason when none can be had.
 bool ensureXServer(std::string* error = nullptr);
 
+// An Xvfb of one test's own, for a test that ends the server under a program: started
+// by start, ended by end (as a desktop session's server goes) or when the object goes.
+class PrivateXServer {
+public:
+    PrivateXServer() = default;
+    ~PrivateXServer() { end(); }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // False with the reason when no Xvfb answers in time.
+    bool start(std::string* error = nullptr);
+    // The display's name, ":N", once started.
+    const std::string& name() const { return displayName; }
+    // Ends the server (SIGTERM, then SIGKILL if it lingers) and waits for it.
+    void end();
+
+private:
+    int pid = -1;
+    std::string displayName;
+};
+
 // What the server shows of a window, as a PNG for a person to look at. `display` is an
 // open Display*, `window` an X window id.
 bool writeWindowPng(void* display, unsigned long window, const std::string& path);

@@ -534,6 +534,27 @@ const std::vector<Screen> kScreens = {
          b.dialog().field().setText(".Felt");
          b.dialog().confirm();
      }},
+    // Typed details that cannot be stored, the preset gone from its deep folder meanwhile:
+    // the status line says why before it names the file.
+    {"browser-details-refused", kPanelSynthesizer,
+     [](TarnwickEditor& e, ui::offscreen::TestWindow& w) {
+         const std::filesystem::path file =
+             kvclap::presetRoot("Tarnwick") / "Keys/Soft/Evening/Drafts/Late Felt Sketch.kvpreset";
+         std::filesystem::create_directories(file.parent_path());
+         writePresetFile(*e.context().rig, file, file.stem().string(), e.context().gestureLoop);
+         e.showPresetBrowser();
+         kvclap::PresetBrowser& b = e.presetBrowser();
+         b.showPreset(file);
+         b.detailColumn().authorField().setText("Mara Quill");
+         std::filesystem::remove(file);
+         b.detailColumn().commit();
+         w.advance(1000);  // the columns scrolled to the preset
+     },
+     nullptr,
+     [] {
+         std::error_code ignored;
+         std::filesystem::remove_all(kvclap::presetRoot("Tarnwick") / "Keys/Soft/Evening", ignored);
+     }},
     {"browser-save", kPanelSynthesizer,
      [](TarnwickEditor& e, ui::offscreen::TestWindow&) {
          e.showPresetBrowser();

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "params/PresetFile.h"
 #include "params/PresetText.h"
 #include "tests/support/EditorInstance.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "ui/offscreen/TestWindow.h"
 
@@ -472,6 +475,46 @@ TEST_F(PresetBrowserTest, StoresAndPastesThatWouldNotReadBackAreRefusedWithAStat
     browser->dialog().confirm();
     EXPECT_TRUE(TempHome::slurp(preset("User/Lead/Big")) == big) << "the file as it was";
     EXPECT_EQ(browser->status(), "Cannot save \"Big.kvpreset\": it would grow past the 4 MiB a preset file may hold");
+}
+
+// Typed details whose write is refused, for a preset deep in the folder tree: the status
+// line, cut at its width at scale 1, still shows why; its paths start below the preset folder.
+TEST_F(PresetBrowserTest, ARefusedStoreShowsItsReasonWithinTheStatusLinesWidth) {
+    const std::string rel = "User/Sketches/2026/Evening Pads/Drafts/A Long Preset Name";
+    const struct {
+        const char* fault;
+        std::function<void()> make;  // after the typing
+        rlim_t sizeLimit;            // during the store; 0 for none
+        const char* reason;
+        const char* doing;
+    } cases[] = {
+        {"the file removed", [&] { fs::remove(preset(rel)); }, 0, "no such file or directory", "opening"},
+        {"a folder in its place",
+         [&] {
+             fs::remove(preset(rel));
+             fs::create_directory(preset(rel));
+         },
+         0, "not a regular file", "reading"},
+        {"a write past the file size limit", [] {}, 1024, "file too large", "writing"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "User/Sketches");
+        writePreset(preset(rel));
+        browser->rescanKeepingPlace({}, {});
+        browser->showPreset(preset(rel));
+        ASSERT_EQ(browser->detailColumn().shownPath(), preset(rel)) << c.fault;
+        browser->detailColumn().authorField().setText("Someone");
+        c.make();
+        {
+            const auto limit = c.sizeLimit ? std::make_unique<FileSizeLimit>(c.sizeLimit) : nullptr;
+            browser->detailColumn().commit();
+        }
+        EXPECT_EQ(browser->status(), std::string("Cannot store the details of \"A Long Preset Name.kvpreset\": ") +
+                                         c.reason + " (" + c.doing + " \"" + rel + ".kvpreset\")");
+        const std::string shown = browser->shownStatus();
+        EXPECT_NE(shown, browser->status()) << c.fault << ": cut at its width";
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << c.fault << ": " << shown;
+    }
 }
 
 // The dice in the save dialog suggests a name that is free where the preset will go: a
