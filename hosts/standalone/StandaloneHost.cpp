@@ -593,6 +593,8 @@ void StandaloneHost::runOnce(int waitMs) {
     if (signalFd >= 0) polled.push_back({signalFd, POLLIN, 0});
     const auto now = std::chrono::steady_clock::now();
     const auto periods = host.timers();
+    // Unregistered timers leave no due time behind: the map holds only what runs.
+    std::erase_if(timerDue, [&](const auto& due) { return !periods.count(due.first); });
     int wait = waitMs;
     for (const auto& [id, period] : periods) {
         auto& due = timerDue[id];

@@ -19,6 +19,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,27 @@
 #include <vector>
 
 namespace {
+
+// What belongs to the whole process, and so to the host: Xlib's error handlers and what
+// the signals a program quits on do.
+struct ProcessWide {
+    XErrorHandler error;
+    XIOErrorHandler io;
+    std::vector<void (*)(int)> signals;
+    bool operator==(const ProcessWide&) const = default;
+
+    static ProcessWide now() {
+        ProcessWide p{XSetErrorHandler(nullptr), XSetIOErrorHandler(nullptr), {}};
+        XSetErrorHandler(p.error);
+        XSetIOErrorHandler(p.io);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            struct sigaction action {};
+            sigaction(signal, nullptr, &action);
+            p.signals.push_back(action.sa_handler);
+        }
+        return p;
+    }
+};
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
@@ -185,6 +207,7 @@ protected:
 
 TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     const size_t descriptorsBefore = openDescriptors();
+    const ProcessWide hostsOwn = ProcessWide::now();
     const auto* gui = start();
     ASSERT_NE(gui, nullptr);
     EXPECT_TRUE(gui->is_api_supported(plugin(), CLAP_WINDOW_API_X11, false));
@@ -222,6 +245,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     EXPECT_EQ(host.timers().begin()->second, 16u);
     EXPECT_EQ(children().size(), 1u);
     ASSERT_TRUE(waitForPixel(sinePoint(0.8), kAccentRgb)) << "the top bar, Synthesizer page selected";
+    EXPECT_TRUE(ProcessWide::now() == hostsOwn) << "no process-wide X handler or signal action of the editor's";
 
     // The host fits a size, then sets it; the window follows without asking back.
     struct Fit {
@@ -291,6 +315,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     gui->destroy(plugin());  // again: nothing to do
     instance.reset();
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(ProcessWide::now() == hostsOwn);
 }
 
 TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize) {
