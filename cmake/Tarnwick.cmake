@@ -35,6 +35,10 @@ endif()
 if(TARNWICK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # This tree runs a few short hand-over tests, and a race report needs files
+  # and lines, not variables: -O1 with line tables builds it far faster than
+  # -O2 -g, and no test here waits on its speed.
+  add_compile_options(-O1 -g1)
 endif()
 
 # Our own code is warning-free; third-party headers come in as SYSTEM.

@@ -98,13 +98,8 @@ test_sanitize() {
     UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$sanitize" --output-on-failure --timeout 900 -j"$jobs"
 }
 tsan_targets=(tw_test_params tw_test_installer tw_test_storm tw_test_installer_ui)
-# A race report needs function names and lines, no more: on CI the TSan tree
-# keeps only those (-g1), which GCC compiles about a quarter faster than full
-# debugging information.
-tsan_debug=()
-[ "${CI:-}" != true ] || tsan_debug=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 build_tsan() {
-  configure "$build-tsan" -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF ${tsan_debug[@]+"${tsan_debug[@]}"}
+  configure "$build-tsan" -DTARNWICK_TSAN=ON -DTARNWICK_BENCH=OFF
   cmake --build "$build-tsan" -j"$jobs" --target "${tsan_targets[@]}"
 }
 test_tsan() {
