@@ -1,5 +1,6 @@
 #include "installer/InstallEngine.h"
 
+#include "installer/DesktopEntry.h"
 #include "installer/InstallerPlatform.h"
 #include "platform/FileIO.h"
 
@@ -192,9 +193,22 @@ InstallResult runInstall(const std::vector<InstallItem>& items, const std::funct
         authorisedCalled = true;
     };
 
-    for (const auto* item : bundles)
+    // The desktop entries' texts, one for each bundle (empty for none), made
+    // before anything is unpacked: a path an entry cannot name fails the
+    // install while nothing has changed.
+    std::vector<std::string> entryTexts;
+    for (const auto* item : bundles) {
         if (!acceptableTarget(item->target, true))
             return fail("Could not install to " + item->target.string() + ": not an absolute path");
+        entryTexts.emplace_back();
+        if (item->desktopEntry.empty()) continue;
+        const std::string entry = item->desktopEntry.string();
+        if (!acceptableTarget(item->desktopEntry, true))
+            return fail("Could not install to " + entry + ": not an absolute path");
+        std::string reason;
+        if (!desktopEntryText(item->target, entryTexts.back(), reason))
+            return fail("Could not install to " + entry + ": " + reason);
+    }
     for (const auto* item : presets)
         if (!acceptableTarget(item->target, false))
             return fail("Could not install to " + item->target.string() + ": not an absolute path");
@@ -211,7 +225,8 @@ InstallResult runInstall(const std::vector<InstallItem>& items, const std::funct
         std::vector<ScriptItem> elevated;
         std::vector<ScriptItem> direct;
         const auto canWrite = options.userCanWrite ? options.userCanWrite : nearestFolderWritable;
-        for (const auto* item : bundles) {
+        for (std::size_t b = 0; b < bundles.size(); ++b) {
+            const InstallItem* item = bundles[b];
             report("Unpacking " + item->zip);
             const fs::path unpack = staging.path / fs::path(item->zip).stem();
             if (!platform::extractZip(item->archivePath, unpack, reason)) return fail(reason);
@@ -222,6 +237,17 @@ InstallResult runInstall(const std::vector<InstallItem>& items, const std::funct
                 return fail(item->zip + " does not contain " + item->bundleName);
             ScriptItem s{staged, item->target.parent_path(), item->target.filename().string(), item->target};
             (canWrite(s.folder) ? direct : elevated).push_back(std::move(s));
+            if (item->desktopEntry.empty()) continue;
+
+            // The entry goes in as one more item after its program, in the
+            // run its own folder needs, and replaces an older entry the same way.
+            const fs::path& entry = item->desktopEntry;
+            const fs::path stagedEntry = staging.path / "desktop" / fs::path(item->zip).stem() / entry.filename();
+            fs::create_directories(stagedEntry.parent_path(), ec);
+            if (ec || !::platform::writeFileAtomic(stagedEntry, entryTexts[b], &reason))
+                return fail("Could not write the desktop entry: " + (ec ? ec.message() : reason));
+            ScriptItem e{stagedEntry, entry.parent_path(), entry.filename().string(), entry};
+            (canWrite(e.folder) ? direct : elevated).push_back(std::move(e));
         }
 
         // Destinations that need rights go first, in one privileged run with

@@ -3,7 +3,8 @@
 // folder, checks them, moves them into place with one generated shell script
 // (run through pkexec when a destination needs administrator rights), then
 // installs the presets into the user's preset folder without extra rights,
-// keeping the user's own Default preset.
+// keeping the user's own Default preset. A bundle may bring a desktop entry,
+// generated here and moved into place by the same script beside it.
 //
 // runInstall runs on a worker thread and touches no window object; the
 // window learns about it through onAuthorised, the progress callback and the
@@ -28,6 +29,7 @@ struct InstallItem {
     std::filesystem::path target;                 // installed path; the preset folder for the presets
     std::string bundleName;                       // product + extension; empty marks the presets
     std::vector<std::filesystem::path> preserve;  // relative to target: files the presets must keep
+    std::filesystem::path desktopEntry{};         // where the program's desktop entry goes; empty for none
 };
 
 struct InstallResult {

@@ -1,5 +1,6 @@
 #include "installer/InstallerWindow.h"
 
+#include "installer/DesktopEntry.h"
 #include "installer/InstallerPlatform.h"
 #include "ui/Canvas.h"
 #include "ui/Clock.h"
@@ -234,11 +235,13 @@ void InstallerWindow::startInstall() {
     for (const Entry& e : entries) {
         if (!e.selected) continue;
         const Format& f = formats[static_cast<std::size_t>(e.formatIndex)];
+        const fs::path target = destination(e.formatIndex);
         items.push_back({f.zip,
                          payloadDir / f.zip,
-                         destination(e.formatIndex),
+                         target,
                          f.extension.empty() ? std::string() : productName + f.extension,
-                         {}});
+                         {},
+                         desktopEntryPath(f, target)});
     }
     if (items.empty()) {
         setMessage("Nothing is selected.");

@@ -1,5 +1,7 @@
 // The one symbol the module exports: the record a host finds with dlsym.
 
+#include "plugin/ClapEntry.h"
+
 #include "plugin/Factory.h"
 
 extern "C" __attribute__((visibility("default"))) const clap_plugin_entry_t clap_entry = {

@@ -24,7 +24,9 @@ BEGIN {
   may["plugin"] = "plugin/bridge editor clap params engine dsp effects effects/kvsp genetics kvclap platform ui resources"
   may["installer"] = "ui resources kvclap platform"
   may["hosts/claphost"] = "clap"
-  may["hosts"] = "hosts/claphost clap platform params kvclap ui resources"
+  may["hosts"] = "hosts/claphost clap platform"
+  # The stand-alone program: its host with the plug-in linked in.
+  may["app"] = "hosts hosts/claphost plugin clap"
   above["tests"] = above["bench"] = above["tools"] = above["fuzz"] = 1
   status = 0
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes the installer's payload folder from a build: clap.zip (Tarnwick.clap),
-# standalone.zip (the stand-alone program as Tarnwick-standalone),
+# standalone.zip (the stand-alone program, which carries the plug-in linked
+# into itself, as Tarnwick-standalone),
 # presets.zip (resources/presets, the shipped layout, with the factory
 # library that the build writes from tools/factory_library added to its
 # Factory folder) and CHANGELOG.md.
 #
 # Usage: tools/package.sh [--build DIR] [--clap FILE] [--standalone FILE] [--factory DIR] [--out DIR]
-# Defaults: build/, its plugin/Tarnwick.clap, hosts/standalone/tarnwick and
+# Defaults: build/, its plugin/Tarnwick.clap, app/tarnwick and
 # tools/factory_library/Factory, and payload/ beside
 # build/installer/tarnwick-installer.
 set -euo pipefail
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 clap="${clap:-$build/plugin/Tarnwick.clap}"
-standalone="${standalone:-$build/hosts/standalone/tarnwick}"
+standalone="${standalone:-$build/app/tarnwick}"
 factory="${factory:-$build/tools/factory_library/Factory}"
 out="${out:-$build/installer/payload}"
 for f in "$clap" "$standalone"; do

@@ -146,12 +146,23 @@ bool StandaloneHost::quitOnSignals(std::string* why) {
 }
 
 bool StandaloneHost::start(const std::filesystem::path& modulePath, std::string* why) {
-    module = claphost::PluginModule::load(modulePath, why);
-    if (!module) return false;
+    auto loaded = claphost::PluginModule::load(modulePath, why);
+    return loaded && start(std::move(loaded), why);
+}
+
+bool StandaloneHost::start(std::unique_ptr<claphost::PluginModule> plugin, std::string* why) {
+    module = std::move(plugin);
     const clap_plugin_factory_t* factory = module->pluginFactory();
     instance = factory ? factory->create_plugin(factory, host.clapHost(), kPluginId) : nullptr;
-    if (!instance || !instance->init(instance)) {
-        if (why) *why = "the module made no Tarnwick instance";
+    if (!instance) {
+        if (why) *why = "\"" + module->path().string() + "\" holds no Tarnwick plug-in";
+        return false;
+    }
+    if (!instance->init(instance)) {
+        // Destroyed at once: an instance that did not start has nothing for shutdown to save.
+        instance->destroy(instance);
+        instance = nullptr;
+        if (why) *why = "the Tarnwick plug-in in \"" + module->path().string() + "\" did not start (its init failed)";
         return false;
     }
     initialised = true;

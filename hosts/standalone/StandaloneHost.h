@@ -1,6 +1,7 @@
 #pragma once
-// The stand-alone program `tarnwick`: loads Tarnwick.clap through clap_entry
-// as any host does, names itself "CLAP-Wrapper-As-Standalone" with an empty
+// The host of the stand-alone program `tarnwick` (app/): runs Tarnwick
+// through clap_entry as any host does, the program's own linked plug-in or
+// a module it loads, names itself "CLAP-Wrapper-As-Standalone" with an empty
 // version, shows the editor in a top-level X11 window, plays through RtAudio
 // (or the null device) and takes MIDI from RtMidi. It offers the stand-alone
 // features extension, through which the settings page lists and picks the
@@ -70,6 +71,8 @@ public:
     // reason) when the module or the instance cannot be had; a missing audio
     // or MIDI device is no failure.
     bool start(const std::filesystem::path& module, std::string* why);
+    // The same with a module already loaded, or a plug-in linked into the program.
+    bool start(std::unique_ptr<claphost::PluginModule> module, std::string* why);
     // Quits on SIGINT, SIGTERM and SIGHUP (the terminal that started it
     // closing): all are blocked in the calling thread, and so in every
     // thread started after it, and arrive through a descriptor the main loop

@@ -3,6 +3,7 @@
 // running the generated script (the rights tool stubbed where a dialog would
 // be).
 
+#include "installer/DesktopEntry.h"
 #include "installer/Format.h"
 #include "installer/InstallEngine.h"
 #include "installer/InstallerPlatform.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ZipFixture.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,13 @@ protected:
     InstallItem bundle(const std::string& zip, const fs::path& folder, const std::string& name) const {
         return {zip, payload / zip, folder / name, name, {}};
     }
+    // The stand-alone in `folder`, with its desktop entry at `entry`.
+    InstallItem standalone(const fs::path& folder, const fs::path& entry) const {
+        InstallItem item = bundle("standalone.zip", folder, "Tarnwick-standalone");
+        item.desktopEntry = entry;
+        return item;
+    }
+    fs::path userEntry() const { return home / ".local/share/applications" / kDesktopEntryName; }
     InstallItem presets(const fs::path& folder) const {
         return {"presets.zip", payload / "presets.zip", folder, "", {fs::path("User") / "Default.kvpreset"}};
     }
@@ -110,6 +119,14 @@ protected:
     fs::path home, tmp, payload;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
+
+// The Exec value of an installed entry; empty when it has none.
+std::string execOf(const fs::path& entry) {
+    std::ifstream in(entry);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+    return "";
+}
 
 TEST(InstallScript, ShellQuoteTable) {
     struct Case {
@@ -436,6 +453,116 @@ TEST_F(InstallTest, TaskKeepsThePageUpAtLeastTwoAndAHalfSeconds) {
     }));
     EXPECT_EQ(task.result().status, 1);
     EXPECT_EQ(task.result().message, "Install cancelled.");
+}
+
+TEST_F(InstallTest, TheStandaloneBringsItsDesktopEntryAndAReinstallReplacesIt) {
+    InstallOptions options;
+    options.runScript = shellRunner();
+    const fs::path a = home / "apps A";
+    ASSERT_EQ(runInstall({standalone(a, userEntry())}, {}, options).status, 0);
+    EXPECT_EQ(slurp(a / "Tarnwick-standalone"), marked("1.0.0"));
+    EXPECT_EQ(modeOf(a / "Tarnwick-standalone"), 0755u);
+    ASSERT_TRUE(fs::is_regular_file(userEntry()));
+    EXPECT_EQ(modeOf(userEntry()), 0644u);
+    std::string want, reason;
+    ASSERT_TRUE(desktopEntryText(a / "Tarnwick-standalone", want, reason)) << reason;
+    EXPECT_EQ(slurp(userEntry()), want);
+    EXPECT_EQ(execOf(userEntry()), "\"" + (a / "Tarnwick-standalone").string() + "\"");
+
+    // Installed elsewhere, the one entry now names the new place.
+    const fs::path b = home / "appsB";
+    ASSERT_EQ(runInstall({standalone(b, userEntry())}, {}, options).status, 0);
+    EXPECT_EQ(execOf(userEntry()), (b / "Tarnwick-standalone").string());
+    EXPECT_EQ(modeOf(userEntry()), 0644u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(userEntry().parent_path()), {}), 1);
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(tmpEmpty());
+
+    // Without a desktopEntry the other rows install no entry.
+    fs::remove(userEntry());
+    ASSERT_EQ(runInstall(everything(), {}, options).status, 0);
+    EXPECT_FALSE(fs::exists(userEntry()));
+}
+
+TEST_F(InstallTest, TheDesktopEntryGoesInTheRunItsFolderNeeds) {
+    std::vector<bool> runs;
+    std::vector<std::string> scripts;
+    InstallOptions options;
+    options.runScript = shellRunner(
+        [&](std::string script) {
+            scripts.push_back(script);
+            return script;
+        },
+        &runs);
+    const fs::path systemApps = dir / "usr/share/applications";
+    const fs::path entry = systemApps / kDesktopEntryName;
+    const fs::path program = home / ".local/bin/Tarnwick-standalone";
+    options.userCanWrite = [&](const fs::path& folder) { return folder != systemApps; };
+    auto items = everything();
+    items[2] = standalone(program.parent_path(), entry);
+    ASSERT_EQ(runInstall(items, {}, options).status, 0);
+    ASSERT_EQ(runs, (std::vector<bool>{true, false}));
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(scripts[0].find(shellQuote(entry.string())), std::string::npos) << "the entry in the privileged run";
+    EXPECT_EQ(scripts[0].find(shellQuote(program.string())), std::string::npos);
+    EXPECT_NE(scripts[1].find(shellQuote(program.string())), std::string::npos);
+    EXPECT_EQ(scripts[1].find(shellQuote(entry.string())), std::string::npos);
+    EXPECT_EQ(execOf(entry), program.string());
+    EXPECT_EQ(slurp(program), marked("1.0.0"));
+
+    // Both writable: one direct run, the program before its entry.
+    runs.clear();
+    scripts.clear();
+    options.userCanWrite = {};
+    ASSERT_EQ(runInstall(items, {}, options).status, 0);
+    ASSERT_EQ(runs, (std::vector<bool>{false}));
+    const std::size_t programAt = scripts[0].find(shellQuote(program.string()) + "\n");
+    const std::size_t entryAt = scripts[0].find(shellQuote(entry.string()) + "\n");
+    ASSERT_NE(programAt, std::string::npos);
+    ASSERT_NE(entryAt, std::string::npos);
+    EXPECT_LT(programAt, entryAt);
+}
+
+TEST_F(InstallTest, AnEntryThatCannotBeWrittenInstallsNothing) {
+    struct Case {
+        const char* label;
+        fs::path folder;
+        fs::path entry;
+        std::string message;
+    };
+    const fs::path apps = home / ".local/share/applications";
+    const std::string entryPath = (apps / kDesktopEntryName).string();
+    const Case cases[] = {
+        {"newline", dir / "line\nfeed", apps / kDesktopEntryName,
+         "Could not install to " + entryPath + ": the folder's name holds a character a desktop entry cannot name"},
+        {"invalid UTF-8", dir / "bad\xff", apps / kDesktopEntryName,
+         "Could not install to " + entryPath + ": the folder's name is not UTF-8 text, which a desktop entry needs"},
+        {"relative entry", home / ".local/bin", "applications/com.korvane.tarnwick.desktop",
+         "Could not install to applications/com.korvane.tarnwick.desktop: not an absolute path"},
+        {"entry without a name", home / ".local/bin", apps / "..",
+         "Could not install to " + (apps / "..").string() + ": not an absolute path"},
+    };
+    for (const auto& c : cases) {
+        int calls = 0;
+        InstallOptions options;
+        options.runScript = stubRunner(0, &calls);
+        auto items = everything();
+        items[2] = standalone(c.folder, c.entry);
+        const auto r = runInstall(items, {}, options);
+        EXPECT_EQ(r.status, 2) << c.label;
+        EXPECT_EQ(r.message, c.message) << c.label;
+        EXPECT_EQ(calls, 0) << c.label;
+        EXPECT_TRUE(tmpEmpty()) << c.label;
+
+        // The real shell too: nothing at all is installed.
+        options.runScript = shellRunner();
+        EXPECT_EQ(runInstall(items, {}, options).message, c.message) << c.label;
+        EXPECT_FALSE(fs::exists(c.folder / "Tarnwick-standalone")) << c.label;
+        EXPECT_FALSE(fs::exists(apps)) << c.label;
+        EXPECT_FALSE(fs::exists(home / ".vst3")) << c.label;
+        EXPECT_FALSE(fs::exists(presetFolder())) << c.label;
+        EXPECT_TRUE(tmpEmpty()) << c.label;
+    }
 }
 
 }  // namespace

@@ -119,6 +119,30 @@ bool ensureXServer(std::string* error) {
     return true;
 }
 
+unsigned long findShownChild(void* display, const std::string& resName, std::string* resClass) {
+    auto* d = static_cast<Display*>(display);
+    ::Window root, parent, *tops = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &tops, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(d, tops[i], &hint)) continue;
+        const bool ours = hint.res_name && resName == hint.res_name;
+        if (ours && resClass) *resClass = hint.res_class ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        ::Window* children = nullptr;
+        unsigned n = 0;
+        XWindowAttributes at{};
+        if (ours && XQueryTree(d, tops[i], &root, &parent, &children, &n) && n > 0 &&
+            XGetWindowAttributes(d, children[0], &at) && at.map_state == IsViewable)
+            found = children[0];
+        if (children) XFree(children);
+    }
+    if (tops) XFree(tops);
+    return found;
+}
+
 bool writeWindowPng(void* display, unsigned long window, const std::string& path) {
     auto* d = static_cast<Display*>(display);
     XWindowAttributes at{};

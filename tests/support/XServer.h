@@ -31,6 +31,12 @@ private:
     std::string displayName;
 };
 
+// The window inside the first top-level window whose WM_CLASS instance name is
+// `resName`, once it is viewable (a program's editor shown in its window); 0 until
+// then. `resClass` receives the top-level window's class name. `display` is an open
+// Display*.
+unsigned long findShownChild(void* display, const std::string& resName, std::string* resClass = nullptr);
+
 // What the server shows of a window, as a PNG for a person to look at. `display` is an
 // open Display*, `window` an X window id.
 bool writeWindowPng(void* display, unsigned long window, const std::string& path);
