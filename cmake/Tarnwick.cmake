@@ -130,6 +130,12 @@ function(tarnwick_test name)
       target_compile_options(${name} PRIVATE -Wno-error=array-bounds)
     endif()
   endif()
+  # No fuzz target runs a test program's own code: libFuzzer's counters and
+  # comparison hooks there would only slow the per-sample checks of every
+  # sanitizer test. ASan and UBSan still check it.
+  if(TARNWICK_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   add_dependencies(tests_all ${name})
   if(TARNWICK_TEST_PER_PROGRAM)
     # Under the sanitizers starting a program costs more than most of its
