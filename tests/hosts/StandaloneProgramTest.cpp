@@ -16,11 +16,9 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros would break its headers.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <string>

@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
