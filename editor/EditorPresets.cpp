@@ -165,10 +165,18 @@ void TarnwickEditor::cancelPresetBrowser() {
             genetics->presetLoaded(session.name);
         }
     }
-    browser->setVisible(false);
+    hidePresetBrowser();
 }
 
-void TarnwickEditor::closePresetBrowser() { browser->setVisible(false); }
+void TarnwickEditor::closePresetBrowser() { hidePresetBrowser(); }
+
+void TarnwickEditor::hidePresetBrowser() {
+    browser->setVisible(false);
+    // The keys come back at once, not at the next refresh: a key or a click that follows
+    // the frame without the browser acts on what that frame shows, and a text field it
+    // puts the focus in keeps it.
+    if (keyboardOn) requestKeyboardFocus();
+}
 
 void TarnwickEditor::storeBrowserDetails() {
     if (!browser->isVisible()) return;
@@ -297,10 +305,15 @@ void TarnwickEditor::setComputerKeyboardEnabled(bool on) {
     bar->setKeyboardOn(on);
     if (!on)
         keys.releaseAll();
-    else if (eventHandler())
-        requestKeyboardFocus();
     else
-        focusWhenShown = true;  // not in a window yet: the first tick inside one takes it
+        requestKeyboardFocus();  // outside a window this does nothing: windowChanged asks again
+}
+
+void TarnwickEditor::windowChanged() {
+    // The window takes the keyboard for the computer keyboard as it opens, before its
+    // first frame, so that a click into a text field there is never undone by a later
+    // request of the editor's.
+    if (keyboardOn && eventHandler()) requestKeyboardFocus();
 }
 
 bool TarnwickEditor::keyPress(const ui::KeyEvent& e) {

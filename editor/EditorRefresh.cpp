@@ -111,14 +111,6 @@ void TarnwickEditor::timerCallback() {
     else if (readoutHold > 0 && --readoutHold == 0)
         bar->clearParameterReadout();
 
-    if (focusWhenShown && eventHandler()) {
-        focusWhenShown = false;
-        if (keyboardOn) requestKeyboardFocus();
-    }
-    const bool browserVisible = browser->isVisible();
-    if (browserWasVisible && !browserVisible && keyboardOn) requestKeyboardFocus();
-    browserWasVisible = browserVisible;
-
     if (session.changes != seenPresetCounter) {
         seenPresetCounter = session.changes;
         if (keyboard) keyboard->releaseAllNotes();

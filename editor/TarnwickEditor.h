@@ -207,6 +207,7 @@ public:
     // The background is one colour over the whole window: it is current while the size is.
     bool drawingIsCurrent() const override;
     void resized() override;
+    void windowChanged() override;
     void focusChanged(bool isFocused, bool wasClicked) override;
     void keyboardLost() override;
     bool keyPress(const ui::KeyEvent& e) override;
@@ -266,6 +267,8 @@ private:
     // Empties every callback that reaches this editor, before the frames holding them go.
     void disconnectChildren();
     void pollTuningDialog();
+    // Both ways the browser closes: hides it and gives the keys back to the computer keyboard.
+    void hidePresetBrowser();
     void queueNote(std::int16_t note, bool on, float velocity);
     int eyeCandyTier() const;
 
@@ -311,8 +314,6 @@ private:
     bool choiceReadoutShown = false;
     int readoutHold = 0;
     bool keyboardOn = false;
-    bool focusWhenShown = false;
-    bool browserWasVisible = false;
     std::int32_t seenPresetCounter = 0;
     std::string shownPresetName;
     std::array<MidiRow, 10> midiRows{};

@@ -201,6 +201,7 @@ void Frame::setEventHandler(FrameEventHandler* h) {
     }
     for (Frame* child : childFrames) child->setEventHandler(h);
     if (h) redraw();
+    windowChanged();
 }
 
 void Frame::setCursorStyle(CursorStyle style) {

@@ -130,6 +130,9 @@ public:
     virtual void resized() {}
     virtual void dpiChanged() {}
     virtual void visibilityChanged() {}
+    // The frame entered a window or left one: eventHandler() tells which. A frame that
+    // wants something of its window from the start (the keyboard focus) asks here.
+    virtual void windowChanged() {}
     virtual void focusChanged(bool /*isFocused*/, bool /*wasClicked*/) {}
     // The window lost the keyboard (its focus left, another client took the keyboard, it
     // was hidden): keys held now send their releases elsewhere. The focused frame and the

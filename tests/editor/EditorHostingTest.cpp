@@ -53,7 +53,8 @@ struct ProcessWide {
 
 constexpr const char* kModulePath = TARNWICK_CLAP_PATH;
 constexpr const char* kPluginId = "com.korvane.tarnwick";
-constexpr int kWaitMs = 30000;
+// Only ends a wait that would never end: every wait is for a state, not for a time.
+constexpr int kWaitMs = 60000;
 constexpr unsigned long kAccentRgb = 0xffc44d;  // the selected page icon
 constexpr unsigned long kIdleRgb = 0x6e6e6e;    // the other page icons
 constexpr int kTolerance = 24;
@@ -63,6 +64,14 @@ constexpr int kTolerance = 24;
 std::pair<int, int> sinePoint(double s) {
     return {static_cast<int>((253.0 + 0.16 * 30.0) * s), static_cast<int>(28.0 * s)};
 }
+
+// The bar at the foot of the Genetics icon (it sits at 215, 13), solid in the icon's colour.
+std::pair<int, int> geneticsBar(double s) { return {static_cast<int>(230.0 * s), static_cast<int>(33.5 * s)}; }
+
+// The breeding tree's node fill, drawn opaque once a node has faded in, and the column of
+// its deepest generation (always the third below the root) in logical pixels.
+constexpr unsigned long kNodeFillRgb = 0x232323;
+constexpr double kLastGenerationX = 870.0;
 
 size_t openDescriptors() {
     size_t n = 0;
@@ -142,10 +151,66 @@ protected:
         }
         return true;
     }
-    bool waitForPixel(int x, int y, unsigned long rgb) {
-        return runHost([&] { return near(pixelAt(x, y), rgb); });
+    // Runs the loop until the server shows about `rgb` at (x, y); a failure names what it showed last.
+    ::testing::AssertionResult waitForPixel(int x, int y, unsigned long rgb) {
+        unsigned long seen = 0;
+        if (runHost([&] { return near(seen = pixelAt(x, y), rgb); })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the pixel at " << x << "," << y << " still shows #" << std::hex << seen << ", not #" << rgb;
     }
-    bool waitForPixel(std::pair<int, int> at, unsigned long rgb) { return waitForPixel(at.first, at.second, rgb); }
+    ::testing::AssertionResult waitForPixel(std::pair<int, int> at, unsigned long rgb) {
+        return waitForPixel(at.first, at.second, rgb);
+    }
+    // Whether a node of the tree's last generation shows its fill at full strength, a block
+    // of 3 x 3 pixels of it in that generation's column: every generation has faded in.
+    bool lastGenerationShown(double s) {
+        XSync(d, False);
+        XWindowAttributes at{};
+        XGetWindowAttributes(d, parent, &at);
+        XImage* column = XGetImage(d, parent, static_cast<int>(kLastGenerationX * s) - 1, 0, 3,
+                                   static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
+        if (!column) return false;
+        int filled = 0;  // rows in a run whose three pixels are all the fill
+        for (int y = 0; y < at.height && filled < 3; ++y) {
+            bool row = true;
+            for (int x = 0; x < 3; ++x) row = row && (XGetPixel(column, x, y) & 0xffffff) == kNodeFillRgb;
+            filled = row ? filled + 1 : 0;
+        }
+        XDestroyImage(column);
+        return filled >= 3;
+    }
+
+    // Runs the loop until the editor has taken everything the server sent it so far and
+    // has drawn a frame after it: the server has answered the test (a second answer comes
+    // after the flush that carried the editor's events from before the first), the
+    // editor's connection has nothing left to read, a timer tick has taken what Xlib read
+    // ahead, and no main-thread callback it asked for waits. Again while a round found
+    // something, since what the editor did may bring answers of its own.
+    bool settle() {
+        const auto* timers = instance->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        for (;;) {
+            XSync(d, False);
+            XSync(d, False);
+            const auto fds = host.fds();
+            const auto ticks = host.timers();
+            if (fds.empty() || ticks.empty()) return false;
+            const int fd = fds.begin()->first;
+            const auto readable = [fd] {
+                pollfd p{fd, POLLIN, 0};
+                return poll(&p, 1, 0) > 0;
+            };
+            bool heard = readable();
+            if (!runHost([&] { return !readable(); })) return false;
+            timers->on_timer(plugin(), ticks.begin()->first);
+            if (serviceCallbacks && host.takeCallbackRequest()) {
+                plugin()->on_main_thread(plugin());
+                heard = true;
+            }
+            if (!heard) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+    }
     // Opens at 864 x 600 logical pixels: the size stored by an earlier session wins.
     void storeUiSize(int width, int height) {
         put(settingsFile(), kvclap::Globals::format("Tarnwick", {{"uiWidth", std::to_string(width)},
@@ -183,6 +248,12 @@ protected:
         XWindowAttributes at{};
         XGetWindowAttributes(d, kids.front(), &at);
         return {at.width, at.height};
+    }
+    // What a failed wait for a size saw last.
+    std::string childSizeSeen() {
+        const auto [w, h] = childSize();
+        return w < 0 ? std::to_string(children().size()) + " child windows"
+                     : "the child window at " + std::to_string(w) + " x " + std::to_string(h);
     }
 
     void pointerTo(int x, int y) {
@@ -263,7 +334,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
     EXPECT_EQ(w, 1296u);
     EXPECT_EQ(h, 900u);
-    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1296, 900}; }));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1296, 900}; })) << childSizeSeen();
     EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 0);
     ASSERT_TRUE(waitForPixel(sinePoint(1.2), kAccentRgb)) << "redrawn at the new size";
     EXPECT_NE(slurp(settingsFile()).find("uiWidth"), std::string::npos);
@@ -277,7 +348,7 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     button(false);
     EXPECT_TRUE(waitForPixel(sinePoint(1.2), kIdleRgb));
     pointerTo(700, 300);
-    runHost([] { return false; }, 300);
+    EXPECT_TRUE(settle()) << "the editor's connection never went quiet after the pointer left the icon";
     const std::string shot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host.png";
     EXPECT_TRUE(testhost::writeWindowPng(d, parent, shot)) << shot;
 
@@ -286,11 +357,12 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
     pointerTo(static_cast<int>(230 * 1.2), static_cast<int>(28 * 1.2));
     button(true);
     button(false);
+    ASSERT_TRUE(waitForPixel(geneticsBar(1.2), kAccentRgb)) << "the Genetics page, before its button is clicked";
     pointerTo(static_cast<int>(148 * 1.2), static_cast<int>(82 * 1.2));
     button(true);
     button(false);
     EXPECT_TRUE(waitForPixel(static_cast<int>(210 * 1.2), static_cast<int>(358 * 1.2), 0x3fadae));
-    runHost([] { return false; }, 600);  // the later generations fade in
+    EXPECT_TRUE(runHost([&] { return lastGenerationShown(1.2); })) << "the later generations fade in";
     const std::string treeShot = std::string(TARNWICK_SCREENSHOT_DIR) + "/editor-in-host-genetics.png";
     EXPECT_TRUE(testhost::writeWindowPng(d, parent, treeShot)) << treeShot;
 
@@ -301,9 +373,9 @@ TEST_F(EditorHostingTest, EditorLivesInTheHostsWindowAndLeavesNothingBehind) {
         return !kids.empty() && XGetWindowAttributes(d, kids.front(), &at) && at.map_state == IsViewable;
     };
     ASSERT_TRUE(gui->hide(plugin()));
-    EXPECT_TRUE(runHost([&] { return !mapped(); }));
+    EXPECT_TRUE(runHost([&] { return !mapped(); })) << "the editor's window is still viewable";
     ASSERT_TRUE(gui->show(plugin()));
-    EXPECT_TRUE(runHost([&] { return mapped(); }));
+    EXPECT_TRUE(runHost([&] { return mapped(); })) << "the editor's window is not viewable";
 
     // Destroy: the loop registrations, the child window and the X connection all go.
     gui->destroy(plugin());
@@ -327,7 +399,7 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize) {
         pressAndDragCorner();
         const bool asked = runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; });
         button(false);
-        runHost([] { return false; }, 100);
+        EXPECT_TRUE(settle()) << "the release never reached the editor";
         return asked;
     };
     host.setGuiResizeAnswer(false);
@@ -344,7 +416,7 @@ TEST_F(EditorHostingTest, EditorAsksTheHostBeforeItChangesSize) {
     ASSERT_TRUE(gui->get_size(plugin(), &w, &h));
     EXPECT_EQ(w, 1000u);
     EXPECT_EQ(h, 694u);
-    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; })) << childSizeSeen();
     const std::string stored = slurp(settingsFile());
     EXPECT_NE(stored.find("1000"), std::string::npos) << stored;
     gui->destroy(plugin());
@@ -363,8 +435,8 @@ TEST_F(EditorHostingTest, HostSizesInQuickSuccessionAreNotAskedBack) {
         ASSERT_TRUE(gui->set_size(plugin(), w, h));
     }
     XSync(d, False);
-    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1080, 750}; }));
-    runHost([] { return false; }, 300);  // every answer read
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1080, 750}; })) << childSizeSeen();
+    ASSERT_TRUE(settle()) << "every answer read";
     EXPECT_EQ(host.resizeRequests(), (std::vector<std::pair<uint32_t, uint32_t>>{}))
         << "the host's own sizes, or earlier ones, are not asked back";
     uint32_t w = 0, h = 0;
@@ -396,7 +468,7 @@ TEST_F(EditorHostingTest, HostSizeThenScaleAsksTheHostOnlyForTheFinalSize) {
         XSync(d, False);
         ASSERT_TRUE(runHost([&] {
             return childSize() == std::pair{static_cast<int>(c.final.first), static_cast<int>(c.final.second)};
-        }));
+        })) << childSizeSeen();
         // The server queued its answers to both sizes before the child took the last one:
         // run until the editor's connection has nothing left to read, then once more for
         // what Xlib read ahead.
@@ -430,10 +502,10 @@ TEST_F(EditorHostingTest, HostThatCannotTellItsThreadHearsOfTheResizeInTheMainTh
     serviceCallbacks = true;
     ASSERT_TRUE(runHost([&] { return host.calls(testhost::Call::GuiRequestResize) > 0; }));
     button(false);
-    runHost([] { return false; }, 100);
+    ASSERT_TRUE(settle()) << "the release never reached the editor";
     EXPECT_EQ(host.calls(testhost::Call::GuiRequestResize), 1);
     EXPECT_EQ(host.resizeRequests().back(), (std::pair<uint32_t, uint32_t>{1000, 694}));
-    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; }));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1000, 694}; })) << childSizeSeen();
     gui->destroy(plugin());
 }
 
@@ -453,7 +525,7 @@ TEST_F(EditorHostingTest, HostScaleSetsTheDevicePixels) {
     EXPECT_EQ(h, 900u);
     const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = makeParent(1728, 1200)}};
     ASSERT_TRUE(gui->set_parent(plugin(), &window));
-    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1728, 1200}; }));
+    EXPECT_TRUE(runHost([&] { return childSize() == std::pair{1728, 1200}; })) << childSizeSeen();
     const auto [x, y] = sinePoint(0.8);
     ASSERT_TRUE(waitForPixel(2 * x, 2 * y, kAccentRgb)) << "the top bar at 2 device pixels per logical one";
     EXPECT_EQ(pixelAt(1000, 600), 0x0d0d07u) << "the page's background";

@@ -900,6 +900,58 @@ TEST_F(EditorPresetTest, BrowserSavesSuggestsChecksPastesAndGivesTheKeyboardBack
     rig.flushToHost(nullptr);
 }
 
+// In the stand-alone host the editor holds the keyboard for the computer keyboard, and
+// takes it back when the browser closes. A click that comes as soon as a frame is on
+// screen, before the editor's next refresh, acts on what that frame shows: the text
+// field it lands in keeps the focus through every later tick, and takes the typing.
+TEST_F(EditorPresetTest, AClickRightAfterAFrameKeepsTheFocusItGave) {
+    writeTree();
+    const std::filesystem::path probe = kvclap::presetRoot("Tarnwick") / "User/Probe Note.kvpreset";
+    std::filesystem::create_directories(probe.parent_path());
+    ASSERT_TRUE(writePresetFile(rig, probe, "Probe Note", &loop));
+    ASSERT_TRUE(writePresetMeta(probe, {"Probe Note", "Mara", "Own note", {}}));
+    session.name = "Probe Note";
+    session.path = probe;
+    const auto clickInto = [&](ui::Frame& f) {
+        const ui::Point at = f.positionInWindow();
+        window->click(at.x + f.width() / 2.f, at.y + f.height() / 2.f);
+    };
+    const struct {
+        const char* moment;
+        bool browserClosedFirst;  // else the click follows the editor's first frames at once
+    } cases[] = {{"the browser's first frame in a window just opened", false},
+                 {"the first frame after the browser closed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        TarnwickEditor& e = openEditor(1080.f, 750.f, 1.f, true);  // one frame, no tick yet
+        ui::TextEditor* field = &e.presetBrowser().detailColumn().notesField();
+        if (c.browserClosedFirst) {
+            ticks(1);
+            e.showPresetBrowser();
+            ticks(1);
+            ASSERT_TRUE(window->keyDown(ui::KeyCode::Escape));
+            ASSERT_FALSE(e.presetBrowser().isVisible());
+            field = &e.macroPanel().control(0).nameField();
+        } else {
+            clickInto(e.topBar().presetDisplay());
+            ASSERT_TRUE(e.presetBrowser().isVisible());
+            ASSERT_EQ(e.presetBrowser().detailColumn().shownPath(), probe);
+        }
+        window->render();  // the frame that shows the field, at the same moment
+        clickInto(*field);
+        ASSERT_TRUE(field->hasKeyboardFocus());
+        ticks(2);
+        EXPECT_TRUE(field->hasKeyboardFocus()) << "a later tick took the focus back";
+        const std::string before = field->text();
+        window->keyDown(ui::KeyCode::End, ui::kModifierRegCtrl);
+        window->type("Z");
+        EXPECT_EQ(field->text(), before + "Z");
+        drainNotes();
+        closeEditor();
+    }
+    rig.flushToHost(nullptr);
+}
+
 TEST_F(EditorTest, NameHintsFromThePatch) {
     struct Case {
         const char* label;
@@ -928,7 +980,8 @@ TEST_F(EditorTest, ComputerKeyboardPlaysInTheStandaloneHostAndReleasesOnClose) {
     ASSERT_NE(e.topBar().keyboardToggle(), nullptr);
     EXPECT_TRUE(e.topBar().keyboardToggle()->isOn());
     EXPECT_TRUE(e.isComputerKeyboardOn());
-    ticks(1);  // inside a window now: the editor takes the keyboard focus
+    EXPECT_TRUE(e.hasKeyboardFocus()) << "the window opens with the keys on the editor";
+    ticks(1);
     drainNotes();
 
     EXPECT_TRUE(window->keyDown(ui::KeyCode::A));

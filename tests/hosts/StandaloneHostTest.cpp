@@ -21,16 +21,27 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr const char* kModule = TARNWICK_CLAP_PATH;
 constexpr clap_id kBendRange = 1009;
+constexpr unsigned long kAccentRgb = 0xffc44d;  // the selected page icon
+constexpr int kTolerance = 24;
+
+// Points of the page icons in the editor's design units (its 1080 x 750 grid, times the
+// window's width / 1080 for its pixels) that show the accent only while their page is
+// shown: the first point of the Synthesizer icon's sine, and the upper knob of the
+// Settings icon's sliders.
+constexpr std::pair<double, double> kSynthesizerSine{253.0 + 0.16 * 30.0, 28.0};
+constexpr std::pair<double, double> kSettingsKnob{350.8, 21.1};
 
 // What this process writes on stderr while the object lives, kept in a file.
 class StderrCapture {
@@ -79,7 +90,8 @@ protected:
         TempHome::TearDown();
     }
 
-    static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 5000) {
+    // Runs passes of the loop until `done`; the limit only ends a wait that would never end.
+    static bool runUntil(standalone::StandaloneHost& host, const std::function<bool()>& done, int ms = 60000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             host.runOnce(4);
@@ -88,8 +100,9 @@ protected:
         return false;
     }
     // Runs passes of the loop until `done`; bounded by passes, each ending
-    // on an event or after a few milliseconds, never by a clock.
-    static bool runPasses(standalone::StandaloneHost& host, const std::function<bool()>& done, int passes = 5000) {
+    // on an event or after a few milliseconds, never by a clock (the default about a
+    // minute of passes that wait).
+    static bool runPasses(standalone::StandaloneHost& host, const std::function<bool()>& done, int passes = 15000) {
         for (int pass = 0; pass < passes; ++pass) {
             host.runOnce(4);
             if (done()) return true;
@@ -163,6 +176,47 @@ protected:
         if (list) XFree(list);
         return child;
     }
+    // Whether the window is viewable: it can take the focus, and input reaches it.
+    bool viewable(::Window window) {
+        XWindowAttributes at{};
+        return window && XGetWindowAttributes(d, window, &at) && at.map_state == IsViewable;
+    }
+    ::Window inputFocus() {
+        ::Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    }
+    // The colour the server shows at a point of the editor's design grid in `window`, 0xRRGGBB.
+    unsigned long designPixel(::Window window, std::pair<double, double> at) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(d, window, &attributes);
+        const double scale = attributes.width / 1080.0;
+        XSync(d, False);
+        XImage* image = XGetImage(d, window, static_cast<int>(at.first * scale), static_cast<int>(at.second * scale), 1,
+                                  1, AllPlanes, ZPixmap);
+        if (!image) return 0xdeadbeef;
+        const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return p;
+    }
+    // Runs the loop until `window` shows about `rgb` at a point of the design grid; a
+    // failure names what it showed last.
+    ::testing::AssertionResult waitForDesignPixel(standalone::StandaloneHost& host, ::Window window,
+                                                  std::pair<double, double> at, unsigned long rgb) {
+        unsigned long seen = 0;
+        const auto near = [&] {
+            seen = designPixel(window, at);
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((seen >> shift) & 0xff) - static_cast<int>((rgb >> shift) & 0xff)) >
+                    kTolerance)
+                    return false;
+            return true;
+        };
+        if (runUntil(host, near)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the design point " << at.first << "," << at.second << " still shows #"
+                                             << std::hex << seen << ", not #" << rgb;
+    }
 
     Display* d = nullptr;
 };
@@ -180,18 +234,14 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart) {
         EXPECT_EQ(host.statusText(), "No audio device");
         // The saved state wins over the start-up preset: the editor was open first.
         EXPECT_EQ(parameter(host.plugin(), kBendRange), 7.0);
-        ASSERT_TRUE(runUntil(host, [&] { return host.blocksRendered() > 4; }));
+        ASSERT_TRUE(runUntil(host, [&] { return host.blocksRendered() > 4; })) << host.blocksRendered() << " blocks";
 
         // The editor is mapped in the top-level window and draws.
         const ::Window child = editorChild(static_cast<::Window>(host.window()));
         ASSERT_NE(child, 0u);
-        XWindowAttributes at{};
-        ASSERT_TRUE(runUntil(host, [&] {
-            XGetWindowAttributes(d, child, &at);
-            return at.map_state == IsViewable;
-        }));
-        runUntil(
-            host, [] { return false; }, 400);
+        ASSERT_TRUE(runUntil(host, [&] { return viewable(child); })) << "the editor's window is not viewable";
+        ASSERT_TRUE(waitForDesignPixel(host, child, kSynthesizerSine, kAccentRgb))
+            << "the editor's first frame, Synthesizer page selected";
         EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
                                              std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-window.png"));
 
@@ -199,16 +249,18 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart) {
         host.takePeak();
         XSetInputFocus(d, child, RevertToParent, CurrentTime);
         XSync(d, False);
-        runUntil(
-            host, [] { return false; }, 100);
+        ASSERT_TRUE(runUntil(host, [&] { return inputFocus() == child; }))
+            << "the focus is on window " << inputFocus() << ", not on the editor's " << child;
         const KeyCode a = XKeysymToKeycode(d, XK_a);
         XTestFakeKeyEvent(d, a, True, 0);
         XSync(d, False);
         float loudest = 0.f;
-        EXPECT_TRUE(runUntil(host, [&] {
-            loudest = std::max(loudest, host.takePeak());
-            return loudest > 0.001f;
-        }));
+        EXPECT_TRUE(runUntil(host,
+                             [&] {
+                                 loudest = std::max(loudest, host.takePeak());
+                                 return loudest > 0.001f;
+                             }))
+            << "the loudest sample was " << loudest;
         XTestFakeKeyEvent(d, a, False, 0);
         XSync(d, False);
 
@@ -219,14 +271,11 @@ TEST_F(StandaloneHostTest, PlaysAppliesARequestAndRestoresOnTheNextStart) {
         XTestFakeMotionEvent(d, -1, 0, 0, CurrentTime);  // off the window first, so the move is seen
         XWarpPointer(d, 0, static_cast<::Window>(host.window()), 0, 0, 0, 0, static_cast<int>(343 * scale),
                      static_cast<int>(28 * scale));
-        XSync(d, False);
-        runUntil(
-            host, [] { return false; }, 100);
+        // The server hands the movement and the click to the editor's window in this order.
         XTestFakeButtonEvent(d, 1, True, 0);
         XTestFakeButtonEvent(d, 1, False, 0);
         XSync(d, False);
-        runUntil(
-            host, [] { return false; }, 500);
+        EXPECT_TRUE(waitForDesignPixel(host, child, kSettingsKnob, kAccentRgb)) << "the Settings page selected";
         EXPECT_TRUE(testhost::writeWindowPng(d, host.window(),
                                              std::string(TARNWICK_SCREENSHOT_DIR) + "/standalone-settings.png"));
 
@@ -379,10 +428,12 @@ TEST_F(StandaloneHostTest, QuittingWithTheBrowserOpenStoresTheTypedDetailsOrSays
         ASSERT_TRUE(presets->from_location(host.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(), nullptr));
         const auto top = static_cast<::Window>(host.window());
         XWindowAttributes at{};
-        ASSERT_TRUE(runPasses(host, [&] {
-            const ::Window child = editorChild(top);
-            return child && XGetWindowAttributes(d, child, &at) && at.map_state == IsViewable;
-        }));
+        ASSERT_TRUE(runPasses(host,
+                              [&] {
+                                  const ::Window child = editorChild(top);
+                                  return child && XGetWindowAttributes(d, child, &at) && at.map_state == IsViewable;
+                              }))
+            << quit << ": the editor's window is not viewable";
         testhost::XInput input(d, editorChild(top));
         std::string failed;
         ASSERT_TRUE(probe::typeIntoDetails(
@@ -423,39 +474,30 @@ TEST_F(StandaloneHostTest, TheWindowsFocusPassesToTheEditorsWindow) {
     std::string why;
     ASSERT_TRUE(host.start(kModule, &why)) << why;
     const auto top = static_cast<::Window>(host.window());
-    ASSERT_TRUE(runPasses(
-        host, [&] { return editorChild(top) != 0; }, 100));
+    // Viewable, or it could take no focus (and setting it would be an X error here).
+    ASSERT_TRUE(runPasses(host, [&] { return viewable(editorChild(top)); })) << "the editor's window is not viewable";
     const ::Window editor = editorChild(top);
-    const auto focus = [&] {
-        ::Window f = 0;
-        int revert = 0;
-        XGetInputFocus(d, &f, &revert);
-        return f;
-    };
     for (const ::Window from : {DefaultRootWindow(d), editor}) {  // from elsewhere, and back from the editor's
         XSetInputFocus(d, from, RevertToParent, CurrentTime);
         XSync(d, False);
         XSetInputFocus(d, top, RevertToParent, CurrentTime);  // as a window manager does
         XSync(d, False);
-        EXPECT_TRUE(runPasses(
-            host, [&] { return focus() == editor; }, 100))
-            << (from == editor ? "back" : "in");
+        EXPECT_TRUE(runPasses(host, [&] { return inputFocus() == editor; }))
+            << (from == editor ? "back" : "in") << ": the focus is on window " << inputFocus();
     }
     // The editor's window hidden while it holds the focus: the focus falls back to the
     // program's window, which must not hand it to a window that cannot take it (an X error
     // there would end the program).
     XUnmapWindow(d, editor);
     XSync(d, False);
-    EXPECT_TRUE(runPasses(
-        host, [&] { return focus() == top; }, 100));
+    EXPECT_TRUE(runPasses(host, [&] { return inputFocus() == top; })) << "the focus is on window " << inputFocus();
     XMapWindow(d, editor);
     XSetInputFocus(d, DefaultRootWindow(d), RevertToParent, CurrentTime);
     XSync(d, False);
     XSetInputFocus(d, top, RevertToParent, CurrentTime);
     XSync(d, False);
-    EXPECT_TRUE(runPasses(
-        host, [&] { return focus() == editor; }, 100))
-        << "shown again";
+    EXPECT_TRUE(runPasses(host, [&] { return inputFocus() == editor; }))
+        << "shown again: the focus is on window " << inputFocus();
     host.shutdown();
 }
 

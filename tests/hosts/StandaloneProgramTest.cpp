@@ -153,7 +153,8 @@ TEST_F(StandaloneProgramTest, LosingTheXServerSavesEverythingAndSaysSoInOneLine)
         }
         return true;
     };
-    ASSERT_TRUE(watch(findEditor)) << program.text();
+    ASSERT_TRUE(watch(findEditor)) << "no top-level window \"tarnwick\" with its editor viewable; the program said:\n"
+                                   << program.text();
     testhost::XInput input(d, editor);
     std::string failed;
     ASSERT_TRUE(probe::typeIntoDetails(input, at.width / 1080.0, watch, &failed)) << failed << "\n" << program.text();

@@ -2,7 +2,8 @@
 // when DISPLAY has none): it opens on the payload the package target made,
 // Select All and Install put the packagings into a temporary HOME without a
 // rights prompt, the installed module loads through clap_entry, and Ctrl-Q
-// ends the program. Screenshots of the window land in this build folder.
+// ends the program. Screenshots of the window land in this build folder. Every
+// step waits for what the window shows once it is ready for the next one.
 
 #include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
@@ -26,7 +27,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Only so that a hang ends with the test's own message: far beyond any working pace.
+constexpr int kWaitMs = 60000;
+
+// What the program draws, as the server shows it (0xRRGGBB). The window's own
+// background, which the header also shows until its first rendered background
+// arrives; the dot of a ticked row; the progress page's background once it has
+// faded in; and the page's text at full strength, which the result's text reaches
+// only as its fade-in ends (its 0.88 grey comes out 0xe1 a channel; text still
+// fading is darker, and the sphere's dots, added to a background that is not grey,
+// never make a grey).
+constexpr unsigned long kWindowColour = 0x111111;
+constexpr unsigned long kTickColour = 0x86cf7a;
+constexpr unsigned long kPageColour = 0x030708;
+constexpr unsigned long kPageTextColour = 0xe1e1e1;
 
 class InstallerXvfbTest : public TempHome {
 protected:
@@ -36,13 +50,19 @@ protected:
         ASSERT_TRUE(testhost::ensureXServer(&why)) << why;
         d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
+        // A window that went away mid-wait is a failure to report, not a reason
+        // for Xlib to end the test program: a read of it then finds nothing.
+        previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        if (d) XCloseDisplay(d);
+        if (d) {
+            XCloseDisplay(d);
+            XSetErrorHandler(previousHandler);
+        }
         TempHome::TearDown();
     }
 
@@ -76,6 +96,7 @@ protected:
         return done();
     }
 
+    // The installer's window once it is mapped (its pixels can be read only then).
     ::Window findWindow() {
         ::Window r, p, *list = nullptr;
         unsigned n = 0;
@@ -84,7 +105,10 @@ protected:
         for (unsigned i = 0; i < n && !found; ++i) {
             char* name = nullptr;
             if (XFetchName(d, list[i], &name) && name) {
-                if (std::strcmp(name, "Tarnwick Installer") == 0) found = list[i];
+                XWindowAttributes at{};
+                if (std::strcmp(name, "Tarnwick Installer") == 0 && XGetWindowAttributes(d, list[i], &at) &&
+                    at.map_state == IsViewable)
+                    found = list[i];
                 XFree(name);
             }
         }
@@ -101,19 +125,34 @@ protected:
         return px;
     }
 
+    // How many pixels of the rectangle show `colour`.
+    int countOf(unsigned long colour, int x, int y, int w, int h) {
+        XSync(d, False);
+        XImage* image = XGetImage(d, window, x, y, w, h, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int n = 0;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) n += (XGetPixel(image, i, j) & 0xffffff) == colour;
+        XDestroyImage(image);
+        return n;
+    }
+
+    // A picture of the window for a failure's message: its path.
+    std::string shot(const std::string& name) {
+        const std::string path = std::string(TARNWICK_SCREENSHOT_DIR "/") + name;
+        return testhost::writeWindowPng(d, window, path) ? path : "(no screenshot)";
+    }
+
+    // A press is aimed where the button event says and the window hit-tests it
+    // itself, with no hover needed first: motion, press and release go at once.
     void click(int x, int y) {
         int rx = 0, ry = 0;
         ::Window child;
         XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         XTestFakeButtonEvent(d, Button1, True, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         XTestFakeButtonEvent(d, Button1, False, CurrentTime);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        XSync(d, False);
     }
 
     void key(KeySym sym, bool withCtrl) {
@@ -133,6 +172,7 @@ protected:
     }
 
     Display* d = nullptr;
+    XErrorHandler previousHandler = nullptr;
     ::Window window = 0;
     pid_t pid = -1;
 };
@@ -142,7 +182,7 @@ protected:
 TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
     ASSERT_TRUE(fs::is_regular_file(fs::path(TARNWICK_PAYLOAD_DIR) / "clap.zip"));
     ASSERT_TRUE(launch());
-    ASSERT_TRUE(waitFor([&] { return (window = findWindow()) != 0; })) << "no installer window";
+    ASSERT_TRUE(waitFor([&] { return (window = findWindow()) != 0; })) << "no installer window was mapped";
     XWindowAttributes at{};
     XGetWindowAttributes(d, window, &at);
     EXPECT_EQ(at.width, 600);
@@ -150,23 +190,57 @@ TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
 
     // The window's grid at 600 pixels: u = 6; two rows (CLAP, Standalone), six header buttons of 14u.
     const int u = 6, g = 14 * u, yb = 38 * u + 2 * 7 * u + u;
-    ASSERT_TRUE(waitFor([&] { return pixelAt(300, 88 * u) == 0x111111; })) << std::hex << pixelAt(300, 88 * u);
-    // Let the header's background arrive before the picture.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Drawn, and its header with a rendered background: no pixel of the header
+    // still shows the window's own colour.
+    const int headerHeight = 36 * u;
+    const bool drawn = waitFor(
+        [&] { return pixelAt(300, 88 * u) == kWindowColour && countOf(kWindowColour, 0, 0, 600, headerHeight) == 0; });
+    ASSERT_TRUE(drawn) << std::hex << "background " << pixelAt(300, 88 * u) << std::dec << ", "
+                       << countOf(kWindowColour, 0, 0, 600, headerHeight)
+                       << " header pixels without a rendered background; " << shot("installer-not-drawn.png");
     EXPECT_TRUE(testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-window.png"));
 
-    click(4 * u + g / 2, yb + 5 * u / 2);   // Select All
-    click(96 * u - g / 2, yb + 5 * u / 2);  // Install
+    // Select All ticks both rows; Install takes them once they show ticked.
+    click(4 * u + g / 2, yb + 5 * u / 2);
+    const int dotX = 4 * u + 3 * u, dotY = 38 * u + 3 * u;  // the centre of row 0's dot
+    const bool ticked =
+        waitFor([&] { return pixelAt(dotX, dotY) == kTickColour && pixelAt(dotX, dotY + 7 * u) == kTickColour; });
+    ASSERT_TRUE(ticked) << std::hex << "the rows' dots show " << pixelAt(dotX, dotY) << " and "
+                        << pixelAt(dotX, dotY + 7 * u) << "; " << shot("installer-not-ticked.png");
+    click(96 * u - g / 2, yb + 5 * u / 2);
+
+    // The install runs on the program's own thread, and the progress page stays up
+    // for its least time on the program's own clock before it shows the result:
+    // finished, the page shows its background and, where "Success!" or a failure's
+    // text goes, text at full strength.
+    const int textTop = 44 * u - 15 * u, textHeight = 30 * u;
+    const bool finished = waitFor([&] {
+        return pixelAt(300, 88 * u) == kPageColour && countOf(kPageTextColour, 0, textTop, 600, textHeight) > 0;
+    });
+    ASSERT_TRUE(finished) << std::hex << "background " << pixelAt(300, 88 * u) << std::dec << ", "
+                          << countOf(kPageTextColour, 0, textTop, 600, textHeight)
+                          << " pixels of the page's text at full strength; " << shot("installer-not-finished.png");
+    EXPECT_TRUE(testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-success.png"));
+
+    // A click puts the finished page away. Below it the rows have gone, as they do
+    // only after a successful install; after a failed one they are back, ticked.
+    click(300, 88 * u);
+    const auto settled = [](unsigned long px) { return px == kWindowColour || px == kTickColour; };
+    const bool away = waitFor([&] {
+        return pixelAt(300, 88 * u) == kWindowColour && settled(pixelAt(dotX, dotY)) &&
+               settled(pixelAt(dotX, dotY + 7 * u));
+    });
+    ASSERT_TRUE(away) << std::hex << "the page still shows: background " << pixelAt(300, 88 * u) << ", the rows' dots "
+                      << pixelAt(dotX, dotY) << " and " << pixelAt(dotX, dotY + 7 * u) << "; "
+                      << shot("installer-page-stays.png");
+    ASSERT_TRUE(pixelAt(dotX, dotY) == kWindowColour && pixelAt(dotX, dotY + 7 * u) == kWindowColour)
+        << "the install failed: its rows are back; the page it ended on is in " TARNWICK_SCREENSHOT_DIR
+           "/installer-success.png";
     const fs::path clap = home / ".clap/Tarnwick.clap";
-    const bool installed = waitFor([&] { return fs::is_regular_file(clap); });
-    if (!installed) testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-not-installed.png");
-    ASSERT_TRUE(installed) << "nothing installed";
-    // The progress page ends in "Success!" after its 2.5 s.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4200));
+    EXPECT_TRUE(fs::is_regular_file(clap));
     EXPECT_TRUE(fs::is_regular_file(home / ".local/bin/Tarnwick-standalone"));
     EXPECT_TRUE(fs::is_regular_file(home / "Music/Korvane/Tarnwick/Presets/Factory/Init.kvpreset"));
     EXPECT_TRUE(fs::is_regular_file(home / "Music/Korvane/SetupwrightSettings.txt"));
-    EXPECT_TRUE(testhost::writeWindowPng(d, window, TARNWICK_SCREENSHOT_DIR "/installer-success.png"));
 
     std::string why;
     auto module = claphost::PluginModule::load(clap, &why);
@@ -176,10 +250,9 @@ TEST_F(InstallerXvfbTest, InstallsIntoHomeAndTheModuleLoads) {
     EXPECT_GE(factory->get_plugin_count(factory), 1u);
 
     // Ctrl-Q ends the program.
-    click(300, 88 * u);  // puts the finished page away
     key(XK_q, true);
     int status = -1;
-    EXPECT_TRUE(waitFor([&] { return exited(&status); }, 5000)) << "Ctrl-Q did not quit";
+    EXPECT_TRUE(waitFor([&] { return exited(&status); })) << "Ctrl-Q did not quit; " << shot("installer-not-quit.png");
     if (pid == -1) {
         EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -66,12 +66,14 @@ protected:
         EXPECT_TRUE(testhost::waitUntil([&] {
             window.timerCallback();
             return window.installWorkerEnded();
-        }));
+        })) << "the install did not end; the window says \""
+            << window.message() << '"';
         tw.clock().advance(static_cast<int>(kvinstaller::InstallTask::kMinimumPageSeconds * 1000));
         EXPECT_TRUE(testhost::waitUntil([&] {
             window.timerCallback();
             return !window.isBusy();
-        }));
+        })) << "still busy after the page's least time; the window says \""
+            << window.message() << '"';
         EXPECT_TRUE(window.hasSucceeded()) << window.message();
         for (const auto& e : window.entryList())
             if (e.row->name() == "Standalone") return e.row->status();
@@ -146,12 +148,17 @@ TEST_F(StandaloneInstallTest, TheStandaloneRowAloneInstallsAProgramTheDesktopLis
 
         // Its window, once the editor inside it shows; the class the entry names.
         std::string shownClass;
+        int endedEarly = -1;
         const bool shown = testhost::waitUntil([&] {
             launched.readAvailable();
-            return testhost::findShownChild(d, "tarnwick", &shownClass) != 0 || ::waitpid(pid, nullptr, WNOHANG) != 0;
+            return testhost::findShownChild(d, "tarnwick", &shownClass) != 0 ||
+                   ::waitpid(pid, &endedEarly, WNOHANG) != 0;
         });
         if (!shown || !testhost::findShownChild(d, "tarnwick")) {
-            ADD_FAILURE() << "no window\n" << launched.text();
+            ADD_FAILURE() << (shown ? "the program ended (status " + std::to_string(endedEarly) + ")"
+                                    : std::string("the program runs"))
+                          << " without showing a window; it printed:\n"
+                          << launched.text();
             continue;
         }
         EXPECT_EQ(shownClass, wmClass);
@@ -162,7 +169,8 @@ TEST_F(StandaloneInstallTest, TheStandaloneRowAloneInstallsAProgramTheDesktopLis
         EXPECT_EQ(launched.text().find("cannot start"), std::string::npos) << launched.text();
         EXPECT_TRUE(fs::is_regular_file(stateFile())) << launched.text();
         // The window is gone before the next row looks for one.
-        EXPECT_TRUE(testhost::waitUntil([&] { return !testhost::findShownChild(d, "tarnwick"); }));
+        EXPECT_TRUE(testhost::waitUntil([&] { return !testhost::findShownChild(d, "tarnwick"); }))
+            << "its window still shows after it ended";
     }
     XCloseDisplay(d);
 }

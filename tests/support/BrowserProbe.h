@@ -19,10 +19,13 @@ std::filesystem::path presetFile(const std::filesystem::path& home);
 // Runs the host's loop until `done` answers true, or gives up and answers false.
 using Pump = std::function<bool(const std::function<bool()>& done)>;
 
-// With the probe preset loaded as the current one: opens the browser by a click on the
-// preset name (it shows the current preset), clicks into Notes, presses Ctrl+End and
-// types " Alpha", clicks into Author, presses End and types " Alpha". Each step waits
-// until the editor shows its effect. False, with the step that showed nothing, on failure.
+// With the probe preset loaded as the current one: once the editor shows the preset's
+// name, opens the browser by a click on it (it shows the current preset), clicks into
+// Notes, presses Ctrl+End, types " Alpha" and selects all (Ctrl+A), then clicks into
+// Author, presses End, types " Alpha" and selects all. Each input waits until the window
+// shows the state it needs (the notes field on the browser, a caret, the selection that
+// tells every key before it was taken), never for a mere change or a time. False on
+// failure, with the step that did not come and what the window showed instead.
 bool typeIntoDetails(XInput& input, double scale, const Pump& pump, std::string* failed);
 
 }  // namespace testhost::probe

@@ -7,6 +7,8 @@
 
 #include <cctype>
 
+#include "tests/support/XServer.h"
+
 namespace testhost {
 
 namespace {
@@ -56,15 +58,21 @@ void XInput::type(const std::string& text) {
     XSync(dpy(display), False);
 }
 
-std::string XInput::pixels(int x, int y, int width, int height) const {
+XInput::Pixels XInput::pixels(int x, int y, int width, int height) const {
     Display* d = dpy(display);
     XSync(d, False);
     XImage* image =
         XGetImage(d, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return {};
-    std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+    Pixels shot{width, height, {}};
+    shot.rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            shot.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffff));
     XDestroyImage(image);
-    return bytes;
+    return shot;
 }
+
+bool XInput::writePng(const std::string& path) const { return writeWindowPng(display, window, path); }
 
 }  // namespace testhost

@@ -5,7 +5,9 @@
 // for a time. Every call is synchronous with the server, so what it sends has reached
 // the window's client by the time it returns.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testhost {
 
@@ -23,9 +25,16 @@ public:
     void press(unsigned long keysym, bool control = false);
     // Letters, digits and spaces, one key each; capitals with Shift held.
     void type(const std::string& text);
-    // The pixels the server shows in the rectangle, as bytes to compare; empty when
-    // the rectangle cannot be read.
-    std::string pixels(int x, int y, int width, int height) const;
+    // What the server shows in a rectangle of the window: one 0xRRGGBB value a pixel, row
+    // by row; empty when the rectangle cannot be read.
+    struct Pixels {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> rgb;
+        bool operator==(const Pixels&) const = default;
+    };
+    Pixels pixels(int x, int y, int width, int height) const;
+    // The whole window as the server shows it, as a PNG for a person to look at.
+    bool writePng(const std::string& path) const;
 
 private:
     void key(unsigned long keysym, bool down);

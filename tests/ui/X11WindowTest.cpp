@@ -30,7 +30,8 @@ namespace {
 using ui::ApplicationWindow;
 using ui::x11::X11Window;
 
-constexpr int kWaitMs = 30000;
+// Only ends a wait that would never end: every wait is for a state, not for a time.
+constexpr int kWaitMs = 60000;
 
 // A root frame that fills itself with one colour and keeps what reached it.
 class Recorder : public ApplicationWindow {
@@ -118,16 +119,22 @@ protected:
         return p;
     }
 
-    bool waitForPixel(ApplicationWindow& w, int x, int y, unsigned long rgb) {
+    // Runs the window until the server shows `rgb` at (x, y); a failure names what it showed last.
+    ::testing::AssertionResult waitForPixel(ApplicationWindow& w, int x, int y, unsigned long rgb) {
         const ::Window xid = static_cast<::Window>(w.nativeWindow()->handle());
-        return pumpUntil(w, [&] { return pixelAt(xid, x, y) == rgb; });
+        unsigned long seen = 0;
+        if (pumpUntil(w, [&] { return (seen = pixelAt(xid, x, y)) == rgb; })) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the pixel at " << x << "," << y << " still shows #" << std::hex << seen << ", not #" << rgb;
     }
 
-    // Shows a 300 x 200 recorder at scale 1 and waits until the server shows its colour.
-    bool showRecorder(Recorder& root) {
+    // Shows a 300 x 200 recorder at scale 1 and waits until the server shows its colour:
+    // mapped and drawn, so pointer and keys sent next reach it.
+    ::testing::AssertionResult showRecorder(Recorder& root) {
         root.setWindowDimensions(300.f, 200.f);
         root.setPreferredDpiScale(1.f);
-        return root.show() && waitForPixel(root, 150, 100, 0x204080);
+        if (!root.show()) return ::testing::AssertionFailure() << "the window did not open";
+        return waitForPixel(root, 150, 100, 0x204080);
     }
 
     void movePointer(ApplicationWindow& w, int x, int y) {
@@ -704,11 +711,12 @@ TEST_F(X11WindowTest, EmbeddedWindowMapsUnmapsAndSurvivesItsParent) {
     EXPECT_TRUE(pumpUntil(root, [&] { return mapState() == IsViewable; }));
 
     // The host may destroy its window first; the editor's later requests must not end the process.
+    // Its frames run until it has heard that its window went with the host's.
     XDestroyWindow(d, parent);
     XSync(d, False);
     root.redraw();
-    pumpUntil(
-        root, [] { return false; }, 100);
+    EXPECT_TRUE(pumpUntil(root, [&] { return !root.nativeWindow()->isVisible(); }))
+        << "the window never heard that it was destroyed";
     root.setNativeSize(500, 400);
     root.close();
     EXPECT_FALSE(root.isOpen());

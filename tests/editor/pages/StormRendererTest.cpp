@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/pages/info/StormWorker.h"
 #include "tests/editor/pages/StormReference.h"
@@ -175,13 +182,45 @@ TEST(StormWorker, HandsFinishedFramesToTheMainThreadWithoutWaiting) {
     }
 }
 
+// The ids of this process' threads.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+// How often a thread of this process has gone to sleep (its voluntary context switches,
+// as the kernel counts them); -1 when it cannot be read.
+long sleepsOf(const std::string& thread) {
+    std::ifstream status("/proc/self/task/" + thread + "/status");
+    const std::string field = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    return -1;
+}
+
 TEST(StormWorker, RendersNothingWithoutFreshInputs) {
+    // A sanitizer's runtime may start a thread of its own along with the process' first:
+    // one started and ended here first leaves the worker's as the only new thread.
+    std::thread([] {}).join();
+    const std::set<std::string> before = threadIds();
     Worker worker;
     worker.publish({}, 64, 36, 2);
     worker.start();
-    testhost::waitUntil([&] { return worker.framesRendered() > 0; });
+    std::vector<std::string> started;
+    const std::set<std::string> after = threadIds();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(started));
+    ASSERT_EQ(started.size(), 1u) << "the worker's thread among this process' threads";
+    ASSERT_TRUE(testhost::waitUntil([&] { return worker.framesRendered() > 0; })) << "no first frame";
     ASSERT_EQ(worker.framesRendered(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(4 * Worker::kFrameMs));
+    // The worker sleeps once after each look at its inputs: four more sleeps take at least
+    // three looks at the same inputs.
+    const long slept = sleepsOf(started.front());
+    ASSERT_GE(slept, 0) << "the worker's sleeps cannot be read";
+    long now = slept;
+    ASSERT_TRUE(testhost::waitUntil([&] { return (now = sleepsOf(started.front())) >= slept + 4; }))
+        << "the worker slept " << now - slept << " times since its first frame";
     EXPECT_EQ(worker.framesRendered(), 1) << "the same inputs twice make no second frame";
 }
 
