@@ -322,6 +322,48 @@ TEST(FrameFocus, KeysGoToTheHolderThenToAncestorsThatAcceptKeys) {
     EXPECT_TRUE(w.keyDown(KeyCode::A, kModifierShift, true));
 }
 
+// Frames hear when they enter a window and when they leave it, a subtree with its root.
+// One that asks for the keyboard then, as the stand-alone editor does, holds it before
+// the window's first frame, and a press into a field takes it for good.
+TEST(FrameFocus, FramesHearTheWindowComeAndGoAndMayAskForTheKeysThen) {
+    struct Asker : SpyFrame {
+        using SpyFrame::SpyFrame;
+        void windowChanged() override {
+            log.push_back(name() + (eventHandler() ? ":in" : ":out"));
+            if (eventHandler()) requestKeyboardFocus();
+        }
+    };
+    Journal log;
+    Asker root("root", log), child("child", log);
+    SpyFrame field("field", log);
+    root.addChild(&field);
+    field.setBounds(0, 0, 50, 50);
+    field.setAcceptsKeystrokes(true);
+    root.setAcceptsKeystrokes(true);
+    root.requestKeyboardFocus();  // outside a window: nobody to ask
+    EXPECT_TRUE(log.empty());
+    const auto windowEntries = [&] {
+        Journal out;
+        for (const auto& s : log)
+            if (s.ends_with(":in") || s.ends_with(":out")) out.push_back(s);
+        log.clear();
+        return out;
+    };
+    {
+        TestWindow w(root, 100, 100);
+        EXPECT_EQ(windowEntries(), Journal{"root:in"});
+        EXPECT_TRUE(root.hasKeyboardFocus()) << "before the first frame";
+        w.click(10, 10);
+        w.advance(100);
+        EXPECT_TRUE(field.hasKeyboardFocus()) << "the press moved it, and nothing later took it back";
+
+        root.addChild(&child);
+        root.removeChild(&child);
+        EXPECT_EQ(windowEntries(), (Journal{"child:in", "child:out"}));
+    }
+    EXPECT_EQ(windowEntries(), Journal{"root:out"});
+}
+
 TEST(FrameRedraw, DrawsOnlyWhenDueAndRetainsPixels) {
     Journal log;
     SpyFrame root("root", log), child("child", log), hidden("hidden", log), empty("empty", log);
