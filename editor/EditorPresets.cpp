@@ -165,12 +165,10 @@ void TarnwickEditor::cancelPresetBrowser() {
             genetics->presetLoaded(session.name);
         }
     }
-    hidePresetBrowser();
+    closePresetBrowser();
 }
 
-void TarnwickEditor::closePresetBrowser() { hidePresetBrowser(); }
-
-void TarnwickEditor::hidePresetBrowser() {
+void TarnwickEditor::closePresetBrowser() {
     browser->setVisible(false);
     // The keys come back at once, not at the next refresh: a key or a click that follows
     // the frame without the browser acts on what that frame shows, and a text field it

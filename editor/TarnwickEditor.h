@@ -267,8 +267,6 @@ private:
     // Empties every callback that reaches this editor, before the frames holding them go.
     void disconnectChildren();
     void pollTuningDialog();
-    // Both ways the browser closes: hides it and gives the keys back to the computer keyboard.
-    void hidePresetBrowser();
     void queueNote(std::int16_t note, bool on, float velocity);
     int eyeCandyTier() const;
 

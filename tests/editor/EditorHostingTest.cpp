@@ -136,20 +136,9 @@ protected:
         }
     }
 
-    unsigned long pixelAt(int x, int y) {
-        XSync(d, False);
-        XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0xdeadbeef;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
-        XDestroyImage(image);
-        return p;
-    }
+    unsigned long pixelAt(int x, int y) { return testhost::XInput(d, parent).pixel(x, y); }
     static bool near(unsigned long a, unsigned long b) {
-        for (int shift : {0, 8, 16}) {
-            const int ca = static_cast<int>((a >> shift) & 0xff), cb = static_cast<int>((b >> shift) & 0xff);
-            if (std::abs(ca - cb) > kTolerance) return false;
-        }
-        return true;
+        return testhost::rgbNear(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), kTolerance);
     }
     // Runs the loop until the server shows about `rgb` at (x, y); a failure names what it showed last.
     ::testing::AssertionResult waitForPixel(int x, int y, unsigned long rgb) {

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -192,13 +191,8 @@ protected:
         XWindowAttributes attributes{};
         XGetWindowAttributes(d, window, &attributes);
         const double scale = attributes.width / 1080.0;
-        XSync(d, False);
-        XImage* image = XGetImage(d, window, static_cast<int>(at.first * scale), static_cast<int>(at.second * scale), 1,
-                                  1, AllPlanes, ZPixmap);
-        if (!image) return 0xdeadbeef;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xffffff;
-        XDestroyImage(image);
-        return p;
+        return testhost::XInput(d, window).pixel(static_cast<int>(at.first * scale),
+                                                 static_cast<int>(at.second * scale));
     }
     // Runs the loop until `window` shows about `rgb` at a point of the design grid; a
     // failure names what it showed last.
@@ -207,11 +201,7 @@ protected:
         unsigned long seen = 0;
         const auto near = [&] {
             seen = designPixel(window, at);
-            for (int shift : {0, 8, 16})
-                if (std::abs(static_cast<int>((seen >> shift) & 0xff) - static_cast<int>((rgb >> shift) & 0xff)) >
-                    kTolerance)
-                    return false;
-            return true;
+            return testhost::rgbNear(static_cast<std::uint32_t>(seen), static_cast<std::uint32_t>(rgb), kTolerance);
         };
         if (runUntil(host, near)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the design point " << at.first << "," << at.second << " still shows #"

@@ -7,6 +7,7 @@
 
 #include "hosts/claphost/PluginModule.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XInput.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstring>
 #include <signal.h>
 #include <spawn.h>
@@ -116,25 +118,13 @@ protected:
         return found;
     }
 
-    unsigned long pixelAt(int x, int y) {
-        XSync(d, False);
-        XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0xdeadbeef;
-        const unsigned long px = XGetPixel(image, 0, 0) & 0xffffff;
-        XDestroyImage(image);
-        return px;
-    }
+    unsigned long pixelAt(int x, int y) { return testhost::XInput(d, window).pixel(x, y); }
 
-    // How many pixels of the rectangle show `colour`.
+    // How many pixels of the rectangle show `colour`; -1 when it cannot be read.
     int countOf(unsigned long colour, int x, int y, int w, int h) {
-        XSync(d, False);
-        XImage* image = XGetImage(d, window, x, y, w, h, AllPlanes, ZPixmap);
-        if (!image) return -1;
-        int n = 0;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) n += (XGetPixel(image, i, j) & 0xffffff) == colour;
-        XDestroyImage(image);
-        return n;
+        const auto shown = testhost::XInput(d, window).pixels(x, y, w, h);
+        if (shown.rgb.empty()) return -1;
+        return static_cast<int>(std::count(shown.rgb.begin(), shown.rgb.end(), colour));
     }
 
     // A picture of the window for a failure's message: its path.

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "tests/support/XServer.h"
 
@@ -71,6 +72,19 @@ XInput::Pixels XInput::pixels(int x, int y, int width, int height) const {
             shot.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffff));
     XDestroyImage(image);
     return shot;
+}
+
+std::uint32_t XInput::pixel(int x, int y) const {
+    const Pixels one = pixels(x, y, 1, 1);
+    return one.rgb.empty() ? 0xdeadbeef : one.rgb[0];
+}
+
+bool rgbNear(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int ca = static_cast<int>((a >> shift) & 0xff), cb = static_cast<int>((b >> shift) & 0xff);
+        if (std::abs(ca - cb) > tolerance) return false;
+    }
+    return true;
 }
 
 bool XInput::writePng(const std::string& path) const { return writeWindowPng(display, window, path); }

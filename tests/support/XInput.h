@@ -33,6 +33,8 @@ public:
         bool operator==(const Pixels&) const = default;
     };
     Pixels pixels(int x, int y, int width, int height) const;
+    // One pixel of the window, 0xRRGGBB; 0xdeadbeef when it cannot be read.
+    std::uint32_t pixel(int x, int y) const;
     // The whole window as the server shows it, as a PNG for a person to look at.
     bool writePng(const std::string& path) const;
 
@@ -42,5 +44,8 @@ private:
     void* display;
     unsigned long window;
 };
+
+// Whether two 0xRRGGBB colours differ by at most `tolerance` in every channel.
+bool rgbNear(std::uint32_t a, std::uint32_t b, int tolerance);
 
 }  // namespace testhost
